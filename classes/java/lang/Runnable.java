@@ -1,0 +1,9 @@
+package java.lang;
+
+/**
+ * Code that a thread runs.
+ */
+public interface Runnable {
+
+    void run();
+}
