@@ -1,0 +1,409 @@
+// The host glue's threads and entry points. One launch owns a set of queues, a VM control
+// thread and a thread_kve; a new launch first joins the threads of the last one, then
+// frees and remakes the queues, so no thread ever reads a queue that is gone. A start
+// asked for while a run is in progress is remembered and made when the shell reports
+// the run's end.
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/atomicword.h"
+#include "platform/trace.h"
+#include "storage/qmms_hooks.h"
+#include "storage/qmms_manager.h"
+#include "vm/services/descriptor.h"
+#include "vm/services/glue/mwe.h"
+#include "vm/services/glue/mwe_internal.h"
+
+enum { KVE_STACK = 8 * 1024 * 1024, CONTROL_STACK = 256 * 1024, READY_WAIT_MS = 1000 };
+
+static MweShell Shell;
+
+void mwe_setShell(const MweShell* shell) {
+    if (shell != nullptr) {
+        Shell = *shell;
+    } else {
+        memset(&Shell, 0, sizeof Shell);
+    }
+}
+
+const MweShell* mwe_getShell(void) { return &Shell; }
+
+void mwe_trace(int level, const char* source, const char* function, const char* text) {
+    if (!TraceIsEnabled(level, source, function)) return;
+    for (const char* c = text; *c != 0; c++) TraceSinkPutChar((unsigned char)*c);
+}
+
+// ---------------------------------------------------------------------------------
+// State of the launches
+
+struct Launch {
+    pthread_t kve, control;
+    int32_t kveMade, controlMade;
+    int32_t queuesMade;
+    int32_t launched;   // a launch request was posted
+    int32_t runEnded;   // the state callback reported the end (atomic)
+    int32_t controlEnded;  // (atomic)
+    pthread_mutex_t readyLock;
+    pthread_cond_t readyCond;
+    int32_t ready;
+    uint8_t* jad;
+    uint8_t* jar;
+};
+
+struct Remembered {
+    int32_t kind;  // 0 none, 1 by suite, 2 from files
+    int32_t suite, midlet;
+    char* jadPath;
+    char* jarPath;
+};
+
+static Launch L = {};
+static Remembered Pending = {};
+static pthread_mutex_t LaunchLock = PTHREAD_MUTEX_INITIALIZER;
+static int32_t ScreenReady, ResumePending;
+
+int32_t mwe_isScreenReady(void) { return atomicLoad(&ScreenReady); }
+int32_t mwe_isResumePending(void) { return atomicLoad(&ResumePending); }
+
+int32_t mwe_isRunInProgress(void) { return L.launched && !atomicLoad(&L.runEnded) && !atomicLoad(&L.controlEnded); }
+
+// ---------------------------------------------------------------------------------
+// The two threads
+
+static void* controlThread(void*) {
+    mwe_clearControl();
+    pthread_mutex_lock(&L.readyLock);
+    L.ready = 1;
+    pthread_cond_broadcast(&L.readyCond);
+    pthread_mutex_unlock(&L.readyLock);
+    for (;;) {
+        MweMsg* m = mwe_waitMsg(MWE_QUEUE_CONTROL);
+        if (m == nullptr) break;
+        int32_t result = 0;
+        if (m->type == MWE_MSG_EVENT) {
+            result = mwe_dispatchControl(&m->u.event);
+        } else if (m->type == MWE_MSG_KEY) {
+            mwe_handleKey(&m->u.key);
+        } else {
+            mwe_handleTimer(m->u.timerId);
+        }
+        mwe_freeMsg(m);
+        if (result == 2) break;
+    }
+    memset(&MweControlState, 0, sizeof MweControlState);
+    atomicStore(&L.controlEnded, 1);
+    return nullptr;
+}
+
+static void* kveThread(void*) {
+    for (;;) {
+        MweMsg* m = mwe_waitMsg(MWE_QUEUE_KVE);
+        if (m == nullptr) break;
+        int32_t result = 0;
+        if (m->type == MWE_MSG_EVENT) result = mwe_dispatchKve(&m->u.event);
+        mwe_freeMsg(m);
+        if (result == 2) break;
+    }
+    return nullptr;
+}
+
+static bool makeThread(pthread_t* thread, void* (*body)(void*), size_t stack) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack);
+    bool made = pthread_create(thread, &attr, body, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    return made;
+}
+
+static void freeBuffers() {
+    free(L.jad);
+    free(L.jar);
+    L.jad = L.jar = nullptr;
+}
+
+// Ends the threads of the last launch (they are idle or about to end), then frees its
+// queues and blocks. Not while a run is in progress.
+static void teardown() {
+    if (L.queuesMade) {
+        mweQueues_close(MWE_QUEUE_CONTROL);
+        mweQueues_close(MWE_QUEUE_KVE);
+    }
+    if (L.controlMade) pthread_join(L.control, nullptr);
+    if (L.kveMade) pthread_join(L.kve, nullptr);
+    if (L.queuesMade) mweQueues_free();
+    freeBuffers();
+    L.kveMade = L.controlMade = L.queuesMade = L.launched = 0;
+    atomicStore(&L.runEnded, 0);
+    atomicStore(&L.controlEnded, 0);
+}
+
+// ---------------------------------------------------------------------------------
+// What the suite store calls
+
+static int32_t getAttribute(const char* text, int length, const char* key, char* out, int outSize, int trim) {
+    if (text == nullptr || length < 1 || outSize < 1) return -1;
+    int32_t memory = length * 4 + 8192;
+    void* area = malloc((size_t)memory);
+    if (area == nullptr) return -1;
+    int32_t error = 0, n = 0, result = -1;
+    QamsEnv* env = QamsEnvInitialize(memory, area, &error);
+    QamsDescriptor* d =
+        env != QAMS_NO_ENV ? QamsDescriptorParse(env, (const uint8_t*)text, length, 1, &error) : QAMS_NO_DESCRIPTOR;
+    const char* value =
+        d != QAMS_NO_DESCRIPTOR ? QamsDescriptorGetValueByKey(env, d, key, (int32_t)strlen(key), &n, &error) : nullptr;
+    if (value != nullptr && trim) value = QamsTrimRange(value, n, &n, &error);
+    if (value != nullptr) {
+        if (n > outSize - 1) n = outSize - 1;
+        memcpy(out, value, (size_t)n);
+        out[n] = 0;
+        result = 0;
+    }
+    if (d != QAMS_NO_DESCRIPTOR) QamsJadClose(env, d);
+    if (env != QAMS_NO_ENV) QamsEnvFinalize(env);
+    free(area);
+    return result;
+}
+
+static void postEventHook(int selector, const void* record) { mwe_postEvent(selector, (const MweEvent*)record); }
+static void postSimpleHook(int selector, int kind) { mwe_postSimpleEvent(selector, kind); }
+
+void mwe_setStateCallback(uintptr_t callback) { MweControlState.callback = (MweStateCallback)callback; }
+
+static void connectStore() {
+    QmmsHooks hooks = *qmms_getHooks();
+    hooks.setStateCallback = mwe_setStateCallback;
+    hooks.postEvent = postEventHook;
+    hooks.postSimpleEvent = postSimpleHook;
+    if (hooks.getAttribute == nullptr) hooks.getAttribute = getAttribute;
+    qmms_setHooks(&hooks);
+}
+
+// ---------------------------------------------------------------------------------
+// Entry points
+
+static int32_t initLocked() {
+    if (mwe_isRunInProgress()) return -1;
+    if (Shell.gfsInitPhysicalPaths) Shell.gfsInitPhysicalPaths();
+    atomicStore(&ResumePending, 0);
+    atomicStore(&ScreenReady, 0);
+    teardown();
+    mweQueues_make();
+    L.queuesMade = 1;
+    connectStore();
+    qmms_init(0);
+    if (!makeThread(&L.kve, kveThread, KVE_STACK)) {
+        mwe_trace(2, "mwe", "mwe_init", "Failed to create thread_kve");
+        return -1;
+    }
+    L.kveMade = 1;
+    return 0;
+}
+
+int32_t mwe_init(void) {
+    pthread_mutex_lock(&LaunchLock);
+    int32_t result = initLocked();
+    pthread_mutex_unlock(&LaunchLock);
+    return result;
+}
+
+static bool startControlThread() {
+    if (!L.queuesMade || L.controlMade) return false;
+    pthread_mutex_init(&L.readyLock, nullptr);
+    pthread_cond_init(&L.readyCond, nullptr);
+    L.ready = 0;
+    if (!makeThread(&L.control, controlThread, CONTROL_STACK)) return false;
+    L.controlMade = 1;
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += READY_WAIT_MS / 1000;
+    pthread_mutex_lock(&L.readyLock);
+    while (!L.ready) {
+        if (pthread_cond_timedwait(&L.readyCond, &L.readyLock, &until) != 0) break;
+    }
+    pthread_mutex_unlock(&L.readyLock);
+    return true;
+}
+
+static int32_t startBySuiteLocked(int32_t suiteId, int32_t midlet) {
+    if (!startControlThread()) return -1;
+    L.launched = 1;
+    qmms_postLaunch(suiteId, midlet, -1, (uintptr_t)mwe_stateCallback);
+    return 0;
+}
+
+int32_t mwe_startVmBySuite(int32_t suiteId, int32_t midlet) {
+    pthread_mutex_lock(&LaunchLock);
+    int32_t result = startBySuiteLocked(suiteId, midlet);
+    pthread_mutex_unlock(&LaunchLock);
+    return result;
+}
+
+// The whole file into a new buffer; null when it cannot be read.
+static uint8_t* readWhole(const char* path, int32_t* size) {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return nullptr;
+    uint8_t* data = nullptr;
+    long length = -1;
+    if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+    if (length >= 0 && length < 0x7FFFFFFF && fseek(f, 0, SEEK_SET) == 0) {
+        data = (uint8_t*)malloc((size_t)length + 1);
+        if (data != nullptr && fread(data, 1, (size_t)length, f) != (size_t)length) {
+            free(data);
+            data = nullptr;
+        }
+    }
+    fclose(f);
+    *size = (int32_t)length;
+    return data;
+}
+
+static int32_t startFromFilesLocked(const char* jadPath, const char* jarPath, int32_t midlet) {
+    int32_t jadSize = 0, jarSize = 0;
+    uint8_t* jar = jarPath != nullptr ? readWhole(jarPath, &jarSize) : nullptr;
+    uint8_t* jad = jadPath != nullptr ? readWhole(jadPath, &jadSize) : nullptr;
+    if (jar == nullptr || jad == nullptr) {
+        free(jar);
+        free(jad);
+        mwe_trace(2, "mwe", "mwe_startVmFromFiles", "cannot read the JAD or the JAR file\n");
+        return -1;
+    }
+    if (!startControlThread()) {
+        free(jar);
+        free(jad);
+        return -1;
+    }
+    L.jad = jad;
+    L.jar = jar;
+    L.launched = 1;
+    if (qmms_registerMemorySuite((const char*)jad, jadSize, jar, jarSize, midlet, (uintptr_t)mwe_stateCallback) != 0) {
+        // nothing was posted: the launch's threads go at once
+        mwe_trace(2, "mwe", "mwe_startVmFromFiles", "the descriptor names no MIDlet\n");
+        teardown();
+        return -1;
+    }
+    return 0;
+}
+
+int32_t mwe_startVmFromFiles(const char* jadPath, const char* jarPath, int32_t midlet) {
+    pthread_mutex_lock(&LaunchLock);
+    int32_t result = startFromFilesLocked(jadPath, jarPath, midlet);
+    pthread_mutex_unlock(&LaunchLock);
+    return result;
+}
+
+static char* copyText(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
+
+static void forgetPending() {
+    free(Pending.jadPath);
+    free(Pending.jarPath);
+    memset(&Pending, 0, sizeof Pending);
+}
+
+static int32_t startNow(int32_t kind, int32_t suite, int32_t midlet, const char* jadPath, const char* jarPath) {
+    if (initLocked() != 0) return -1;
+    int32_t result = kind == 1 ? startBySuiteLocked(suite, midlet) : startFromFilesLocked(jadPath, jarPath, midlet);
+    if (result != 0) teardown();
+    return result;
+}
+
+static int32_t request(int32_t kind, int32_t suite, int32_t midlet, const char* jadPath, const char* jarPath) {
+    pthread_mutex_lock(&LaunchLock);
+    int32_t result;
+    if (mwe_isRunInProgress()) {
+        forgetPending();
+        Pending.kind = kind;
+        Pending.suite = suite;
+        Pending.midlet = midlet;
+        Pending.jadPath = copyText(jadPath);
+        Pending.jarPath = copyText(jarPath);
+        result = 1;
+    } else {
+        result = startNow(kind, suite, midlet, jadPath, jarPath);
+    }
+    pthread_mutex_unlock(&LaunchLock);
+    return result;
+}
+
+int32_t mwe_requestStartBySuite(int32_t suiteId, int32_t midlet) { return request(1, suiteId, midlet, nullptr, nullptr); }
+
+int32_t mwe_requestStartFromFiles(const char* jadPath, const char* jarPath, int32_t midlet) {
+    return request(2, -1, midlet, jadPath, jarPath);
+}
+
+int32_t mwe_onRunEnded(void) {
+    pthread_mutex_lock(&LaunchLock);
+    int32_t result = 2;
+    if (!mwe_isRunInProgress()) {
+        teardown();
+        if (Pending.kind != 0) {
+            Remembered p = Pending;
+            memset(&Pending, 0, sizeof Pending);
+            result = startNow(p.kind, p.suite, p.midlet, p.jadPath, p.jarPath);
+            free(p.jadPath);
+            free(p.jarPath);
+        }
+    }
+    pthread_mutex_unlock(&LaunchLock);
+    return result;
+}
+
+void mwe_fini(void) {
+    for (;;) {
+        pthread_mutex_lock(&LaunchLock);
+        if (!mwe_isRunInProgress()) break;
+        pthread_mutex_unlock(&LaunchLock);
+        usleep(1000);
+    }
+    teardown();
+    forgetPending();
+    pthread_mutex_unlock(&LaunchLock);
+}
+
+// ---------------------------------------------------------------------------------
+// Requests to the running MIDlet
+
+void mwe_requestPause(uint32_t timeoutMs) {
+    MweEvent record;
+    memset(&record, 0, sizeof record);
+    record.sender = MWE_SENDER_MANAGER;
+    record.kind = MWE_KIND_PAUSE;
+    memcpy(record.data, &timeoutMs, 4);
+    mwe_postEvent(2, &record);
+}
+
+void mwe_requestResume(void) { mwe_postSimpleEvent(2, MWE_KIND_RESUME); }
+void mwe_requestStop(void) { mwe_postSimpleEvent(2, MWE_KIND_STOP); }
+
+// ---------------------------------------------------------------------------------
+// The state callback (VM control thread)
+
+void mwe_stateCallback(int32_t code) {
+    switch (code) {
+    case MWE_STATE_STARTED:
+        atomicStore(&ScreenReady, 1);
+        if (atomicLoad(&ResumePending) && Shell.notifyMidletResumed) Shell.notifyMidletResumed();
+        atomicStore(&ResumePending, 0);
+        break;
+    case MWE_STATE_SUSPENDED:
+        atomicStore(&ResumePending, 1);
+        if (Shell.notifyMidletPaused) Shell.notifyMidletPaused();
+        break;
+    case MWE_STATE_ENDED:
+        atomicStore(&ResumePending, 0);
+        atomicStore(&ScreenReady, 0);
+        atomicStore(&L.runEnded, 1);
+        if (Shell.postToMainWindow) Shell.postToMainWindow(VM_NOTIFY_STOP_MIDLET, 0, 0);
+        break;
+    case MWE_STATE_PAINT_READY:
+        atomicStore(&ScreenReady, 1);
+        if (!atomicLoad(&ResumePending) && Shell.postToMainWindow) Shell.postToMainWindow(VM_NOTIFY_START_MIDLET, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
