@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "vm/services/descriptor.h"
 #include "vm/services/keymap.h"
 #include "vm/services/memory.h"
 #include "vm/services/vmstart.h"
@@ -47,3 +48,34 @@ int32_t AmSetKeyMap(const KeyEntry* table, const KeyExtendedList* extended);
 typedef int32_t (*AmInputHook)(int32_t* record, int32_t n);
 int32_t AmSetInputHook(int32_t type, int32_t action, AmInputHook hook);
 AmInputHook AmGetInputHook(int32_t type, int32_t action);
+
+// The descriptor interface for host code: each forwards to the Qams function of the same
+// name. The JAD and manifest view is their merge (the JAD's values win); a trimmed copy
+// is the value's range without its blanks.
+QamsEnv* AmEnvInitialize(int32_t memorySize, void* memory, int32_t* error);
+int32_t AmEnvFinalize(QamsEnv* env);
+QamsDescriptor* AmJadOpen(QamsEnv* env, int32_t size, const uint8_t* text, QamsReadFn read, int32_t* error);
+QamsDescriptor* AmManifestOpen(QamsEnv* env, QamsJar* jar, int32_t* error);
+int32_t AmJadClose(QamsEnv* env, QamsDescriptor* descriptor);
+QamsJar* AmJarOpen(QamsEnv* env, int32_t size, const uint8_t* memory, QamsReadFn read, int32_t* error);
+int32_t AmJarClose(QamsEnv* env, QamsJar* jar);
+int32_t AmDescriptorCheckProfiles(QamsEnv* env, QamsDescriptor* d);
+int32_t AmDescriptorCheckRequired(QamsEnv* env, QamsDescriptor* d);
+int32_t AmDescriptorVerifyMatch(QamsEnv* env, QamsDescriptor* jad, QamsDescriptor* manifest, int32_t strict);
+QamsDescriptor* AmDescriptorCopyValue(QamsEnv* env, QamsDescriptor* jad, QamsDescriptor* manifest, int32_t* error);
+int32_t AmJarGetAttributeEntrySize(QamsEnv* env, QamsDescriptor* d, QamsJar* jar);
+int32_t AmJarReadAttributeEntry(QamsEnv* env, QamsDescriptor* d, QamsJar* jar, uint8_t* buffer, int32_t bufferSize);
+int32_t AmJarGetEntrySize(QamsEnv* env, QamsJar* jar, const char* name, int32_t nameLength);
+int32_t AmJarReadEntry(QamsEnv* env, QamsJar* jar, const char* name, int32_t nameLength, uint8_t* buffer,
+                       int32_t bufferSize);
+int32_t AmDescriptorGetVersion(QamsEnv* env, QamsDescriptor* d, int32_t* major, int32_t* minor, int32_t* micro);
+int32_t AmParseInt(const char* text, int32_t length, int32_t* error);
+int32_t AmFindSeparator(const char* text, int32_t start, int32_t end, const char* pattern, int32_t patternLength);
+const char* AmCopyTrimmed(const char* text, int32_t length, int32_t* outLength, int32_t* error);
+const char* AmGetListElement(const char* text, int32_t length, int32_t n, int32_t* outLength, int32_t* error);
+int32_t AmCountListElements(const char* text, int32_t length);
+const char* AmDescriptorGetValueByIndex(QamsEnv* env, QamsDescriptor* d, int32_t index, int32_t* length,
+                                        int32_t* error);
+const char* AmDescriptorGetValueByKey(QamsEnv* env, QamsDescriptor* d, const char* key, int32_t keyLength,
+                                      int32_t* length, int32_t* error);
+const char* AmGetSupportedVersion(int32_t which, int32_t* length, int32_t* error);
