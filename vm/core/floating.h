@@ -95,59 +95,165 @@ static inline cell compareFloating(T a, T b, bool nanIsGreater) {
 // on sp and the locals lp; returns the new sp and sets *length to the instruction's
 // length. Returns nullptr for any other opcode. Called with a constant opcode it folds
 // to that instruction's own code.
-__attribute__((always_inline)) static inline cell* floatingStep(int opcode, const uint8_t* ip, cell* sp, cell* lp, int* length) {
+__attribute__((always_inline)) static inline cell* floatingStep(int opcode, const uint8_t* ip, cell* sp, cell* lp,
+                                                                int* length) {
     *length = 1;
     switch (opcode) {
-    case OP_FCONST_0: *++sp = 0; break;
-    case OP_FCONST_1: *++sp = 0x3F800000; break;
-    case OP_FCONST_2: *++sp = 0x40000000; break;
-    case OP_DCONST_0: storeTwoWords(sp + 1, 0, 0); sp += 2; break;
-    case OP_DCONST_1: storeTwoWords(sp + 1, 0, 0x3FF00000); sp += 2; break;
-    case OP_FLOAD: *++sp = lp[ip[1]]; *length = 2; break;
-    case OP_DLOAD: moveTwoWords(sp + 1, lp + ip[1]); sp += 2; *length = 2; break;
-    case OP_FLOAD_0: case OP_FLOAD_1: case OP_FLOAD_2: case OP_FLOAD_3: *++sp = lp[opcode - OP_FLOAD_0]; break;
-    case OP_DLOAD_0: case OP_DLOAD_1: case OP_DLOAD_2: case OP_DLOAD_3:
-        moveTwoWords(sp + 1, lp + (opcode - OP_DLOAD_0));
-        sp += 2;
-        break;
-    case OP_FSTORE: lp[ip[1]] = *sp--; *length = 2; break;
-    case OP_DSTORE: moveTwoWords(lp + ip[1], sp - 1); sp -= 2; *length = 2; break;
-    case OP_FSTORE_0: case OP_FSTORE_1: case OP_FSTORE_2: case OP_FSTORE_3: lp[opcode - OP_FSTORE_0] = *sp--; break;
-    case OP_DSTORE_0: case OP_DSTORE_1: case OP_DSTORE_2: case OP_DSTORE_3:
-        moveTwoWords(lp + (opcode - OP_DSTORE_0), sp - 1);
-        sp -= 2;
-        break;
-    case OP_FADD: sp[-1] = fromFloat(asFloat(sp[-1]) + asFloat(sp[0])); sp--; break;
-    case OP_FSUB: sp[-1] = fromFloat(asFloat(sp[-1]) - asFloat(sp[0])); sp--; break;
-    case OP_FMUL: sp[-1] = fromFloat(asFloat(sp[-1]) * asFloat(sp[0])); sp--; break;
-    case OP_FDIV: sp[-1] = fromFloat(asFloat(sp[-1]) / asFloat(sp[0])); sp--; break;
-    case OP_FREM: sp[-1] = fromFloat((float)fmod((double)asFloat(sp[-1]), (double)asFloat(sp[0]))); sp--; break;
-    case OP_FNEG: sp[0] = fromFloat(asFloat(sp[0]) * -1.0f); break;
-    case OP_DADD: setDouble(sp - 3, getDouble(sp - 3) + getDouble(sp - 1)); sp -= 2; break;
-    case OP_DSUB: setDouble(sp - 3, getDouble(sp - 3) - getDouble(sp - 1)); sp -= 2; break;
-    case OP_DMUL: setDouble(sp - 3, getDouble(sp - 3) * getDouble(sp - 1)); sp -= 2; break;
-    case OP_DDIV: setDouble(sp - 3, getDouble(sp - 3) / getDouble(sp - 1)); sp -= 2; break;
-    case OP_DREM: setDouble(sp - 3, fmod(getDouble(sp - 3), getDouble(sp - 1))); sp -= 2; break;
-    case OP_DNEG: setDouble(sp - 1, getDouble(sp - 1) * -1.0); break;
-    case OP_I2F: sp[0] = fromFloat((float)sp[0]); break;
-    case OP_I2D: setDouble(sp, (double)sp[0]); sp++; break;
-    case OP_L2F: sp[-1] = fromFloat((float)getLong(sp - 1)); sp--; break;
-    case OP_L2D: setDouble(sp - 1, (double)getLong(sp - 1)); break;
-    case OP_F2I: sp[0] = floatToInt(asFloat(sp[0])); break;
-    case OP_F2L: setLong(sp, floatToLong(asFloat(sp[0]))); sp++; break;
-    case OP_F2D: setDouble(sp, (double)asFloat(sp[0])); sp++; break;
-    case OP_D2I: sp[-1] = doubleToInt(getDouble(sp - 1)); sp--; break;
-    case OP_D2L: setLong(sp - 1, doubleToLong(getDouble(sp - 1))); break;
-    case OP_D2F: sp[-1] = fromFloat((float)getDouble(sp - 1)); sp--; break;
-    case OP_FCMPL: case OP_FCMPG:
-        sp[-1] = compareFloating(asFloat(sp[-1]), asFloat(sp[0]), opcode == OP_FCMPG);
-        sp--;
-        break;
-    case OP_DCMPL: case OP_DCMPG:
-        sp[-3] = compareFloating(getDouble(sp - 3), getDouble(sp - 1), opcode == OP_DCMPG);
-        sp -= 3;
-        break;
-    default: return nullptr;
+        case OP_FCONST_0:
+            *++sp = 0;
+            break;
+        case OP_FCONST_1:
+            *++sp = 0x3F800000;
+            break;
+        case OP_FCONST_2:
+            *++sp = 0x40000000;
+            break;
+        case OP_DCONST_0:
+            storeTwoWords(sp + 1, 0, 0);
+            sp += 2;
+            break;
+        case OP_DCONST_1:
+            storeTwoWords(sp + 1, 0, 0x3FF00000);
+            sp += 2;
+            break;
+        case OP_FLOAD:
+            *++sp = lp[ip[1]];
+            *length = 2;
+            break;
+        case OP_DLOAD:
+            moveTwoWords(sp + 1, lp + ip[1]);
+            sp += 2;
+            *length = 2;
+            break;
+        case OP_FLOAD_0:
+        case OP_FLOAD_1:
+        case OP_FLOAD_2:
+        case OP_FLOAD_3:
+            *++sp = lp[opcode - OP_FLOAD_0];
+            break;
+        case OP_DLOAD_0:
+        case OP_DLOAD_1:
+        case OP_DLOAD_2:
+        case OP_DLOAD_3:
+            moveTwoWords(sp + 1, lp + (opcode - OP_DLOAD_0));
+            sp += 2;
+            break;
+        case OP_FSTORE:
+            lp[ip[1]] = *sp--;
+            *length = 2;
+            break;
+        case OP_DSTORE:
+            moveTwoWords(lp + ip[1], sp - 1);
+            sp -= 2;
+            *length = 2;
+            break;
+        case OP_FSTORE_0:
+        case OP_FSTORE_1:
+        case OP_FSTORE_2:
+        case OP_FSTORE_3:
+            lp[opcode - OP_FSTORE_0] = *sp--;
+            break;
+        case OP_DSTORE_0:
+        case OP_DSTORE_1:
+        case OP_DSTORE_2:
+        case OP_DSTORE_3:
+            moveTwoWords(lp + (opcode - OP_DSTORE_0), sp - 1);
+            sp -= 2;
+            break;
+        case OP_FADD:
+            sp[-1] = fromFloat(asFloat(sp[-1]) + asFloat(sp[0]));
+            sp--;
+            break;
+        case OP_FSUB:
+            sp[-1] = fromFloat(asFloat(sp[-1]) - asFloat(sp[0]));
+            sp--;
+            break;
+        case OP_FMUL:
+            sp[-1] = fromFloat(asFloat(sp[-1]) * asFloat(sp[0]));
+            sp--;
+            break;
+        case OP_FDIV:
+            sp[-1] = fromFloat(asFloat(sp[-1]) / asFloat(sp[0]));
+            sp--;
+            break;
+        case OP_FREM:
+            sp[-1] = fromFloat((float)fmod((double)asFloat(sp[-1]), (double)asFloat(sp[0])));
+            sp--;
+            break;
+        case OP_FNEG:
+            sp[0] = fromFloat(asFloat(sp[0]) * -1.0f);
+            break;
+        case OP_DADD:
+            setDouble(sp - 3, getDouble(sp - 3) + getDouble(sp - 1));
+            sp -= 2;
+            break;
+        case OP_DSUB:
+            setDouble(sp - 3, getDouble(sp - 3) - getDouble(sp - 1));
+            sp -= 2;
+            break;
+        case OP_DMUL:
+            setDouble(sp - 3, getDouble(sp - 3) * getDouble(sp - 1));
+            sp -= 2;
+            break;
+        case OP_DDIV:
+            setDouble(sp - 3, getDouble(sp - 3) / getDouble(sp - 1));
+            sp -= 2;
+            break;
+        case OP_DREM:
+            setDouble(sp - 3, fmod(getDouble(sp - 3), getDouble(sp - 1)));
+            sp -= 2;
+            break;
+        case OP_DNEG:
+            setDouble(sp - 1, getDouble(sp - 1) * -1.0);
+            break;
+        case OP_I2F:
+            sp[0] = fromFloat((float)sp[0]);
+            break;
+        case OP_I2D:
+            setDouble(sp, (double)sp[0]);
+            sp++;
+            break;
+        case OP_L2F:
+            sp[-1] = fromFloat((float)getLong(sp - 1));
+            sp--;
+            break;
+        case OP_L2D:
+            setDouble(sp - 1, (double)getLong(sp - 1));
+            break;
+        case OP_F2I:
+            sp[0] = floatToInt(asFloat(sp[0]));
+            break;
+        case OP_F2L:
+            setLong(sp, floatToLong(asFloat(sp[0])));
+            sp++;
+            break;
+        case OP_F2D:
+            setDouble(sp, (double)asFloat(sp[0]));
+            sp++;
+            break;
+        case OP_D2I:
+            sp[-1] = doubleToInt(getDouble(sp - 1));
+            sp--;
+            break;
+        case OP_D2L:
+            setLong(sp - 1, doubleToLong(getDouble(sp - 1)));
+            break;
+        case OP_D2F:
+            sp[-1] = fromFloat((float)getDouble(sp - 1));
+            sp--;
+            break;
+        case OP_FCMPL:
+        case OP_FCMPG:
+            sp[-1] = compareFloating(asFloat(sp[-1]), asFloat(sp[0]), opcode == OP_FCMPG);
+            sp--;
+            break;
+        case OP_DCMPL:
+        case OP_DCMPG:
+            sp[-3] = compareFloating(getDouble(sp - 3), getDouble(sp - 1), opcode == OP_DCMPG);
+            sp -= 3;
+            break;
+        default:
+            return nullptr;
     }
     return sp;
 }
