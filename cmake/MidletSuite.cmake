@@ -239,7 +239,7 @@ function(movane_midlet_test name)
       return()
     endif()
     set(test drd.midlet.${name})
-    list(APPEND args "-DWRAP=${VALGRIND}|--tool=drd|--error-exitcode=9")
+    list(APPEND args "-DWRAP=${VALGRIND}|--tool=drd|--error-exitcode=9|--suppressions=${PROJECT_SOURCE_DIR}/tests/sanitize/libs_drd.supp")
   endif()
   add_test(NAME ${test}
     COMMAND ${CMAKE_COMMAND} -DSTEP=run -DVM=$<TARGET_FILE:Movane_VM> -DCOMPARE=$<TARGET_FILE:movane-framecmp>

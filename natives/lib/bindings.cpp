@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "natives/lib/class_natives.h"
+#include "natives/lib/connection_natives.h"
 #include "natives/lib/console_natives.h"
 #include "natives/lib/dialog_natives.h"
 #include "natives/lib/i18n_natives.h"
@@ -442,6 +443,71 @@ static const NativeMethodBinding RecordStoreNatives[] = {
            Java_javax_microedition_rms_RecordStore_nativeGetRecordEnumerationMode),
 };
 
+// Connections: HTTP and HTTPS, schemes, URL checkers, the connection event thread and the
+// server certificate.
+#define HTTP_NATIVE(name, descriptor) \
+    NATIVE(#name, descriptor, Java_quelt_cldc_io_j2me_http_HttpNativeConnection_##name)
+static const NativeMethodBinding HttpNativeConnectionNatives[] = {
+    HTTP_NATIVE(nativeInit, "()V"),
+    HTTP_NATIVE(nativeHttpOpen, "([BIIZ)I"),
+    HTTP_NATIVE(nativeHttpWriteHeader, "(I[[B[[B)I"),
+    HTTP_NATIVE(nativeHttpWrite, "(I[BII)I"),
+    HTTP_NATIVE(nativeHttpFlush, "(I)I"),
+    HTTP_NATIVE(nativeHttpFinishRequest, "(I)I"),
+    HTTP_NATIVE(nativeHttpAvailable, "(I)I"),
+    HTTP_NATIVE(nativeHttpRead, "(I[BII)I"),
+    HTTP_NATIVE(nativeHttpClose, "(I)I"),
+    HTTP_NATIVE(nativeUnlock, "([B)V"),
+    HTTP_NATIVE(nativeUnlockHeader, "([[B[[B)V"),
+    HTTP_NATIVE(nativeIsTrusted, "()Z"),
+    HTTP_NATIVE(nativeIsTimeoutBackwardCompatible, "()Z"),
+};
+#undef HTTP_NATIVE
+
+static const NativeMethodBinding GenericConnectionNatives[] = {
+    NATIVE("nativeGetProtocolName", "(Ljava/lang/String;)Ljava/lang/String;",
+           Java_com_movane_io_GenericConnection_nativeGetProtocolName),
+    NATIVE("nativeSetProtocolName", "(Ljava/lang/String;Ljava/lang/String;)Z",
+           Java_com_movane_io_GenericConnection_nativeSetProtocolName),
+};
+
+static const NativeMethodBinding UrlCheckerNatives[] = {
+    NATIVE("nativeGetCheckerClassName", "()Ljava/lang/String;",
+           Java_com_movane_io_URLChecker_nativeGetCheckerClassName),
+};
+
+static const NativeMethodBinding MidpUrlCheckerNatives[] = {
+    NATIVE("nativeIsTrusted", "()Z", Java_quelt_cldc_io_MIDPURLChecker_nativeIsTrusted),
+    NATIVE("nativeIsRestricted", "(Ljava/lang/String;)Z", Java_quelt_cldc_io_MIDPURLChecker_nativeIsRestricted),
+};
+
+static const NativeMethodBinding ConnectionEventThreadNatives[] = {
+    NATIVE("initEventQueue", "(I)I", Java_quelt_cldc_micro_event_ConnectionEventThread_initEventQueue),
+    NATIVE("nativeMaxSize", "()I", Java_quelt_cldc_micro_event_ConnectionEventThread_nativeMaxSize),
+};
+
+#define CERT_NATIVE(name, descriptor) NATIVE(#name, descriptor, Java_quelt_cldc_io_j2me_ServerCertificate_##name)
+static const NativeMethodBinding ServerCertificateNatives[] = {
+    CERT_NATIVE(nativeGetSubject, "(I)Ljava/lang/String;"),
+    CERT_NATIVE(nativeGetIssuer, "(I)Ljava/lang/String;"),
+    CERT_NATIVE(nativeGetSigAlgName, "(I)Ljava/lang/String;"),
+    CERT_NATIVE(nativeGetType, "(I)Ljava/lang/String;"),
+    CERT_NATIVE(nativeGetVersion, "(I)I"),
+    CERT_NATIVE(nativeGetNotBefore, "(ILquelt/cldc/io/j2me/ValidityDate;)I"),
+    CERT_NATIVE(nativeGetNotAfter, "(ILquelt/cldc/io/j2me/ValidityDate;)I"),
+    CERT_NATIVE(nativeGetSerialNumber, "(I)Ljava/lang/String;"),
+};
+#undef CERT_NATIVE
+
+static const NativeMethodBinding SecurityInfoImplNatives[] = {
+    NATIVE("nativeGetProtocolVersion", "(I)Ljava/lang/String;",
+           Java_quelt_cldc_io_j2me_SecurityInfoImpl_nativeGetProtocolVersion),
+    NATIVE("nativeGetProtocolName", "(I)Ljava/lang/String;",
+           Java_quelt_cldc_io_j2me_SecurityInfoImpl_nativeGetProtocolName),
+    NATIVE("nativeGetCipherSuite", "(I)Ljava/lang/String;",
+           Java_quelt_cldc_io_j2me_SecurityInfoImpl_nativeGetCipherSuite),
+};
+
 const NativeClassBinding NativeClassBindings[] = {
     CLASS("java/lang/Object", ObjectNatives),
     CLASS("java/lang/Class", ClassNatives),
@@ -496,6 +562,13 @@ const NativeClassBinding NativeClassBindings[] = {
     CLASS("com/movane/rms/RandomAccessFile", RandomAccessFileNatives),
     CLASS("com/movane/rms/IndexedRecordStoreManager", IndexedRecordStoreManagerNatives),
     CLASS("javax/microedition/rms/RecordStore", RecordStoreNatives),
+    CLASS("quelt/cldc/io/j2me/http/HttpNativeConnection", HttpNativeConnectionNatives),
+    CLASS("com/movane/io/GenericConnection", GenericConnectionNatives),
+    CLASS("com/movane/io/URLChecker", UrlCheckerNatives),
+    CLASS("quelt/cldc/io/MIDPURLChecker", MidpUrlCheckerNatives),
+    CLASS("quelt/cldc/micro/event/ConnectionEventThread", ConnectionEventThreadNatives),
+    CLASS("quelt/cldc/io/j2me/ServerCertificate", ServerCertificateNatives),
+    CLASS("quelt/cldc/io/j2me/SecurityInfoImpl", SecurityInfoImplNatives),
 };
 
 const int32_t NativeClassBindingCount = (int32_t)(sizeof NativeClassBindings / sizeof NativeClassBindings[0]);
@@ -557,4 +630,5 @@ void installLibraryNatives() {
     // the timer threads waiting for it.
     LoaderHooks.mvVmCallback_registerFunction = mvVmCallback_registerFunction;
     LoaderHooks.timerResumeCountDown = timerResumeCountDown;
+    LoaderHooks.mvConnectionResource_init = mvConnectionResource_init;
 }

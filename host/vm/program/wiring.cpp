@@ -13,6 +13,7 @@
 #include "host/common/hosttrace.h"
 #include "host/common/settings.h"
 #include "host/vm/hostglue.h"
+#include "host/vm/httpclient.h"
 #include "host/vm/mkservices.h"
 #include "host/vm/permissions.h"
 #include "host/vm/rmsfiles.h"
@@ -78,10 +79,13 @@ void terminateProcess(uint32_t exitCode) {
 int32_t startServices(void) {
     PngStreamPoolReset();
     MkWorkBuffersInit();
+    // a MIDlet runs without the network when the HTTP client cannot start
+    HttpInitialize();
     return ScreenFontInit();
 }
 
 void stopServices(void) {
+    HttpShutdown();
     ScreenFontTerm();
     MkWorkBuffersTerm();
     PngStreamPoolRelease();
@@ -164,6 +168,7 @@ void MovaneVmWire(void) {
     mvVm_setRunHooks(&LoaderRunHooks);
     installRecordStorePorting();
     installPermissionPorting();
+    installHttpPorting();
     ServiceHooks.MkPropertyGetString = MkPropertyGetString;
     ServiceHooks.MkSoftkeyResetLabels = MkSoftkeyResetLabels;
     ServiceHooks.noteExitStatus = mwe_noteExitStatus;

@@ -7,8 +7,9 @@ import java.io.InputStream;
 import java.io.OutputStream;
 
 /**
- * Makes connections from URLs "scheme:target;parameters". No protocol is installed yet,
- * so every well-formed URL ends in ConnectionNotFoundException.
+ * Makes connections from URLs "scheme:target;parameters" through the class the VM
+ * registers for the scheme (http and https); any other scheme ends in
+ * ConnectionNotFoundException naming it.
  */
 public class Connector {
 
@@ -38,7 +39,7 @@ public class Connector {
         if (colon < 1) {
             throw new IllegalArgumentException("no ':' in URL");
         }
-        throw new ConnectionNotFoundException("The requested protocol does not exist " + name);
+        return com.movane.io.GenericConnection.open(name, mode, timeouts);
     }
 
     public static DataInputStream openDataInputStream(String name) throws IOException {

@@ -1,0 +1,581 @@
+// One libcurl multi handle per request, driven only by the thread that calls these
+// functions: every wait is a curl_multi_poll with the session's inactivity deadline, and
+// both bodies pass through bounded buffers, with the transfer paused while the caller
+// has not supplied or not taken its bytes.
+#include "platform/inet.h"
+
+#include <curl/curl.h>
+#include <openssl/x509_vfy.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <time.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum {
+    RESPONSE_BUFFER = 64 * 1024,  // holds at least one whole write of libcurl (16 KB)
+    REQUEST_CHUNK = 64 * 1024,
+    POLL_SLICE_MS = 100,
+    MAX_REDIRECTS = 10,
+};
+
+std::atomic<int> LiveRequests{0};
+
+int64_t nowMs() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+struct InetSession {
+    CURLSH* share;
+    uint32_t timeoutMs;
+    std::string proxy;
+    std::string noProxy;
+    std::string extraCertFile;
+};
+
+struct InetRequest {
+    InetSession* session = nullptr;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    int verb = INET_GET;
+    bool https = false;
+    std::vector<std::pair<std::string, std::string>> headers;
+    curl_slist* headerList = nullptr;
+
+    bool started = false;
+    bool transferDone = false;
+    CURLcode result = CURLE_OK;
+    int error = INET_OK;
+    uint64_t progress = 0;  // moves whenever a callback ran
+
+    // request body: bytes given and not yet taken by libcurl
+    std::string upload;
+    size_t uploadPos = 0;
+    bool uploadEnd = false;
+    bool readPaused = false;
+    int64_t uploadTaken = 0;
+    int64_t uploadDeclared = -1;  // the caller's Content-Length, -1 chunked
+
+    // response body ring
+    std::vector<char> ring;
+    size_t ringHead = 0;
+    size_t ringCount = 0;
+    bool writePaused = false;
+
+    // header block being received, and the last complete final one
+    std::string headerText;
+    bool headerHasLocation = false;
+    std::string finalHeaders;
+    bool finalSeen = false;
+    bool inFinalResponse = false;
+    int status = 0;
+    int64_t contentLength = -1;
+
+    TlsSessionInfo tls;
+    bool hasTls = false;
+    char errorText[CURL_ERROR_SIZE] = "";
+};
+
+namespace {
+
+bool lineIsNamed(const char* line, size_t length, const char* name) {
+    size_t n = strlen(name);
+    return length > n && line[n] == ':' && strncasecmp(line, name, n) == 0;
+}
+
+const std::string* findHeader(const InetRequest* r, const char* name) {
+    for (const auto& h : r->headers) {
+        if (strcasecmp(h.first.c_str(), name) == 0) return &h.second;
+    }
+    return nullptr;
+}
+
+size_t readBody(char* out, size_t size, size_t count, void* user) {
+    InetRequest* r = (InetRequest*)user;
+    r->progress++;
+    size_t room = size * count;
+    size_t left = r->upload.size() - r->uploadPos;
+    if (left == 0) {
+        if (r->uploadEnd) return 0;
+        r->readPaused = true;
+        return CURL_READFUNC_PAUSE;
+    }
+    size_t n = left < room ? left : room;
+    memcpy(out, r->upload.data() + r->uploadPos, n);
+    r->uploadPos += n;
+    r->uploadTaken += (int64_t)n;
+    return n;
+}
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    InetRequest* r = (InetRequest*)user;
+    r->progress++;
+    size_t n = size * count;
+    // the bodies of redirects that are followed and of interim responses are not the
+    // caller's
+    if (!r->inFinalResponse) return n;
+    if (r->ring.size() - r->ringCount < n) {
+        r->writePaused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    size_t tail = (r->ringHead + r->ringCount) % r->ring.size();
+    size_t first = r->ring.size() - tail < n ? r->ring.size() - tail : n;
+    memcpy(r->ring.data() + tail, data, first);
+    memcpy(r->ring.data(), data + first, n - first);
+    r->ringCount += n;
+    return n;
+}
+
+void captureTls(InetRequest* r) {
+    const curl_tlssessioninfo* info = nullptr;
+    if (curl_easy_getinfo(r->easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || info == nullptr) return;
+    if (info->backend != CURLSSLBACKEND_OPENSSL || info->internals == nullptr) return;
+    if (TlsReadSession(info->internals, &r->tls) == 0) r->hasTls = true;
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
+    InetRequest* r = (InetRequest*)user;
+    r->progress++;
+    size_t n = size * count;
+    if (n >= 5 && strncmp(data, "HTTP/", 5) == 0) {
+        r->headerText.assign(data, n);
+        r->headerHasLocation = false;
+        r->inFinalResponse = false;
+        return n;
+    }
+    bool blank = (n == 2 && data[0] == '\r') || (n == 1 && data[0] == '\n');
+    if (!blank) {
+        if (lineIsNamed(data, n, "Location")) r->headerHasLocation = true;
+        r->headerText.append(data, n);
+        return n;
+    }
+    r->headerText.append("\r\n");
+    int code = 0;
+    const char* space = strchr(r->headerText.c_str(), ' ');
+    if (space != nullptr) code = atoi(space + 1);
+    if (code < 200) return n;  // 100 Continue and the like: a final response follows
+    bool followed = code >= 300 && code < 400 && code != 304 && r->headerHasLocation;
+    if (followed) return n;
+    r->finalHeaders = r->headerText;
+    r->status = code;
+    r->finalSeen = true;
+    r->inFinalResponse = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(r->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) r->contentLength = length;
+    if (r->https) captureTls(r);
+    return n;
+}
+
+CURLcode addTrust(CURL*, void* sslContext, void* user) {
+    InetSession* s = (InetSession*)user;
+    if (!s->extraCertFile.empty()) TlsAddTrustFile(sslContext, s->extraCertFile.c_str());
+    return CURLE_OK;
+}
+
+int certificateError(InetRequest* r) {
+    long verify = 0;
+    curl_easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+    // libcurl checks the name itself once the chain is good, and says so only in words
+    if (strstr(r->errorText, "target host") != nullptr) return INET_ERROR_CERT_CN_INVALID;
+    switch (verify) {
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return INET_ERROR_CERT_CN_INVALID;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return INET_ERROR_CERT_DATE_INVALID;
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_CERT_UNTRUSTED:
+            return INET_ERROR_INVALID_CA;
+        default:
+            return INET_ERROR_CERT_ERRORS;
+    }
+}
+
+int mapError(InetRequest* r, CURLcode code) {
+    switch (code) {
+        case CURLE_OK:
+            return INET_OK;
+        case CURLE_OPERATION_TIMEDOUT:
+            return INET_ERROR_TIMEOUT;
+        case CURLE_COULDNT_CONNECT:
+            return INET_ERROR_CANNOT_CONNECT;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return INET_ERROR_NAME_NOT_RESOLVED;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return INET_ERROR_BAD_URL;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return certificateError(r);
+        case CURLE_SSL_CACERT_BADFILE:
+            return INET_ERROR_INVALID_CA;
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CONNECT_ERROR:
+            return INET_ERROR_INVALID_CERT;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+            return INET_ERROR_CONNECTION_RESET;
+        case CURLE_SEND_ERROR:
+            return INET_ERROR_CONNECTION_ABORTED;
+        case CURLE_OUT_OF_MEMORY:
+            return INET_ERROR_OUT_OF_MEMORY;
+        default:
+            return INET_ERROR_OTHER;
+    }
+}
+
+void unpause(InetRequest* r) {
+    int mask = (r->readPaused ? CURLPAUSE_SEND : 0) | (r->writePaused ? CURLPAUSE_RECV : 0);
+    curl_easy_pause(r->easy, mask);
+}
+
+// Runs the transfer until done(r) holds or it ends; false with the error set on failure
+// or when nothing moved for the session's time-out.
+template <typename Done>
+bool pump(InetRequest* r, Done done) {
+    int64_t last = nowMs();
+    uint64_t seen = r->progress;
+    while (!done(r)) {
+        if (r->transferDone) {
+            if (r->result == CURLE_OK) return true;
+            r->error = mapError(r, r->result);
+            return false;
+        }
+        int running = 0;
+        if (curl_multi_perform(r->multi, &running) != CURLM_OK) {
+            r->error = INET_ERROR_OTHER;
+            return false;
+        }
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(r->multi, &left)) {
+            if (m->msg != CURLMSG_DONE) continue;
+            r->transferDone = true;
+            r->result = m->data.result;
+        }
+        // what arrived before a failure is the caller's first; the failure comes after
+        if (done(r)) break;
+        if (r->transferDone) continue;
+        int64_t now = nowMs();
+        if (r->progress != seen) {
+            seen = r->progress;
+            last = now;
+        }
+        int64_t remaining = (int64_t)r->session->timeoutMs - (now - last);
+        if (remaining <= 0) {
+            r->error = INET_ERROR_TIMEOUT;
+            return false;
+        }
+        curl_multi_poll(r->multi, nullptr, 0,
+                        (int)(remaining < (int64_t)POLL_SLICE_MS ? remaining : (int64_t)POLL_SLICE_MS), nullptr);
+    }
+    return true;
+}
+
+bool start(InetRequest* r, bool withBody) {
+    if (r->started) return true;
+    r->started = true;
+    bool callerExpect = false, callerAccept = false;
+    for (const auto& h : r->headers) {
+        std::string line = h.first + ": " + h.second;
+        r->headerList = curl_slist_append(r->headerList, line.c_str());
+        if (strcasecmp(h.first.c_str(), "Expect") == 0) callerExpect = true;
+        if (strcasecmp(h.first.c_str(), "Accept") == 0) callerAccept = true;
+    }
+    // libcurl's own defaults would change the request the caller wrote
+    if (!callerExpect) r->headerList = curl_slist_append(r->headerList, "Expect:");
+    if (!callerAccept) r->headerList = curl_slist_append(r->headerList, "Accept:");
+    curl_easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->headerList);
+    if (r->verb == INET_HEAD) {
+        curl_easy_setopt(r->easy, CURLOPT_NOBODY, 1L);
+    } else if (r->verb == INET_POST) {
+        curl_easy_setopt(r->easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(r->easy, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(r->easy, CURLOPT_READDATA, r);
+        curl_off_t size = withBody ? -1 : 0;
+        const std::string* length = findHeader(r, "Content-Length");
+        if (length != nullptr) {
+            char* end = nullptr;
+            long long v = strtoll(length->c_str(), &end, 10);
+            if (end != length->c_str() && v >= 0) size = (curl_off_t)v;
+        }
+        r->uploadDeclared = size;
+        curl_easy_setopt(r->easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    } else {
+        curl_easy_setopt(r->easy, CURLOPT_HTTPGET, 1L);
+    }
+    if (curl_multi_add_handle(r->multi, r->easy) != CURLM_OK) {
+        r->error = INET_ERROR_OTHER;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+InetSession* InetSessionOpen(const InetSessionOptions* options) {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    InetSession* s = new InetSession();
+    s->share = curl_share_init();
+    if (s->share == nullptr) {
+        delete s;
+        curl_global_cleanup();
+        return nullptr;
+    }
+    // cookies live as long as the session, as a browser keeps them
+    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    s->timeoutMs = options != nullptr && options->timeoutMs > 0 ? options->timeoutMs : 300000;
+    if (options != nullptr && options->proxy != nullptr) s->proxy = options->proxy;
+    if (options != nullptr && options->extraCertFile != nullptr) s->extraCertFile = options->extraCertFile;
+    // the loopback never goes through a proxy
+    s->noProxy = "localhost,127.0.0.1,::1";
+    const char* env = getenv("no_proxy");
+    if (env == nullptr) env = getenv("NO_PROXY");
+    if (env != nullptr && env[0] != 0) s->noProxy = s->noProxy + "," + env;
+    LiveRequests++;
+    return s;
+}
+
+void InetSessionClose(InetSession* session) {
+    if (session == nullptr) return;
+    curl_share_cleanup(session->share);
+    delete session;
+    curl_global_cleanup();
+    LiveRequests--;
+}
+
+InetRequest* InetRequestOpen(InetSession* session, const char* url, int verb, int* error) {
+    int ignored;
+    if (error == nullptr) error = &ignored;
+    *error = INET_ERROR_BAD_URL;
+    if (session == nullptr || url == nullptr) return nullptr;
+    bool https = strncasecmp(url, "https://", 8) == 0;
+    if (!https && strncasecmp(url, "http://", 7) != 0) return nullptr;
+    if (verb != INET_GET && verb != INET_HEAD && verb != INET_POST) return nullptr;
+    CURLU* parsed = curl_url();
+    bool good = parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK;
+    char* host = nullptr;
+    if (good) good = curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr && host[0] != 0;
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    if (!good) return nullptr;
+
+    InetRequest* r = new InetRequest();
+    r->session = session;
+    r->verb = verb;
+    r->https = https;
+    r->ring.resize(RESPONSE_BUFFER);
+    r->easy = curl_easy_init();
+    r->multi = curl_multi_init();
+    if (r->easy == nullptr || r->multi == nullptr) {
+        *error = INET_ERROR_OUT_OF_MEMORY;
+        if (r->easy) curl_easy_cleanup(r->easy);
+        if (r->multi) curl_multi_cleanup(r->multi);
+        delete r;
+        return nullptr;
+    }
+    CURL* e = r->easy;
+    curl_easy_setopt(e, CURLOPT_URL, url);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, (long)MAX_REDIRECTS);
+    curl_easy_setopt(e, CURLOPT_SHARE, session->share);
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)session->timeoutMs);
+    curl_easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, session->noProxy.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrust);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, session);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 16384L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorText);
+    LiveRequests++;
+    *error = INET_OK;
+    return r;
+}
+
+int InetAddHeader(InetRequest* r, const char* name, int nameLength, const char* value, int valueLength) {
+    if (r == nullptr || r->started || name == nullptr || nameLength <= 0 || valueLength < 0) {
+        if (r != nullptr) r->error = INET_ERROR_WRONG_STATE;
+        return -1;
+    }
+    std::string n(name, (size_t)nameLength);
+    std::string v(value != nullptr ? value : "", value != nullptr ? (size_t)valueLength : 0);
+    // a header line may not be split or smuggled in by the caller's bytes
+    if (n.find_first_of("\r\n:") != std::string::npos || v.find_first_of("\r\n") != std::string::npos) {
+        r->error = INET_ERROR_OTHER;
+        return -1;
+    }
+    for (auto& h : r->headers) {
+        if (strcasecmp(h.first.c_str(), n.c_str()) == 0) {
+            h.second += ", " + v;
+            return 0;
+        }
+    }
+    r->headers.emplace_back(n, v);
+    return 0;
+}
+
+int InetWriteBody(InetRequest* r, const void* bytes, int length) {
+    if (r == nullptr) return -1;
+    if (r->verb != INET_POST || r->uploadEnd || length < 0 || (bytes == nullptr && length > 0)) {
+        r->error = INET_ERROR_WRONG_STATE;
+        return -1;
+    }
+    if (!start(r, true)) return -1;
+    int n = length < REQUEST_CHUNK ? length : REQUEST_CHUNK;
+    r->upload.assign((const char*)bytes, (size_t)n);
+    r->uploadPos = 0;
+    if (r->readPaused) {
+        r->readPaused = false;
+        unpause(r);
+    }
+    // returns once libcurl has taken every byte: it then pauses asking for more, or has
+    // all the declared length, or the server has answered already
+    bool ok = pump(r, [](InetRequest* q) {
+        return q->uploadPos == q->upload.size() &&
+               (q->readPaused || q->finalSeen || (q->uploadDeclared >= 0 && q->uploadTaken >= q->uploadDeclared));
+    });
+    if (!ok) return -1;
+    if (r->transferDone && r->uploadPos < r->upload.size()) {
+        // the server answered before it took the body: nothing more can go
+        r->error = INET_ERROR_CONNECTION_ABORTED;
+        return -1;
+    }
+    r->upload.clear();
+    r->uploadPos = 0;
+    return n;
+}
+
+int InetEndRequest(InetRequest* r) {
+    if (r == nullptr) return -1;
+    if (r->finalSeen) return 0;
+    if (!start(r, false)) return -1;
+    r->uploadEnd = true;
+    if (r->readPaused) {
+        r->readPaused = false;
+        unpause(r);
+    }
+    if (!pump(r, [](InetRequest* q) { return q->finalSeen; })) return -1;
+    if (!r->finalSeen) {
+        r->error = INET_ERROR_OTHER;
+        return -1;
+    }
+    return 0;
+}
+
+int InetRead(InetRequest* r, void* buffer, int length) {
+    if (r == nullptr || length < 0 || (buffer == nullptr && length > 0)) return -1;
+    if (!r->finalSeen) {
+        r->error = INET_ERROR_WRONG_STATE;
+        return -1;
+    }
+    if (length == 0) return 0;
+    if (r->ringCount == 0) {
+        if (!pump(r, [](InetRequest* q) { return q->ringCount > 0; })) return -1;
+        if (r->ringCount == 0) return 0;  // the body has ended
+    }
+    size_t n = r->ringCount < (size_t)length ? r->ringCount : (size_t)length;
+    size_t first = r->ring.size() - r->ringHead < n ? r->ring.size() - r->ringHead : n;
+    memcpy(buffer, r->ring.data() + r->ringHead, first);
+    memcpy((char*)buffer + first, r->ring.data(), n - first);
+    r->ringHead = (r->ringHead + n) % r->ring.size();
+    r->ringCount -= n;
+    if (r->writePaused && r->ring.size() - r->ringCount >= CURL_MAX_WRITE_SIZE) {
+        r->writePaused = false;
+        unpause(r);
+    }
+    return (int)n;
+}
+
+int InetBuffered(InetRequest* r) { return r != nullptr ? (int)r->ringCount : 0; }
+int InetStatusCode(InetRequest* r) { return r != nullptr ? r->status : 0; }
+
+const char* InetRawHeaders(InetRequest* r, int* length) {
+    if (r == nullptr || !r->finalSeen) {
+        if (length) *length = 0;
+        return nullptr;
+    }
+    if (length) *length = (int)r->finalHeaders.size();
+    return r->finalHeaders.c_str();
+}
+
+int64_t InetContentLength(InetRequest* r) { return r != nullptr ? r->contentLength : -1; }
+int InetLastError(InetRequest* r) { return r != nullptr ? r->error : INET_ERROR_OTHER; }
+const TlsSessionInfo* InetTlsInfo(InetRequest* r) { return r != nullptr && r->hasTls ? &r->tls : nullptr; }
+
+void InetRequestClose(InetRequest* r) {
+    if (r == nullptr) return;
+    if (r->started) curl_multi_remove_handle(r->multi, r->easy);
+    curl_easy_cleanup(r->easy);
+    curl_multi_cleanup(r->multi);
+    curl_slist_free_all(r->headerList);
+    delete r;
+    LiveRequests--;
+}
+
+int InetLiveRequests(void) { return LiveRequests.load(); }
+
+int InetEscapeUrl(const uint16_t* chars, int count, char* out, int outSize) {
+    static const char hex[] = "0123456789ABCDEF";
+    int length = 0;
+    auto put = [&](unsigned char b) {
+        bool plain = b > 0x20 && b < 0x7F;
+        char piece[3] = {(char)b, 0, 0};
+        int n = 1;
+        if (!plain) {
+            piece[0] = '%';
+            piece[1] = hex[b >> 4];
+            piece[2] = hex[b & 15];
+            n = 3;
+        }
+        for (int i = 0; i < n; i++, length++) {
+            if (out != nullptr && length < outSize - 1) out[length] = piece[i];
+        }
+    };
+    for (int i = 0; i < count; i++) {
+        uint32_t c = chars[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
+            i++;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+        if (c < 0x80) {
+            put((unsigned char)c);
+        } else if (c < 0x800) {
+            put((unsigned char)(0xC0 | (c >> 6)));
+            put((unsigned char)(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            put((unsigned char)(0xE0 | (c >> 12)));
+            put((unsigned char)(0x80 | ((c >> 6) & 0x3F)));
+            put((unsigned char)(0x80 | (c & 0x3F)));
+        } else {
+            put((unsigned char)(0xF0 | (c >> 18)));
+            put((unsigned char)(0x80 | ((c >> 12) & 0x3F)));
+            put((unsigned char)(0x80 | ((c >> 6) & 0x3F)));
+            put((unsigned char)(0x80 | (c & 0x3F)));
+        }
+    }
+    if (out != nullptr && outSize > 0) out[length < outSize - 1 ? length : outSize - 1] = 0;
+    return length;
+}

@@ -1,0 +1,171 @@
+// A MIDlet on the network: Movane_VM -launch of the NetProbe suite against a plain and a
+// TLS server of the test, with the test CA as the device's extra certificate. The
+// MIDlet's output is compared with the reviewed text, and the requests the servers saw
+// with what the MIDlet sent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/http_test_server.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int64_t nowMs() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+struct RunResult {
+    int status = -1;
+    bool timedOut = false;
+    std::string out, err;
+};
+
+// Runs the VM with its own folders below dir; killed and reaped when the deadline passes.
+RunResult runVm(const std::string& dir, const std::string& jad, int deadlineMs) {
+    RunResult r;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("MOVANE_DEVICE_ROOT", (dir + "/device").c_str(), 1);
+        setenv("MOVANE_REGISTRY", (dir + "/registry").c_str(), 1);
+        setenv("MOVANE_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        setenv("MOVANE_FRAMES", (dir + "/frames").c_str(), 1);
+        setenv("MOVANE_HTTP_TIMEOUT_MS", "2000", 1);
+        setenv("MOVANE_INPUT", (dir + "/answers.input").c_str(), 1);
+        execl(MOVANE_VM_PROGRAM, MOVANE_VM_PROGRAM, "-launch", jad.c_str(), NET_SUITE_JAR, (char*)nullptr);
+        _exit(126);
+    }
+    close(out[1]);
+    close(err[1]);
+    int64_t deadline = nowMs() + deadlineMs;
+    bool outOpen = true, errOpen = true;
+    while (pid > 0 && (outOpen || errOpen)) {
+        int64_t left = deadline - nowMs();
+        if (left <= 0) {
+            r.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+        if (poll(p, 2, (int)left) <= 0) continue;
+        char buffer[4096];
+        for (int i = 0; i < 2; i++) {
+            if (p[i].revents == 0) continue;
+            ssize_t n = read(i == 0 ? out[0] : err[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                (i == 0 ? outOpen : errOpen) = false;
+            } else {
+                (i == 0 ? r.out : r.err).append(buffer, (size_t)n);
+            }
+        }
+    }
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A run of the probe in a folder of its own, against a plain and a TLS server of its own.
+struct Probe {
+    std::string dir;
+    TestCertificates certs;
+    HttpTestServer plain;
+    HttpTestServer tls;
+    RunResult result;
+
+    Probe() : dir(makeDir()), certs(MakeTestCertificates(dir + "/certs")), tls(certs.serverCert, certs.serverKey) {}
+
+    static std::string makeDir() {
+        char path[] = "/tmp/movane-net-XXXXXX";
+        return mkdtemp(path) != nullptr ? path : "";
+    }
+
+    // steps: the JAD's Net-Steps ("" runs them all); script: the input lines
+    void run(const std::string& steps, const std::string& script) {
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(certs.ok) << certs.error;
+        ASSERT_TRUE(plain.ok());
+        ASSERT_TRUE(tls.ok());
+        for (const char* sub : {"/device", "/device/Storage", "/run", "/frames"}) mkdir((dir + sub).c_str(), 0755);
+        { std::ofstream(dir + "/device/Storage/tck2.cer", std::ios::binary) << readFile(certs.caDer); }
+        std::string jad = dir + "/probe.jad";
+        {
+            std::ofstream out(jad);
+            out << readFile(NET_SUITE_JAD) << "Net-Base: http://127.0.0.1:" << plain.port() << "\n"
+                << "Net-Secure-Base: https://localhost:" << tls.port() << "\n";
+            if (!steps.empty()) out << "Net-Steps: " << steps << "\n";
+        }
+        { std::ofstream(dir + "/answers.input") << script; }
+        result = runVm(dir, jad, 90000);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(0, result.status) << result.err;
+        // the display start-up names the host's kernel version
+        if (result.out.compare(0, 7, "OS ver=") == 0) result.out.erase(0, result.out.find('\n') + 1);
+    }
+
+    ~Probe() {
+        if (!dir.empty() && !::testing::Test::HasFailure()) system(("rm -rf " + dir).c_str());
+    }
+};
+
+// Soft key 2 every quarter second answers every permission prompt with its selected row,
+// "Allow and ask me next time".
+std::string allowEveryPrompt() {
+    std::ostringstream script;
+    for (int t = 500; t < 60000; t += 250) script << t << " key press F2\n" << t + 50 << " key release F2\n";
+    return script.str();
+}
+
+TEST(NetMidlet, ProbeAgainstLocalServers) {
+    Probe p;
+    p.run("", allowEveryPrompt());
+    EXPECT_EQ(readFile(NET_EXPECTED), p.result.out) << "--- standard error\n" << p.result.err;
+    std::string seen = p.plain.received();
+    EXPECT_NE(std::string::npos, seen.find("GET /fixed HTTP/1.1\r\n")) << seen;
+    EXPECT_NE(std::string::npos, seen.find("X-Probe: one\r\n"));
+    EXPECT_EQ(std::string::npos, seen.find("Accept:")) << "no header of the client's own";
+    EXPECT_EQ(std::string::npos, seen.find("Expect:"));
+    EXPECT_NE(std::string::npos, seen.find("first half second half"));
+    EXPECT_NE(std::string::npos, seen.find("GET /echo?q=caf%C3%A9%20%E6%97%A5 HTTP/1.1"));
+}
+
+// "Not now" (two rows below the top) refuses the use: the MIDlet gets a SecurityException
+// and the server sees nothing.
+TEST(NetMidlet, RefusedAtThePrompt) {
+    Probe p;
+    p.run("get",
+          "1500 key press Down\n1550 key release Down\n1650 key press Down\n1700 key release Down\n"
+          "1800 key press Return\n1850 key release Return\n2000 key press F2\n2050 key release F2\n");
+    EXPECT_EQ("get: java.lang.SecurityException: javax.microedition.io.Connector.http\ndone\n", p.result.out)
+        << p.result.err;
+    EXPECT_EQ("", p.plain.received());
+}
+
+}  // namespace
