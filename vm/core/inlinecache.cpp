@@ -9,6 +9,7 @@
 
 VMBSS InlineCacheEntry* InlineCacheTable;
 VMBSS P32<ClassRecord>* InlineCacheReceiverClasses;
+VMBSS InlineCacheSecond InlineCacheSeconds[INLINE_CACHE_SIZE];
 VMBSS int32_t InlineCacheNextIndex;
 VMBSS int32_t InlineCacheWrapped;
 
@@ -46,6 +47,7 @@ int createInlineCacheEntry(MethodRecord* method, uint8_t* site) {
     e->originalOpcode = site[0];
     e->originalOperand = be16(site + 1);
     InlineCacheReceiverClasses[index] = nullptr;
+    InlineCacheSeconds[index] = {nullptr, nullptr};
     return index;
 }
 

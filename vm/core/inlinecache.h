@@ -25,6 +25,13 @@ static_assert(offsetof(InlineCacheEntry, originalOperand) == 8 && offsetof(Inlin
 extern VMBSS InlineCacheEntry* InlineCacheTable;
 // The receiver class each entry's method was last looked up for.
 extern VMBSS P32<ClassRecord>* InlineCacheReceiverClasses;
+// A second receiver class per entry and the method found for it, so that a site that
+// meets two classes in turn does not look one of them up again on every call.
+struct InlineCacheSecond {
+    ClassRecord* receiverClass;
+    MethodRecord* method;
+};
+extern VMBSS InlineCacheSecond InlineCacheSeconds[INLINE_CACHE_SIZE];
 extern VMBSS int32_t InlineCacheNextIndex;
 extern VMBSS int32_t InlineCacheWrapped;
 

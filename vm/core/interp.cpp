@@ -69,12 +69,21 @@ void prepareForInvoke(MethodRecord* m, OBJECT* receiver) {
     TemporaryRootsLength = savedRoots;
 }
 
+// The entry's class and method step down to its second place before a new pair
+// takes the first; an entry without a receiver class stands for its method's own class.
+static void keepAsSecond(int index) {
+    InlineCacheEntry* e = &InlineCacheTable[index];
+    ClassRecord* c = InlineCacheReceiverClasses[index];
+    InlineCacheSeconds[index] = {c != nullptr ? c : (ClassRecord*)e->method->ofClass, e->method};
+}
+
 // A cached virtual call whose receiver class changed: look the method up again and
 // keep it with the receiver class in the entry. Registers stored.
 static MethodRecord* relookupCachedVirtual(int index, OBJECT receiver) {
     InlineCacheEntry* e = &InlineCacheTable[index];
     MethodRecord* m = lookupMethodForInvoke(receiver->clazz, e->method);
     if (m == nullptr) fatalNoSuchCachedMethod(index);
+    keepAsSecond(index);
     e->method = m;
     InlineCacheReceiverClasses[index] = receiver->clazz;
     prepareForInvoke(m, &receiver);
@@ -86,7 +95,9 @@ static MethodRecord* relookupCachedInterface(int index, OBJECT receiver) {
     InlineCacheEntry* e = &InlineCacheTable[index];
     MethodRecord* m = lookupMethod(receiver->clazz, e->method->nt.nameTypeKey, Regs.fp->thisMethod->ofClass);
     if (m == nullptr || (m->accessFlags & (ACC_PUBLIC | ACC_STATIC)) != ACC_PUBLIC) fatalNoSuchCachedMethod(index);
+    keepAsSecond(index);
     e->method = m;
+    InlineCacheReceiverClasses[index] = receiver->clazz;
     prepareForInvoke(m, &receiver);
     return m;
 }
@@ -394,7 +405,10 @@ op_dup_x2 : {
     NEXT(1);
 }
 op_dup2:
-    moveTwoWords(sp + 1, sp - 1);
+    // word by word: the two words are often an array and an index pushed one at a time,
+    // and one 8-byte load of two 4-byte stores stalls until both have reached the cache
+    sp[1] = sp[-1];
+    sp[2] = sp[0];
     sp += 2;
     NEXT(1);
 op_dup2_x1 : {
@@ -515,9 +529,9 @@ op_iand:
     sp[-1] &= sp[0];
     sp--;
     NEXT(1);
+// Long logic on whole 8-byte values: halves written apart would stall the next whole read.
 op_land:
-    sp[-3] &= sp[-1];
-    sp[-2] &= sp[0];
+    setLong(sp - 3, getLong(sp - 3) & getLong(sp - 1));
     sp -= 2;
     NEXT(1);
 op_ior:
@@ -525,8 +539,7 @@ op_ior:
     sp--;
     NEXT(1);
 op_lor:
-    sp[-3] |= sp[-1];
-    sp[-2] |= sp[0];
+    setLong(sp - 3, getLong(sp - 3) | getLong(sp - 1));
     sp -= 2;
     NEXT(1);
 op_ixor:
@@ -534,8 +547,7 @@ op_ixor:
     sp--;
     NEXT(1);
 op_lxor:
-    sp[-3] ^= sp[-1];
-    sp[-2] ^= sp[0];
+    setLong(sp - 3, getLong(sp - 3) ^ getLong(sp - 1));
     sp -= 2;
     NEXT(1);
 op_iinc:
@@ -601,7 +613,24 @@ op_ifnonnull:
     BRANCH_IF(*sp-- != 0);
 op_goto:
     ip += beS16(ip + 1);
-    RESCHEDULE();
+    if (slice-- == 0) goto sliceEnded;
+    // A loop's back edge most often lands on its test of two locals: run that here and
+    // spare a dispatch. The test still counts for the slice only when taken.
+    if (*ip == OP_IF_ICMPGE_LOCALS) {
+        if (LOCAL_AT(ip[1]) >= LOCAL_AT(ip[2])) {
+            ip += 2 + beS16(ip + 3);
+            RESCHEDULE();
+        }
+        NEXT(5);
+    }
+    if (*ip == OP_IF_ICMPGT_LOCALS) {
+        if (LOCAL_AT(ip[1]) > LOCAL_AT(ip[2])) {
+            ip += 2 + beS16(ip + 3);
+            RESCHEDULE();
+        }
+        NEXT(5);
+    }
+    DISPATCH();
 op_goto_w:
     ip += beS32(ip + 1);
     RESCHEDULE();
@@ -803,10 +832,14 @@ op_invokevirtual_cached : {
     if (r == nullptr) THROW(NullPointerException);
     ClassRecord* rc = r->clazz;
     if (rc != m->ofClass && rc != InlineCacheReceiverClasses[index]) {
-        SAVE_REGS();
-        m = relookupCachedVirtual(index, r);
-        LOAD_REGS();
-        r = (OBJECT)(uintptr_t)sp[-(m->argCount - 1)];
+        if (rc == InlineCacheSeconds[index].receiverClass) {
+            m = InlineCacheSeconds[index].method;
+        } else {
+            SAVE_REGS();
+            m = relookupCachedVirtual(index, r);
+            LOAD_REGS();
+            r = (OBJECT)(uintptr_t)sp[-(m->argCount - 1)];
+        }
     }
     INVOKE(m, r, 3);
 }
@@ -830,11 +863,18 @@ op_invokeinterface_cached : {
     int words = ip[3];
     OBJECT r = (OBJECT)(uintptr_t)sp[-(words - 1)];
     if (r == nullptr) THROW(NullPointerException);
-    if (r->clazz != m->ofClass) {
-        SAVE_REGS();
-        m = relookupCachedInterface(index, r);
-        LOAD_REGS();
-        r = (OBJECT)(uintptr_t)sp[-(words - 1)];
+    // an inherited implementation lives in a superclass of the receiver's class: the
+    // entry remembers the receiver class it was found for, as the virtual form does
+    ClassRecord* rc = r->clazz;
+    if (rc != m->ofClass && rc != InlineCacheReceiverClasses[index]) {
+        if (rc == InlineCacheSeconds[index].receiverClass) {
+            m = InlineCacheSeconds[index].method;
+        } else {
+            SAVE_REGS();
+            m = relookupCachedInterface(index, r);
+            LOAD_REGS();
+            r = (OBJECT)(uintptr_t)sp[-(words - 1)];
+        }
     }
     INVOKE(m, r, 5);
 }

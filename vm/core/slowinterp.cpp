@@ -221,6 +221,7 @@ static void invokeInterface() {
     }
     if (!image) {
         int entry = createInlineCacheEntry(m, ip);
+        InlineCacheReceiverClasses[entry] = receiver->clazz;
         ip[0] = OP_INVOKEINTERFACE_CACHED;
         writeU16(ip + 1, (uint32_t)entry);
     }

@@ -10,6 +10,7 @@
 #include "vm/core/exceptions.h"
 #include "vm/core/frames.h"
 #include "vm/core/heap.h"
+#include "vm/core/hooks.h"
 #include "vm/core/interp.h"
 #include "vm/core/monitor.h"
 #include "vm/core/native.h"
@@ -47,9 +48,7 @@ ThreadRecord* BuildThread(OBJECT* javaThreadCell) {
 // Runs on the main thread's first frame: replaces it with the frame of main.
 static void startMainThread(FrameRecord* exceptionFrame) {
     if (exceptionFrame != nullptr) return;
-    cell* stack = (cell*)(Regs.fp + 1);
-    ClassRecord* mainClass = (ClassRecord*)(uintptr_t)stack[1];
-    cell arguments = stack[2];
+    ClassRecord* mainClass = (ClassRecord*)(uintptr_t)((cell*)(Regs.fp + 1))[1];
     MethodRecord* main = getSpecialMethod(mainClass, mainNameAndType);
     if (main == nullptr) {
         vmAlert("Class does not contain 'main' function");
@@ -57,6 +56,13 @@ static void startMainThread(FrameRecord* exceptionFrame) {
         stopThread();
         return;
     }
+    // main is rewritten like every method reached through an invoke (a static method
+    // gets no fused field loads, the one rewrite that would spare a slow, counted step,
+    // so time slices end where they did). Preparing may load classes and collect, so
+    // the frame's words are read only afterwards. A thread's run method is an instance
+    // method and stays as loaded for that reason.
+    CoreHooks.prepareMethod(main);
+    cell arguments = ((cell*)(Regs.fp + 1))[2];
     StackChunk* chunk = CurrentThread->stack;
     Regs.fp = nullptr;
     Regs.ip = bottomFrameIp();

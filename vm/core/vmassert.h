@@ -5,9 +5,11 @@
 
 #include <stdint.h>
 
+// Declared in every build: its definition is always compiled.
+[[noreturn]] void vmAssertFailed(const char* condition, const char* file, int line);
+
 #if defined(MOVANE_VM_ASSERTS) && MOVANE_VM_ASSERTS
 #define VM_ASSERTS_ON 1
-[[noreturn]] void vmAssertFailed(const char* condition, const char* file, int line);
 #define VM_ASSERT(condition) ((condition) ? (void)0 : vmAssertFailed(#condition, __FILE__, __LINE__))
 #else
 #define VM_ASSERTS_ON 0

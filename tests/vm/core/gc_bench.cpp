@@ -3,6 +3,8 @@
 // the allocation rate of small objects with the collections it causes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "support/vmasm.h"
 #include "vm/core/gc.h"
 
@@ -34,6 +36,9 @@ void collect(benchmark::State& state, bool compact, int32_t heapBytes) {
     vm.heapBytes = heapBytes;
     addNode(vm);
     int64_t live = 0;
+    int64_t passes = 0;
+    double pauseSeconds = 0;
+    bool unmoved = false;
     RunResult r = vm.inside([&] {
         ClassRecord* nodeClass = vm.classRecord("Node");
         OBJECT list = nullptr;
@@ -43,12 +48,26 @@ void collect(benchmark::State& state, bool compact, int32_t heapBytes) {
             list = nullptr;
             garbageCollect(HeapSize / 4);
             live = fillHalfLive(nodeClass, &list, memoryFree() - 64 * 1024) / 2;
+            int32_t passesBefore = CompactionPassCount;
+            uint32_t movesBefore = HeapMoves;
             state.ResumeTiming();
+            auto start = std::chrono::steady_clock::now();
             garbageCollect(compact ? HeapSize / 4 : 0);
+            pauseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.PauseTiming();
+            passes += CompactionPassCount - passesBefore;
+            // a figure for a compaction that moved nothing would measure the wrong thing
+            if (compact && HeapMoves == movesBefore) unmoved = true;
+            state.ResumeTiming();
         }
     });
     if (r.exitCode != 0) state.SkipWithError("run failed");
+    if (unmoved) state.SkipWithError("the compaction moved nothing");
     state.counters["live"] = (double)live;
+    state.counters["passes"] = benchmark::Counter((double)passes, benchmark::Counter::kAvgIterations);
+    // the pause per megabyte of heap, the figure the collector is held to
+    if (state.iterations() > 0)
+        state.counters["ms_per_MB"] = pauseSeconds * 1000 / (double)state.iterations() / (heapBytes / (1024.0 * 1024));
 }
 
 void CollectHalfLive2MB(benchmark::State& state) { collect(state, false, HEAP_BYTES); }

@@ -3,6 +3,8 @@
 // at the end of a run.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <functional>
 
 #include "methodcode.h"
@@ -95,6 +97,71 @@ TEST(InlineCache, AlternatingReceiversGiveCorrectResultsAndSitesAreRestored) {
         EXPECT_EQ(after[site], original[site]) << k.name;
         EXPECT_EQ(after[site + 1], original[site + 1]) << k.name;
         EXPECT_EQ(after[site + 2], original[site + 2]) << k.name;
+    }
+}
+
+// C extends A and answers 3 and 30; D extends B and inherits both of B's methods.
+void addMoreReceivers(Vm& vm) {
+    addReceivers(vm);
+    ClassSpec& c = vm.cls("C", "A");
+    c.method("<init>", "()V").code.aload(0).invokespecial("A", "<init>", "()V").op(OP_RETURN);
+    c.method("f", "()I").code.iconst(3).op(OP_IRETURN);
+    c.method("g", "()I").code.bipush(30).op(OP_IRETURN);
+    ClassSpec& d = vm.cls("D", "B");
+    d.method("<init>", "()V").code.aload(0).invokespecial("B", "<init>", "()V").op(OP_RETURN);
+}
+
+// One site meets receivers in a repeating order: two classes are kept side by side, a
+// third takes the place of the older one, and a method inherited from a superclass is
+// kept for the receiver's own class. Each call must still reach its class's method.
+TEST(InlineCache, ReceiverOrdersReachEachClassesOwnMethod) {
+    const int32_t turns = 12000;
+    struct Case {
+        const char* name;
+        bool interface;
+        const char* order;  // receiver classes, one letter each, repeated
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"virtual, three classes", false, "ABC", 4000 * (1 + 2 + 3)},
+        {"virtual, four classes with one inherited", false, "ABCD", 3000 * (1 + 2 + 3 + 2)},
+        {"virtual, inherited beside its owner", false, "DB", 6000 * (2 + 2)},
+        {"interface, three classes", true, "ABC", 4000 * (10 + 20 + 30)},
+        {"interface, four classes with one inherited", true, "ABCD", 3000 * (10 + 20 + 30 + 20)},
+        {"interface, inherited beside its owner", true, "DBDA", 3000 * (20 + 20 + 20 + 10)},
+    };
+    for (const Case& k : cases) {
+        Vm vm;
+        addMoreReceivers(vm);
+        ClassSpec& t = vm.cls("T");
+        t.resolvedPool = false;
+        t.field("r", "I", ACC_STATIC);
+        t.nativeMethod("snapshot", "()V", ACC_STATIC, nativeSnapshot);
+        Code& c = t.method("main", MAIN_SIG, MAIN_FLAGS).locals(5).code;
+        int n = (int)strlen(k.order);
+        c.iconst(n).anewarray("A").astore(1);
+        for (int i = 0; i < n; i++) {
+            std::string name(1, k.order[i]);
+            c.aload(1).iconst(i).newObject(name).op(OP_DUP).invokespecial(name, "<init>", "()V").op(OP_AASTORE);
+        }
+        c.iconst(0).istore(4).label("loop");
+        c.aload(1).iload(4).iconst(n).op(OP_IREM).op(OP_AALOAD).astore(3).aload(3).label("site");
+        if (k.interface)
+            c.invokeinterface("I", "g", "()I", 1);
+        else
+            c.invokevirtual("A", "f", "()I");
+        c.getstatic("T", "r", "I").op(OP_IADD).putstatic("T", "r", "I");
+        c.iinc(4, 1).iload(4).sipush(turns).branch(OP_IF_ICMPLT, "loop");
+        c.invokestatic("T", "snapshot", "()V").op(OP_RETURN);
+        int site = c.labelAt("site");
+        int32_t r = 0;
+        vm.afterRun = [&] { r = *vm.staticAddress("T", "r"); };
+        codeWhileRunning.clear();
+        RunResult result = vm.run("T");
+        ASSERT_EQ(result.exitCode, 0) << k.name << "\n" << result.trace;
+        EXPECT_EQ(r, k.expected) << k.name;
+        ASSERT_GT(codeWhileRunning.size(), (size_t)site);
+        EXPECT_EQ(codeWhileRunning[site], k.interface ? OP_INVOKEINTERFACE_CACHED : OP_INVOKEVIRTUAL_CACHED) << k.name;
     }
 }
 
