@@ -4,6 +4,8 @@
 // scale times. Mouse positions are mapped back to device pixels the same way.
 #include "platform/display.h"
 
+#include "platform/textinput.h"
+
 #include <SDL2/SDL.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -36,6 +38,10 @@ std::vector<DisplayKeyBinding> keyTable;
 bool keyDown[512];
 bool buttonDown = false;
 void (*pumpHookOfTests)(void) = nullptr;
+// SDL's text input, wanted by the focused EDIT control (any thread) and switched on the
+// display's thread at the next pump.
+std::atomic<int> textInputWanted{0};
+int textInputOn = 0;
 
 // SIGINT and SIGTERM close the window. They are blocked while the display is open and
 // read from a descriptor by a watcher thread, never taken by a handler: a handler
@@ -185,6 +191,18 @@ const DisplayKeyBinding defaultKeys[] = {
 };
 
 void pumpHook() { DisplayPump(); }
+void textInputHook(int on) { textInputWanted = on != 0; }
+
+void applyTextInput() {
+    int want = textInputWanted.load();
+    if (want == textInputOn) return;
+    if (want) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+    textInputOn = want;
+}
 void raiseHook() {
     if (window) SDL_RaiseWindow(window);
 }
@@ -235,6 +253,8 @@ int DisplayOpen(int32_t width, int32_t height, int32_t scale, const char* title,
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // compositions longer than SDL's small event buffer arrive whole
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     takeCloseSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // the offscreen driver is not in every build: the dummy one always is
@@ -260,7 +280,11 @@ int DisplayOpen(int32_t width, int32_t height, int32_t scale, const char* title,
     memset(keyDown, 0, sizeof keyDown);
     buttonDown = false;
     WindowSetScreen(pixels.data(), width, height);
-    WindowDisplayHooks hooks = {pumpHook, raiseHook, 5};
+    // text input runs only while an EDIT control has the focus: keys stay keys otherwise
+    SDL_StopTextInput();
+    textInputOn = 0;
+    textInputWanted = 0;
+    WindowDisplayHooks hooks = {pumpHook, raiseHook, 5, textInputHook};
     WindowSetDisplayHooks(&hooks);
     DisplayPresent();
     return 1;
@@ -408,9 +432,20 @@ void DisplaySetCloseDeadline(int32_t milliseconds) {
 void DisplayPump(void) {
     if (window == nullptr) return;
     if (pumpHookOfTests) pumpHookOfTests();
+    applyTextInput();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
+            case SDL_TEXTINPUT:
+                TextInputCommit(e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                TextInputCompose(e.edit.text, e.edit.start);
+                break;
+            case SDL_TEXTEDITING_EXT:
+                TextInputCompose(e.editExt.text, e.editExt.start);
+                SDL_free(e.editExt.text);
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 SDL_Keycode key = e.key.keysym.sym;
@@ -434,6 +469,10 @@ void DisplayPump(void) {
                 buttonDown = e.type == SDL_MOUSEBUTTONDOWN;
                 WindowPostPointer(buttonDown ? WM_LBUTTONDOWN : WM_LBUTTONUP, std::max(0, std::min(x, screenW - 1)),
                                   std::max(0, std::min(y, screenH - 1)));
+                // a second tap in SDL's double-click time is also a double tap
+                if (buttonDown && e.button.clicks >= 2)
+                    WindowPostPointer(WM_LBUTTONDBLCLK, std::max(0, std::min(x, screenW - 1)),
+                                      std::max(0, std::min(y, screenH - 1)));
                 break;
             }
             case SDL_MOUSEMOTION: {
@@ -477,6 +516,26 @@ void DisplayInjectMouse(int32_t windowX, int32_t windowY, int button, int down) 
     e.button.windowID = window ? SDL_GetWindowID(window) : 0;
     SDL_PushEvent(&e);
 }
+
+void DisplayInjectText(const char* utf8) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window ? SDL_GetWindowID(window) : 0;
+    SDL_strlcpy(e.text.text, utf8 ? utf8 : "", sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
+void DisplayInjectComposition(const char* utf8, int32_t cursor) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTEDITING;
+    e.edit.windowID = window ? SDL_GetWindowID(window) : 0;
+    SDL_strlcpy(e.edit.text, utf8 ? utf8 : "", sizeof e.edit.text);
+    e.edit.start = cursor;
+    e.edit.length = 0;
+    SDL_PushEvent(&e);
+}
+
+int DisplayTextInputActive(void) { return window != nullptr && textInputOn; }
 
 void DisplayInjectMotion(int32_t windowX, int32_t windowY) {
     SDL_Event e = {};

@@ -58,6 +58,12 @@ void DisplaySetPumpHook(void (*hook)(void));
 void DisplayInjectKey(SDL_Keycode key, int down);
 void DisplayInjectMouse(int32_t windowX, int32_t windowY, int button, int down);
 void DisplayInjectMotion(int32_t windowX, int32_t windowY);
+// Pushes committed text (at most 31 bytes of UTF-8, SDL_TEXTINPUT) or a composition
+// (SDL_TEXTEDITING, the cursor's unit) through SDL's queue.
+void DisplayInjectText(const char* utf8);
+void DisplayInjectComposition(const char* utf8, int32_t cursor);
+// 1 while SDL's text input is on (an EDIT control has the focus), as of the last pump.
+int DisplayTextInputActive(void);
 // Presents the image and reads the presented window back, one pixel per device pixel
 // (the centre of each scaled block), as 16-bit pixels; 1 on success.
 int DisplayReadBack(uint16_t* out);

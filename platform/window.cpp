@@ -7,6 +7,8 @@
 // message is left), WM_PAINT for a window with an invalid area, WM_TIMER for a due timer.
 #include "platform/window.h"
 
+#include "platform/edit.h"
+#include "platform/listview.h"
 #include "platform/passert.h"
 #include "platform/text.h"
 #include "platform/window_internal.h"
@@ -60,7 +62,7 @@ bool screenChanged = false;
 std::mutex& frameLock = *new std::mutex;
 std::condition_variable& frameFree = *new std::condition_variable;
 bool frameHeld = false;
-WindowDisplayHooks displayHooks = {nullptr, nullptr, 0};
+WindowDisplayHooks displayHooks = {nullptr, nullptr, 0, nullptr};
 ThreadQueue* displayQueue = nullptr;
 void (*boxObserver)(HWND, const wchar_t*, const wchar_t*) = nullptr;
 
@@ -266,9 +268,28 @@ BOOL UnregisterClassW(const wchar_t* className, void*) {
     return 1;
 }
 
+namespace {
+// The window system's own controls: registered at their first use, in this process
+// only (no socket: every program has its own).
+void ensureControlClass(const wchar_t* className) {
+    static const struct {
+        const wchar_t* name;
+        WNDPROC proc;
+    } controls[] = {{L"EDIT", EditWndProc}, {L"SysListView32", ListViewWndProc}};
+    for (const auto& c : controls) {
+        if (wcscmp(className, c.name) != 0 || classes.count(c.name)) continue;
+        WindowClass* wc = new WindowClass();
+        wc->name = c.name;
+        wc->proc = c.proc;
+        classes[wc->name] = wc;
+    }
+}
+}  // namespace
+
 HWND CreateWindowExW(uint32_t exStyle, const wchar_t* className, const wchar_t* title, uint32_t style, int32_t x,
                      int32_t y, int32_t width, int32_t height, HWND parent, void* menu, void* instance, void* param) {
     std::unique_lock<std::mutex> g(lock);
+    if (className != nullptr) ensureControlClass(className);
     auto it = classes.find(className ? className : L"");
     if (it == classes.end()) return 0;
     Window* p = nullptr;
@@ -285,6 +306,7 @@ HWND CreateWindowExW(uint32_t exStyle, const wchar_t* className, const wchar_t* 
     w->parent = p ? p->handle : 0;
     w->title = title ? title : L"";
     w->style = style;
+    w->id = p ? (int32_t)(intptr_t)menu : 0;
     w->visible = (style & WS_VISIBLE) != 0;
     w->enabled = (style & WS_DISABLED) == 0;
     if (x == CW_USEDEFAULT) x = 0, y = 0;
@@ -503,6 +525,35 @@ WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
     return old;
 }
 
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+int32_t GetWindowLongW(HWND hwnd, int32_t index) {
+    std::lock_guard<std::mutex> g(lock);
+    Window* w = findWindow(hwnd);
+    if (w == nullptr) return 0;
+    if (index == GWL_ID) return w->id;
+    if (index != GWL_STYLE) return 0;
+    uint32_t style = w->style & ~(WS_VISIBLE | WS_DISABLED);
+    return (int32_t)(style | (w->visible ? (uint32_t)WS_VISIBLE : 0u) | (w->enabled ? 0u : (uint32_t)WS_DISABLED));
+}
+
+int32_t SetWindowLongW(HWND hwnd, int32_t index, int32_t value) {
+    int32_t old = GetWindowLongW(hwnd, index);
+    std::lock_guard<std::mutex> g(lock);
+    Window* w = findWindow(hwnd);
+    if (w == nullptr) return 0;
+    if (index == GWL_ID) {
+        w->id = value;
+    } else if (index == GWL_STYLE) {
+        w->style = (uint32_t)value;
+        w->visible = (w->style & WS_VISIBLE) != 0;
+        w->enabled = (w->style & WS_DISABLED) == 0;
+    }
+    return old;
+}
+
 HWND FindWindowW(const wchar_t* className, const wchar_t* title) {
     if (className == nullptr) return 0;
     std::unique_lock<std::mutex> g(lock);
@@ -686,7 +737,15 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     return takeMessage(g, q, msg, (remove & PM_REMOVE) != 0);
 }
 
-BOOL TranslateMessage(const MSG* msg) { return 0; }
+BOOL TranslateMessage(const MSG* msg) {
+    if (msg == nullptr || msg->message != WM_KEYDOWN) return 0;
+    UINT ch = msg->wParam == VK_BACK || msg->wParam == VK_RETURN || msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE
+                  ? (UINT)msg->wParam
+                  : 0;
+    if (ch == 0) return 0;
+    std::lock_guard<std::mutex> g(lock);
+    return postLocal(msg->hwnd, WM_CHAR, ch, msg->lParam);
+}
 
 LRESULT DispatchMessageW(const MSG* msg) {
     if (msg == nullptr) return 0;
@@ -955,14 +1014,55 @@ void WindowPostKey(UINT virtualKey, BOOL down, BOOL repeat) {
     postLocal(focus, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, (LPARAM)lParam);
 }
 
+namespace {
+// The window a stylus press went to keeps the stylus until it is lifted, as a drag
+// that leaves a control still belongs to it.
+HWND pointerOwner = 0;
+
+// The deepest visible, enabled child under the point (screen coordinates), the window
+// itself when none; later children lie above earlier ones.
+Window* windowAt(Window* w, int32_t x, int32_t y) {
+    for (size_t i = w->children.size(); i-- > 0;) {
+        Window* c = findWindow(w->children[i]);
+        if (c && c->visible && c->enabled && x >= c->rect.left && x < c->rect.right && y >= c->rect.top &&
+            y < c->rect.bottom)
+            return windowAt(c, x, y);
+    }
+    return w;
+}
+}  // namespace
+
 void WindowPostPointer(UINT message, int32_t x, int32_t y) {
     std::lock_guard<std::mutex> g(lock);
     HWND target = active ? active : focus;
     Window* w = findWindow(target);
     if (w == nullptr) return;
-    int32_t cx = x - w->rect.left, cy = y - w->rect.top;
-    postLocal(target, message, message == WM_MOUSEMOVE ? 0 : 1,
+    Window* owner = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ? nullptr : findWindow(pointerOwner);
+    if (owner == nullptr) owner = windowAt(w, x, y);
+    if (message == WM_LBUTTONDOWN) {
+        pointerOwner = owner->handle;
+        // a child hears of the press first, as a control that starts editing on it wants
+        if (owner != w)
+            postLocal(owner->handle, WM_SETCURSOR, owner->handle, (LPARAM)(HTCLIENT | WM_LBUTTONDOWN << 16));
+    }
+    if (message == WM_LBUTTONUP) pointerOwner = 0;
+    int32_t cx = x - owner->rect.left, cy = y - owner->rect.top;
+    postLocal(owner->handle, message, message == WM_MOUSEMOVE ? 0 : 1,
               (LPARAM)((uint32_t)(cy & 0xFFFF) << 16 | (uint32_t)(cx & 0xFFFF)));
+}
+
+BOOL WindowPostToFocus(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> g(lock);
+    return focus != 0 && postLocal(focus, message, wParam, lParam);
+}
+
+void WindowRequestTextInput(BOOL on) {
+    void (*hook)(int);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        hook = displayHooks.textInput;
+    }
+    if (hook) hook(on != 0);
 }
 
 void WindowSetScreen(uint16_t* pixels, int32_t width, int32_t height) {
@@ -980,7 +1080,7 @@ void WindowSetDisplayHooks(const WindowDisplayHooks* hooks) {
         displayHooks = *hooks;
         displayQueue = myQueue();
     } else {
-        displayHooks = {nullptr, nullptr, 0};
+        displayHooks = {nullptr, nullptr, 0, nullptr};
         displayQueue = nullptr;
     }
 }

@@ -101,7 +101,10 @@ enum : UINT {
     WM_ERASEBKGND = 0x0014,
     WM_SHOWWINDOW = 0x0018,
     WM_SETTINGCHANGE = 0x001A,
+    WM_SETCURSOR = 0x0020,
     WM_CANCELMODE = 0x001F,
+    WM_SETFONT = 0x0030,
+    WM_GETFONT = 0x0031,
     WM_WINDOWPOSCHANGED = 0x0047,
     WM_COPYDATA = 0x004A,
     WM_NOTIFY = 0x004E,
@@ -109,6 +112,8 @@ enum : UINT {
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,
     WM_IME_STARTCOMPOSITION = 0x010D,
+    WM_IME_ENDCOMPOSITION = 0x010E,
+    WM_IME_COMPOSITION = 0x010F,
     WM_INITDIALOG = 0x0110,
     WM_COMMAND = 0x0111,
     WM_TIMER = 0x0113,
@@ -116,6 +121,7 @@ enum : UINT {
     WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
+    WM_LBUTTONDBLCLK = 0x0203,
     WM_IME_SETCONTEXT = 0x0281,
     WM_IME_NOTIFY = 0x0282,
     WM_HOTKEY = 0x0312,
@@ -127,12 +133,16 @@ enum : UINT {
 // lacks ride on function keys, so the display and the shell agree on them by these names.
 enum : UINT {
     VK_BACK = 0x08,
+    VK_TAB = 0x09,
     VK_RETURN = 0x0D,
     VK_ESCAPE = 0x1B,
+    VK_END = 0x23,
+    VK_HOME = 0x24,
     VK_LEFT = 0x25,
     VK_UP = 0x26,
     VK_RIGHT = 0x27,
     VK_DOWN = 0x28,
+    VK_DELETE = 0x2E,
     VK_0 = '0',
     VK_1 = '1',
     VK_2 = '2',
@@ -164,8 +174,12 @@ enum : uint32_t {
     WS_CHILD = 0x40000000u,
     WS_VISIBLE = 0x10000000u,
     WS_DISABLED = 0x08000000u,
+    WS_BORDER = 0x00800000u,
+    WS_VSCROLL = 0x00200000u,
 };
+enum { GWL_STYLE = -16, GWL_ID = -12 };
 enum { CW_USEDEFAULT = (int32_t)0x80000000 };
+enum { HTCLIENT = 1 };
 enum { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5 };
 enum { WA_INACTIVE = 0, WA_ACTIVE = 1 };
 enum { GW_HWNDNEXT = 2, GW_CHILD = 5 };
@@ -195,6 +209,13 @@ int32_t GetClassNameW(HWND hwnd, wchar_t* name, int32_t max);
 HWND GetParent(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT command);
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc);  // returns the previous procedure
+// Subclassing: a replaced procedure hands what it does not handle to the one it saved.
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// GWL_STYLE (WS_VISIBLE and WS_DISABLED as the window is now) and GWL_ID (the menu
+// argument of a child's creation); 0 otherwise. Setting the style changes the enabled
+// and visible state too, without messages; the old value.
+int32_t GetWindowLongW(HWND hwnd, int32_t index);
+int32_t SetWindowLongW(HWND hwnd, int32_t index, int32_t value);
 // The process-local window found by class (and title unless null); another process's
 // window of a class whose socket it holds when there is none here.
 HWND FindWindowW(const wchar_t* className, const wchar_t* title);
@@ -208,6 +229,9 @@ void PostQuitMessage(int32_t exitCode);
 // 0 for WM_QUIT, -1 on a bad argument, else 1. Messages of every window of the thread.
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
+// Posts WM_CHAR for the key-downs that stand for characters (Backspace 8, Return 13,
+// Tab 9, Escape 27) with the key-down's lParam; other text comes from the desktop's
+// text input (platform/textinput.h). 1 when it posted.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -244,9 +268,14 @@ int32_t MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UIN
 // ---- for the display and the tests ----
 
 // Key and pointer input from the display: a hot key goes to its window as WM_HOTKEY,
-// any other key to the focus window; a pointer message to the active window.
+// any other key to the focus window; a pointer message to the active window, or to its
+// deepest visible and enabled child under the point (which first gets WM_SETCURSOR
+// for a press); from a press to the lift the pointer stays with the window pressed.
 void WindowPostKey(UINT virtualKey, BOOL down, BOOL repeat);
 void WindowPostPointer(UINT message, int32_t x, int32_t y);
+// A character (one UTF-16 unit) as WM_CHAR, or any message, to the focus window; 0
+// when no window has the focus.
+BOOL WindowPostToFocus(UINT message, WPARAM wParam, LPARAM lParam);
 // The screen image windows paint into; null for none.
 void WindowSetScreen(uint16_t* pixels, int32_t width, int32_t height);
 // Hooks of the display, called on the thread that set them: pump input (each wait of
@@ -255,7 +284,12 @@ struct WindowDisplayHooks {
     void (*pumpInput)(void);
     void (*raise)(void);
     int32_t pumpMs;
+    // Asks for the desktop's text input (1) or its end (0); called on any thread.
+    void (*textInput)(int on);
 };
+// Starts or stops the desktop's text input through the display's hook (EDIT controls
+// call it as they gain and lose the focus); nothing without a display.
+void WindowRequestTextInput(BOOL on);
 void WindowSetDisplayHooks(const WindowDisplayHooks* hooks);  // null removes them
 // 1 when the screen image changed since the last call (a device context was released,
 // or a hold of the image ended with a change).

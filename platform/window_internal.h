@@ -66,6 +66,7 @@ struct Window {
     HWND parent;
     std::wstring title;
     uint32_t style;
+    int32_t id;  // a child's control id
     bool visible;
     bool enabled;
     RECT rect;  // screen coordinates

@@ -1,0 +1,61 @@
+#include "platform/control_draw.h"
+
+#include "platform/lowmem.h"
+
+#include <algorithm>
+
+bool ControlCanvasOpen(ControlCanvas* c, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return false;
+    uint16_t* pixels = (uint16_t*)lowCalloc((size_t)width * height, sizeof(uint16_t));
+    if (pixels == nullptr) return false;
+    c->surface.pixels = pixels;
+    c->surface.width = width;
+    c->surface.height = height;
+    c->surface.alphaMode = 0;
+    c->surface.writable = 1;
+    c->clip = {0, 0, (int16_t)width, (int16_t)height};
+    return true;
+}
+
+void ControlCanvasClose(ControlCanvas* c) {
+    lowFree(c->surface.pixels);
+    c->surface.pixels = nullptr;
+}
+
+void ControlCanvasClip(ControlCanvas* c, const RECT& r) {
+    int32_t left = std::max(0, r.left), top = std::max(0, r.top);
+    int32_t right = std::min(c->surface.width, r.right), bottom = std::min(c->surface.height, r.bottom);
+    c->clip = {(int16_t)left, (int16_t)top, (int16_t)std::max(0, right - left), (int16_t)std::max(0, bottom - top)};
+}
+
+void ControlFill(ControlCanvas* c, int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t pixel) {
+    left = std::max(left, (int32_t)c->clip.x);
+    top = std::max(top, (int32_t)c->clip.y);
+    right = std::min(right, (int32_t)(c->clip.x + c->clip.width));
+    bottom = std::min(bottom, (int32_t)(c->clip.y + c->clip.height));
+    uint16_t* pixels = c->surface.pixels;
+    for (int32_t y = top; y < bottom; y++)
+        for (int32_t x = left; x < right; x++) pixels[y * c->surface.width + x] = pixel;
+}
+
+int32_t ControlUnitWidth(const MkFont* font, uint16_t unit) {
+    if (unit == 0 || font == nullptr) return 0;
+    return FontMeasureRun(font, &unit, 1);
+}
+
+int32_t ControlDrawUnit(ControlCanvas* c, const MkFont* font, uint16_t unit, int32_t x, int32_t y, uint16_t pixel) {
+    if (unit == 0 || font == nullptr) return 0;
+    FontDrawRun(&c->surface, &c->clip, font, &unit, 1, x, y, pixel);
+    return ControlUnitWidth(font, unit);
+}
+
+void ControlCanvasCopy(const ControlCanvas* c, HDC dc) {
+    if (dc == nullptr || dc->pixels == nullptr) return;
+    const uint16_t* pixels = c->surface.pixels;
+    const int32_t w = c->surface.width;
+    int32_t x0 = std::max(dc->clip.left, dc->origin.x), x1 = std::min(dc->clip.right, dc->origin.x + w);
+    int32_t y0 = std::max(dc->clip.top, dc->origin.y), y1 = std::min(dc->clip.bottom, dc->origin.y + c->surface.height);
+    for (int32_t sy = y0; sy < y1; sy++)
+        for (int32_t sx = x0; sx < x1; sx++)
+            dc->pixels[sy * dc->pitch + sx] = pixels[(sy - dc->origin.y) * w + (sx - dc->origin.x)];
+}

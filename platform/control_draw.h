@@ -1,0 +1,25 @@
+// What the window system's controls paint with: a scratch surface of the control's size
+// in low memory (the font layer draws only into such surfaces), filled and written
+// into, then copied into the window's device context.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/font.h"
+#include "platform/window.h"
+
+struct ControlCanvas {
+    MkSurface surface;
+    MkClip clip;  // where fills and text land; the whole surface at first
+};
+
+// False (nothing held) for an empty size or no memory.
+bool ControlCanvasOpen(ControlCanvas* c, int32_t width, int32_t height);
+void ControlCanvasClose(ControlCanvas* c);
+void ControlCanvasClip(ControlCanvas* c, const RECT& r);
+void ControlFill(ControlCanvas* c, int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t pixel);
+// One unit in the font at (x, y), the cell's top; its advance (0 for the unit 0).
+int32_t ControlDrawUnit(ControlCanvas* c, const MkFont* font, uint16_t unit, int32_t x, int32_t y, uint16_t pixel);
+int32_t ControlUnitWidth(const MkFont* font, uint16_t unit);
+// Copies the canvas to the device context's window origin, cut to its clip.
+void ControlCanvasCopy(const ControlCanvas* c, HDC dc);

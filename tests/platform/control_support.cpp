@@ -1,0 +1,107 @@
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include "control_support.h"
+
+#include "platform/listview.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace control_test {
+
+std::vector<Notice>& notices() {
+    static std::vector<Notice> list;
+    return list;
+}
+
+namespace {
+
+LRESULT parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) notices().push_back({message, (uint32_t)(wParam & 0xFFFF), (int32_t)(wParam >> 16)});
+    if (message == WM_NOTIFY && lParam != 0) {
+        notices().push_back({message, (uint32_t)wParam, ((const NMHDR*)lParam)->code});
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND makeParent(int32_t width, int32_t height) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = parentProc;
+    wc.lpszClassName = L"ControlTestParent";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, L"ControlTestParent", L"", WS_VISIBLE, 0, 0, width, height, 0, nullptr, nullptr, nullptr);
+}
+
+void ControlTest::SetUp() {
+    ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    screen.assign((size_t)kScreenW * kScreenH, 0x1234);
+    WindowSetScreen(screen.data(), kScreenW, kScreenH);
+    parent = makeParent(kScreenW, kScreenH);
+    ASSERT_NE(0u, parent);
+    notices().clear();
+}
+
+void ControlTest::TearDown() {
+    SetFocus(0);
+    DestroyWindow(parent);
+    WindowSetScreen(nullptr, 0, 0);
+    FontLayerStop();
+    MSG msg;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+    }
+}
+
+void ControlTest::paintAll() {
+    MSG msg;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+std::string ControlTest::comparePicture(HWND hwnd, const std::string& name) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint8_t> seen((size_t)w * h * 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint16_t p = screen[(size_t)(r.top + y) * kScreenW + r.left + x];
+            uint8_t* o = &seen[((size_t)y * w + x) * 3];
+            o[0] = (uint8_t)((p >> 11) << 3);
+            o[1] = (uint8_t)(((p >> 5) & 63) << 2);
+            o[2] = (uint8_t)((p & 31) << 3);
+        }
+    std::string reference = std::string(MOVANE_PLATFORM_DATA) + "/" + name + ".png";
+    const char* regenerate = getenv("MOVANE_PLATFORM_REGENERATE");
+    if (regenerate != nullptr && strcmp(regenerate, "1") == 0) {
+        stbi_write_png(reference.c_str(), w, h, 3, seen.data(), w * 3);
+        return "";
+    }
+    int rw = 0, rh = 0, n = 0;
+    uint8_t* expected = stbi_load(reference.c_str(), &rw, &rh, &n, 3);
+    if (expected == nullptr) return "cannot read " + reference;
+    std::string problem;
+    if (rw != w || rh != h) {
+        problem = "size differs";
+    } else {
+        int differing = 0;
+        for (int i = 0; i < w * h; i++) {
+            if (memcmp(&seen[(size_t)i * 3], &expected[(size_t)i * 3], 3) != 0 && differing++ == 0)
+                problem = "first difference at (" + std::to_string(i % w) + ", " + std::to_string(i / w) + ")";
+        }
+        if (differing) problem += " (" + std::to_string(differing) + " pixels differ)";
+    }
+    stbi_image_free(expected);
+    if (!problem.empty()) {
+        std::string out = std::string(MOVANE_PLATFORM_OUTPUT) + "/" + name + ".png";
+        stbi_write_png(out.c_str(), w, h, 3, seen.data(), w * 3);
+        problem += "; the picture seen is " + out;
+    }
+    return problem;
+}
+
+}  // namespace control_test
