@@ -230,6 +230,19 @@ public class Display {
         UiEventHandler.nativePostSetCurrentEvent();
     }
 
+    /**
+     * Shows the form that holds the item, with the item focused (when it can take the
+     * focus) and scrolled into view.
+     */
+    public void setCurrentItem(Item item) {
+        Screen owner = item.owner;
+        if (!(owner instanceof Form)) {
+            throw new IllegalStateException("the item is not in a form");
+        }
+        setCurrent(owner);
+        ((Form) owner).focusItem(item);
+    }
+
     /** What an alert made current now returns to: the current one, or where its alert goes. */
     private Displayable returnTarget() {
         Displayable d = requested;

@@ -161,12 +161,17 @@ public abstract class Displayable {
         return value != null ? value : otherwise;
     }
 
-    private Command[] commandsByImportance() {
-        Command[] all;
+    /** The commands the soft keys and the menu choose from (a form adds its focused item's). */
+    Command[] commandList() {
         synchronized (commands) {
-            all = new Command[commands.size()];
+            Command[] all = new Command[commands.size()];
             commands.copyInto(all);
+            return all;
         }
+    }
+
+    private Command[] commandsByImportance() {
+        Command[] all = commandList();
         // a stable insertion sort: equals keep the order they were added in
         for (int i = 1; i < all.length; i++) {
             Command c = all[i];

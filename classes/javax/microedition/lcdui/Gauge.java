@@ -32,6 +32,10 @@ public class Gauge extends Item {
         int v = checkValue(maxValue, value);
         int old = this.value;
         this.value = v;
+        if (v == INCREMENTAL_UPDATING && maxValue == INDEFINITE) {
+            phase++;
+        }
+        repaintItem();
         if (peer == null) {
             return;
         }
@@ -63,6 +67,7 @@ public class Gauge extends Item {
         if (peer != null) {
             applyTo(peer);
         }
+        repaintItem();
     }
 
     public int getMaxValue() {
@@ -122,11 +127,79 @@ public class Gauge extends Item {
         return true;
     }
 
-    int naturalWidth() {
-        return peer().getPreferredWidth();
+    // ---- in a form: drawn here, its value moved by left and right ------------------
+
+    private static final int BAR_WIDTH = 100;
+    private static final int MIN_BAR_WIDTH = 30;
+    private static final int BAR_HEIGHT = 10;
+    /** The steps an indefinite gauge has shown, for its moving stripes. */
+    private int phase;
+
+    int minContentWidth() {
+        return MIN_BAR_WIDTH;
     }
 
-    int naturalHeight() {
-        return peer().getPreferredHeight();
+    int minContentHeight() {
+        return BAR_HEIGHT + (interactive ? 4 : 0);
+    }
+
+    int prefContentWidth(int height) {
+        return BAR_WIDTH;
+    }
+
+    int prefContentHeight(int width) {
+        return minContentHeight();
+    }
+
+    boolean focusable() {
+        return interactive || super.focusable();
+    }
+
+    void paintContent(Graphics g, int w, int h, boolean focused) {
+        int top = (h - BAR_HEIGHT) / 2;
+        g.setColor(focused ? Form.HIGHLIGHT : Form.FOREGROUND);
+        g.drawRect(0, top, w - 1, BAR_HEIGHT - 1);
+        if (maxValue == INDEFINITE) {
+            if (value == CONTINUOUS_IDLE || value == INCREMENTAL_IDLE) {
+                return;
+            }
+            // stripes that move one step with each update or tick
+            g.setColor(Form.HIGHLIGHT);
+            for (int x = (phase % 4) * 2 - 8; x < w - 2; x += 8) {
+                int x0 = Math.max(x, 0);
+                int x1 = Math.min(x + 4, w - 2);
+                if (x1 > x0) {
+                    g.fillRect(1 + x0, top + 1, x1 - x0, BAR_HEIGHT - 2);
+                }
+            }
+            return;
+        }
+        int fill = (int) ((long) (w - 2) * value / maxValue);
+        g.setColor(Form.HIGHLIGHT);
+        g.fillRect(1, top + 1, fill, BAR_HEIGHT - 2);
+    }
+
+    boolean keyEvent(int kind, int keyCode, int action) {
+        if (interactive && kind != com.movane.kiv.KivComponent.KEY_RELEASED
+                && (action == Canvas.LEFT || action == Canvas.RIGHT)) {
+            int v = value + (action == Canvas.RIGHT ? 1 : -1);
+            if (v >= 0 && v <= maxValue) {
+                value = v;
+                repaintItem();
+                notifyStateChanged();
+            }
+            return true;
+        }
+        return super.keyEvent(kind, keyCode, action);
+    }
+
+    /** A running indefinite gauge in a form moves one step at each tick of the form. */
+    boolean formTick() {
+        if (maxValue != INDEFINITE || value != CONTINUOUS_RUNNING) {
+            return false;
+        }
+        phase++;
+        repaintItem();
+        return true;
     }
 }
