@@ -2,6 +2,7 @@
 #include "natives/ui/bindings.h"
 
 #include "natives/ui/confirm_natives.h"
+#include "natives/ui/datefield_natives.h"
 #include "natives/ui/font_natives.h"
 #include "natives/ui/gamecanvas_natives.h"
 #include "natives/ui/graphics_natives.h"
@@ -12,6 +13,7 @@
 #include "natives/ui/lcdui_natives.h"
 #include "natives/ui/list_natives.h"
 #include "natives/ui/sprite_natives.h"
+#include "natives/ui/text_natives.h"
 #include "natives/ui/tiledlayer_natives.h"
 #include "natives/ui/uievent_natives.h"
 #include "toolkit/guitk_host.h"
@@ -442,6 +444,69 @@ static const NativeMethodBinding KivCommandMenuNatives[] = {
     CONSTANT(nativeGetCommandMenuNo, 12),
 };
 
+static const NativeMethodBinding KivTextInputNatives[] = {
+    CONSTANT(nativeGetAny, 0),
+    CONSTANT(nativeGetEmailaddr, 1),
+    CONSTANT(nativeGetNumeric, 2),
+    CONSTANT(nativeGetPhonenumber, 3),
+    CONSTANT(nativeGetUrl, 4),
+    CONSTANT(nativeGetDecimal, 5),
+    CONSTANT(nativeGetCapsUndefine, 0),
+    CONSTANT(nativeGetCapsWord, 1),
+    CONSTANT(nativeGetCapsSentence, 2),
+    CONSTANT(nativeGetTextChanged, 0x10009),
+    PEER(KivTextInput, setText, "(Ljava/lang/String;)V"),
+    PEER(KivTextInput, insertText, "(Ljava/lang/String;I)V"),
+    PEER(KivTextInput, deleteText, "(II)V"),
+    PEER(KivTextInput, getText, "()Ljava/lang/String;"),
+    PEER(KivTextInput, getTextLength, "()I"),
+    PEER(KivTextInput, setInputModeText, "(Ljava/lang/String;)V"),
+    PEER(KivTextInput, setTitle, "(Ljava/lang/String;)V"),
+    PEER(KivTextInput, verifyString, "(Ljava/lang/String;I)Z"),
+    PEER(KivTextInput, setMaxSize, "(I)I"),
+    PEER(KivTextInput, getMaxSize, "()I"),
+    PEER(KivTextInput, getCaretPosition, "()I"),
+    PEER(KivTextInput, setConstraints, "(I)V"),
+    PEER(KivTextInput, getConstraints, "()I"),
+    PEER(KivTextInput, setPassword, "(Z)V"),
+    PEER(KivTextInput, isPassword, "()Z"),
+    PEER(KivTextInput, setPredictive, "(Z)V"),
+    PEER(KivTextInput, isPredictive, "()Z"),
+    PEER(KivTextInput, setSensitive, "(Z)V"),
+    PEER(KivTextInput, isSensitive, "()Z"),
+    PEER(KivTextInput, setEditable, "(Z)V"),
+    PEER(KivTextInput, isEditable, "()Z"),
+    PEER(KivTextInput, setCapitalMode, "(I)V"),
+    PEER(KivTextInput, getCapitalMode, "()I"),
+    PEER(KivTextInput, setAllowedLineBreak, "(Z)V"),
+    PEER(KivTextInput, isAllowedLineBreak, "()Z"),
+};
+
+static const NativeMethodBinding KivTextBoxNatives[] = {
+    PEER_LIFETIME(KivTextBox),
+    CONSTANT(nativeGetTextBoxNo, 8),
+};
+
+static const NativeMethodBinding KivDateFieldNatives[] = {
+    PEER_LIFETIME(KivDateField),
+    PEER(KivDateField, setInputMode, "(I)V"),
+    PEER(KivDateField, getInputMode, "()I"),
+    PEER(KivDateField, invalidate, "()V"),
+    PEER(KivDateField, isValid, "()Z"),
+    PEER(KivDateField, setTime, "(IBBBB)V"),
+    PEER(KivDateField, getYear, "()I"),
+    PEER(KivDateField, getMonth, "()B"),
+    PEER(KivDateField, getDay, "()B"),
+    PEER(KivDateField, getHour, "()B"),
+    PEER(KivDateField, getMinute, "()B"),
+    PEER(KivDateField, setTitle, "(Ljava/lang/String;)V"),
+    CONSTANT(nativeGetDateFieldNo, 10),
+    CONSTANT(nativeGetDate, 1),
+    CONSTANT(nativeGetTime, 2),
+    CONSTANT(nativeGetDateTime, 3),
+    CONSTANT(nativeGetTimeChanged, 0x10009),
+};
+
 #undef PEER_LIFETIME
 #undef PEER
 
@@ -506,6 +571,9 @@ static const NativeClassBinding UiClassBindings[] = {
     CLASS("com/movane/kiv/KivButton", KivButtonNatives),
     CLASS("com/movane/kiv/KivLabel", KivLabelNatives),
     CLASS("com/movane/kiv/KivTitle", KivTitleNatives),
+    CLASS("com/movane/kiv/KivTextInput", KivTextInputNatives),
+    CLASS("com/movane/kiv/KivTextBox", KivTextBoxNatives),
+    CLASS("com/movane/kiv/KivDateField", KivDateFieldNatives),
     CLASS("com/movane/kiv/KivGauge", KivGaugeNatives),
     CLASS("com/movane/kiv/KivTicker", KivTickerNatives),
     CLASS("com/movane/kiv/KivAlert", KivAlertNatives),
