@@ -180,16 +180,24 @@ void Java_quelt_cldc_io_j2me_http_HttpNativeConnection_nativeHttpOpen() {
     int32_t method = popInt();
     ArrayObject* url = (ArrayObject*)popObject();
     if (url == nullptr) raiseException(NullPointerException);
+    // the entry's allocations may move the URL's array
+    int32_t savedRoots = TemporaryRootsLength;
+    makeTemporaryRoot(&url);
     if (S.open == nullptr) mvConnectionResource_init();
     HttpConnectionEntry* e = (HttpConnectionEntry*)mvMemory_allocPointer(sizeof(HttpConnectionEntry));
-    if (e == nullptr) throwPendingException();
+    if (e == nullptr) {
+        TemporaryRootsLength = savedRoots;
+        throwPendingException();
+    }
     e->state = HTTP_ENTRY_NEW;
     e->reserved = 0;
     e->id = -1;
     if (queueAppend(S.open, e) != 0) {
         mvMemory_freePointer(e);
+        TemporaryRootsLength = savedRoots;
         throwPendingException();
     }
+    TemporaryRootsLength = savedRoots;
     // the client copies the URL at once, so the array is pinned only for the call
     if (mvMemory_objectLock(url) != 0) {
         queueRemove(S.open, e);
