@@ -302,11 +302,7 @@ void onAppPaused(void) {
     mvTraceLog_info("----- APP MK_VMEVENT_APPPAUSED callback end.\n");
     if (get(&VmState.selectorResumed)) set(&VmState.resumePending, 1);
     atomicOr(&VmState.stateFlags, MV_STATE_PAUSED_BY_EVENT);
-    // parameter 1: the host asked for this pause (and has not resumed since), so the VM
-    // suspends after it and the host's resume can start the MIDlet again; a MIDlet that
-    // paused itself keeps running
-    int32_t asked = (get(&VmState.stateFlags) & MV_STATE_PAUSE_REQUESTED) != 0;
-    mvK6Event_postProcessEvent(MV_PROCESS_PAUSE, asked);
+    mvK6Event_postProcessEvent(MV_PROCESS_PAUSE, 0);
 }
 
 void onAppResumed(void) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-enum Kind { KEY_PRESS, KEY_RELEASE, KEY_REPEAT, PEN_PRESS, PEN_DRAG, PEN_RELEASE, FRAME, STOP, PAUSE, RESUME };
+enum Kind { KEY_PRESS, KEY_RELEASE, KEY_REPEAT, PEN_PRESS, PEN_DRAG, PEN_RELEASE, FRAME, STOP };
 
 struct Step {
     int64_t at;
@@ -83,12 +83,8 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         step->kind = FRAME;
     } else if (what == "stop") {
         step->kind = STOP;
-    } else if (what == "pause") {
-        step->kind = PAUSE;
-    } else if (what == "resume") {
-        step->kind = RESUME;
     } else {
-        return refuse(file, number, line, "not key, pen, frame, pause, resume or stop");
+        return refuse(file, number, line, "not key, pen, frame or stop");
     }
     std::string rest;
     if (in >> rest) return refuse(file, number, line, "more than the line takes");
@@ -141,13 +137,6 @@ void play(const Step& s) {
             break;
         case STOP:
             PostToMainWindow(VM_CMD_STOP_MIDLET, 0, STOP_END_PROGRAM);
-            break;
-        // as when the window loses and regains the foreground
-        case PAUSE:
-            PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, 0);
-            break;
-        case RESUME:
-            PostToMainWindow(VM_CMD_RESUME_MIDLET, 0, 0);
             break;
     }
 }
