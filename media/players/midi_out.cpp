@@ -35,6 +35,7 @@ struct MidiPlaybackState {
 VMHOOKS MidiCommPort Port;
 VMHOOKS MidiPlaybackState* Playback;
 VMHOOKS uint32_t NextThreadId = 1;
+VMHOOKS bool ExitHookSet;
 
 bool dueBy(uint32_t due, uint32_t now) { return (int32_t)(due - now) <= 0; }
 
@@ -118,6 +119,9 @@ uint32_t midiPlaybackInit(void) {
     if (Playback) return Playback->timerId;
     MidiPlaybackState* s = (MidiPlaybackState*)calloc(1, sizeof(MidiPlaybackState));
     if (s == nullptr) return 0;
+    // the thread lasts the process: a program leaving through exit() while the thread is
+    // still opening the synthesizer would tear down what the thread reads
+    if (!ExitHookSet) ExitHookSet = atexit(midiPlaybackDestroy) == 0;
     TimerCaps tc = {};
     timeGetDevCaps(&tc, sizeof tc);
     mediaTrace("  tc.wPeriodMin=%d\n", (int)tc.wPeriodMin);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -255,6 +256,28 @@ TEST(TonePlayer, NotesPitchAndTimingFromTheMidiLog) {
     midiPlaybackDestroy();
     qmmm_fini();
     lowFree(arena);
+}
+
+// Registered before the play thread's own hook, so it runs after it: by then the thread
+// must have closed the port and ended.
+void portClosedAtExit() { _exit(midiCommPortState().openCount == 0 && midiCommPortState().handle == 0 ? 0 : 3); }
+
+TEST(MidiOutput, ExitWaitsForThePlayThread) {
+    if (audioSoundfontPath() == nullptr) GTEST_SKIP() << "no General MIDI soundfont";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            atexit(portClosedAtExit);
+            midiPlaybackInit();
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (midiCommPortState().handle == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (midiCommPortState().handle == 0) _exit(4);
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "")
+        << "3: the program ended with the play thread still holding the port";
 }
 
 TEST(TonePlayer, ChannelsLinksAndIds) {
