@@ -17,13 +17,6 @@
 
 namespace {
 
-struct RuntimeFolder {
-    RuntimeFolder() {
-        std::string dir = "/tmp/movane-gapi-test-" + std::to_string(getpid());
-        setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
-    }
-} runtimeFolder;
-
 LRESULT plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return message == WM_CREATE ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -11,13 +11,6 @@
 
 namespace {
 
-struct RuntimeFolder {
-    RuntimeFolder() {
-        std::string dir = "/tmp/movane-sip-test-" + std::to_string(getpid());
-        setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
-    }
-} runtimeFolder;
-
 std::vector<std::string> seen;
 
 LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,9 +2,11 @@
 // timers, focus, the quit message, and all of it with a second process.
 #include "platform/window.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +21,29 @@
 
 namespace {
 
-// Every test process gets a runtime folder of its own, before any window exists.
+// Every process of the platform tests gets a new runtime folder of its own, before any
+// window exists, and removes it at the end: a folder named after a reused process id kept
+// a dead run's class sockets, which the next run's peer met.
 struct RuntimeFolder {
+    char dir[40] = "/tmp/movane-platform-test-XXXXXX";
+    pid_t owner = getpid();
+    bool made = false;
     RuntimeFolder() {
-        std::string dir = "/tmp/movane-window-test-" + std::to_string(getpid());
-        setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
+        // a death test's child process shares its parent's folder
+        const char* inherited = getenv("MOVANE_RUNTIME_DIR");
+        if (inherited != nullptr && strncmp(inherited, dir, strlen(dir) - 6) == 0) return;
+        made = mkdtemp(dir) != nullptr;
+        if (made) setenv("MOVANE_RUNTIME_DIR", dir, 1);
+    }
+    ~RuntimeFolder() {
+        if (!made || getpid() != owner) return;
+        if (DIR* d = opendir(dir)) {
+            while (dirent* e = readdir(d)) {
+                if (e->d_name[0] != '.') unlink((std::string(dir) + "/" + e->d_name).c_str());
+            }
+            closedir(d);
+        }
+        rmdir(dir);
     }
 } runtimeFolder;
 
