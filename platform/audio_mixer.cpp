@@ -7,6 +7,7 @@
 #include "platform/audio_internal.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <string.h>
 #include <time.h>
@@ -29,6 +30,36 @@ pthread_t g_clockThread;
 pthread_mutex_t g_clockLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_clockCond;
 bool g_clockRun;
+
+// SDL's audio is reached through the library opened when the first device opens: a
+// program that shows no window (movane-kvm) then starts without SDL and the display
+// libraries it needs. In Movane_VM this finds the SDL the display already loaded.
+struct SdlAudioApi {
+    decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_QuitSubSystem) quitSubSystem;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice;
+};
+SdlAudioApi g_sdl;
+pthread_once_t g_sdlOnce = PTHREAD_ONCE_INIT;
+bool g_sdlReady;
+
+void loadSdlAudio() {
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    bool all = true;
+    auto bind = [&](auto* slot, const char* name) {
+        *(void**)slot = dlsym(library, name);
+        all = all && *slot != nullptr;
+    };
+    bind(&g_sdl.initSubSystem, "SDL_InitSubSystem");
+    bind(&g_sdl.quitSubSystem, "SDL_QuitSubSystem");
+    bind(&g_sdl.openAudioDevice, "SDL_OpenAudioDevice");
+    bind(&g_sdl.pauseAudioDevice, "SDL_PauseAudioDevice");
+    bind(&g_sdl.closeAudioDevice, "SDL_CloseAudioDevice");
+    g_sdlReady = all;
+}
 
 void makeMixer() {
     AudioMixer* m = new AudioMixer();
@@ -281,9 +312,9 @@ void* clockMain(void*) {
 // Under g_deviceLock, without the mixer's lock (SDL waits for its callback to return).
 void stopDriver(AudioMixer& m) {
     if (m.mode == AUDIO_DRIVE_SDL) {
-        SDL_CloseAudioDevice(g_sdlDevice);
+        g_sdl.closeAudioDevice(g_sdlDevice);
         g_sdlDevice = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_sdl.quitSubSystem(SDL_INIT_AUDIO);
     } else if (m.mode == AUDIO_DRIVE_CLOCK) {
         pthread_mutex_lock(&g_clockLock);
         g_clockRun = false;
@@ -404,20 +435,21 @@ void audioEnsureDevice(void) {
     pthread_mutex_unlock(&m.lock);
     if (mode == AUDIO_DRIVE_NONE) {
         AudioDriveMode opened = AUDIO_DRIVE_CLOCK;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        pthread_once(&g_sdlOnce, loadSdlAudio);
+        if (g_sdlReady && g_sdl.initSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want;
-            SDL_zero(want);
+            memset(&want, 0, sizeof want);
             want.freq = (int)m.rate;
             want.format = AUDIO_S16SYS;
             want.channels = 2;
             want.samples = 1024;
             want.callback = sdlCallback;
             SDL_AudioSpec have;
-            g_sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            g_sdlDevice = g_sdl.openAudioDevice(nullptr, 0, &want, &have, 0);
             if (g_sdlDevice != 0) {
                 opened = AUDIO_DRIVE_SDL;
             } else {
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                g_sdl.quitSubSystem(SDL_INIT_AUDIO);
             }
         }
         if (opened == AUDIO_DRIVE_CLOCK) {
@@ -427,7 +459,7 @@ void audioEnsureDevice(void) {
         pthread_mutex_lock(&m.lock);
         m.mode = opened;
         pthread_mutex_unlock(&m.lock);
-        if (opened == AUDIO_DRIVE_SDL) SDL_PauseAudioDevice(g_sdlDevice, 0);
+        if (opened == AUDIO_DRIVE_SDL) g_sdl.pauseAudioDevice(g_sdlDevice, 0);
     }
     pthread_mutex_unlock(&g_deviceLock);
 }

@@ -207,6 +207,11 @@ void raiseHook() {
     if (window) SDL_RaiseWindow(window);
 }
 
+bool headlessDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+}
+
 int virtualKeyOf(SDL_Keycode key) {
     for (const DisplayKeyBinding& b : keyTable) {
         if (b.key == key) return (int)b.virtualKey;
@@ -265,6 +270,10 @@ int DisplayOpen(int32_t width, int32_t height, int32_t scale, const char* title,
             return 0;
         }
     }
+    // Headless, SDL would build the window surface on an OpenGL renderer and so load
+    // Mesa's software rasteriser (a quarter of a second at start) for a picture nobody
+    // sees; the plain surface shows the same pixels. A user's own setting still wins.
+    if (headlessDriver()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * scale,
                               height * scale, SDL_WINDOW_RESIZABLE);
     if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
@@ -308,10 +317,7 @@ void DisplayClose(void) {
 
 int DisplayIsOpen(void) { return window != nullptr; }
 
-int DisplayIsHeadless(void) {
-    const char* driver = window ? SDL_GetCurrentVideoDriver() : nullptr;
-    return driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
-}
+int DisplayIsHeadless(void) { return window != nullptr && headlessDriver(); }
 uint16_t* DisplayPixels(void) { return window ? pixels.data() : nullptr; }
 
 void DisplayKeepScreenOn(int on) {

@@ -5,13 +5,16 @@
 #include "platform/inet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/x509_vfy.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <time.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,82 @@ enum {
 };
 
 std::atomic<int> LiveRequests{0};
+
+// libcurl is opened when the first session opens, not linked: with the thirty libraries
+// it needs it would be mapped and relocated at every start of a program, and most runs
+// never connect.
+struct CurlApi {
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_pause) easy_pause;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_free) free;
+    decltype(&curl_global_cleanup) global_cleanup;
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_share_cleanup) share_cleanup;
+    decltype(&curl_share_init) share_init;
+    decltype(&curl_share_setopt) share_setopt;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+    decltype(&curl_url) url;
+    decltype(&curl_url_cleanup) url_cleanup;
+    decltype(&curl_url_get) url_get;
+    decltype(&curl_url_set) url_set;
+};
+
+CurlApi Curl;
+std::once_flag CurlOnce;
+bool CurlReady = false;
+
+bool loadCurl() {
+    std::call_once(CurlOnce, [] {
+        // the library's ABI name, unchanged since libcurl 7.16
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            fprintf(stderr, "inet: %s\n", dlerror());
+            return;
+        }
+        bool all = true;
+        auto bind = [&](auto* slot, const char* name) {
+            *(void**)slot = dlsym(library, name);
+            all = all && *slot != nullptr;
+        };
+        bind(&Curl.easy_cleanup, "curl_easy_cleanup");
+        bind(&Curl.easy_getinfo, "curl_easy_getinfo");
+        bind(&Curl.easy_init, "curl_easy_init");
+        bind(&Curl.easy_pause, "curl_easy_pause");
+        bind(&Curl.easy_setopt, "curl_easy_setopt");
+        bind(&Curl.free, "curl_free");
+        bind(&Curl.global_cleanup, "curl_global_cleanup");
+        bind(&Curl.global_init, "curl_global_init");
+        bind(&Curl.multi_add_handle, "curl_multi_add_handle");
+        bind(&Curl.multi_cleanup, "curl_multi_cleanup");
+        bind(&Curl.multi_info_read, "curl_multi_info_read");
+        bind(&Curl.multi_init, "curl_multi_init");
+        bind(&Curl.multi_perform, "curl_multi_perform");
+        bind(&Curl.multi_poll, "curl_multi_poll");
+        bind(&Curl.multi_remove_handle, "curl_multi_remove_handle");
+        bind(&Curl.share_cleanup, "curl_share_cleanup");
+        bind(&Curl.share_init, "curl_share_init");
+        bind(&Curl.share_setopt, "curl_share_setopt");
+        bind(&Curl.slist_append, "curl_slist_append");
+        bind(&Curl.slist_free_all, "curl_slist_free_all");
+        bind(&Curl.url, "curl_url");
+        bind(&Curl.url_cleanup, "curl_url_cleanup");
+        bind(&Curl.url_get, "curl_url_get");
+        bind(&Curl.url_set, "curl_url_set");
+        CurlReady = all;
+    });
+    return CurlReady;
+}
 
 int64_t nowMs() {
     struct timespec t;
@@ -137,7 +216,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 
 void captureTls(InetRequest* r) {
     const curl_tlssessioninfo* info = nullptr;
-    if (curl_easy_getinfo(r->easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || info == nullptr) return;
+    if (Curl.easy_getinfo(r->easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || info == nullptr) return;
     if (info->backend != CURLSSLBACKEND_OPENSSL || info->internals == nullptr) return;
     if (TlsReadSession(info->internals, &r->tls) == 0) r->hasTls = true;
 }
@@ -170,7 +249,7 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
     r->finalSeen = true;
     r->inFinalResponse = true;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(r->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) r->contentLength = length;
+    if (Curl.easy_getinfo(r->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) r->contentLength = length;
     if (r->https) captureTls(r);
     return n;
 }
@@ -183,7 +262,7 @@ CURLcode addTrust(CURL*, void* sslContext, void* user) {
 
 int certificateError(InetRequest* r) {
     long verify = 0;
-    curl_easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+    Curl.easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
     // libcurl checks the name itself once the chain is good, and says so only in words
     if (strstr(r->errorText, "target host") != nullptr) return INET_ERROR_CERT_CN_INVALID;
     switch (verify) {
@@ -240,7 +319,7 @@ int mapError(InetRequest* r, CURLcode code) {
 
 void unpause(InetRequest* r) {
     int mask = (r->readPaused ? CURLPAUSE_SEND : 0) | (r->writePaused ? CURLPAUSE_RECV : 0);
-    curl_easy_pause(r->easy, mask);
+    Curl.easy_pause(r->easy, mask);
 }
 
 // Runs the transfer until done(r) holds or it ends; false with the error set on failure
@@ -256,12 +335,12 @@ bool pump(InetRequest* r, Done done) {
             return false;
         }
         int running = 0;
-        if (curl_multi_perform(r->multi, &running) != CURLM_OK) {
+        if (Curl.multi_perform(r->multi, &running) != CURLM_OK) {
             r->error = INET_ERROR_OTHER;
             return false;
         }
         int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(r->multi, &left)) {
+        while (CURLMsg* m = Curl.multi_info_read(r->multi, &left)) {
             if (m->msg != CURLMSG_DONE) continue;
             r->transferDone = true;
             r->result = m->data.result;
@@ -279,7 +358,7 @@ bool pump(InetRequest* r, Done done) {
             r->error = INET_ERROR_TIMEOUT;
             return false;
         }
-        curl_multi_poll(r->multi, nullptr, 0,
+        Curl.multi_poll(r->multi, nullptr, 0,
                         (int)(remaining < (int64_t)POLL_SLICE_MS ? remaining : (int64_t)POLL_SLICE_MS), nullptr);
     }
     return true;
@@ -291,20 +370,20 @@ bool start(InetRequest* r, bool withBody) {
     bool callerExpect = false, callerAccept = false;
     for (const auto& h : r->headers) {
         std::string line = h.first + ": " + h.second;
-        r->headerList = curl_slist_append(r->headerList, line.c_str());
+        r->headerList = Curl.slist_append(r->headerList, line.c_str());
         if (strcasecmp(h.first.c_str(), "Expect") == 0) callerExpect = true;
         if (strcasecmp(h.first.c_str(), "Accept") == 0) callerAccept = true;
     }
     // libcurl's own defaults would change the request the caller wrote
-    if (!callerExpect) r->headerList = curl_slist_append(r->headerList, "Expect:");
-    if (!callerAccept) r->headerList = curl_slist_append(r->headerList, "Accept:");
-    curl_easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->headerList);
+    if (!callerExpect) r->headerList = Curl.slist_append(r->headerList, "Expect:");
+    if (!callerAccept) r->headerList = Curl.slist_append(r->headerList, "Accept:");
+    Curl.easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->headerList);
     if (r->verb == INET_HEAD) {
-        curl_easy_setopt(r->easy, CURLOPT_NOBODY, 1L);
+        Curl.easy_setopt(r->easy, CURLOPT_NOBODY, 1L);
     } else if (r->verb == INET_POST) {
-        curl_easy_setopt(r->easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(r->easy, CURLOPT_READFUNCTION, readBody);
-        curl_easy_setopt(r->easy, CURLOPT_READDATA, r);
+        Curl.easy_setopt(r->easy, CURLOPT_POST, 1L);
+        Curl.easy_setopt(r->easy, CURLOPT_READFUNCTION, readBody);
+        Curl.easy_setopt(r->easy, CURLOPT_READDATA, r);
         curl_off_t size = withBody ? -1 : 0;
         const std::string* length = findHeader(r, "Content-Length");
         if (length != nullptr) {
@@ -313,11 +392,11 @@ bool start(InetRequest* r, bool withBody) {
             if (end != length->c_str() && v >= 0) size = (curl_off_t)v;
         }
         r->uploadDeclared = size;
-        curl_easy_setopt(r->easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+        Curl.easy_setopt(r->easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
     } else {
-        curl_easy_setopt(r->easy, CURLOPT_HTTPGET, 1L);
+        Curl.easy_setopt(r->easy, CURLOPT_HTTPGET, 1L);
     }
-    if (curl_multi_add_handle(r->multi, r->easy) != CURLM_OK) {
+    if (Curl.multi_add_handle(r->multi, r->easy) != CURLM_OK) {
         r->error = INET_ERROR_OTHER;
         return false;
     }
@@ -327,16 +406,16 @@ bool start(InetRequest* r, bool withBody) {
 }  // namespace
 
 InetSession* InetSessionOpen(const InetSessionOptions* options) {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    if (!loadCurl() || Curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     InetSession* s = new InetSession();
-    s->share = curl_share_init();
+    s->share = Curl.share_init();
     if (s->share == nullptr) {
         delete s;
-        curl_global_cleanup();
+        Curl.global_cleanup();
         return nullptr;
     }
     // cookies live as long as the session, as a browser keeps them
-    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    Curl.share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     s->timeoutMs = options != nullptr && options->timeoutMs > 0 ? options->timeoutMs : 300000;
     if (options != nullptr && options->proxy != nullptr) s->proxy = options->proxy;
     if (options != nullptr && options->extraCertFile != nullptr) s->extraCertFile = options->extraCertFile;
@@ -351,9 +430,9 @@ InetSession* InetSessionOpen(const InetSessionOptions* options) {
 
 void InetSessionClose(InetSession* session) {
     if (session == nullptr) return;
-    curl_share_cleanup(session->share);
+    Curl.share_cleanup(session->share);
     delete session;
-    curl_global_cleanup();
+    Curl.global_cleanup();
     LiveRequests--;
 }
 
@@ -365,12 +444,12 @@ InetRequest* InetRequestOpen(InetSession* session, const char* url, int verb, in
     bool https = strncasecmp(url, "https://", 8) == 0;
     if (!https && strncasecmp(url, "http://", 7) != 0) return nullptr;
     if (verb != INET_GET && verb != INET_HEAD && verb != INET_POST) return nullptr;
-    CURLU* parsed = curl_url();
-    bool good = parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK;
+    CURLU* parsed = Curl.url();
+    bool good = parsed != nullptr && Curl.url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK;
     char* host = nullptr;
-    if (good) good = curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr && host[0] != 0;
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    if (good) good = Curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr && host[0] != 0;
+    Curl.free(host);
+    Curl.url_cleanup(parsed);
     if (!good) return nullptr;
 
     InetRequest* r = new InetRequest();
@@ -378,36 +457,36 @@ InetRequest* InetRequestOpen(InetSession* session, const char* url, int verb, in
     r->verb = verb;
     r->https = https;
     r->ring.resize(RESPONSE_BUFFER);
-    r->easy = curl_easy_init();
-    r->multi = curl_multi_init();
+    r->easy = Curl.easy_init();
+    r->multi = Curl.multi_init();
     if (r->easy == nullptr || r->multi == nullptr) {
         *error = INET_ERROR_OUT_OF_MEMORY;
-        if (r->easy) curl_easy_cleanup(r->easy);
-        if (r->multi) curl_multi_cleanup(r->multi);
+        if (r->easy) Curl.easy_cleanup(r->easy);
+        if (r->multi) Curl.multi_cleanup(r->multi);
         delete r;
         return nullptr;
     }
     CURL* e = r->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, (long)MAX_REDIRECTS);
-    curl_easy_setopt(e, CURLOPT_SHARE, session->share);
-    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)session->timeoutMs);
-    curl_easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY, session->noProxy.c_str());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrust);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, session);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 16384L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorText);
+    Curl.easy_setopt(e, CURLOPT_URL, url);
+    Curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl.easy_setopt(e, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
+    Curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl.easy_setopt(e, CURLOPT_MAXREDIRS, (long)MAX_REDIRECTS);
+    Curl.easy_setopt(e, CURLOPT_SHARE, session->share);
+    Curl.easy_setopt(e, CURLOPT_COOKIEFILE, "");
+    Curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)session->timeoutMs);
+    Curl.easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
+    Curl.easy_setopt(e, CURLOPT_NOPROXY, session->noProxy.c_str());
+    Curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+    Curl.easy_setopt(e, CURLOPT_WRITEDATA, r);
+    Curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, receiveHeader);
+    Curl.easy_setopt(e, CURLOPT_HEADERDATA, r);
+    Curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl.easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrust);
+    Curl.easy_setopt(e, CURLOPT_SSL_CTX_DATA, session);
+    Curl.easy_setopt(e, CURLOPT_BUFFERSIZE, 16384L);
+    Curl.easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorText);
     LiveRequests++;
     *error = INET_OK;
     return r;
@@ -525,10 +604,10 @@ const TlsSessionInfo* InetTlsInfo(InetRequest* r) { return r != nullptr && r->ha
 
 void InetRequestClose(InetRequest* r) {
     if (r == nullptr) return;
-    if (r->started) curl_multi_remove_handle(r->multi, r->easy);
-    curl_easy_cleanup(r->easy);
-    curl_multi_cleanup(r->multi);
-    curl_slist_free_all(r->headerList);
+    if (r->started) Curl.multi_remove_handle(r->multi, r->easy);
+    Curl.easy_cleanup(r->easy);
+    Curl.multi_cleanup(r->multi);
+    Curl.slist_free_all(r->headerList);
     delete r;
     LiveRequests--;
 }

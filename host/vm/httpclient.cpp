@@ -308,15 +308,9 @@ bool stateIn(std::initializer_list<State> states) {
     return false;
 }
 
-}  // namespace
-
-void MkHttpSetNotify(MkHttpNotifyFn notify) { Notify = notify != nullptr ? notify : AmNotifyHttpEvent; }
-
-int32_t HttpInitialize(void) {
-    std::lock_guard<std::mutex> hold(C.lock);
-    if (C.running) return 1;
-    releaseRequestSlot();
-    releaseWorkerSlot();
+// The network session (libcurl and the TLS library set up) is opened at the first
+// connection, not at start: most MIDlets never connect, and the set-up costs milliseconds.
+bool openSession() {
     if (C.session == nullptr) {
         ConnMgrConnection startup = 0;
         ConnMgrEstablish(&startup);
@@ -332,8 +326,19 @@ int32_t HttpInitialize(void) {
         options.proxy = proxy;
         options.extraCertFile = certFile;
         C.session = InetSessionOpen(&options);
-        if (C.session == nullptr) return 0;
     }
+    return C.session != nullptr;
+}
+
+}  // namespace
+
+void MkHttpSetNotify(MkHttpNotifyFn notify) { Notify = notify != nullptr ? notify : AmNotifyHttpEvent; }
+
+int32_t HttpInitialize(void) {
+    std::lock_guard<std::mutex> hold(C.lock);
+    if (C.running) return 1;
+    releaseRequestSlot();
+    releaseWorkerSlot();
     C.command = CMD_NONE;
     C.busy = false;
     C.worker = std::thread(workerLoop);
@@ -370,6 +375,7 @@ int32_t MkHttpOpen(const char* url, int32_t length, int32_t method, int32_t noti
     text.resize(strlen(text.c_str()));
     bool https = strncasecmp(text.c_str(), "https://", 8) == 0;
     if (!https && strncasecmp(text.c_str(), "http://", 7) != 0) return -1;
+    if (!openSession()) return -1;
     if (!C.acquiredData && C.liveConnections == 0) C.acquiredData = HttpConnectionAcquire() != 0;
     int32_t id = C.nextId;
     C.nextId = C.nextId == 0x7FFFFFFF ? 1 : C.nextId + 1;

@@ -44,7 +44,8 @@ static_assert(sizeof(MkHttpHeader) == 16, "a header entry is four words");
 typedef int32_t (*MkHttpNotifyFn)(int32_t notifyId, int32_t event, int32_t parameter);
 void MkHttpSetNotify(MkHttpNotifyFn notify);
 
-// Platform start and end of a run: the session and the worker. 1 or 0.
+// Platform start and end of a run: the worker (the network session opens at the first
+// connection). 1 or 0.
 int32_t HttpInitialize(void);
 void HttpShutdown(void);
 
