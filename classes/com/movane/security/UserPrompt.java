@@ -33,7 +33,9 @@ public final class UserPrompt {
         int modes = allowedModes & DefaultPermission.MODE_MASK;
         int initial = initialMode(permission.getState() & DefaultPermission.MODE_MASK, modes);
         // refusing keeps the asking for the session when the domain asks once a session
-        String deny = initial == DefaultPermission.MODE_SESSION ? "No for this session" : "Not now";
+        String deny = initial == DefaultPermission.MODE_SESSION
+                ? UserConfirmDialogImpl.option("midp20_permissionSessionNo", "No for this session")
+                : UserConfirmDialogImpl.option("midp20_permissionNotNow", "Not now");
         int word = UserConfirmDialog.getDialog().askPermission(permission.getIndex(), title, message, modes, initial,
                 deny);
         if (word < 0) {

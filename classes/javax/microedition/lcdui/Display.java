@@ -1,5 +1,6 @@
 package javax.microedition.lcdui;
 
+import com.movane.display.DisplayManager;
 import com.movane.kiv.AbstractKivGUIEvent;
 import com.movane.kiv.KivCommandMenu;
 import com.movane.kiv.KivComponent;
@@ -8,6 +9,7 @@ import com.movane.kiv.KivList;
 import com.movane.kiv.KivMIDP;
 import com.movane.micro.lcdui.DisplayPresence;
 import com.movane.micro.lcdui.GameCanvasAccess;
+import com.movane.micro.lcdui.SoftKeyBar;
 
 import java.util.Vector;
 
@@ -112,6 +114,7 @@ public class Display {
     private Display(MIDlet midlet) {
         this.midlet = midlet;
         DisplayPresence.created();
+        SoftKeyBar.install(new DialogBar());
         nativeInitializeDisplay();
         nativeNeedUpdateListInit();
         new EventDispatcher(this).start();
@@ -253,7 +256,7 @@ public class Display {
 
     static boolean isShowing(Displayable d) {
         Display me = display;
-        return me != null && me.shown == d && !me.hidden;
+        return me != null && me.shown == d && !me.covered();
     }
 
     /** Sets the displayable's size for its present mode (the screen is measured once). */
@@ -348,7 +351,7 @@ public class Display {
     /** The parts of a shown screen changed: lay it out and paint it again. */
     static void screenLayoutChanged(Screen s) {
         Display me = display;
-        if (me == null || me.shown != s || me.hidden) {
+        if (me == null || me.shown != s || me.covered()) {
             return;
         }
         synchronized (calloutLock) {
@@ -386,7 +389,7 @@ public class Display {
 
     static void repaint(Canvas c, int x, int y, int w, int h) {
         Display me = display;
-        if (me == null || me.shown != c || me.hidden || w <= 0 || h <= 0) {
+        if (me == null || me.shown != c || me.covered() || w <= 0 || h <= 0) {
             return;
         }
         me.addDirty(x, y, x + w, y + h);
@@ -601,6 +604,14 @@ public class Display {
                 command(on, run);
             }
         }
+    }
+
+    /**
+     * Hidden, or under a system dialog: the dialog holds the screen from the moment it is
+     * started, before the hide notice it posts reaches this display.
+     */
+    private boolean covered() {
+        return hidden || DisplayManager.isDialogShown();
     }
 
     private void setHidden(boolean hide) {
@@ -885,15 +896,17 @@ public class Display {
                 dirtyX1 = dirtyX2 = 0;
                 dirtyY1 = dirtyY2 = 0;
             }
-            if (menu != null && !hidden) {
+            // under a system dialog nothing is painted: the dialog's end repaints it all
+            boolean covered = covered();
+            if (menu != null && !covered) {
                 paintMenu();
                 return;
             }
-            if (d instanceof Screen && !hidden) {
+            if (d instanceof Screen && !covered) {
                 paintScreen((Screen) d, x1 < x2 && y1 < y2);
                 return;
             }
-            if (!(d instanceof Canvas) || hidden) {
+            if (!(d instanceof Canvas) || covered) {
                 return;
             }
             Canvas canvas = (Canvas) d;
@@ -979,7 +992,12 @@ public class Display {
     }
 
     private void paintSoftKeyBar(Graphics g, Displayable c) {
-        int top = headerHeight(c) + c.height;
+        paintBar(g, headerHeight(c) + c.height, softKeys[0] != null ? labelOf(softKeys[0]) : null,
+                softKeys[1] != null ? labelOf(softKeys[1]) : null);
+    }
+
+    /** The bar from top down to the screen's foot, with the labels of soft keys 1 and 2. */
+    private static void paintBar(Graphics g, int top, String left, String right) {
         int h = screenHeight - top;
         if (h <= 0) {
             return;
@@ -993,12 +1011,34 @@ public class Display {
         int y = top + BAR_MARGIN;
         int room = screenWidth / 2 - 2 * BAR_MARGIN;
         Font font = g.getFont();
-        if (softKeys[0] != null) {
-            g.drawString(fit(labelOf(softKeys[0]), font, room), BAR_MARGIN + 1, y, Graphics.TOP | Graphics.LEFT);
+        if (left != null) {
+            g.drawString(fit(left, font, room), BAR_MARGIN + 1, y, Graphics.TOP | Graphics.LEFT);
         }
-        if (softKeys[1] != null) {
-            g.drawString(fit(labelOf(softKeys[1]), font, room), screenWidth - BAR_MARGIN - 1, y,
-                    Graphics.TOP | Graphics.RIGHT);
+        if (right != null) {
+            g.drawString(fit(right, font, room), screenWidth - BAR_MARGIN - 1, y, Graphics.TOP | Graphics.RIGHT);
+        }
+    }
+
+    /**
+     * The bar of a system dialog: the normal mode's, on a context of its own (the dialog
+     * paints on its own thread while the display may hold its lock).
+     */
+    private static final class DialogBar extends SoftKeyBar {
+        private Graphics g;
+
+        protected int barHeight() {
+            return measured && normalHasSoftKeys ? Font.getDefaultFont().getHeight() + 2 * BAR_MARGIN : 0;
+        }
+
+        protected synchronized void paintBar(String left, String right) {
+            int h = barHeight();
+            if (h == 0) {
+                return;
+            }
+            if (g == null) {
+                g = Graphics.forScreen(screenWidth, screenHeight);
+            }
+            Display.paintBar(g, screenHeight - h, left, right);
         }
     }
 

@@ -5,6 +5,8 @@ import com.movane.kiv.AbstractKivGUIEvent;
 import com.movane.kiv.KivComponent;
 import com.movane.kiv.KivConfirm;
 import com.movane.kiv.KivGUIEvent;
+import com.movane.micro.SystemOption;
+import com.movane.micro.lcdui.SoftKeyBar;
 import com.movane.security.DialogEventThread;
 import com.movane.security.UserConfirmDialog;
 
@@ -29,8 +31,9 @@ public final class UserConfirmDialogImpl extends UserConfirmDialog {
     private static final int KEY_RELEASED = 1;
     private static final int KEY_REPEATED = 2;
 
-    private static final String OK = "OK";
-    private static final String CANCEL = "Cancel";
+    // the soft keys' labels: only the screen's own bar shows them, the dialog draws none
+    private static final String OK = option("midp20_permissionOk", "OK");
+    private static final String CANCEL = option("midp20_permissionCancel", "Cancel");
 
     public UserConfirmDialogImpl() {
     }
@@ -41,8 +44,11 @@ public final class UserConfirmDialogImpl extends UserConfirmDialog {
         c.setPermissionIndex(permissionIndex);
         c.setTitle(title);
         c.setMessage(message);
-        c.setTextChoices(false, "Allow and don't ask again", "Allow for this session", "No for this session",
-                "Allow and ask me next time", denyText, "Never");
+        c.setTextChoices(false, option("midp20_permissionBlanket", "Allow and don't ask again"),
+                option("midp20_permissionSession", "Allow for this session"),
+                option("midp20_permissionSessionNo", "No for this session"),
+                option("midp20_permissionOneshot", "Allow and ask me next time"), denyText,
+                option("midp20_permissionNever", "Never"));
         c.setInteractionModes(modes);
         c.setInitialInteractionMode(initialMode);
         c.setDialogType(KivConfirm.DIALOG_NORMAL);
@@ -57,16 +63,34 @@ public final class UserConfirmDialogImpl extends UserConfirmDialog {
         c.setTextExclusiveChoices(first, second);
         c.setTextCancel(CANCEL);
         c.setCancelKeyPos(nativeGetCancelKeyIndex());
-        return run(c);
+        return run(c, CANCEL, nativeGetCancelKeyIndex());
+    }
+
+    /** A text of the prompt: the system's option when it has one. */
+    public static String option(String key, String otherwise) {
+        String value = SystemOption.getOption(key);
+        return value != null ? value : otherwise;
     }
 
     /** Shows the dialog until it is answered; its answer word. */
     private int run(KivConfirm c) {
+        return run(c, null, 0);
+    }
+
+    private int run(KivConfirm c, String cancel, int cancelKey) {
+        int okKey = nativeGetOkKeyIndex();
         c.setTextOk(OK);
-        c.setOkKeyPos(nativeGetOkKeyIndex());
+        c.setOkKeyPos(okKey);
         c.setLocation(0, 0);
-        c.setSize(c.getMinimumWidth(), c.getMinimumHeight());
-        Session s = new Session(c);
+        // the soft-key bar stays below the dialog, with the dialog's labels
+        int bar = SoftKeyBar.height();
+        c.setSize(c.getMinimumWidth(), c.getMinimumHeight() - bar);
+        String[] labels = new String[3];
+        if (cancel != null) {
+            labels[cancelKey - 1] = cancel;
+        }
+        labels[okKey - 1] = OK;
+        Session s = new Session(c, labels);
         DisplayManager.dialogStarted();
         nativePostHideNotify();
         obtainEventQueue();
@@ -108,11 +132,14 @@ public final class UserConfirmDialogImpl extends UserConfirmDialog {
     /** The dialog's thread: its queues' events until the answer. */
     private final class Session extends DialogEventThread {
         private final KivConfirm dialog;
+        /** The labels of soft keys 1 to 3. */
+        private final String[] labels;
         private boolean answered;
         private int answer = -1;
 
-        Session(KivConfirm dialog) {
+        Session(KivConfirm dialog, String[] labels) {
             this.dialog = dialog;
+            this.labels = labels;
         }
 
         synchronized boolean isAnswered() {
@@ -186,6 +213,7 @@ public final class UserConfirmDialogImpl extends UserConfirmDialog {
             int g = KivComponent.getGraphics();
             nativeClearScreen(g, 0, 0, dialog.getWidth(), dialog.getHeight());
             dialog.paint(g);
+            SoftKeyBar.paint(labels[0], labels[1]);
             nativeEndDraw();
         }
     }
