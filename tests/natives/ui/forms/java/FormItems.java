@@ -1,7 +1,10 @@
+import java.util.Date;
+import java.util.TimeZone;
 import javax.microedition.lcdui.ChoiceGroup;
 import javax.microedition.lcdui.Command;
 import javax.microedition.lcdui.CommandListener;
 import javax.microedition.lcdui.CustomItem;
+import javax.microedition.lcdui.DateField;
 import javax.microedition.lcdui.Display;
 import javax.microedition.lcdui.Displayable;
 import javax.microedition.lcdui.Form;
@@ -14,10 +17,11 @@ import javax.microedition.lcdui.ItemCommandListener;
 import javax.microedition.lcdui.ItemStateListener;
 import javax.microedition.lcdui.Spacer;
 import javax.microedition.lcdui.StringItem;
+import javax.microedition.lcdui.TextField;
 import javax.microedition.midlet.MIDlet;
 
 /**
- * A form of every item kind but text and date fields. startApp first prints what the
+ * A form of every item kind. startApp first prints what the
  * API refuses; then the script moves through the items, changes each one and runs the
  * item commands, and the listeners print what they are told.
  */
@@ -73,6 +77,11 @@ public class FormItems extends MIDlet implements ItemStateListener, ItemCommandL
         form.append(extras);
         form.append(colour);
         form.append(swatch);
+        form.append(new TextField("Note", "Hi", 20, TextField.ANY));
+        DateField day = new DateField("Day", DateField.DATE, TimeZone.getTimeZone("GMT"));
+        // 1 March 2024
+        day.setDate(new Date(1709251200000L));
+        form.append(day);
         form.setItemStateListener(this);
         form.addCommand(exit);
         form.setCommandListener(this);
@@ -211,6 +220,10 @@ public class FormItems extends MIDlet implements ItemStateListener, ItemCommandL
                 }
             }
             System.out.println(sb.toString());
+        } else if (item instanceof TextField) {
+            System.out.println("state: " + item.getLabel() + " is " + ((TextField) item).getString());
+        } else if (item instanceof DateField) {
+            System.out.println("state: " + item.getLabel() + " is " + ((DateField) item).getDate().getTime());
         } else {
             System.out.println("state: " + item.getLabel());
         }
