@@ -5,6 +5,7 @@
 
 #include "platform/lowmem.h"
 
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -25,6 +26,21 @@ struct FontLayer {
 };
 
 FontLayer layer;
+
+// The start asked for on first use; null once made (or when none was asked).
+const FontRenderer* (*pendingRenderer)(void);
+void (*pendingFailure)(void);
+pthread_mutex_t pendingLock = PTHREAD_MUTEX_INITIALIZER;
+
+void startPending() {
+    if (__atomic_load_n(&pendingRenderer, __ATOMIC_ACQUIRE) == nullptr) return;
+    pthread_mutex_lock(&pendingLock);
+    if (pendingRenderer != nullptr) {
+        if (FontLayerStart(pendingRenderer()) != 0 && pendingFailure != nullptr) pendingFailure();
+        __atomic_store_n(&pendingRenderer, (const FontRenderer* (*)(void)) nullptr, __ATOMIC_RELEASE);
+    }
+    pthread_mutex_unlock(&pendingLock);
+}
 
 struct Box {
     int64_t x0, y0, x1, y1;  // half-open
@@ -106,7 +122,7 @@ int32_t FontLayerStart(const FontRenderer* renderer) {
         f.descent = m.descent;
         f.leading = m.leading;
     }
-    layer.defaultFont = FontLookup(0, 0, 0);
+    layer.defaultFont = &layer.records[0];
     for (int32_t code = 0; code < FONT_CACHED_CODES; code++) {
         MkSurface& g = layer.glyphs[code];
         // control characters take no room and draw nothing
@@ -134,11 +150,28 @@ int32_t FontLayerStart(const FontRenderer* renderer) {
     return 0;
 }
 
-void FontLayerStop(void) { releaseLayer(); }
+void FontLayerStop(void) {
+    pthread_mutex_lock(&pendingLock);
+    __atomic_store_n(&pendingRenderer, (const FontRenderer* (*)(void)) nullptr, __ATOMIC_RELEASE);
+    pthread_mutex_unlock(&pendingLock);
+    releaseLayer();
+}
 
-MkFont* FontGetDefaultRecord(int32_t, int32_t, int32_t, int32_t) { return layer.defaultFont; }
+void FontLayerStartOnUse(const FontRenderer* (*getRenderer)(void), void (*onFailure)(void)) {
+    releaseLayer();
+    pthread_mutex_lock(&pendingLock);
+    pendingFailure = onFailure;
+    __atomic_store_n(&pendingRenderer, getRenderer, __ATOMIC_RELEASE);
+    pthread_mutex_unlock(&pendingLock);
+}
+
+MkFont* FontGetDefaultRecord(int32_t, int32_t, int32_t, int32_t) {
+    startPending();
+    return layer.defaultFont;
+}
 
 MkFont* FontLookup(int32_t face, int32_t style, int32_t size) {
+    startPending();
     if (layer.renderer == nullptr) return nullptr;
     if (face == 0 && style == 0 && (size == 0 || size == 1)) return &layer.records[0];
     for (MkFont& f : layer.records)

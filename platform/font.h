@@ -49,6 +49,10 @@ enum { FONT_RECORD_COUNT = 72, FONT_CACHED_CODES = 128 };
 // a font cannot be opened (nothing is kept then). A second start replaces the first.
 int32_t FontLayerStart(const FontRenderer* renderer);
 void FontLayerStop(void);
+// Builds the layer when a font is first looked up, with the renderer getRenderer gives
+// then: a program that draws no text opens no font file. onFailure (may be null) is told
+// once if the layer cannot be built.
+void FontLayerStartOnUse(const FontRenderer* (*getRenderer)(void), void (*onFailure)(void));
 
 // The layer's one record, whatever is asked; null before the start.
 MkFont* FontGetDefaultRecord(int32_t face, int32_t style, int32_t sizeBits, int32_t unused);

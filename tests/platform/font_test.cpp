@@ -211,6 +211,43 @@ TEST(FontLayer, AStartWhoseFontsCannotOpenKeepsNothing) {
     EXPECT_EQ(-1, FontLayerStart(nullptr));
 }
 
+// Built at the first lookup, once, with what the renderer gives then; a renderer that
+// cannot be had is reported once and leaves no layer.
+int openCalls, getCalls, failures;
+TEST(FontLayer, AStartOnUseOpensAtTheFirstLookup) {
+    static const FontRenderer counted = {[](int32_t face, int32_t style, int32_t height, FontMetrics* m) {
+                                             openCalls++;
+                                             return bitmap_font::open(face, style, height, m);
+                                         },
+                                         bitmap_font::close, bitmap_font::advance, bitmap_font::rightBearing,
+                                         bitmap_font::draw};
+    openCalls = getCalls = failures = 0;
+    FontLayerStartOnUse(
+        [] {
+            getCalls++;
+            return &counted;
+        },
+        [] { failures++; });
+    EXPECT_EQ(0, openCalls + getCalls) << "nothing opened before a font is asked for";
+    MkFont* f = FontLookup(0, 1, 2);
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(1, getCalls);
+    EXPECT_EQ(FONT_RECORD_COUNT, openCalls);
+    EXPECT_EQ(FontLookup(0, 0, 0), FontGetDefaultRecord(0, 0, 0, 0));
+    EXPECT_EQ(1, getCalls) << "built once";
+    EXPECT_EQ(0, failures);
+    FontLayerStop();
+
+    FontLayerStartOnUse([]() -> const FontRenderer* { return nullptr; }, [] { failures++; });
+    EXPECT_EQ(nullptr, FontGetDefaultRecord(0, 0, 0, 0));
+    EXPECT_EQ(nullptr, FontLookup(0, 0, 0));
+    EXPECT_EQ(1, failures) << "told once";
+
+    FontLayerStartOnUse([] { return &counted; }, nullptr);
+    FontLayerStop();
+    EXPECT_EQ(nullptr, FontLookup(0, 0, 0)) << "a stop drops a start not yet made";
+}
+
 TEST(FontLayer, RealFacesLoadAndDraw) {
     const FontRenderer* r = FontFreeTypeRenderer();
     ASSERT_NE(nullptr, r) << "Liberation Sans must be installed (fonts-liberation)";

@@ -122,9 +122,10 @@ static bool readInput(const char* path, const char* what, std::vector<uint8_t>* 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     installKvmHooks();
-    // Text is measured and drawn by the glyph renderer of the programs; without its fonts
-    // a run goes on and its text takes no room.
-    if (FontLayerStart(FontFreeTypeRenderer()) != 0) fprintf(stderr, "movane-kvm: no fonts; text is not drawn\n");
+    // Text is measured and drawn by the glyph renderer of the programs, its fonts opened
+    // when a program first asks for one; without them a run goes on and its text takes no
+    // room.
+    FontLayerStartOnUse(FontFreeTypeRenderer, [] { fprintf(stderr, "movane-kvm: no fonts; text is not drawn\n"); });
     // The arena the PNG decoder allocates from, as the host shell gives a MIDlet one.
     void* arena = lowAlloc(QMMM_DEFAULT_SIZE);
     if (arena != nullptr) qmmm_init(arena, QMMM_DEFAULT_SIZE);
