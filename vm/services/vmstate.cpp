@@ -30,11 +30,26 @@ struct VmRun {
     void** guiHostTable;
     // the VM's own time when the run was suspended, to hold the sleepers' remaining time
     int64_t suspendedAt;
+    // A host's pause ends in a VM suspend (only a suspended run takes the host's resume).
+    // One suspension answers both that pause and a suspend command given meanwhile:
+    // pauseWantsSuspend is set when the paused MIDlet asks for the suspend and taken by
+    // the next suspension, which then counts as the pause's (suspendedForPause) until its
+    // wait ends; a suspend command that finds it adopts it instead of resuming and
+    // suspending again.
+    int32_t pauseWantsSuspend;
+    int32_t suspendedForPause;
+    // the suspend command took appPaused from a MIDlet the host had paused: the resume
+    // starts it again all the same
+    int32_t restartOnResume;
 };
 static VMBSS VmRun Run;
 
 static inline int32_t get(const int32_t* word) { return atomicLoad(word); }
 static inline void set(int32_t* word, int32_t value) { atomicStore(word, value); }
+static inline int32_t take(int32_t* word) {
+    atomicDeclare(word);
+    return __atomic_exchange_n(word, 0, __ATOMIC_ACQ_REL);
+}
 
 // ---------------------------------------------------------------------------------
 // Reports to the host
@@ -167,16 +182,23 @@ static void checkVmId(int32_t vmId) {
 int32_t mvVmSuspend(int32_t vmId) {
     checkVmId(vmId);
     if (!get(&VmState.vmActive) || !get(&VmState.inKvm)) return -1;
+    // set before the suspended callback sets vmSuspended, so that a suspend command that
+    // sees vmSuspended sees this too
+    set(&Run.suspendedForPause, get(&Run.pauseWantsSuspend));
+    set(&Run.pauseWantsSuspend, 0);
     set(&VmState.vmActive, 0);
     set(&VmState.suspending, 1);
     eventSuspended();
     set(&VmState.suspending, 0);
+    set(&Run.suspendedForPause, 0);
     return 0;
 }
 
 int32_t mvVmResume(int32_t vmId) {
     checkVmId(vmId);
     if (get(&VmState.vmActive) || !get(&VmState.inKvm)) return -1;
+    // a pause's request that the suspension already answered (its own event comes after)
+    set(&Run.pauseWantsSuspend, 0);
     eventResumed();
     set(&VmState.vmActive, 1);
     return 0;
@@ -209,6 +231,17 @@ static bool acceptsCommand(int32_t vmId) {
 int32_t mvVmSuspendCommand(int32_t vmId) {
     if (vmId < 1) return -1;
     if (!acceptsCommand(vmId)) return -2;
+    // pauseApp does not run a second time for the suspend below, so nothing would set
+    // appPaused again for the resume to start the MIDlet
+    if (get(&VmState.appPaused) == 1 && (get(&VmState.stateFlags) & MV_STATE_PAUSE_REQUESTED))
+        set(&Run.restartOnResume, 1);
+    if (get(&VmState.vmSuspended) == 1 && get(&Run.suspendedForPause)) {
+        // suspended for the host's pause already: a resume and a second suspension would
+        // make two suspensions of one
+        set(&VmState.appPaused, 0);
+        atomicOr(&VmState.stateFlags, MV_STATE_SUSPENDED_BY_HOST);
+        return 0;
+    }
     if (get(&VmState.vmSuspended) == 1) {
         mvK6Event_postProcessEvent(MV_PROCESS_RESUME, 0);
         set(&VmState.vmSuspended, 0);
@@ -223,6 +256,7 @@ int32_t mvVmSuspendCommand(int32_t vmId) {
 int32_t mvVmResumeCommand(int32_t vmId) {
     if (!acceptsCommand(vmId) || get(&VmState.vmSuspended) != 1) return -2;
     atomicAnd(&VmState.stateFlags, ~(MV_STATE_PAUSE_REQUESTED | MV_STATE_PAUSED_BY_EVENT));
+    int32_t restart = take(&Run.restartOnResume);
     if (get(&VmState.vmSuspended) == 1) {
         mvK6Event_postProcessEvent(MV_PROCESS_RESUME, 0);
         set(&VmState.vmSuspended, 0);
@@ -230,7 +264,7 @@ int32_t mvVmResumeCommand(int32_t vmId) {
     if (get(&VmState.appPaused) == 1) {
         set(&VmState.appPaused, 0);
         mvK6Event_postProcessEvent(MV_PROCESS_VM_EVENT, 100);
-    } else if (get(&VmState.resumePending)) {
+    } else if (restart || get(&VmState.resumePending)) {
         mvK6Event_postProcessEvent(MV_PROCESS_VM_EVENT, 100);
     }
     return 0;
@@ -302,7 +336,12 @@ void onAppPaused(void) {
     mvTraceLog_info("----- APP MK_VMEVENT_APPPAUSED callback end.\n");
     if (get(&VmState.selectorResumed)) set(&VmState.resumePending, 1);
     atomicOr(&VmState.stateFlags, MV_STATE_PAUSED_BY_EVENT);
-    mvK6Event_postProcessEvent(MV_PROCESS_PAUSE, 0);
+    // parameter 1: the host asked for this pause (and has not resumed since), so the VM
+    // suspends after it and the host's resume can start the MIDlet again; a MIDlet that
+    // paused itself keeps running
+    int32_t asked = (get(&VmState.stateFlags) & MV_STATE_PAUSE_REQUESTED) != 0;
+    if (asked) set(&Run.pauseWantsSuspend, 1);
+    mvK6Event_postProcessEvent(MV_PROCESS_PAUSE, asked);
 }
 
 void onAppResumed(void) {
@@ -354,6 +393,9 @@ void mvVm_beginRun(int32_t vmId, VmEventHandler handler, int32_t trusted) {
     Run.trusted = trusted;
     Run.callbackCount = 0;
     Run.leftThroughExitFrame = 0;
+    set(&Run.pauseWantsSuspend, 0);
+    set(&Run.suspendedForPause, 0);
+    set(&Run.restartOnResume, 0);
 }
 
 void mvVm_setRunning(int32_t running) { set(&VmState.vmRunning, running); }

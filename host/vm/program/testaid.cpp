@@ -6,6 +6,7 @@
 #include <string.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -14,10 +15,26 @@
 
 #include "host/vm/vmshell.h"
 #include "platform/display.h"
+#include "platform/textinput.h"
 
 namespace {
 
-enum Kind { KEY_PRESS, KEY_RELEASE, KEY_REPEAT, PEN_PRESS, PEN_DRAG, PEN_RELEASE, FRAME, STOP };
+enum { TEXT_EVENT_BYTES = 31 };
+
+enum Kind {
+    KEY_PRESS,
+    KEY_RELEASE,
+    KEY_REPEAT,
+    PEN_PRESS,
+    PEN_DRAG,
+    PEN_RELEASE,
+    FRAME,
+    STOP,
+    PAUSE,
+    RESUME,
+    TEXT,
+    COMPOSE,
+};
 
 struct Step {
     int64_t at;
@@ -83,12 +100,45 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         step->kind = FRAME;
     } else if (what == "stop") {
         step->kind = STOP;
+    } else if (what == "text" || what == "compose") {
+        // the rest of the line after one space, spaces and all
+        std::getline(in, step->name);
+        if (!step->name.empty() && step->name[0] == ' ') step->name.erase(0, 1);
+        if (!step->name.empty() && step->name.back() == '\r') step->name.pop_back();
+        if (what == "text") {
+            if (step->name.empty()) return refuse(file, number, line, "no text to type");
+            step->kind = TEXT;
+        } else {
+            if (step->name.size() > TEXT_EVENT_BYTES) {
+                return refuse(file, number, line, "a composition of more than 31 bytes");
+            }
+            step->kind = COMPOSE;
+        }
+        return true;
+    } else if (what == "pause") {
+        step->kind = PAUSE;
+    } else if (what == "resume") {
+        step->kind = RESUME;
     } else {
-        return refuse(file, number, line, "not key, pen, frame or stop");
+        return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume or stop");
     }
     std::string rest;
     if (in >> rest) return refuse(file, number, line, "more than the line takes");
     return true;
+}
+
+// Typed text goes as SDL text events of at most this many bytes, parted between
+// characters, never inside one.
+void injectText(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t n = std::min(text.size() - at, (size_t)TEXT_EVENT_BYTES);
+        if (at + n < text.size()) {
+            while (n > 1 && ((unsigned char)text[at + n] & 0xC0) == 0x80) n--;
+        }
+        DisplayInjectText(text.substr(at, n).c_str());
+        at += n;
+    }
 }
 
 // A device pixel's centre in window coordinates.
@@ -137,6 +187,20 @@ void play(const Step& s) {
             break;
         case STOP:
             PostToMainWindow(VM_CMD_STOP_MIDLET, 0, STOP_END_PROGRAM);
+            break;
+        // as when the window loses and regains the foreground
+        case PAUSE:
+            PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, 0);
+            break;
+        case RESUME:
+            PostToMainWindow(VM_CMD_RESUME_MIDLET, 0, 0);
+            break;
+        case TEXT:
+            injectText(s.name);
+            break;
+        case COMPOSE:
+            DisplayInjectComposition(s.name.c_str(),
+                                     (int32_t)TextInputUtf8ToUtf16(s.name.data(), s.name.size()).size());
             break;
     }
 }

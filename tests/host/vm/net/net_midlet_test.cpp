@@ -168,4 +168,16 @@ TEST(NetMidlet, RefusedAtThePrompt) {
     EXPECT_EQ("", p.plain.received());
 }
 
+// A suspension closes the open connection: after the resume its stream fails, and a new
+// connection works.
+TEST(NetMidlet, SuspendClosesTheOpenConnection) {
+    Probe p;
+    // soft key 2 answers the prompt of the first connection and, twice, of the new one
+    p.run("suspend",
+          "500 key press F2\n550 key release F2\n2000 pause\n3000 resume\n"
+          "3500 key press F2\n3550 key release F2\n4500 key press F2\n4550 key release F2\n");
+    EXPECT_EQ("suspend: before 200\nsuspend: after connection closed\nsuspend: a new one 200\ndone\n", p.result.out)
+        << p.result.err;
+}
+
 }  // namespace

@@ -301,6 +301,51 @@ TEST(MidletThreads, PauseTwiceThenStopWhileSuspended) {
     EXPECT_EQ("1 10 20 21 2", host.codes()) << "the stop ends the busy wait; no stopped report";
 }
 
+// The host's pause ends in one VM suspension, and its resume starts the MIDlet again,
+// wherever a suspend command meets the pause: given right after it, at the MIDlet's
+// paused report (before the pause asks for its suspension) or while the VM is suspended
+// for the pause (a resume and a second suspension there would report "2 3 2").
+TEST(MidletThreads, HostPauseEndsInOneSuspension) {
+    enum When { NONE, AFTER_THE_PAUSE, AT_THE_PAUSED_REPORT, WHILE_SUSPENDED };
+    struct Case {
+        const char* name;
+        When suspend;
+    };
+    const Case cases[] = {
+        {"the pause alone", NONE},
+        {"a suspend command right after the pause", AFTER_THE_PAUSE},
+        {"a suspend command at the paused report", AT_THE_PAUSED_REPORT},
+        {"a suspend command while suspended for the pause", WHILE_SUSPENDED},
+    };
+    std::vector<uint8_t> jar = suiteJar(manifestWith("MIDlet-1: S,,suites.Suspended\n"));
+    for (const Case& c : cases) {
+        Host host;
+        std::atomic<int32_t> pause{9}, suspend{c.suspend == NONE ? 0 : 9}, resume{9};
+        // on the VM thread, inside the report: the exact moment, not a race
+        auto atReport = [&](int32_t code) {
+            bool now = (c.suspend == AT_THE_PAUSED_REPORT && code == MV_HOST_APP_PAUSED) ||
+                       (c.suspend == WHILE_SUSPENDED && code == MV_HOST_VM_SUSPENDED);
+            if (now && suspend == 9) suspend = mvVmSuspendCommand(1);
+        };
+        RunOutcome r = runCommanded(
+            host, jar,
+            [&] {
+                pause = mvVmPauseCommand(1);
+                if (c.suspend == AFTER_THE_PAUSE) suspend = mvVmSuspendCommand(1);
+                if (!host.waitFor(MV_HOST_VM_SUSPENDED)) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                resume = mvVmResumeCommand(1);
+            },
+            atReport);
+        EXPECT_EQ(0, pause.load()) << c.name;
+        EXPECT_EQ(0, suspend.load()) << c.name;
+        EXPECT_EQ(0, resume.load()) << c.name << ": the pause left the run suspended";
+        EXPECT_EQ(0, r.result) << c.name;
+        EXPECT_EQ("startApp 1\npauseApp\nstartApp 2\nnap over, paused false\n", r.output) << c.name;
+        EXPECT_EQ("1 10 20 21 2 3 22 23 4(0)", host.codes()) << c.name;
+    }
+}
+
 std::string commandsSeen;
 void recordCommand(int32_t kind, int32_t command, int32_t n, int32_t* words) {
     commandsSeen += std::to_string(kind) + "," + std::to_string(command) + "," + std::to_string(n) + ":" +

@@ -3,9 +3,16 @@ package com.movane.micro.event;
 import javax.microedition.midlet.MIDlet;
 
 /**
- * Answers the process events: 11 pauses the MIDlet, 13 suspends the VM (after the
- * MIDlet was paused by event 100 with 7), 12 resumes the VM, 100 with 100 resumes the
- * MIDlet and 100 with 103 pauses it.
+ * Answers the process events: 11 pauses the MIDlet and, with parameter 1 (a pause the
+ * host asked for), then suspends the VM; 13 suspends the VM (after the MIDlet was paused
+ * by event 100 with 7), 12 resumes the VM, 100 with 100 resumes the MIDlet and 100 with
+ * 103 pauses it.
+ *
+ * A host's pause ends in a VM suspend because only a suspended VM can be resumed by the
+ * host: a MIDlet that was merely paused would never be started again. When a suspend
+ * command meets that pause, one suspension answers both: the command adopts a suspension
+ * under way, and a second suspend event handled before the resume event is refused by the
+ * VM (its announcement taken back).
  *
  * Before a VM suspend the handler announces it to the timer threads and runs the suspend
  * hooks, through which java.util.Timer parks its threads (Timer.waitResume): they wait
@@ -53,12 +60,12 @@ public class ProcessEventHandler {
             if (midlet != null) {
                 midlet.pauseAppWrap();
             }
+            if (parameter != 0) {
+                suspendVm();
+            }
             break;
         case SUSPEND:
-            nativeSweepKeyEventQueue();
-            nativeHoldTimers();
-            runSuspendHooks();
-            nativeExecuteVmSuspend();
+            suspendVm();
             break;
         case RESUME:
             nativeExecuteVmResume();
@@ -76,6 +83,13 @@ public class ProcessEventHandler {
         default:
             break;
         }
+    }
+
+    private static void suspendVm() {
+        nativeSweepKeyEventQueue();
+        nativeHoldTimers();
+        runSuspendHooks();
+        nativeExecuteVmSuspend();
     }
 
     static native void nativeExecuteVmStop();

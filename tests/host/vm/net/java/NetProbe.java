@@ -22,10 +22,14 @@ public class NetProbe extends MIDlet implements Runnable {
     private String base;
     private String secure;
     private boolean started;
+    private boolean paused;
+    private boolean resumed;
 
     protected void startApp() {
         synchronized (this) {
             if (started) {
+                resumed = true;
+                notifyAll();
                 return;
             }
             started = true;
@@ -42,7 +46,24 @@ public class NetProbe extends MIDlet implements Runnable {
         new Thread(this).start();
     }
 
-    protected void pauseApp() {
+    protected synchronized void pauseApp() {
+        paused = true;
+        notifyAll();
+    }
+
+    // the script pauses and resumes the MIDlet; a run that misses either says so
+    private synchronized void awaitPauseAndResume() {
+        long until = System.currentTimeMillis() + 10000;
+        while (!(paused && resumed) && System.currentTimeMillis() < until) {
+            try {
+                wait(until - System.currentTimeMillis());
+            } catch (InterruptedException e) {
+                return;
+            }
+        }
+        if (!(paused && resumed)) {
+            System.out.println("suspend: paused=" + paused + " resumed=" + resumed);
+        }
     }
 
     protected void destroyApp(boolean unconditional) {
@@ -193,6 +214,19 @@ public class NetProbe extends MIDlet implements Runnable {
             } catch (IOException e) {
                 System.out.println("closed: " + e.getMessage());
             }
+        } else if (name.equals("suspend")) {
+            HttpConnection c = (HttpConnection) Connector.open(base + "/fixed");
+            System.out.println("suspend: before " + c.getResponseCode());
+            awaitPauseAndResume();
+            try {
+                System.out.println("suspend: after body=" + line(body(c, 64)));
+            } catch (IOException e) {
+                System.out.println("suspend: after " + e.getMessage());
+            }
+            c.close();
+            c = (HttpConnection) Connector.open(base + "/fixed");
+            System.out.println("suspend: a new one " + c.getResponseCode());
+            c.close();
         } else if (name.equals("unicode")) {
             HttpConnection c = (HttpConnection) Connector.open(base + "/echo?q=caf\u00e9 \u65e5");
             String echo = body(c, 64);
