@@ -37,6 +37,9 @@ enum {
     MEDIA_EVENT_END_OF_MEDIA = 3,
     MEDIA_EVENT_CONTENT_SET = 4,
     MEDIA_EVENT_LOOP = 128,
+    // the content turned out bad while playing (the bytes are the MIDlet's own and may
+    // change under the player): the player stopped at its start
+    MEDIA_EVENT_CONTENT_ERROR = 129,
 };
 
 // The stop time "none".

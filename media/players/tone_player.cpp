@@ -495,7 +495,19 @@ void toneFamilyTick(ToneFamily* f, uint32_t timerId, int32_t id) {
     if (p->ticksLeft < 1) {
         silence(f, p);
         ToneEvent e;
-        if (toneSeqNextEvent(p->sequence, &e) != 1) {
+        int32_t next = toneSeqNextEvent(p->sequence, &e);
+        if (next < 0) {
+            // not an end: said as an end of media, the failure would pass for success
+            endTimer(p, nullptr);
+            p->state = MEDIA_STATE_LOADED;
+            int32_t reached = p->mediaTime;
+            p->mediaTime = 0;
+            toneSeqRewind(p->sequence);
+            int32_t words[5] = {p->id, f->typeCode, MEDIA_EVENT_CONTENT_ERROR, 0, reached};
+            mvMediaEvent_post(words);
+            return;
+        }
+        if (next != 1) {
             if (p->loopCount == 1) {
                 endTimer(p, nullptr);
                 p->soundingNote = -1;

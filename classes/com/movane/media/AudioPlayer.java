@@ -217,6 +217,19 @@ public final class AudioPlayer implements Player {
         post(PlayerListener.END_OF_MEDIA, new Long(at));
     }
 
+    // Called by the event thread: the content turned out bad while playing and the player
+    // stopped (its time back at the start).
+    void failedWhilePlaying() {
+        synchronized (lock) {
+            if (state != STARTED) {
+                return;
+            }
+            state = PREFETCHED;
+            paused = false;
+        }
+        post(PlayerListener.ERROR, "the content of " + contentType + " is not valid");
+    }
+
     void stoppedAtTime(long time) {
         synchronized (lock) {
             if (state != STARTED) {

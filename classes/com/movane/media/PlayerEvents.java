@@ -15,6 +15,7 @@ final class PlayerEvents extends MediaEventThread {
     private static final int EVENT_STOPPED_AT_TIME = 2;
     private static final int EVENT_END_OF_MEDIA = 3;
     private static final int EVENT_LOOP = 128;
+    private static final int EVENT_CONTENT_ERROR = 129;
 
     private static PlayerEvents reader;
     private static Delivery delivery;
@@ -85,6 +86,9 @@ final class PlayerEvents extends MediaEventThread {
                 break;
             case EVENT_STOPPED_AT_TIME:
                 player.stoppedAtTime(time);
+                break;
+            case EVENT_CONTENT_ERROR:
+                player.failedWhilePlaying();
                 break;
             default:
                 break;

@@ -13,7 +13,8 @@ import javax.microedition.midlet.MIDlet;
 /**
  * Players of every content type through the media classes: the life cycle and its
  * refusals, listener events in order, loop counts, volume, music with an effect at once,
- * single tones and the alert sound. Everything heard is reported as events.
+ * single tones, a tone sequence spoiled while it plays and the alert sound. Everything
+ * heard is reported as events.
  */
 public class MediaPlayback extends MIDlet implements PlayerListener {
     private final Vector log = new Vector();
@@ -205,6 +206,19 @@ public class MediaPlayback extends MIDlet implements PlayerListener {
         tone.start();
         report("tone", tone, END_OF_MEDIA, 1);
         tone.close();
+
+        // a sequence spoiled while it plays (the player keeps the MIDlet's own bytes): an
+        // error, not an end of media, and the player stopped
+        Player spoiled = Manager.createPlayer("device://tone");
+        spoiled.addPlayerListener(this);
+        spoiled.realize();
+        byte[] bytes = {ToneControl.VERSION, 1, ToneControl.TEMPO, 30, ToneControl.C4, 8, ToneControl.C4 + 2, 8};
+        ((ToneControl) spoiled.getControl("ToneControl")).setSequence(bytes);
+        spoiled.start();
+        bytes[7] = 0;  // the second note's duration, 250 ms ahead of the player
+        report("spoiled tone", spoiled, ERROR, 1);
+        System.out.println("after the error " + states(spoiled));
+        spoiled.close();
 
         // what cannot be played
         try {
