@@ -3,6 +3,9 @@
 // change or switch the registers (SAVE_REGS) and loaded back after it (LOAD_REGS).
 // The time slice is counted only at taken branches, calls, returns, switches and
 // slow and floating-point instructions, so straight-line code runs without bookkeeping.
+// A few handlers also run the instruction behind them when it is a frequent partner (a
+// field read of the object just pushed, a sum of the product just made): such a pair
+// counts the slice, and raises, exactly where the two instructions apart would.
 #include "vm/core/interp.h"
 
 #include <string.h>
@@ -132,8 +135,8 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
     return allowed;
 }
 
-#define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.timeSlice = slice)
-#define LOAD_REGS() (ip = Regs.ip, sp = Regs.sp, lp = Regs.locals, cp = Regs.cp, slice = Regs.timeSlice)
+#define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.timeSlice = (int32_t)slice)
+#define LOAD_REGS() (ip = Regs.ip, sp = Regs.sp, lp = Regs.locals, cp = Regs.cp, slice = (uint32_t)Regs.timeSlice)
 #define DISPATCH() goto* dispatch[*ip]
 #define NEXT(n)     \
     do {            \
@@ -141,11 +144,13 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         DISPATCH(); \
     } while (0)
 // The reschedule check at every place that counts, so that each dispatches on its own
-// rather than all through one shared jump.
-#define RESCHEDULE()                  \
-    do {                              \
-        if (slice-- != 0) DISPATCH(); \
-        goto sliceEnded;              \
+// rather than all through one shared jump. The counter is unsigned so that "the value
+// read was 0" is the borrow of the decrement: one subtraction and one jump.
+#define SLICE_ENDS() __builtin_sub_overflow(slice, 1u, &slice)
+#define RESCHEDULE()                   \
+    do {                               \
+        if (!SLICE_ENDS()) DISPATCH(); \
+        goto sliceEnded;               \
     } while (0)
 #define THROW(name)           \
     do {                      \
@@ -171,11 +176,36 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         invokeLength = (n);   \
         goto invoke;          \
     } while (0)
+// A reference pushed only to have a field of it read next: both in one step, which
+// saves a dispatch and the trip of the reference through the stack. A null reference
+// takes the ordinary road, so that the field access raises at its own instruction.
+#define PUSH_REFERENCE(value, n)                                                                                \
+    do {                                                                                                        \
+        cell ref = (value);                                                                                     \
+        uint8_t* next = ip + (n);                                                                               \
+        uint8_t op = *next;                                                                                     \
+        if (__builtin_expect((uint8_t)(op - OP_GETFIELD_QUICK) <= OP_GETFIELD2_QUICK - OP_GETFIELD_QUICK, 0)) { \
+            if (ref != 0) {                                                                                     \
+                cell* field = &((OBJECT)(uintptr_t)ref)->data[beS16(next + 1)];                                 \
+                ip = next + 3;                                                                                  \
+                if (op == OP_GETFIELD2_QUICK) {                                                                 \
+                    moveTwoWords(sp + 1, field);                                                                \
+                    sp += 2;                                                                                    \
+                } else {                                                                                        \
+                    *++sp = *field;                                                                             \
+                }                                                                                               \
+                DISPATCH();                                                                                     \
+            }                                                                                                   \
+        }                                                                                                       \
+        *++sp = ref;                                                                                            \
+        ip = next;                                                                                              \
+        goto* dispatch[op];                                                                                     \
+    } while (0)
 #define ARRAY_AT(arrayCell, indexCell, array, index)           \
     ArrayObject* array = (ArrayObject*)(uintptr_t)(arrayCell); \
-    int32_t index = (indexCell);                               \
+    uint32_t index = (uint32_t)(indexCell);                    \
     if (array == nullptr) THROW(NullPointerException);         \
-    if ((uint32_t)index >= array->length) THROW(ArrayIndexOutOfBoundsException)
+    if (index >= array->length) THROW(ArrayIndexOutOfBoundsException)
 
 // The vectorizer pairs the stores of ip and sp into one 64-bit store, which moves both
 // into a vector register and funnels every dispatch through one shared jump; without
@@ -196,7 +226,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
     cell* sp;
     cell* lp;
     CpEntry* cp;
-    int32_t slice;
+    uint32_t slice;
     ClassRecord* initClass;
     MethodRecord* invokeMethod;
     OBJECT invokeReceiver;
@@ -222,18 +252,34 @@ op_nop:
 op_aconst_null:
     *++sp = 0;
     NEXT(1);
+// The one-byte forms of constants, loads and stores each have their own copy with the
+// number built in: a shared body would compute it from the opcode every time.
+#define PUSH_CONSTANT(value) \
+    do {                     \
+        *++sp = (value);     \
+        NEXT(1);             \
+    } while (0)
 op_iconst_m1:
+    PUSH_CONSTANT(-1);
 op_iconst_0:
+    PUSH_CONSTANT(0);
 op_iconst_1:
+    PUSH_CONSTANT(1);
 op_iconst_2:
+    PUSH_CONSTANT(2);
 op_iconst_3:
+    PUSH_CONSTANT(3);
 op_iconst_4:
+    PUSH_CONSTANT(4);
 op_iconst_5:
-    *++sp = (cell)*ip - OP_ICONST_0;
-    NEXT(1);
+    PUSH_CONSTANT(5);
+#undef PUSH_CONSTANT
 op_lconst_0:
+    storeTwoWords(sp + 1, 0, 0);
+    sp += 2;
+    NEXT(1);
 op_lconst_1:
-    storeTwoWords(sp + 1, *ip - OP_LCONST_0, 0);
+    storeTwoWords(sp + 1, 1, 0);
     sp += 2;
     NEXT(1);
 op_bipush:
@@ -255,33 +301,49 @@ op_ldc2_w : {
     NEXT(3);
 }
 op_iload:
-op_aload:
     *++sp = lp[ip[1]];
     NEXT(2);
+op_aload:
+    PUSH_REFERENCE(lp[ip[1]], 2);
 op_lload:
     moveTwoWords(sp + 1, lp + ip[1]);
     sp += 2;
     NEXT(2);
+#define LOAD_ONE(n)      \
+    do {                 \
+        *++sp = lp[(n)]; \
+        NEXT(1);         \
+    } while (0)
+#define LOAD_TWO(n)                     \
+    do {                                \
+        moveTwoWords(sp + 1, lp + (n)); \
+        sp += 2;                        \
+        NEXT(1);                        \
+    } while (0)
 op_iload_0:
+    LOAD_ONE(0);
 op_iload_1:
+    LOAD_ONE(1);
 op_iload_2:
+    LOAD_ONE(2);
 op_iload_3:
-    *++sp = lp[*ip - OP_ILOAD_0];
-    NEXT(1);
+    LOAD_ONE(3);
 op_lload_0:
+    LOAD_TWO(0);
 op_lload_1:
+    LOAD_TWO(1);
 op_lload_2:
-op_lload_3 : {
-    moveTwoWords(sp + 1, lp + (*ip - OP_LLOAD_0));
-    sp += 2;
-    NEXT(1);
-}
+    LOAD_TWO(2);
+op_lload_3:
+    LOAD_TWO(3);
 op_aload_0:
+    PUSH_REFERENCE(lp[0], 1);
 op_aload_1:
+    PUSH_REFERENCE(lp[1], 1);
 op_aload_2:
+    PUSH_REFERENCE(lp[2], 1);
 op_aload_3:
-    *++sp = lp[*ip - OP_ALOAD_0];
-    NEXT(1);
+    PUSH_REFERENCE(lp[3], 1);
 op_iaload:
 op_aaload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
@@ -290,7 +352,7 @@ op_aaload : {
 }
 op_laload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
-    moveTwoWords(sp - 1, &a->u.cdata[2 * i]);
+    moveTwoWords(sp - 1, &a->u.cdata[2 * (uintptr_t)i]);
     NEXT(1);
 }
 op_baload : {
@@ -316,26 +378,37 @@ op_lstore:
     moveTwoWords(lp + ip[1], sp - 1);
     sp -= 2;
     NEXT(2);
+#define STORE_ONE(n)     \
+    do {                 \
+        lp[(n)] = *sp--; \
+        NEXT(1);         \
+    } while (0)
+#define STORE_TWO(n)                    \
+    do {                                \
+        moveTwoWords(lp + (n), sp - 1); \
+        sp -= 2;                        \
+        NEXT(1);                        \
+    } while (0)
 op_istore_0:
-op_istore_1:
-op_istore_2:
-op_istore_3:
-    lp[*ip - OP_ISTORE_0] = *sp--;
-    NEXT(1);
-op_lstore_0:
-op_lstore_1:
-op_lstore_2:
-op_lstore_3 : {
-    moveTwoWords(lp + (*ip - OP_LSTORE_0), sp - 1);
-    sp -= 2;
-    NEXT(1);
-}
 op_astore_0:
+    STORE_ONE(0);
+op_istore_1:
 op_astore_1:
+    STORE_ONE(1);
+op_istore_2:
 op_astore_2:
+    STORE_ONE(2);
+op_istore_3:
 op_astore_3:
-    lp[*ip - OP_ASTORE_0] = *sp--;
-    NEXT(1);
+    STORE_ONE(3);
+op_lstore_0:
+    STORE_TWO(0);
+op_lstore_1:
+    STORE_TWO(1);
+op_lstore_2:
+    STORE_TWO(2);
+op_lstore_3:
+    STORE_TWO(3);
 op_iastore : {
     ARRAY_AT(sp[-2], sp[-1], a, i);
     a->u.cdata[i] = sp[0];
@@ -344,7 +417,7 @@ op_iastore : {
 }
 op_lastore : {
     ARRAY_AT(sp[-3], sp[-2], a, i);
-    moveTwoWords(&a->u.cdata[2 * i], sp - 1);
+    moveTwoWords(&a->u.cdata[2 * (uintptr_t)i], sp - 1);
     sp -= 4;
     NEXT(1);
 }
@@ -383,10 +456,20 @@ op_pop:
 op_pop2:
     sp -= 2;
     NEXT(1);
-op_dup:
-    sp[1] = sp[0];
+op_dup : {
+    // an object kept for a field update (o.f += x) whose field is read at once
+    cell top = sp[0];
+    uint8_t op = ip[1];
+    if (__builtin_expect(op == OP_GETFIELD2_QUICK, 0) && top != 0) {
+        moveTwoWords(sp + 1, &((OBJECT)(uintptr_t)top)->data[beS16(ip + 2)]);
+        sp += 2;
+        NEXT(4);
+    }
+    sp[1] = top;
     sp++;
-    NEXT(1);
+    ip++;
+    goto* dispatch[op];
+}
 op_dup_x1 : {
     cell a = sp[0], b = sp[-1];
     sp[-1] = a;
@@ -613,7 +696,7 @@ op_ifnonnull:
     BRANCH_IF(*sp-- != 0);
 op_goto:
     ip += beS16(ip + 1);
-    if (slice-- == 0) goto sliceEnded;
+    if (SLICE_ENDS()) goto sliceEnded;
     // A loop's back edge most often lands on its test of two locals: run that here and
     // spare a dispatch. The test still counts for the slice only when taken.
     if (*ip == OP_IF_ICMPGE_LOCALS) {
@@ -1100,8 +1183,24 @@ op_dsub:
     FLOATING(OP_DSUB);
 op_fmul:
     FLOATING(OP_FMUL);
-op_dmul:
-    FLOATING(OP_DMUL);
+op_dmul : {
+    // A product added or subtracted at once (a dot product, an update x -= a * b) is
+    // done in one step that spares the product's trip through the stack. Both
+    // instructions still count for the slice; with none left the product goes alone.
+    double product = getDouble(sp - 3) * getDouble(sp - 1);
+    if (slice != 0 && (ip[1] == OP_DADD || ip[1] == OP_DSUB)) {
+        slice--;
+        double sum = getDouble(sp - 5);
+        setDouble(sp - 5, ip[1] == OP_DADD ? sum + product : sum - product);
+        sp -= 4;
+        ip += 2;
+        RESCHEDULE();
+    }
+    setDouble(sp - 3, product);
+    sp -= 2;
+    ip++;
+    RESCHEDULE();
+}
 op_fdiv:
     FLOATING(OP_FDIV);
 op_ddiv:
@@ -1151,7 +1250,7 @@ op_faload : {
 }
 op_daload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
-    moveTwoWords(sp - 1, &a->u.cdata[2 * i]);
+    moveTwoWords(sp - 1, &a->u.cdata[2 * (uintptr_t)i]);
     ip++;
     RESCHEDULE();
 }
@@ -1164,7 +1263,7 @@ op_fastore : {
 }
 op_dastore : {
     ARRAY_AT(sp[-3], sp[-2], a, i);
-    moveTwoWords(&a->u.cdata[2 * i], sp - 1);
+    moveTwoWords(&a->u.cdata[2 * (uintptr_t)i], sp - 1);
     sp -= 4;
     ip++;
     RESCHEDULE();

@@ -149,6 +149,20 @@ TEST(FloatingPoint, Arithmetic) {
         {"dsub", true, doubles(D_5_5, D_2, OP_DSUB), 0x400C000000000000},
         {"dmul", true, doubles(D_5_5, D_2, OP_DMUL), 0x4026000000000000},
         {"ddiv", true, doubles(D_5_5, D_2, OP_DDIV), 0x4006000000000000},
+        // a product added or subtracted at once may run as one step: the product is
+        // still rounded on its own (no fused multiply-add) and the order kept
+        {"dmul then dadd", true, [](Code& c) { c.ldc2Long(D_5_5).ldc2Long(D_2).ldc2Long(D_2).op(OP_DMUL).op(OP_DADD); },
+         0x4023000000000000},
+        {"dmul then dsub subtracts the product", true,
+         [](Code& c) { c.ldc2Long(D_5_5).ldc2Long(D_2).ldc2Long(D_2).op(OP_DMUL).op(OP_DSUB); }, 0x3FF8000000000000},
+        // (1 + 2^-30)^2 = 1 + 2^-29 + 2^-60 rounds to 1 + 2^-29; fused it would leave -2^-60
+        {"dmul then dsub rounds the product first", true,
+         [](Code& c) {
+             c.ldc2Long(0x3FF0000000800000).ldc2Long(0x3FF0000000400000).op(OP_DUP2).op(OP_DMUL).op(OP_DSUB);
+         },
+         0},
+        {"dmul then dmul stays two products", true,
+         [](Code& c) { c.ldc2Long(D_5_5).ldc2Long(D_2).ldc2Long(D_2).op(OP_DMUL).op(OP_DMUL); }, 0x4036000000000000},
         {"fneg of 0 is -0", false, floats(0, OP_FNEG), (int32_t)0x80000000},
         {"dneg", true, doubles(D_2, OP_DNEG), (int64_t)0xC000000000000000},
     });

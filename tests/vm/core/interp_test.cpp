@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "platform/events.h"
@@ -81,6 +84,69 @@ TEST(Interpreter, SliceOf1000EndsAfter1001LoopTurns) {
     for (size_t i = 1; i + 1 < sliceEnds.size(); i++) {
         EXPECT_EQ(sliceEnds[i + 1] - sliceEnds[i], 1001) << "slice " << i;
     }
+}
+
+// Where each slice ended in a loop of float work: the turn (local 1) and the offset of
+// the instruction the thread resumes at.
+struct SliceEnd {
+    int32_t turn;
+    int offset;
+};
+std::vector<SliceEnd> floatSliceEnds;
+
+void recordFloatSliceEnd() {
+    if (Regs.fp != nullptr) floatSliceEnds.push_back({Regs.locals[1], (int)(Regs.ip - Regs.fp->thisMethod->u.code)});
+}
+
+// Every float instruction counts for the slice, also a product added at once (which the
+// loop may run as one step): with 6 counts a turn and 1001 a slice, the slice ends at
+// every place of the loop in turn, between the dmul and its dadd too, and always after
+// exactly 1001 counts.
+TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
+    Vm vm;
+    ClassSpec& t = vm.cls("Spin");
+    t.field("sum", "I", ACC_STATIC);
+    Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(4).code;
+    c.iconst(0).istore(1).op(OP_DCONST_0).op(OP_DSTORE_2);
+    c.label("loop").iinc(1, 1);
+    c.label("c0").op(OP_DLOAD_2);
+    c.label("c1").op(OP_DCONST_1);
+    c.label("c2").op(OP_DUP2).op(OP_DMUL);
+    c.label("c3").op(OP_DADD);
+    c.label("c4").op(OP_DSTORE_2);
+    c.label("c5").iload(1).sipush(6000).branch(OP_IF_ICMPLT, "loop");
+    c.op(OP_DLOAD_2).op(OP_D2I).putstatic("Spin", "sum", "I").op(OP_RETURN);
+    // counts of the current turn already made when the thread stands at an offset
+    std::map<int, int> countsAt;
+    for (int k = 0; k < 6; k++) countsAt[c.labelAt("c" + std::to_string(k))] = k;
+    int loop = c.labelAt("loop");
+    floatSliceEnds.clear();
+    int32_t sum = 0;
+    vm.afterRun = [&] { sum = *vm.staticAddress("Spin", "sum"); };
+    RunResult r;
+    {
+        HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordFloatSliceEnd);
+        r = vm.run("Spin");
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.trace;
+    EXPECT_EQ(sum, 6000);
+    ASSERT_GE(floatSliceEnds.size(), 30u);
+    std::set<int> placesSeen;
+    int64_t previous = -1;
+    for (size_t i = 1; i + 1 < floatSliceEnds.size(); i++) {
+        const SliceEnd& e = floatSliceEnds[i];
+        // at the loop's head the last turn's branch has counted: turn e.turn is complete
+        bool atHead = e.offset == loop;
+        ASSERT_TRUE(atHead || countsAt.count(e.offset)) << "slice " << i << " ended at offset " << e.offset;
+        int64_t counted = atHead ? 6 * (int64_t)e.turn : 6 * (int64_t)(e.turn - 1) + countsAt[e.offset];
+        placesSeen.insert(e.offset);
+        if (previous >= 0) {
+            EXPECT_EQ(counted - previous, 1001) << "slice " << i;
+        }
+        previous = counted;
+    }
+    EXPECT_EQ(placesSeen.count(c.labelAt("c3")), 1u) << "no slice ended between the dmul and its dadd";
+    EXPECT_EQ(placesSeen.size(), 6u);
 }
 
 TEST(Interpreter, IllegalOpcodesEndTheRun) {

@@ -174,6 +174,63 @@ TEST(QuickOpcodes, SameResultsBeforeAndAfterRewriteAndInReadOnlyCode) {
     }
 }
 
+// A field read right behind the load of its object may run as one step with it: the
+// same values in every form, and a null object raises at the field access itself (the
+// handler covers only that instruction); so also for the object kept by dup for a
+// field update (o.f += x). Locals: 1 and 5 an R (i = 3, arr = int[4],
+// j = 0x100000007), 3 and 6 null; the turn in 2. Three turns, the first before the
+// rewrite to the quick form; each turn adds its int (or -33 when caught) to R.acc.
+TEST(QuickOpcodes, FieldReadOfAJustLoadedReference) {
+    struct Case {
+        const char* name;
+        int local;
+        const char* field;
+        const char* signature;
+        bool dup;  // the field read from a copy of the object; the object is dropped after
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"aload_1, int field", 1, "i", "I", false, 9},
+        {"aload 5, reference field", 5, "arr", "[I", false, 12},
+        {"aload 5, long field", 5, "j", "J", false, 21},
+        {"aload_3 of null, reference field", 3, "arr", "[I", false, -99},
+        {"aload 6 of null, int field", 6, "i", "I", false, -99},
+        {"aload 6 of null, long field", 6, "j", "J", false, -99},
+        {"dup, long field", 5, "j", "J", true, 21},
+        {"dup, int field", 1, "i", "I", true, 9},
+        {"dup of null, long field", 6, "j", "J", true, -99},
+    };
+    for (const Case& k : cases) {
+        Vm vm;
+        ClassSpec& r = vm.cls("R");
+        r.field("i", "I").field("arr", "[I").field("j", "J").field("acc", "I", ACC_STATIC);
+        r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+        MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(7);
+        Code& c = main.code;
+        c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").op(OP_DUP).astore(1).astore(5);
+        c.aload(1).iconst(3).putfield("R", "i", "I");
+        c.aload(1).iconst(4).newarray(T_INT).putfield("R", "arr", "[I");
+        c.aload(1).ldc2Long(0x100000007LL).putfield("R", "j", "J");
+        c.op(OP_ACONST_NULL).astore(3).op(OP_ACONST_NULL).astore(6);
+        c.iconst(0).istore(2).label("loop");
+        c.aload(k.local);
+        if (k.dup) c.op(OP_DUP);
+        c.label("from").getfield("R", k.field, k.signature).label("to");
+        if (k.signature[0] == '[') c.op(OP_ARRAYLENGTH);
+        if (k.signature[0] == 'J') c.op(OP_L2I);
+        if (k.dup) c.op(OP_SWAP).op(OP_POP);
+        c.label("join").getstatic("R", "acc", "I").op(OP_IADD).putstatic("R", "acc", "I");
+        c.iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
+        c.label("caught").op(OP_POP).bipush(-33).branch(OP_GOTO, "join");
+        main.handler("from", "to", "caught", "java/lang/NullPointerException");
+        int32_t acc = 0;
+        vm.afterRun = [&] { acc = *vm.staticAddress("R", "acc"); };
+        RunResult result = vm.run("R");
+        EXPECT_EQ(result.exitCode, 0) << k.name << "\n" << result.trace;
+        EXPECT_EQ(acc, k.expected) << k.name;
+    }
+}
+
 // Locals of the combined-opcode runs: 0 an object of C2 (int fields f0..f5 = 0, 11,
 // .., 55, then arr = int[5]), 1 int[] {10, 20, 30}, 2 the index 2, 3 -1, 4 0, 5 5,
 // 6 5, 7 int[2][4], 8 3 (the length of local 1), 9 77, 10 null.
