@@ -189,7 +189,9 @@ TEST(HttpClient, FailuresBecomeErrorEvents) {
     ASSERT_EQ(0, system(("cp " + certs.caDer + " " + dir + "/device/Storage/tck2.cer").c_str()));
     std::string oldRoot = FsGetDeviceRoot();
     FsSetDeviceRoot((dir + "/device").c_str());
-    setenv("MOVANE_HTTP_TIMEOUT_MS", "400", 1);
+    // long enough for a TLS handshake on a loaded machine under a sanitizer, which 400 ms
+    // was not (the name case then ended in a time-out)
+    setenv("MOVANE_HTTP_TIMEOUT_MS", "2000", 1);
     struct Case {
         const char* name;
         std::string cert, key;

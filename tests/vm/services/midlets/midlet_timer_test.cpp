@@ -291,7 +291,9 @@ TEST(MidletTimers, EveryTimerOfManyParks) {
     const std::string CrowdManifest =
         "Manifest-Version: 1.0\nMIDlet-Name: Suite\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n"
         "MicroEdition-Configuration: CLDC-1.1\nMicroEdition-Profile: MIDP-2.0\nMIDlet-1: T,,suites.TimerCrowd\n"
-        "Crowd-Timers: 12\n";
+        // the run ends well after the resume (about 1.1 s in) plus the time a timer is
+        // given to run again: a slow start under a sanitizer left it under 100 ms
+        "Crowd-Timers: 12\nCrowd-Run: 2500\n";
     struct Case {
         const char* name;
         int cancelled;  // the timer pauseApp cancels, or -1
