@@ -37,6 +37,7 @@ struct Edit {
     bool dragging = false;
     int32_t inputMode = 0;
     int32_t firstLine = 0, xOffset = 0;
+    int32_t width = 0, height = 0;  // the client size the lines were laid out for
     std::vector<uint16_t> composition;
     int32_t compositionCursor = 0;
     std::vector<Line> lines;
@@ -128,6 +129,10 @@ RECT textArea(HWND hwnd) {
 // Lines at the breaks; a multi-line control without horizontal scrolling also wraps at
 // the text area's width, after the last blank that fits where there is one.
 void layout(HWND hwnd, Edit* e) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    e->width = client.right - client.left;
+    e->height = client.bottom - client.top;
     e->lines.clear();
     const int32_t n = length(e);
     const bool wrap = multiLine(e) && !(e->style & ES_AUTOHSCROLL);
@@ -221,6 +226,20 @@ void notifyParent(HWND hwnd, uint32_t code) {
 void refresh(HWND hwnd, Edit* e) {
     layout(hwnd, e);
     scrollToCaret(hwnd, e);
+    invalidate(hwnd, e);
+}
+
+// The window layer moves and sizes a window without telling it, so every message first
+// looks for a new size. A control sized anew shows its text from the start, the caret
+// staying where it is: text set while the control was still without a size had
+// scrolled to a caret that a zero-size view cannot hold, leaving the text out of view.
+void followSize(HWND hwnd, Edit* e) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (client.right - client.left == e->width && client.bottom - client.top == e->height) return;
+    e->firstLine = 0;
+    e->xOffset = 0;
+    layout(hwnd, e);
     invalidate(hwnd, e);
 }
 
@@ -451,6 +470,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     Edit* e = editOf(hwnd);
     if (e == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message != WM_DESTROY) followSize(hwnd, e);
     switch (message) {
         case WM_DESTROY: {
             if (e->focused) WindowRequestTextInput(0);
@@ -461,8 +481,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_SIZE:
         case WM_MOVE:
-            refresh(hwnd, e);
-            return 0;
+            return 0;  // the new size is already followed
         case WM_SETTEXT: {
             std::vector<uint16_t> units = unitsOf((const wchar_t*)lParam);
             if ((int32_t)units.size() > EDIT_TEXT_MAX) return 0;  // refused whole, the old text kept

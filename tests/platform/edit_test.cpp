@@ -356,6 +356,39 @@ TEST_F(EditTest, LinesWrapsAndScrolling) {
     DestroyWindow(h);
 }
 
+// Text and caret set while the control has no size yet, then moved and sized: a view
+// scrolled to the caret by the zero-size control would show nothing of the text.
+TEST_F(EditTest, SizedAfterItsTextShowsTheTextFromTheStart) {
+    struct Case {
+        const char* name;
+        uint32_t style;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"two lines, the caret on the second", ES_MULTILINE | ES_AUTOHSCROLL, L"Dear Ann,\r\nsee you at five."},
+        {"one line", ES_AUTOHSCROLL, L"-1234"},
+        {"a password", ES_AUTOHSCROLL | ES_PASSWORD, L"1234"},
+        {"more lines than the control holds", ES_MULTILINE | ES_AUTOHSCROLL, L"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng"},
+    };
+    for (const Case& c : cases) {
+        HWND h = make(c.style, 0, 0);
+        int32_t n = (int32_t)wcslen(c.text);
+        SendMessageW(h, WM_SETTEXT, 0, (LPARAM)c.text);
+        SendMessageW(h, EM_SETSEL, (WPARAM)n, n);
+        MoveWindow(h, 5, 5, 60, 40, 0);
+        EXPECT_EQ(0, SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0)) << c.name;
+        EXPECT_EQ(2, (int16_t)(SendMessageW(h, EM_POSFROMCHAR, 0, 0) & 0xFFFF))
+            << c.name << ": the first letter in view";
+        EXPECT_EQ(std::make_pair((DWORD)n, (DWORD)n), selection(h)) << c.name << ": the caret stays";
+        // moving the caret brings it back into view
+        SendMessageW(h, WM_KEYDOWN, VK_END, 1);
+        LRESULT at = SendMessageW(h, EM_POSFROMCHAR, (WPARAM)n, 0);
+        EXPECT_LT((int16_t)(at >> 16), 40) << c.name;
+        EXPECT_GE((int16_t)(at >> 16), 0) << c.name;
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(EditTest, TellsItsParent) {
     HWND h = make(0);
     SetFocus(h);
