@@ -11,6 +11,7 @@
 #include "host/common/msgbox.h"
 #include "host/common/settings.h"
 #include "host/vm/hostglue.h"
+#include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/atomicword.h"
 #include "platform/display.h"
@@ -44,6 +45,12 @@ void paintOnce(HWND hwnd) {
         hostGlue.blitScreen(dc, 1);
     }
     EndPaint(hwnd, &ps);
+    // the back buffer went over the whole window: the text boxes' controls sit on top
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        InvalidateRect(child, nullptr, 0);
+        UpdateWindow(child);
+    }
 }
 
 void OnRotationDetected() {
@@ -107,7 +114,9 @@ LRESULT OnKillFocus(UINT, WPARAM wParam, LPARAM) {
         HookMessageBox(GetMainWindow(), (HWND)wParam);
     }
     if (hostState.HostState != HOST_NONE) {
-        KillFrameTimer();
+        // the MIDlet's own text box took it: its screen still changes (commands, the next
+        // screen) and is still shown, through WM_PAINT below the text box's control
+        if (hostState.focusCase != 0) KillFrameTimer();
         if (GetScreenOrientation() == ORIENTATION_PORTRAIT) hostGlue.closeDisplay();
         GameInputClose();
     }
@@ -290,7 +299,7 @@ LRESULT OnResumeMidlet(UINT, WPARAM, LPARAM) {
     int32_t now = GetScreenOrientation();
     if (now == hostState.orientation) {
         hostState.HostState = HOST_RESUMING;
-        if (hostState.textBox != 0) SendMessageW(hostState.textBox, VM_CMD_RESUME_MIDLET, 1, 0);
+        if (hostState.textBox != 0) SendMessageW(hostState.textBox, VM_TEXT_BOX_SET_VM_STATE, 1, 0);
         hostGlue.requestResume();
     } else {
         hostState.rotated = 1;
@@ -384,7 +393,9 @@ LRESULT OnSetAmsWindow(UINT, WPARAM wParam, LPARAM) {
     return 1;
 }
 
-LRESULT OnMainEventGui(UINT, WPARAM, LPARAM) { return 0; }
+LRESULT OnMainEventGui(UINT message, WPARAM wParam, LPARAM lParam) {
+    return PeerOnMainEventGui(GetMainWindow(), message, wParam, lParam);
+}
 
 LRESULT OnMainEventTextInput(UINT, WPARAM wParam, LPARAM lParam) {
     hostState.textInputMode = (int32_t)wParam;

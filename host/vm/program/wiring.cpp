@@ -17,6 +17,7 @@
 #include "host/vm/mkservices.h"
 #include "host/vm/permissions.h"
 #include "host/vm/rmsfiles.h"
+#include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "media/bindings.h"
 #include "media/players/mediatrace.h"
@@ -26,6 +27,8 @@
 #include "platform/audio.h"
 #include "platform/fs.h"
 #include "platform/gfs.h"
+#include "toolkit/guitk_editorpeer.h"
+#include "toolkit/guitk_host.h"
 #include "tools/imagegen/classimage.h"
 #include "vm/core/classes.h"
 #include "vm/core/exceptions.h"
@@ -231,6 +234,12 @@ void MovaneVmWire(void) {
     graphics.hostImageCopyPixels = HostImageCopyPixels;
     graphics.hostImageRelease = HostImageRelease;
     mk_setHostHooks(&graphics);
+
+    // text boxes are EDIT controls of the window system, so that desktop input methods work
+    GuiTkPeers.MgurInit = MgurInit;
+    GuiTkEditorPeerHooks editors = DefaultGuiTkEditorPeers;
+    editors.MgurClampTextSize = MgurClampTextSize;
+    GuiTkEditorPeers = editors;
 }
 
 void MovaneVmUnwire(void) {

@@ -14,6 +14,7 @@
 #include "host/common/msgbox.h"
 #include "host/common/winmsg.h"
 #include "host/vm/hostglue.h"
+#include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/gapi.h"
 #include "platform/registry.h"
@@ -860,3 +861,34 @@ TEST_F(Shell, InputPanelGoingDownRedrawsTheWindow) {
 }
 
 }  // namespace
+
+// The resume tells the current text box that the VM runs again (so that it takes the
+// focus back), with the text box's own message, never the manager's resume command.
+static std::vector<std::pair<UINT, WPARAM>> textBoxMessages;
+static LRESULT textBoxSpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_USER) textBoxMessages.push_back({message, wParam});
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(Shell, ResumeTellsTheTextBox) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = textBoxSpy;
+    wc.lpszClassName = L"ShellTestTextBox";
+    ASSERT_TRUE(RegisterClassW(&wc));
+    HWND box = CreateWindowExW(0, L"ShellTestTextBox", L"", WS_CHILD, 0, 0, 10, 10, GetMainWindow(), nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(0u, box);
+    post(VM_CMD_START_MIDLET, 0);
+    vm(20);
+    post(VM_CMD_SUSPEND_MIDLET);
+    vm(2);
+    ASSERT_EQ(hostState.HostState, HOST_PAUSED);
+    hostState.textBox = box;
+    textBoxMessages.clear();
+    SendMessageW(GetMainWindow(), VM_CMD_RESUME_MIDLET, 0, 0);
+    hostState.textBox = 0;
+    EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{VM_TEXT_BOX_SET_VM_STATE, 1}}), textBoxMessages);
+    vm(3);
+    DestroyWindow(box);
+    UnregisterClassW(L"ShellTestTextBox", nullptr);
+}

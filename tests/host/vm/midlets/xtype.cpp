@@ -1,0 +1,97 @@
+// Types on the X display as a person would: key presses and releases for each character
+// of the text (then the named keys), sent to the program's top-level window once it is
+// mapped. Plain Xlib events, so that no extension of the server is needed.
+// usage: movane-xtype <seconds to wait for the window> <text> [key names...]
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <thread>
+
+namespace {
+
+// The first mapped top-level window big enough to be the program's, 0 when none yet.
+Window findWindow(Display* d) {
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < n && found == 0; i++) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width >= 100 && a.height >= 100)
+            found = children[i];
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+bool sendKey(Display* d, Window w, KeySym sym) {
+    KeyCode code = XKeysymToKeycode(d, sym);
+    if (code == 0) return false;
+    // a shifted symbol needs the shift state, as the keyboard would give it
+    unsigned int state =
+        XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym ? ShiftMask : 0;
+    for (int type : {KeyPress, KeyRelease}) {
+        XKeyEvent e = {};
+        e.type = type;
+        e.display = d;
+        e.window = w;
+        e.root = DefaultRootWindow(d);
+        e.subwindow = None;
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.keycode = code;
+        e.state = state;
+        XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, (XEvent*)&e);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: movane-xtype <seconds> <text> [key names...]\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        fprintf(stderr, "movane-xtype: no X display\n");
+        return 1;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(atoi(argv[1]));
+    Window w = 0;
+    while ((w = findWindow(d)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (w == 0) {
+        fprintf(stderr, "movane-xtype: no window appeared\n");
+        XCloseDisplay(d);
+        return 1;
+    }
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+    int rc = 0;
+    for (const char* p = argv[2]; *p != 0; p++) {
+        // Latin-1 characters are their own key symbols
+        if (!sendKey(d, w, (KeySym)(unsigned char)*p)) {
+            fprintf(stderr, "movane-xtype: no key for '%c'\n", *p);
+            rc = 1;
+        }
+    }
+    for (int i = 3; i < argc; i++) {
+        KeySym sym = XStringToKeysym(argv[i]);
+        if (sym == NoSymbol || !sendKey(d, w, sym)) {
+            fprintf(stderr, "movane-xtype: no key %s\n", argv[i]);
+            rc = 1;
+        }
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return rc;
+}
