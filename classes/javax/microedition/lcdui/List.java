@@ -9,7 +9,6 @@ import com.movane.kiv.KivListBox;
 import com.movane.kiv.KivMIDP;
 import com.movane.kiv.KivRadioButton;
 import com.movane.kiv.KivTicker;
-import com.movane.kiv.KivTitle;
 
 import java.util.Vector;
 
@@ -28,11 +27,8 @@ public class List extends Screen implements Choice {
     private final Vector fonts = new Vector();
     private Command selectCommand;
     private int fitPolicy = TEXT_WRAP_DEFAULT;
-    private KivTicker ticker;
-    /** The title line above the rows (the list box draws none of its own). */
-    private KivTitle titleLine;
-    private boolean shown;
-    private boolean laying;
+    /** The ticker and the title line above the rows (the list box draws no title of its own). */
+    private final ScreenStrip strip;
 
     public List(String title, int listType) {
         this(title, listType, new String[0], null);
@@ -62,6 +58,7 @@ public class List extends Screen implements Choice {
         } else {
             peer = new KivCheckBox(KivMIDP.LIST_MULTIPLE);
         }
+        strip = new ScreenStrip(this, peer);
         setTitle(title);
         for (int i = 0; i < stringElements.length; i++) {
             append(stringElements[i], imageElements == null ? null : imageElements[i]);
@@ -289,85 +286,24 @@ public class List extends Screen implements Choice {
     }
 
     void attachTicker(KivTicker t) {
-        KivTicker old = ticker;
-        ticker = t;
-        if (old != null && old != t && shown) {
-            old.hide();
-        }
-        if (shown && !laying) {
-            Display.screenLayoutChanged(this);
-        }
+        strip.attachTicker(t);
     }
 
     void titleChanged() {
         peer.setTitle(title);
-        if (title == null) {
-            if (titleLine != null && shown) {
-                titleLine.hide();
-            }
-            titleLine = null;
-        } else {
-            if (titleLine == null) {
-                titleLine = new KivTitle(KivMIDP.DISPLAYABLE_TITLE);
-            }
-            titleLine.setText(title);
-        }
-        Display.screenLayoutChanged(this);
+        strip.titleChanged(title);
     }
 
-    /** The ticker, then the title above the list box; the list box takes the rest and is active. */
     void showOn(int graphics, int width, int height) {
-        laying = true;
-        try {
-            syncTicker();
-        } finally {
-            laying = false;
-        }
-        int top = place(ticker, 0, width, graphics);
-        top = place(titleLine, top, width, graphics);
-        peer.setLocation(0, top);
-        peer.setSize(width, height - top);
-        peer.show(graphics);
-        peer.setState(KivComponent.ACTIVE);
-        shown = true;
-    }
-
-    private static int place(KivComponent c, int y, int width, int graphics) {
-        if (c == null) {
-            return y;
-        }
-        int h = c.getPreferredHeight();
-        c.setLocation(0, y);
-        c.setSize(width, h);
-        c.show(graphics);
-        return y + h;
+        strip.showOn(graphics, width, height);
     }
 
     void hideScreen() {
-        if (ticker != null) {
-            ticker.hide();
-        }
-        if (titleLine != null) {
-            titleLine.hide();
-        }
-        peer.hide();
-        shown = false;
+        strip.hide();
     }
 
     void paintScreen(int graphics) {
-        // each part starts on a fresh context: a paint leaves the clip narrowed
-        int g = graphics;
-        if (ticker != null) {
-            ticker.paint(g);
-            KivComponent.nativeUIGraphicsInit();
-            g = KivComponent.getGraphics();
-        }
-        if (titleLine != null) {
-            titleLine.paint(g);
-            KivComponent.nativeUIGraphicsInit();
-            g = KivComponent.getGraphics();
-        }
-        peer.paint(g);
+        strip.paint(graphics);
     }
 
     /** The implicit list's choice runs the select command. */

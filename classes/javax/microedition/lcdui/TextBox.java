@@ -7,7 +7,6 @@ import com.movane.kiv.KivMIDP;
 import com.movane.kiv.KivTextBox;
 import com.movane.kiv.KivTextInput;
 import com.movane.kiv.KivTicker;
-import com.movane.kiv.KivTitle;
 
 /**
  * A screen that edits one text: the ticker and the title above a toolkit text box that
@@ -21,15 +20,13 @@ public class TextBox extends Screen {
 
     private final KivTextBox peer;
     private final TextComponent textComponent;
-    private KivTicker ticker;
-    private KivTitle titleLine;
-    private boolean shown;
-    private boolean laying;
+    private final ScreenStrip strip;
 
     public TextBox(String title, String text, int maxSize, int constraints) {
         TextComponent.checkNew(text, maxSize, constraints);
         peer = new KivTextBox(KivMIDP.TEXT_BOX);
         textComponent = new TextComponent(peer, text, maxSize, constraints);
+        strip = new ScreenStrip(this, peer);
         setTitle(title);
     }
 
@@ -118,87 +115,26 @@ public class TextBox extends Screen {
     }
 
     void attachTicker(KivTicker t) {
-        KivTicker old = ticker;
-        ticker = t;
-        if (old != null && old != t && shown) {
-            old.hide();
-        }
-        if (shown && !laying) {
-            Display.screenLayoutChanged(this);
-        }
+        strip.attachTicker(t);
     }
 
     void titleChanged() {
         peer.setTitle(title);
-        if (title == null) {
-            if (titleLine != null && shown) {
-                titleLine.hide();
-            }
-            titleLine = null;
-        } else {
-            if (titleLine == null) {
-                titleLine = new KivTitle(KivMIDP.DISPLAYABLE_TITLE);
-            }
-            titleLine.setText(title);
-        }
-        Display.screenLayoutChanged(this);
+        strip.titleChanged(title);
     }
 
-    /** The ticker, then the title; the text box takes the rest and is active. */
     void showOn(int graphics, int width, int height) {
-        laying = true;
-        try {
-            syncTicker();
-        } finally {
-            laying = false;
-        }
-        int top = place(ticker, 0, width, graphics);
-        top = place(titleLine, top, width, graphics);
-        peer.setLocation(0, top);
-        peer.setSize(width, height - top);
-        peer.show(graphics);
-        peer.setState(KivComponent.ACTIVE);
-        shown = true;
-    }
-
-    private static int place(KivComponent c, int y, int width, int graphics) {
-        if (c == null) {
-            return y;
-        }
-        int h = c.getPreferredHeight();
-        c.setLocation(0, y);
-        c.setSize(width, h);
-        c.show(graphics);
-        return y + h;
+        strip.showOn(graphics, width, height);
     }
 
     /** Editing ends with the screen, so that the editor hands its text back first. */
     void hideScreen() {
         peer.setState(KivComponent.FOCUSED);
-        if (ticker != null) {
-            ticker.hide();
-        }
-        if (titleLine != null) {
-            titleLine.hide();
-        }
-        peer.hide();
-        shown = false;
+        strip.hide();
     }
 
     void paintScreen(int graphics) {
-        // each part starts on a fresh context: a paint leaves the clip narrowed
-        int g = graphics;
-        if (ticker != null) {
-            ticker.paint(g);
-            KivComponent.nativeUIGraphicsInit();
-            g = KivComponent.getGraphics();
-        }
-        if (titleLine != null) {
-            titleLine.paint(g);
-            KivComponent.nativeUIGraphicsInit();
-            g = KivComponent.getGraphics();
-        }
-        peer.paint(g);
+        strip.paint(graphics);
     }
 
     /** When editing ends, or the editor changed the text, the text is taken back into MIDP's form. */
