@@ -311,9 +311,9 @@ public class Form extends Screen {
         laying = true;
         try {
             syncTicker();
-            int top = place(ticker, 0, width, g);
+            int top = ScreenStrip.place(ticker, 0, width, g);
             if (title != null) {
-                top = place(titleLine, top, width, g);
+                top = ScreenStrip.place(titleLine, top, width, g);
             }
             headerHeight = top;
             shown = true;
@@ -321,17 +321,6 @@ public class Form extends Screen {
         } finally {
             laying = false;
         }
-    }
-
-    private static int place(KivComponent c, int top, int width, int g) {
-        if (c == null) {
-            return top;
-        }
-        int ch = c.getPreferredHeight();
-        c.setLocation(0, top);
-        c.setSize(width, ch);
-        c.show(g);
-        return top + ch;
     }
 
     void hideScreen() {

@@ -69,7 +69,8 @@ final class ScreenStrip {
         shown = true;
     }
 
-    private static int place(KivComponent c, int y, int width, int graphics) {
+    /** Shows c at its preferred height across the screen at y; the y below it. */
+    static int place(KivComponent c, int y, int width, int graphics) {
         if (c == null) {
             return y;
         }
