@@ -18,6 +18,9 @@ FILE* g_output;       // null: trace output off
 bool g_outputIsFile;  // g_output was opened here and is closed when replaced
 bool g_active;        // output or capture set: the sink has something to do
 
+// captures are called under their own lock: threads other than the VM's trace too, and a
+// capture being taken down must wait for the character in flight
+pthread_mutex_t g_captureLock = PTHREAD_MUTEX_INITIALIZER;
 void (*g_captureFn)(int c, void* context);
 void* g_captureContext;
 
@@ -80,9 +83,12 @@ int TraceSinkPutChar(int c) {
     if (!__atomic_load_n(&g_active, __ATOMIC_ACQUIRE)) {
         return 0;
     }
-    void (*capture)(int, void*) = g_captureFn;
-    if (capture) {
-        capture(c & 0xFF, g_captureContext);
+    if (__atomic_load_n(&g_captureFn, __ATOMIC_ACQUIRE)) {
+        pthread_mutex_lock(&g_captureLock);
+        if (g_captureFn) {
+            g_captureFn(c & 0xFF, g_captureContext);
+        }
+        pthread_mutex_unlock(&g_captureLock);
     }
     if (g_output) {
         t_line[t_lineLength++] = (char)c;
@@ -103,8 +109,10 @@ int TraceSetOutput(const char* target) {
 
 void TraceSetCapture(void (*fn)(int c, void* context), void* context) {
     pthread_mutex_lock(&g_outputLock);
+    pthread_mutex_lock(&g_captureLock);
     g_captureContext = context;
-    g_captureFn = fn;
+    __atomic_store_n(&g_captureFn, fn, __ATOMIC_RELEASE);
+    pthread_mutex_unlock(&g_captureLock);
     updateActiveLocked();
     pthread_mutex_unlock(&g_outputLock);
 }

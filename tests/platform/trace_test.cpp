@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -123,6 +125,32 @@ TEST(TraceSink, CaptureSeesEveryCharacter) {
     TraceSetCapture(nullptr, nullptr);
     put("ef");
     EXPECT_EQ("ab\ncd", seen);
+}
+
+// Another thread may be inside the capture when it is taken down; the capture's owner
+// frees what it captured into as soon as the take-down returns.
+TEST(TraceSink, TakingDownACaptureWaitsForTheCharacterInFlight) {
+    struct Target {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> inside{false};
+    } target;
+    TraceSetCapture(
+        [](int, void* context) {
+            Target* t = static_cast<Target*>(context);
+            t->inside = true;
+            t->entered = true;
+            // keeps the character in flight long enough for the take-down to meet it
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            t->inside = false;
+        },
+        &target);
+    std::thread other([] { TraceSinkPutChar('x'); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!target.entered && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(target.entered);
+    TraceSetCapture(nullptr, nullptr);
+    EXPECT_FALSE(target.inside);
+    other.join();
 }
 
 TEST(TraceSink, EnvironmentChoosesOutput) {
