@@ -1,6 +1,7 @@
 package javax.microedition.lcdui;
 
 import com.movane.kiv.KivComponent;
+import com.movane.kiv.KivGUIEvent;
 import com.movane.kiv.KivMIDP;
 import com.movane.kiv.KivTicker;
 import com.movane.kiv.KivTitle;
@@ -417,6 +418,10 @@ public class Form extends Screen {
             g.setColor(HIGHLIGHT);
             g.fillRect(width - SCROLLBAR + 1, at, SCROLLBAR - 1, thumb);
         }
+        Item f = focusedItem();
+        if (f instanceof TextField) {
+            ((TextField) f).paintEditor();
+        }
     }
 
     int keyEvent(int kind, int index) {
@@ -430,9 +435,15 @@ public class Form extends Screen {
             keysDown &= ~keyBit(index);
         }
         ensureLayout();
+        Item f = focusedItem();
+        if (f instanceof TextField && ((TextField) f).holdsKeys()) {
+            // the release of this press must not reach the field once editing has ended
+            pressItem = null;
+            ((TextField) f).editorKey(kind, index);
+            return 0;
+        }
         int code = Displayable.translateKeyCode(index);
         int action = code == 0 ? 0 : Canvas.nativeGetGameAction(code);
-        Item f = focusedItem();
         if (kind == KivComponent.KEY_PRESSED) {
             pressItem = f;
         } else if (f != pressItem) {
@@ -491,6 +502,31 @@ public class Form extends Screen {
             }
         }
         return 0;
+    }
+
+    /** The toolkit's events of an item's editor go to that item. */
+    Command guiEvent(KivGUIEvent e) {
+        for (int i = 0; i < count; i++) {
+            if (items[i] instanceof TextField && ((TextField) items[i]).guiEvent(e)) {
+                break;
+            }
+        }
+        return null;
+    }
+
+    /**
+     * Where the item's content (below its label) lies on the screen: x, y, width and
+     * height; null when the item is not in this form.
+     */
+    int[] contentArea(Item it) {
+        ensureLayout();
+        for (int i = 0; i < count; i++) {
+            if (items[i] == it) {
+                int label = it.labelHeight();
+                return new int[] {MARGIN + x[i], headerHeight + y[i] - scroll + label, w[i], Math.max(h[i] - label, 1)};
+            }
+        }
+        return null;
     }
 
     boolean tick() {

@@ -1,16 +1,22 @@
 package javax.microedition.lcdui;
 
+import com.movane.kiv.AbstractKivGUIEvent;
 import com.movane.kiv.KivComponent;
+import com.movane.kiv.KivGUIEvent;
 import com.movane.kiv.KivMIDP;
 import com.movane.kiv.KivTextBox;
+import com.movane.kiv.KivTextInput;
 
 /**
  * An editable text in a form: one framed line drawn by the form, its text kept by a
  * toolkit text box through the same TextComponent as a TextBox, so that both keep the
  * same rules. The focused field is edited in place from the keypad: the digit keys type
  * (several presses of one key step through its letters where the constraint takes
- * letters), CLEAR deletes before the caret, left and right move the caret. Every change
- * the user makes is told to the form's ItemStateListener.
+ * letters), CLEAR deletes before the caret, left and right move the caret. Select (or a
+ * tap on the focused field) hands the field to the platform's text editor over its place
+ * in the form, so that the desktop's keyboard and input methods type into it; it gives
+ * the text back when editing ends. Every change the user makes is told to the form's
+ * ItemStateListener.
  */
 public class TextField extends Item {
     public static final int ANY = 0;
@@ -31,7 +37,12 @@ public class TextField extends Item {
         nativeInit();
     }
 
+    private final KivTextBox peer;
     private final TextComponent textComponent;
+    /** Whether the platform's editor holds the field (it has the keys until editing ends). */
+    private boolean hostEditing;
+    /** The text when the editor opened: the listener hears only of a real change. */
+    private String textBeforeEditing;
     /** Where typing goes; kept here, the toolkit's caret follows only its own editor. */
     private int caret;
     /** The key whose letters the last press stepped through, or 0 once it is taken. */
@@ -41,7 +52,8 @@ public class TextField extends Item {
     public TextField(String label, String text, int maxSize, int constraints) {
         super(label);
         TextComponent.checkNew(text, maxSize, constraints);
-        textComponent = new TextComponent(new KivTextBox(KivMIDP.TEXT_FIELD), text, maxSize, constraints);
+        peer = new KivTextBox(KivMIDP.TEXT_FIELD);
+        textComponent = new TextComponent(peer, text, maxSize, constraints);
         caret = textComponent.size();
     }
 
@@ -233,6 +245,16 @@ public class TextField extends Item {
     }
 
     boolean keyEvent(int kind, int keyCode, int action) {
+        if (kind == KivComponent.KEY_PRESSED && action == Canvas.FIRE) {
+            if (fireDefault()) {
+                return true;
+            }
+            if (editable()) {
+                startHostEditing();
+                return true;
+            }
+            return false;
+        }
         if (kind == KivComponent.KEY_RELEASED) {
             return typingKey(keyCode) || (action == Canvas.LEFT || action == Canvas.RIGHT) && caretCanMove(action);
         }
@@ -265,6 +287,91 @@ public class TextField extends Item {
 
     void traverseOut() {
         tapKey = 0;
+    }
+
+    void pointerEvent(int kind, int x, int y) {
+        if (kind == 1 && editable() && !hostEditing) {
+            // the release of a tap
+            startHostEditing();
+        }
+    }
+
+    void hidden() {
+        endHostEditing();
+    }
+
+    // ---- the platform's editor -------------------------------------------------------
+
+    boolean holdsKeys() {
+        return hostEditing;
+    }
+
+    /** The editor lies over the field's frame, where the field showed its text. */
+    private void startHostEditing() {
+        int[] area = owner instanceof Form ? ((Form) owner).contentArea(this) : null;
+        if (area == null || hostEditing) {
+            return;
+        }
+        tapKey = 0;
+        hostEditing = true;
+        textBeforeEditing = textComponent.getString();
+        peer.setFocusPolicy(KivComponent.FOCUS_POLICY_OCCUPY);
+        peer.setLocation(area[0], area[1]);
+        peer.setSize(area[2], area[3]);
+        peer.show(KivComponent.getGraphics());
+        peer.setState(KivComponent.ACTIVE);
+    }
+
+    /** A key while the editor holds the field: the editor's; editing may end on it. */
+    void editorKey(int kind, int index) {
+        peer.processKeyEvent(kind, index, '\0');
+        if (peer.getState() != KivComponent.ACTIVE) {
+            endHostEditing();
+        }
+    }
+
+    /** Takes the text back from the editor and hides it; the listener hears of a change. */
+    void endHostEditing() {
+        if (!hostEditing) {
+            return;
+        }
+        hostEditing = false;
+        if (peer.getState() == KivComponent.ACTIVE) {
+            // the editor hands its text to the component when it stops being active
+            peer.setState(KivComponent.FOCUSED);
+        }
+        peer.hide();
+        textComponent.editingEnded();
+        caret = textComponent.size();
+        repaintItem();
+        if (!textBeforeEditing.equals(textComponent.getString())) {
+            notifyStateChanged();
+        }
+    }
+
+    /** Over the form's drawing, so that the editor stays on top. */
+    void paintEditor() {
+        if (!hostEditing) {
+            return;
+        }
+        // the form may have scrolled or laid out again since the editor opened
+        int[] area = ((Form) owner).contentArea(this);
+        peer.setLocation(area[0], area[1]);
+        peer.setSize(area[2], area[3]);
+        peer.paint(KivComponent.getGraphics());
+    }
+
+    /** The editor left its active state on its own (a soft key, the focus taken away). */
+    boolean guiEvent(KivGUIEvent e) {
+        if (!hostEditing || e.getComponentHandle() != peer.handle()) {
+            return false;
+        }
+        int type = e.getType();
+        if ((type == AbstractKivGUIEvent.REPAINT_SCREEN || type == KivTextInput.TEXT_CHANGED)
+                && peer.getState() != KivComponent.ACTIVE) {
+            endHostEditing();
+        }
+        return true;
     }
 
     private static final int KEY_CLEAR = -9;
