@@ -10,6 +10,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,17 +52,53 @@ struct FtFont {
     int32_t underlineTop, underlineRows;
 };
 
+// FreeType is opened when the first font is, not linked: a program that draws no text
+// (hello world on the runner) does not pay for loading it and the libraries it needs.
+struct FreeTypeApi {
+    decltype(&FT_Done_Face) Done_Face;
+    decltype(&FT_Done_FreeType) Done_FreeType;
+    decltype(&FT_Get_Char_Index) Get_Char_Index;
+    decltype(&FT_Get_Sfnt_Table) Get_Sfnt_Table;
+    decltype(&FT_Init_FreeType) Init_FreeType;
+    decltype(&FT_Load_Char) Load_Char;
+    decltype(&FT_New_Face) New_Face;
+    decltype(&FT_Set_Char_Size) Set_Char_Size;
+};
+
+FreeTypeApi api;
+pthread_once_t apiOnce = PTHREAD_ONCE_INIT;
+bool apiReady = false;
+
+void loadApi() {
+    void* library = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    bool all = true;
+    auto bind = [&](auto* slot, const char* name) {
+        *(void**)slot = dlsym(library, name);
+        all = all && *slot != nullptr;
+    };
+    bind(&api.Done_Face, "FT_Done_Face");
+    bind(&api.Done_FreeType, "FT_Done_FreeType");
+    bind(&api.Get_Char_Index, "FT_Get_Char_Index");
+    bind(&api.Get_Sfnt_Table, "FT_Get_Sfnt_Table");
+    bind(&api.Init_FreeType, "FT_Init_FreeType");
+    bind(&api.Load_Char, "FT_Load_Char");
+    bind(&api.New_Face, "FT_New_Face");
+    bind(&api.Set_Char_Size, "FT_Set_Char_Size");
+    apiReady = all;
+}
+
 FT_Face load(FaceSlot* slot, const char* path) {
     if (!slot->tried) {
         slot->tried = true;
-        if (FT_New_Face(ft.library, path, 0, &slot->face) != 0) slot->face = nullptr;
+        if (api.New_Face(ft.library, path, 0, &slot->face) != 0) slot->face = nullptr;
     }
     return slot->face;
 }
 
 FT_Face sized(FaceSlot* slot, FT_F26Dot6 charSize) {
     if (slot->face != nullptr && slot->sizedTo != charSize) {
-        FT_Set_Char_Size(slot->face, 0, charSize, 72, 72);
+        api.Set_Char_Size(slot->face, 0, charSize, 72, 72);
         slot->sizedTo = charSize;
     }
     return slot->face;
@@ -70,16 +108,16 @@ FT_Face sized(FaceSlot* slot, FT_F26Dot6 charSize) {
 // missing-glyph box.
 FT_Face faceFor(const FtFont* f, uint16_t ch) {
     FT_Face own = sized(f->primary, f->charSize);
-    if (FT_Get_Char_Index(own, ch) != 0) return own;
+    if (api.Get_Char_Index(own, ch) != 0) return own;
     FT_Face fallback = load(&ft.fallback, kFallbackFile);
-    if (fallback != nullptr && FT_Get_Char_Index(fallback, ch) != 0) return sized(&ft.fallback, f->charSize);
+    if (fallback != nullptr && api.Get_Char_Index(fallback, ch) != 0) return sized(&ft.fallback, f->charSize);
     return own;
 }
 
 bool loadGlyph(const FtFont* f, uint16_t ch, bool render, FT_Face* out) {
     FT_Face face = faceFor(f, ch);
     FT_Int32 flags = FT_LOAD_TARGET_MONO | (render ? FT_LOAD_RENDER | FT_LOAD_MONOCHROME : 0);
-    if (FT_Load_Char(face, ch, flags) != 0) return false;
+    if (api.Load_Char(face, ch, flags) != 0) return false;
     *out = face;
     return true;
 }
@@ -94,7 +132,7 @@ uint32_t ftOpen(int32_t face, int32_t style, int32_t height, FontMetrics* out) {
     if (f == nullptr || height <= 0) return 0;
     // the cell is ascent plus descent, as the platform's own fonts measure it
     int32_t up = f->ascender, down = -f->descender, gap = f->height - (f->ascender - f->descender);
-    if (TT_OS2* os2 = (TT_OS2*)FT_Get_Sfnt_Table(f, FT_SFNT_OS2)) {
+    if (TT_OS2* os2 = (TT_OS2*)api.Get_Sfnt_Table(f, FT_SFNT_OS2)) {
         if (os2->usWinAscent + os2->usWinDescent > 0) {
             up = os2->usWinAscent;
             down = os2->usWinDescent;
@@ -165,7 +203,9 @@ const FontRenderer kRenderer = {ftOpen, ftClose, ftAdvance, ftRightBearing, ftDr
 }  // namespace
 
 const FontRenderer* FontFreeTypeRenderer(void) {
-    if (ft.library == nullptr && FT_Init_FreeType(&ft.library) != 0) {
+    pthread_once(&apiOnce, loadApi);
+    if (!apiReady) return nullptr;
+    if (ft.library == nullptr && api.Init_FreeType(&ft.library) != 0) {
         ft.library = nullptr;
         return nullptr;
     }
@@ -179,8 +219,8 @@ void FontFreeTypeRelease(void) {
     if (ft.library == nullptr) return;
     for (auto& family : ft.faces)
         for (FaceSlot& slot : family)
-            if (slot.face != nullptr) FT_Done_Face(slot.face);
-    if (ft.fallback.face != nullptr) FT_Done_Face(ft.fallback.face);
-    FT_Done_FreeType(ft.library);
+            if (slot.face != nullptr) api.Done_Face(slot.face);
+    if (ft.fallback.face != nullptr) api.Done_Face(ft.fallback.face);
+    api.Done_FreeType(ft.library);
     memset(&ft, 0, sizeof ft);
 }
