@@ -6,9 +6,12 @@
 #include <string.h>
 #include <wctype.h>
 
+#include <string>
+
 #include "host/common/hosttrace.h"
 #include "host/common/winmsg.h"
 #include "host/vm/hostglue.h"
+#include "host/vm/phonebook.h"
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/edit.h"
@@ -76,11 +79,45 @@ void leaveTextBox(void) {
     hostGlue.postKeyEvent((int32_t)TEXTBOX_LEAVE_KEY_KIND, (int32_t)TEXTBOX_LEAVE_KEY_CODE, 0);
 }
 
-void openPhoneBook(HWND) {
-    // the picker is not on this desktop yet: the flag is cleared as a cancel would
+// The flag is set first: the picker takes the focus as it opens, and the focus loss
+// must not read as a move to another program.
+void openPhoneBook(HWND hwnd) {
     flags.phoneBookOpen = 1;
-    TraceLogA("TextBox: phone book not available\n");
+    if (!PhoneBookOpen(hwnd) && PhoneBookWindow() == 0) flags.phoneBookOpen = 0;
+}
+
+// A chosen number as the phone-number filter takes it: a leading "+" and the digits,
+// cut to the smaller of the control's limit and the component's maximum size.
+std::wstring phoneBookText(HWND hwnd, const std::wstring& number) {
+    std::wstring text;
+    if (!number.empty() && number[0] == L'+') text += L'+';
+    for (wchar_t ch : number)
+        if (ch >= L'0' && ch <= L'9') text += ch;
+    int32_t limit = (int32_t)CallWindowProcW(EditWndProc, hwnd, EM_GETLIMITTEXT, 0, 0);
+    int32_t c = componentOf(hwnd);
+    int32_t m = c != 0 ? KivTextInputGetMaxSize(c) : -1;
+    if (m >= 0 && m < limit) limit = m;
+    if (limit >= 0 && (int32_t)text.size() > limit) text.resize((size_t)limit);
+    return text;
+}
+
+void phoneBookEnded(HWND hwnd, WPARAM result) {
     flags.phoneBookOpen = 0;
+    // The focus comes back before the picker goes, so that the main window hears of the
+    // control again (a destroyed focus window tells nobody). A picker that lost the focus
+    // elsewhere leaves it there: the resume gives it back.
+    HWND picker = PhoneBookWindow();
+    if (picker != 0 && GetFocus() == picker) SetFocus(hwnd);
+    PhoneBookClose();
+    if (result != PHONEBOOK_RESULT_CHOSEN) return;
+    std::wstring number = PhoneBookChosenNumber();
+    if (number.empty()) return;
+    std::wstring text = phoneBookText(hwnd, number);
+    // a number with no digit (or a box that holds none) would only wipe what was typed
+    if (text.empty() || text == L"+") return;
+    SendMessageW(hwnd, WM_SETTEXT, 0, (LPARAM)text.c_str());
+    SendMessageW(hwnd, EM_SETSEL, 0, 0);
+    SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
 }
 
 void handleCommand(HWND hwnd, int32_t command) {
@@ -394,7 +431,7 @@ LRESULT TextBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_PHONEBOOK_END:
             trace("WM_PHONEBOOK_END", hwnd, message, wParam, lParam);
-            flags.phoneBookOpen = 0;
+            phoneBookEnded(hwnd, wParam);
             break;
         case WM_USER_GUI_SETFOCUS:
             trace("WM_USER_GUI_SETFOCUS", hwnd, message, wParam, lParam);
@@ -420,6 +457,14 @@ LRESULT TextBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TextBoxInputFlags TextBoxGetInputFlags(void) { return flags; }
+
+// A picker left open would post its result to a control that no longer exists, and the
+// flag would keep the next real focus loss from pausing the MIDlet.
+void TextBoxEndPhoneBookOf(HWND control) {
+    if (control == 0 || PhoneBookOwner() != control) return;
+    PhoneBookClose();
+    flags.phoneBookOpen = 0;
+}
 
 void TextBoxPeerReset(void) {
     flags = {0, 0, 0};

@@ -548,6 +548,7 @@ void TextBoxDelete(int32_t component) {
     HWND control = controlOf(component);
     if (control == 0) return;
     TraceLogA("txtComEvtHandler [MG_TXT_EVT_DELETING]\n");
+    TextBoxEndPhoneBookOf(control);
     HFONT font = (HFONT)SendMessageW(control, WM_GETFONT, 0, 0);
     if (font != nullptr) {
         DeleteObject(font);

@@ -79,6 +79,8 @@ struct TextBoxInputFlags {
     int32_t focusReturnPending;
 };
 TextBoxInputFlags TextBoxGetInputFlags(void);
+// The control is going: a phone-book picker it opened closes with it.
+void TextBoxEndPhoneBookOf(HWND control);
 
 // Test seams: the main window (0: the shell's own) and a fresh state of the peer.
 void TextBoxPeerSetMainWindow(HWND hwnd);
