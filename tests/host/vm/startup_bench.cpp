@@ -99,9 +99,10 @@ struct Child {
         return failed == 0;
     }
 
+    std::string seen;  // the output read so far
+
     // Reads the output until it holds text; false at the deadline or the end of output.
     bool waitForText(const char* text, double deadline) {
-        std::string seen;
         char buffer[512];
         while (seen.find(text) == std::string::npos) {
             int left = (int)((deadline - nowSeconds()) * 1000);
@@ -173,9 +174,11 @@ void BM_ProcessKvmHelloWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessKvmHelloWorld)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Movane_VM launching the demo game whose JAD asks for one frame: the game prints its
-// line once its first frame is drawn and flushed to the screen, and then ends. Timed
-// from the start of the program to that line; the counter "run_ms" is the whole run.
+// Movane_VM launching the demo game whose JAD asks for one frame: the game prints a line
+// as its startApp begins and another once its first frame is drawn and flushed to the
+// screen, and then ends. Timed from the start of the program to the second line; the
+// counter "start_to_frame_ms" is the MIDlet's part (startApp to the frame on the screen,
+// as the lines are read), "run_ms" the whole run.
 void BM_ProcessDemoFirstFrame(benchmark::State& state) {
     char work[] = "/tmp/movane-startup-XXXXXX";
     if (mkdtemp(work) == nullptr) {
@@ -204,7 +207,7 @@ void BM_ProcessDemoFirstFrame(benchmark::State& state) {
                                     "MOVANE_RUNTIME_DIR=" + dir + "/run"};
     mkdir((dir + "/device").c_str(), 0700);
     mkdir((dir + "/run").c_str(), 0700);
-    double whole = 0;
+    double whole = 0, midlet = 0;
     for (auto _ : state) {
         double begun = nowSeconds();
         Child child;
@@ -212,8 +215,12 @@ void BM_ProcessDemoFirstFrame(benchmark::State& state) {
             state.SkipWithError("Movane_VM did not start");
             break;
         }
-        bool drawn = child.waitForText("Star Catcher: 1 frames", begun + 10);
-        state.SetIterationTime(nowSeconds() - begun);
+        bool started = child.waitForText("Star Catcher: started", begun + 10);
+        double startApp = nowSeconds();
+        bool drawn = started && child.waitForText("Star Catcher: 1 frames", begun + 10);
+        double frame = nowSeconds();
+        state.SetIterationTime(frame - begun);
+        midlet += frame - startApp;
         int status = child.finish(begun + 10);
         whole += nowSeconds() - begun;
         if (!drawn || status != 0) {
@@ -222,6 +229,7 @@ void BM_ProcessDemoFirstFrame(benchmark::State& state) {
         }
     }
     state.counters["run_ms"] = benchmark::Counter(whole * 1000 / std::max<int64_t>(1, state.iterations()));
+    state.counters["start_to_frame_ms"] = benchmark::Counter(midlet * 1000 / std::max<int64_t>(1, state.iterations()));
     std::string clean = "rm -rf '" + dir + "'";
     if (system(clean.c_str()) != 0) fprintf(stderr, "startup_bench: %s is left behind\n", dir.c_str());
 }

@@ -18,8 +18,12 @@ public class StarCatcher extends MIDlet implements CommandListener {
 
     protected void startApp() {
         if (screen == null) {
-            screen = new GameScreen(intProperty("Demo-Frame-Delay", 40), intProperty("Demo-Benchmark-Frames", 0),
-                    this);
+            int benchmarkFrames = intProperty("Demo-Benchmark-Frames", 0);
+            if (benchmarkFrames > 0) {
+                // the benchmark times the first frame from here
+                System.out.println("Star Catcher: started");
+            }
+            screen = new GameScreen(intProperty("Demo-Frame-Delay", 40), benchmarkFrames, this);
             screen.setFullScreenMode(intProperty("Demo-Full-Screen", 0) == 1);
             screen.addCommand(exit);
             screen.addCommand(pause);
