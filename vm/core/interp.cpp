@@ -635,7 +635,10 @@ op_lxor:
     NEXT(1);
 op_iinc:
     lp[ip[1]] += (int8_t)ip[2];
-    NEXT(3);
+    // a loop counter stepped just before the back edge: the goto without a dispatch
+    ip += 3;
+    if (*ip == OP_GOTO) goto op_goto;
+    DISPATCH();
 op_i2l:
     sp++;
     setLong(sp - 1, (int64_t)sp[-1]);

@@ -149,6 +149,51 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
     EXPECT_EQ(placesSeen.size(), 6u);
 }
 
+// A counter stepped right before the loop's back edge runs with the goto in one step;
+// the goto still counts once a turn, so a slice of 1000 still ends after 1001 turns,
+// always at the loop's head and with the step of the last turn made. The bound comes
+// from a constant (the head stays a plain test) or from a local (the head becomes a
+// combined compare of two locals, which the goto also runs itself).
+TEST(Interpreter, CounterStepBeforeBackEdgeCountsOncePerTurn) {
+    struct Case {
+        const char* name;
+        bool boundInLocal;
+    };
+    const Case cases[] = {{"bound 6000 as a constant", false}, {"bound 6000 in local 2", true}};
+    for (const Case& k : cases) {
+        Vm vm;
+        ClassSpec& t = vm.cls("Spin");
+        t.field("turns", "I", ACC_STATIC);
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(3).code;
+        c.iconst(0).istore(1).sipush(6000).istore(2);
+        c.label("head").iload(1);
+        if (k.boundInLocal)
+            c.iload(2);
+        else
+            c.sipush(6000);
+        c.branch(OP_IF_ICMPGE, "done").iinc(1, 1).branch(OP_GOTO, "head");
+        c.label("done").iload(1).putstatic("Spin", "turns", "I").op(OP_RETURN);
+        int head = c.labelAt("head");
+        floatSliceEnds.clear();
+        int32_t turns = 0;
+        vm.afterRun = [&] { turns = *vm.staticAddress("Spin", "turns"); };
+        RunResult r;
+        {
+            HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordFloatSliceEnd);
+            r = vm.run("Spin");
+        }
+        EXPECT_EQ(r.exitCode, 0) << k.name << "\n" << r.trace;
+        EXPECT_EQ(turns, 6000) << k.name;
+        ASSERT_GE(floatSliceEnds.size(), 4u) << k.name;
+        for (size_t i = 1; i + 1 < floatSliceEnds.size(); i++) {
+            EXPECT_EQ(floatSliceEnds[i].offset, head) << k.name << ": slice " << i;
+            if (i + 2 < floatSliceEnds.size()) {
+                EXPECT_EQ(floatSliceEnds[i + 1].turn - floatSliceEnds[i].turn, 1001) << k.name << ": slice " << i;
+            }
+        }
+    }
+}
+
 TEST(Interpreter, IllegalOpcodesEndTheRun) {
     const uint8_t cases[] = {OP_JSR, OP_RET, OP_XXXUNUSEDXXX, OP_JSR_W, OP_UNUSED_213};
     for (uint8_t opcode : cases) {
