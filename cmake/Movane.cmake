@@ -5,6 +5,10 @@
 # pointers into the program) fit the 32-bit words of the VM's records.
 add_compile_options(-fno-pie)
 add_link_options(-no-pie)
+# Java rounds every float and double operation on its own: a compiler that fused a
+# multiply and an add (as GCC may on targets with fused instructions) would change
+# results.
+add_compile_options(-ffp-contract=off)
 
 # -DMOVANE_SANITIZE=address builds everything, programs and build-time tools included,
 # under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
