@@ -12,6 +12,7 @@
 #include "host/common/hostimage.h"
 #include "host/common/hosttrace.h"
 #include "host/common/settings.h"
+#include "host/vm/dateeditor.h"
 #include "host/vm/hostglue.h"
 #include "host/vm/httpclient.h"
 #include "host/vm/mkservices.h"
@@ -239,6 +240,9 @@ void MovaneVmWire(void) {
     GuiTkPeers.MgurInit = MgurInit;
     GuiTkEditorPeerHooks editors = DefaultGuiTkEditorPeers;
     editors.MgurClampTextSize = MgurClampTextSize;
+    editors.MgurDateFieldFormat = MgurDateFieldFormat;
+    editors.MgurDateFieldOpenEditor = MgurDateFieldOpenEditor;
+    editors.MgurDateFieldCloseEditor = MgurDateFieldCloseEditor;
     GuiTkEditorPeers = editors;
 }
 
