@@ -45,6 +45,7 @@ enum : int32_t {
     KEY_BACK = 21,
     KEY_SAVE = 22
 };
+enum : int32_t { DAY_CELL_GAP = 4 };
 enum : int32_t { ARROW_UP = 1, ARROW_DOWN = 2, ARROW_RIGHT = 4, ARROW_LEFT = 8 };
 enum : int32_t { FIELD_YEAR = 0, FIELD_MONTH = 1, FIELD_DAY = 2, FIELD_HOUR = 0, FIELD_MINUTE = 1 };
 enum : int32_t { YEAR_MIN = 1, YEAR_MAX = 9999, OCTOBER = 9 };
@@ -146,6 +147,9 @@ void layOutCalendar() {
         int32_t w = widthOf(digits, putNumber(digits, 0, n, 2));
         if (w > cell) cell = w;
     }
+    // a gap between the numbers: with only the one-pixel column gap, wide numbers of a
+    // proportional font ran together ("171819")
+    cell += DAY_CELL_GAP;
     editor.dayCellWidth = cell;
     if (7 * cell + 8 > widest) widest = 7 * cell + 8;
     editor.calendarWidth = widest;
