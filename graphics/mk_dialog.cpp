@@ -68,6 +68,15 @@ void MkSoftkeyPaint(void) {
         h->menuBarSetSoftkeyLabel(key, softkeys.labels[key - 1], softkeys.lengths[key - 1]);
 }
 
+const uint16_t* MkSoftkeyGetLabel(int32_t key, int32_t* count) {
+    if (key < 1 || key > 2) {
+        *count = 0;
+        return nullptr;
+    }
+    *count = softkeys.lengths[key - 1];
+    return softkeys.labels[key - 1];
+}
+
 void MkGetDefaultCommandKeys(int32_t* table) {
     if (table == nullptr) return;
     for (int i = 0; i < 7; i++) table[i] = i < 4 ? 21 : 22;

@@ -15,6 +15,8 @@ void MkSoftkeySetScrollState(int32_t value);
 int32_t MkSoftkeyGetScrollState(void);
 void MkSoftkeySetFocusState(int32_t value);
 void MkSoftkeyPaint(void);
+// The label of key 1 or 2 as last set: its characters and count (0 when it has none).
+const uint16_t* MkSoftkeyGetLabel(int32_t key, int32_t* count);
 void MkGetDefaultCommandKeys(int32_t* table);  // seven entries
 int32_t MkAlertPlaySound(int32_t kind);        // 1 when a sound played
 // The option text whose key starts with the first length characters of key; null when

@@ -127,6 +127,7 @@ static const NativeMethodBinding DisplayableNatives[] = {
     DISPLAYABLE(nativeSetSoftLabel, "(ILjava/lang/String;)V"),
     DISPLAYABLE(nativeResetSoftLabels, "()V"),
     DISPLAYABLE(nativePaintSoftkey, "()V"),
+    DISPLAYABLE(nativeGetSoftLabel, "(I)Ljava/lang/String;"),
     NATIVE("_setFocusState", "(I)V", Java_javax_microedition_lcdui_Displayable__1setFocusState),
     NATIVE("_setScrollState", "(I)V", Java_javax_microedition_lcdui_Displayable__1setScrollState),
     NATIVE("_setScrollPosition", "(IIIII)V", Java_javax_microedition_lcdui_Displayable__1setScrollPosition),

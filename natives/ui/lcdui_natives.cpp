@@ -10,6 +10,7 @@
 #include "natives/lib/nativestack.h"
 #include "natives/ui/dispmanager.h"
 #include "platform/vmsections.h"
+#include "vm/core/classes.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/native.h"
 #include "vm/services/keymap.h"
@@ -186,6 +187,15 @@ void Java_javax_microedition_lcdui_Displayable_nativeSetSoftLabel() {
 void Java_javax_microedition_lcdui_Displayable_nativeResetSoftLabels() {
     dropReceiver(0);
     MkSoftkeyResetLabels();
+}
+
+// The label a platform editor gave the key (0 or 1), null when it has none.
+void Java_javax_microedition_lcdui_Displayable_nativeGetSoftLabel() {
+    int32_t key = popInt();
+    dropReceiver(1);
+    int32_t count = 0;
+    const uint16_t* chars = MkSoftkeyGetLabel(key + 1, &count);
+    pushObject(count > 0 ? instantiateStringFromUnicode(chars, count) : nullptr);
 }
 
 void Java_javax_microedition_lcdui_Displayable_nativePaintSoftkey() {

@@ -32,6 +32,7 @@ void Java_javax_microedition_lcdui_Displayable_nativeSetHighLevelGraphics();
 void Java_javax_microedition_lcdui_Displayable_nativeSetSoftLabel();
 void Java_javax_microedition_lcdui_Displayable_nativeResetSoftLabels();
 void Java_javax_microedition_lcdui_Displayable_nativePaintSoftkey();
+void Java_javax_microedition_lcdui_Displayable_nativeGetSoftLabel();
 void Java_javax_microedition_lcdui_Displayable__1setFocusState();
 void Java_javax_microedition_lcdui_Displayable__1setScrollState();
 void Java_javax_microedition_lcdui_Displayable__1setScrollPosition();

@@ -1,7 +1,9 @@
 package javax.microedition.lcdui;
 
+import com.movane.kiv.AbstractKivGUIEvent;
 import com.movane.kiv.KivComponent;
 import com.movane.kiv.KivDateField;
+import com.movane.kiv.KivGUIEvent;
 import com.movane.kiv.KivMIDP;
 import java.util.Calendar;
 import java.util.Date;
@@ -10,9 +12,10 @@ import java.util.TimeZone;
 /**
  * A date, a time or both, in a form. The value is kept here as MIDP gives it (a Date in
  * the field's time zone) and handed on to the toolkit's date field, whose calendar rules
- * it must pass. The form shows it as a date line and a time line; select opens the
- * editor in place: left and right choose the part, up and down change it, select saves
- * (and tells the form's ItemStateListener), leaving the field forgets the edit.
+ * it must pass. The form shows it as a date line and a time line (up and down choose
+ * between them); select hands the chosen part to the platform's full-screen editor, a
+ * calendar or a clock, which has every key until the user saves or goes back. A saved
+ * value becomes the field's and the form's ItemStateListener hears of it.
  */
 public class DateField extends Item {
     public static final int DATE = 1;
@@ -48,7 +51,7 @@ public class DateField extends Item {
     public void setDate(Date date) {
         synchronized (Display.calloutLock) {
             value = date == null ? null : new Date(forMode(date.getTime(), mode));
-            editing = false;
+            closeEditor();
             sync();
             repaintItem();
         }
@@ -69,8 +72,9 @@ public class DateField extends Item {
             if (value != null) {
                 value = new Date(forMode(value.getTime(), mode));
             }
-            editing = false;
+            closeEditor();
             peer.setInputMode(mode);
+            activePart = mode == TIME ? TIME : DATE;
             sync();
             changed();
         }
@@ -161,15 +165,15 @@ public class DateField extends Item {
     private static final int PAD = 2;
     private static final int GAP = 4;
 
-    /** Whether the editor is open, the value being edited and the part that has the keys. */
-    private boolean editing;
-    private final int[] edit = new int[5];
-    private int editPart;
+    /** The toolkit's keys the field hands on. */
+    private static final int KEY_UP = 17;
+    private static final int KEY_DOWN = 19;
+    private static final int KEY_SELECT = 20;
 
-    /** The parts the editor visits, in order: day, month, year, then hour and minute. */
-    private int[] editOrder() {
-        return mode == DATE ? new int[] {2, 1, 0} : mode == TIME ? new int[] {3, 4} : new int[] {2, 1, 0, 3, 4};
-    }
+    /** Whether the platform's editor is open (from select until it says editing ended). */
+    private boolean editorOpen;
+    /** The line select edits: DATE or TIME (the toolkit's active part). */
+    private int activePart = DATE;
 
     private int lines() {
         return mode == DATE_TIME ? 2 : 1;
@@ -200,147 +204,153 @@ public class DateField extends Item {
         g.setFont(f);
         int lh = f.getHeight();
         int y = PAD;
-        int[] p = editing ? edit : value != null ? parts(value) : null;
+        int[] p = value != null ? parts(value) : null;
         if (mode != TIME) {
-            if (p == null) {
-                drawWords(g, f, new String[] {"<date>"}, null, -1, y);
-            } else {
-                drawWords(g, f, dateWords(p), new int[] {-1, 2, 1, 0}, editing ? editPart : -1, y);
-            }
+            markActive(g, focused && mode == DATE_TIME && activePart == DATE, w, y, lh);
+            drawWords(g, f, p == null ? new String[] {"<date>"} : dateWords(p), y);
             y += lh;
         }
         if (mode != DATE) {
-            if (p == null) {
-                drawWords(g, f, new String[] {"<time>"}, null, -1, y);
-            } else {
-                drawWords(g, f, timeWords(p), new int[] {3, 4, -1}, editing ? editPart : -1, y);
-            }
+            markActive(g, focused && mode == DATE_TIME && activePart == TIME, w, y, lh);
+            drawWords(g, f, p == null ? new String[] {"<time>"} : timeWords(p), y);
         }
         g.setFont(null);
     }
 
-    /** Words with a space between them; the word of the part being edited is highlighted. */
-    private static void drawWords(Graphics g, Font f, String[] words, int[] partOf, int part, int y) {
+    /** The line select would edit, when there are two. */
+    private static void markActive(Graphics g, boolean on, int w, int y, int lh) {
+        if (on) {
+            g.setColor(Form.HIGHLIGHT);
+            g.fillRect(PAD - 1, y, w - 2 * PAD + 2, lh);
+            g.setColor(Form.HIGHLIGHT_TEXT);
+        } else {
+            g.setColor(Form.FOREGROUND);
+        }
+    }
+
+    /** Words with a space between them, in the colour set. */
+    private static void drawWords(Graphics g, Font f, String[] words, int y) {
         int x = PAD;
         for (int i = 0; i < words.length; i++) {
             String s = words[i];
-            int sw = f.stringWidth(s);
-            boolean hot = partOf != null && partOf[i] == part && part >= 0;
-            if (hot) {
-                g.setColor(Form.HIGHLIGHT);
-                g.fillRect(x - 1, y, sw + 2, f.getHeight());
-            }
-            g.setColor(hot ? Form.HIGHLIGHT_TEXT : Form.FOREGROUND);
             g.drawString(s, x, y, Graphics.TOP | Graphics.LEFT);
             // the colon after the hour binds it to the minute
-            x += sw + (s.endsWith(":") ? 1 : GAP);
+            x += f.stringWidth(s) + (s.endsWith(":") ? 1 : GAP);
         }
     }
 
     boolean keyEvent(int kind, int keyCode, int action) {
-        if (!editing) {
-            if (kind == KivComponent.KEY_PRESSED && action == Canvas.FIRE) {
-                if (fireDefault()) {
-                    return true;
-                }
-                openEditor();
+        if (kind == KivComponent.KEY_PRESSED && action == Canvas.FIRE) {
+            if (fireDefault()) {
                 return true;
             }
-            return false;
-        }
-        boolean arrow = action == Canvas.UP || action == Canvas.DOWN || action == Canvas.LEFT
-                || action == Canvas.RIGHT;
-        if (!arrow && action != Canvas.FIRE) {
-            return false;
-        }
-        if (kind == KivComponent.KEY_RELEASED) {
+            openEditor();
             return true;
         }
-        if (action == Canvas.FIRE) {
-            if (kind == KivComponent.KEY_PRESSED) {
-                save();
-            }
+        if (mode == DATE_TIME && kind != KivComponent.KEY_RELEASED
+                && (action == Canvas.UP && activePart == TIME || action == Canvas.DOWN && activePart == DATE)) {
+            // the toolkit moves its active part; the field shows it
+            toPeer(action == Canvas.UP ? KEY_UP : KEY_DOWN);
+            activePart = action == Canvas.UP ? DATE : TIME;
+            repaintItem();
             return true;
         }
-        int[] order = editOrder();
-        if (action == Canvas.LEFT || action == Canvas.RIGHT) {
-            int at = 0;
-            while (order[at] != editPart) {
-                at++;
+        return false;
+    }
+
+    void pointerEvent(int kind, int x, int y) {
+        if (kind == 1 && !editorOpen) {
+            // the release of a tap on a line edits that line
+            if (mode == DATE_TIME) {
+                int line = y < PAD + Font.getDefaultFont().getHeight() ? DATE : TIME;
+                if (line != activePart) {
+                    toPeer(line == DATE ? KEY_UP : KEY_DOWN);
+                    activePart = line;
+                }
             }
-            at = (at + (action == Canvas.RIGHT ? 1 : order.length - 1)) % order.length;
-            editPart = order[at];
-        } else {
-            step(editPart, action == Canvas.UP ? 1 : -1);
+            openEditor();
         }
-        repaintItem();
+    }
+
+    void hidden() {
+        closeEditor();
+    }
+
+    /** A press of a toolkit key to the peer, made active first as the editor needs it. */
+    private void toPeer(int key) {
+        if (peer.getState() != KivComponent.ACTIVE) {
+            peer.setState(KivComponent.ACTIVE);
+        }
+        peer.processKeyEvent(KivComponent.KEY_PRESSED, key, '\0');
+    }
+
+    private void openEditor() {
+        if (editorOpen || !(owner instanceof Form)) {
+            return;
+        }
+        editorOpen = true;
+        // the toolkit opens the editor when the form answers its request
+        toPeer(KEY_SELECT);
+    }
+
+    /** Leaving the field's state closes an open editor without saving. */
+    private void closeEditor() {
+        if (editorOpen) {
+            editorOpen = false;
+            peer.setState(KivComponent.ENABLED);
+        }
+    }
+
+    boolean editorOpen() {
+        return editorOpen;
+    }
+
+    /** Every key is the editor's while it is open, the soft keys included. */
+    void editorKey(int kind, int index) {
+        peer.processKeyEvent(kind, index, '\0');
+        Display.editorDrew();
+    }
+
+    /** The editor draws the whole screen. */
+    void paintEditor(int toolkitGraphics) {
+        peer.paint(toolkitGraphics);
+    }
+
+    /**
+     * The editor closed: a saved value is in the toolkit's field by then; when it differs
+     * it becomes the field's and the listener hears of it.
+     */
+    boolean guiEvent(KivGUIEvent e) {
+        if (e.getComponentHandle() != peer.handle()) {
+            return false;
+        }
+        int type = e.getType();
+        if (editorOpen && (type == AbstractKivGUIEvent.RELEASE_SCREEN || type == AbstractKivGUIEvent.REPAINT_SCREEN)) {
+            editorOpen = false;
+            Date saved = peer.isValid() ? fromPeer() : null;
+            boolean changed = saved != null && (value == null || saved.getTime() != value.getTime());
+            if (changed) {
+                value = saved;
+            }
+            Display.editorClosed(owner);
+            if (changed) {
+                notifyStateChanged();
+            }
+        }
         return true;
     }
 
-    void traverseOut() {
-        if (editing) {
-            editing = false;
-            repaintItem();
-        }
-    }
-
-    /** The editor starts from the value, or from 1 January 1970, 00:00, without one. */
-    private void openEditor() {
-        int[] p = value != null ? parts(value) : new int[] {1970, Calendar.JANUARY, 1, 0, 0};
-        System.arraycopy(p, 0, edit, 0, 5);
-        editPart = editOrder()[0];
-        editing = true;
-        repaintItem();
-    }
-
-    /** One step up or down of a part; each part wraps inside its range, the year stays 1..9999. */
-    private void step(int part, int by) {
-        switch (part) {
-        case 0:
-            edit[0] = Math.max(1, Math.min(9999, edit[0] + by));
-            break;
-        case 1:
-            edit[1] = (edit[1] + by + 12) % 12;
-            break;
-        case 2: {
-            int n = daysIn(edit[0], edit[1]);
-            edit[2] = (edit[2] - 1 + by + n) % n + 1;
-            break;
-        }
-        case 3:
-            edit[3] = (edit[3] + by + 24) % 24;
-            break;
-        default:
-            edit[4] = (edit[4] + by + 60) % 60;
-            break;
-        }
-        edit[2] = Math.min(edit[2], daysIn(edit[0], edit[1]));
-    }
-
-    private static int daysIn(int year, int month) {
-        if (month == Calendar.FEBRUARY) {
-            boolean leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-            return leap ? 29 : 28;
-        }
-        int m = month + 1;
-        return 30 + (m - m / 8) % 2;
-    }
-
-    /** The edited value becomes the field's, and the form's listener hears of it. */
-    private void save() {
+    /** The toolkit's value as a moment in the field's zone, kept as the mode keeps it. */
+    private Date fromPeer() {
         Calendar c = Calendar.getInstance(zone);
         c.setTime(new Date(0));
-        c.set(Calendar.YEAR, edit[0]);
-        c.set(Calendar.MONTH, edit[1]);
-        c.set(Calendar.DAY_OF_MONTH, edit[2]);
-        c.set(Calendar.HOUR_OF_DAY, edit[3]);
-        c.set(Calendar.MINUTE, edit[4]);
+        c.set(Calendar.YEAR, peer.getYear());
+        c.set(Calendar.MONTH, peer.getMonth());
+        c.set(Calendar.DAY_OF_MONTH, peer.getDay());
+        c.set(Calendar.HOUR_OF_DAY, peer.getHour());
+        c.set(Calendar.MINUTE, peer.getMinute());
         c.set(Calendar.SECOND, 0);
         c.set(Calendar.MILLISECOND, 0);
-        editing = false;
-        value = new Date(forMode(c.getTime().getTime(), mode));
-        sync();
-        repaintItem();
-        notifyStateChanged();
+        return new Date(forMode(c.getTime().getTime(), mode));
     }
 }

@@ -360,6 +360,36 @@ public class Display {
         }
     }
 
+    /**
+     * An item's full-screen editor may have drawn over the whole screen (it opens as a
+     * request is answered, and draws on each key): its soft-key bar goes on top again.
+     */
+    static void editorDrew() {
+        Display me = display;
+        if (me == null || !(me.shown instanceof Screen) || me.covered()) {
+            return;
+        }
+        synchronized (calloutLock) {
+            if (((Screen) me.shown).editorHoldsScreen()) {
+                me.barDirty = true;
+                me.postRepaint();
+            }
+        }
+    }
+
+    /** An item's full-screen editor closed: the screen, its soft keys and their bar again. */
+    static void editorClosed(Screen s) {
+        Display me = display;
+        if (me == null || me.shown != s || me.covered()) {
+            return;
+        }
+        synchronized (calloutLock) {
+            me.updateSoftKeys();
+            me.clock.setTicking(s.animated());
+            me.repaintAll();
+        }
+    }
+
     /** A ticker got a new text: the shown screen's copy takes it. */
     static void tickerChanged(Ticker t) {
         Display me = display;
@@ -599,6 +629,7 @@ public class Display {
         } finally {
             request.notifyDone();
         }
+        editorDrew();
         if (run != null) {
             synchronized (calloutLock) {
                 command(on, run);
@@ -687,6 +718,12 @@ public class Display {
         synchronized (calloutLock) {
             Displayable d = shown;
             if (d == null || hidden) {
+                return;
+            }
+            if (d instanceof Screen && ((Screen) d).editorHoldsScreen()) {
+                int toolkitKind = kind == KEY_PRESSED ? KivComponent.KEY_PRESSED
+                        : kind == KEY_REPEATED ? KivComponent.KEY_REPEATED : KivComponent.KEY_RELEASED;
+                ((Screen) d).keyEvent(toolkitKind, index);
                 return;
             }
             if (index == Displayable.SOFT1 || index == Displayable.SOFT2) {
@@ -954,9 +991,16 @@ public class Display {
             KivComponent.nativeUIGraphicsInit();
             s.paintScreen(KivComponent.getGraphics());
         }
-        if (barDirty) {
+        boolean editor = s.editorHoldsScreen();
+        if (barDirty || paint && editor) {
             barDirty = false;
-            paintSoftKeyBar(g, s);
+            if (editor) {
+                // an open editor fills the screen and names the soft keys itself
+                paintBar(g, headerHeight(s) + s.height, Displayable.nativeGetSoftLabel(0),
+                        Displayable.nativeGetSoftLabel(1));
+            } else {
+                paintSoftKeyBar(g, s);
+            }
         }
         OnScreenGraphics.nativeEndDraw(true);
     }

@@ -232,6 +232,9 @@ public abstract class Displayable {
 
     static native void nativePaintSoftkey();
 
+    /** The label a platform editor gave soft key 0 or 1, null for none. */
+    static native String nativeGetSoftLabel(int key);
+
     static native void _setFocusState(int state);
 
     static native void _setScrollState(int state);

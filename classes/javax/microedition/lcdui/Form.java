@@ -339,6 +339,10 @@ public class Form extends Screen {
     }
 
     void paintScreen(int toolkitGraphics) {
+        if (editorHoldsScreen()) {
+            ((DateField) focusedItem()).paintEditor(toolkitGraphics);
+            return;
+        }
         if (width != laidOutWidth) {
             // the screen changed size since the last layout
             showOn(KivComponent.getGraphics(), width, height);
@@ -442,6 +446,11 @@ public class Form extends Screen {
             ((TextField) f).editorKey(kind, index);
             return 0;
         }
+        if (f instanceof DateField && ((DateField) f).editorOpen()) {
+            pressItem = null;
+            ((DateField) f).editorKey(kind, index);
+            return 0;
+        }
         int code = Displayable.translateKeyCode(index);
         int action = code == 0 ? 0 : Canvas.nativeGetGameAction(code);
         if (kind == KivComponent.KEY_PRESSED) {
@@ -507,11 +516,18 @@ public class Form extends Screen {
     /** The toolkit's events of an item's editor go to that item. */
     Command guiEvent(KivGUIEvent e) {
         for (int i = 0; i < count; i++) {
-            if (items[i] instanceof TextField && ((TextField) items[i]).guiEvent(e)) {
+            Item it = items[i];
+            if (it instanceof TextField && ((TextField) it).guiEvent(e)
+                    || it instanceof DateField && ((DateField) it).guiEvent(e)) {
                 break;
             }
         }
         return null;
+    }
+
+    boolean editorHoldsScreen() {
+        Item f = focus >= 0 && focus < count ? items[focus] : null;
+        return f instanceof DateField && ((DateField) f).editorOpen();
     }
 
     /**
@@ -530,6 +546,10 @@ public class Form extends Screen {
     }
 
     boolean tick() {
+        if (editorHoldsScreen()) {
+            // nothing moves over the editor
+            return false;
+        }
         boolean moved = super.tick();
         for (int i = 0; i < count; i++) {
             if (items[i] instanceof Gauge && ((Gauge) items[i]).formTick()) {

@@ -68,6 +68,14 @@ public abstract class Screen extends Displayable {
     }
 
     /**
+     * Whether a full-screen editor of one of the screen's items is open: it has every
+     * key, the soft keys included, and draws the soft keys itself.
+     */
+    boolean editorHoldsScreen() {
+        return false;
+    }
+
+    /**
      * A toolkit event of one of the screen's components: the command it runs, or null
      * when it runs none.
      */
