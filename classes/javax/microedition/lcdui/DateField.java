@@ -298,6 +298,9 @@ public class DateField extends Item {
         if (editorOpen) {
             editorOpen = false;
             peer.setState(KivComponent.ENABLED);
+            if (owner instanceof Screen) {
+                Display.editorClosed((Screen) owner);
+            }
         }
     }
 
@@ -332,7 +335,9 @@ public class DateField extends Item {
             if (changed) {
                 value = saved;
             }
-            Display.editorClosed(owner);
+            if (owner instanceof Screen) {
+                Display.editorClosed((Screen) owner);
+            }
             if (changed) {
                 notifyStateChanged();
             }
