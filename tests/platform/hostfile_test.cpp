@@ -1,0 +1,79 @@
+#include "platform/hostfile.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class HostFileTest : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        std::string pattern = std::string(::testing::TempDir()) + "movane_hostfile_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::string clean = "rm -rf '" + dir + "'";
+        EXPECT_EQ(0, system(clean.c_str()));
+    }
+    std::string file(const char* name, size_t size) {
+        std::string path = dir + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        for (size_t i = 0; i < size; i++) fputc((int)(i * 7 % 251), f);
+        fclose(f);
+        return path;
+    }
+};
+
+// Files of sizes around the reading's own chunks, read whole and appended to what the
+// vector held; the bound is inclusive.
+TEST_F(HostFileTest, RegularFilesAreAppendedWhole) {
+    const struct {
+        size_t size;
+        uint32_t bound;
+        HostFileResult result;
+    } cases[] = {
+        {0, 10, HOSTFILE_OK},
+        {1, 10, HOSTFILE_OK},
+        {4095, 1 << 20, HOSTFILE_OK},
+        {4097, 1 << 20, HOSTFILE_OK},
+        {65537, 1 << 20, HOSTFILE_OK},
+        {300000, 300000, HOSTFILE_OK},
+        {300001, 300000, HOSTFILE_TOO_LARGE},
+    };
+    for (const auto& c : cases) {
+        std::string path = file("input.jar", c.size);
+        std::vector<uint8_t> bytes = {1, 2, 3};
+        EXPECT_EQ(c.result, HostFileReadBounded(path.c_str(), c.bound, &bytes)) << c.size;
+        if (c.result != HOSTFILE_OK) {
+            EXPECT_EQ(3u, bytes.size()) << "a refused file leaves what was there";
+            continue;
+        }
+        ASSERT_EQ(3 + c.size, bytes.size()) << c.size;
+        bool same = true;
+        for (size_t i = 0; i < c.size; i++) same = same && bytes[3 + i] == (uint8_t)(i * 7 % 251);
+        EXPECT_TRUE(same) << c.size;
+    }
+}
+
+TEST_F(HostFileTest, WhatIsNoRegularFileIsNeverRead) {
+    std::vector<uint8_t> bytes;
+    std::string fifo = dir + "/pipe";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // opening a FIFO for reading would wait for a writer that never comes
+    EXPECT_EQ(HOSTFILE_NOT_REGULAR, HostFileReadBounded(fifo.c_str(), 100, &bytes));
+    EXPECT_EQ(HOSTFILE_NOT_REGULAR, HostFileReadBounded(dir.c_str(), 100, &bytes));
+    EXPECT_EQ(HOSTFILE_UNREADABLE, HostFileReadBounded((dir + "/missing").c_str(), 100, &bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+}  // namespace
