@@ -152,7 +152,8 @@ struct LowBytes {
 };
 
 void put32(std::vector<uint8_t>& v, uint32_t w) {
-    for (int i = 0; i < 4; i++) v.push_back((uint8_t)(w >> (8 * i)));
+    const uint8_t b[4] = {(uint8_t)w, (uint8_t)(w >> 8), (uint8_t)(w >> 16), (uint8_t)(w >> 24)};
+    v.insert(v.end(), b, b + 4);
 }
 
 std::vector<uint8_t> textsOf(const std::vector<std::string>& texts) {
