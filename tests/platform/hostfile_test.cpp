@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/lowmem.h"
+
 namespace {
 
 class HostFileTest : public ::testing::Test {
@@ -74,6 +76,60 @@ TEST_F(HostFileTest, WhatIsNoRegularFileIsNeverRead) {
     EXPECT_EQ(HOSTFILE_NOT_REGULAR, HostFileReadBounded(dir.c_str(), 100, &bytes));
     EXPECT_EQ(HOSTFILE_UNREADABLE, HostFileReadBounded((dir + "/missing").c_str(), 100, &bytes));
     EXPECT_TRUE(bytes.empty());
+}
+
+// The low-memory form: the same files whole in one block below the word limit, no block
+// for an empty one, and the outputs untouched when a file is refused.
+TEST_F(HostFileTest, RegularFilesReadIntoLowMemory) {
+    const struct {
+        size_t size;
+        uint32_t bound;
+        HostFileResult result;
+    } cases[] = {
+        {0, 10, HOSTFILE_OK},
+        {1, 10, HOSTFILE_OK},
+        {4096, 1 << 20, HOSTFILE_OK},
+        {65537, 1 << 20, HOSTFILE_OK},
+        {300000, 300000, HOSTFILE_OK},  // beyond the small blocks: pages of its own
+        {300001, 300000, HOSTFILE_TOO_LARGE},
+    };
+    for (const auto& c : cases) {
+        std::string path = file("input.jar", c.size);
+        uint8_t marker = 0;
+        uint8_t* block = &marker;
+        uint32_t size = 12345;
+        EXPECT_EQ(c.result, HostFileReadBoundedLow(path.c_str(), c.bound, &block, &size)) << c.size;
+        if (c.result != HOSTFILE_OK) {
+            EXPECT_EQ(&marker, block) << c.size;
+            EXPECT_EQ(12345u, size) << c.size;
+            continue;
+        }
+        ASSERT_EQ(c.size, size);
+        if (c.size == 0) {
+            EXPECT_EQ(nullptr, block);
+            continue;
+        }
+        ASSERT_NE(nullptr, block);
+        EXPECT_LT((uintptr_t)block + size, (uintptr_t)1 << 32);
+        bool same = true;
+        for (size_t i = 0; i < c.size; i++) same = same && block[i] == (uint8_t)(i * 7 % 251);
+        EXPECT_TRUE(same) << c.size;
+        lowFree(block);
+    }
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    std::string fifo = dir + "/pipe";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(HOSTFILE_NOT_REGULAR, HostFileReadBoundedLow(fifo.c_str(), 100, &block, &size));
+    EXPECT_EQ(HOSTFILE_NOT_REGULAR, HostFileReadBoundedLow(dir.c_str(), 100, &block, &size));
+    EXPECT_EQ(HOSTFILE_UNREADABLE, HostFileReadBoundedLow((dir + "/missing").c_str(), 100, &block, &size));
+    EXPECT_EQ(nullptr, block);
+    // a file with more bytes than its stat gave (as one that grew while read) is read whole
+    ASSERT_EQ(HOSTFILE_OK, HostFileReadBoundedLow("/proc/self/status", 1 << 20, &block, &size));
+    ASSERT_NE(nullptr, block);
+    EXPECT_GT(size, 5u);
+    EXPECT_EQ("Name:", std::string((const char*)block, 5));
+    lowFree(block);
 }
 
 }  // namespace
