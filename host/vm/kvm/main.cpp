@@ -93,18 +93,15 @@ static bool validHeapSize(const char* text) {
     return true;
 }
 
-// The bytes in low memory for the life of the program; the vector's own when there is
-// no room (each run then copies them itself, or fails).
-static const uint8_t* lowCopy(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return bytes.data();
-    void* copy = lowAlloc(bytes.size());
-    if (copy == nullptr) return bytes.data();
-    return (const uint8_t*)memcpy(copy, bytes.data(), bytes.size());
-}
-
-static bool readInput(const char* path, const char* what, std::vector<uint8_t>* bytes) {
-    switch (HostFileReadBounded(path, MAXIMUM_INPUT_BYTES, bytes)) {
+// Read into low memory for the life of the program: the runs keep the JARs' addresses
+// in words, and one block of each serves them all.
+static bool readInput(const char* path, const char* what, const uint8_t** bytes, int32_t* size) {
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    switch (HostFileReadBoundedLow(path, MAXIMUM_INPUT_BYTES, &block, &length)) {
         case HOSTFILE_OK:
+            *bytes = block;
+            *size = (int32_t)length;
             return true;
         case HOSTFILE_NOT_REGULAR:
             fprintf(stderr, "movane-kvm: %s %s is not a regular file\n", what, path);
@@ -187,19 +184,10 @@ int main(int argc, char** argv) {
         words.push_back(argv[i]);
     }
 
-    std::vector<uint8_t> systemJar, appJar;
-    if (systemJarPath[0] != 0 && !readInput(systemJarPath, "the class library", &systemJar)) return 2;
-    if (appJarPath != nullptr && !readInput(appJarPath, "the class path", &appJar)) return 2;
-    // the runs keep the JARs' addresses in words: one low copy of each serves them all
     KvmRunFiles files = {};
-    if (!systemJar.empty()) {
-        files.systemJar = lowCopy(systemJar);
-        files.systemJarSize = (int32_t)systemJar.size();
-    }
-    if (appJarPath != nullptr) {
-        files.appJar = lowCopy(appJar);
-        files.appJarSize = (int32_t)appJar.size();
-    }
+    if (systemJarPath[0] != 0 && !readInput(systemJarPath, "the class library", &files.systemJar, &files.systemJarSize))
+        return 2;
+    if (appJarPath != nullptr && !readInput(appJarPath, "the class path", &files.appJar, &files.appJarSize)) return 2;
 
     if ((storage == nullptr) != (suiteName == nullptr)) {
         fprintf(stderr, "movane-kvm: -storage and -suite go together\n");
