@@ -2,6 +2,8 @@
 #include "platform/stack.h"
 
 #include <pthread.h>
+#include <string.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,16 +25,19 @@ uintptr_t lowestByPthreads() {
 }  // namespace
 
 uintptr_t SysStackLowest(void) {
-    // For the main thread pthreads reads /proc/self/maps, a third of a millisecond of every
-    // start here. The stack may grow to the limit below the top of its mapping; counted
-    // from the start's stack end, a little below that top, and leaving the lowest page as
-    // the guard, the answer errs on the safe side.
+    // For the main thread pthreads reads /proc/self/maps, a tenth of a millisecond of every
+    // start here. The stack may grow down to the limit below the top of its mapping, and
+    // that top lies just above the program's file name, the last string the kernel put
+    // there; anything unexpected asks pthreads.
     if (getpid() == gettid()) {
+        const char* name = (const char*)getauxval(AT_EXECFN);
         struct rlimit limit;
-        uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-        uintptr_t top = ((uintptr_t)__libc_stack_end + page - 1) & ~(page - 1);
-        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < top)
-            return top - (uintptr_t)limit.rlim_cur + page;
+        if (name != nullptr && getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+            uintptr_t top = ((uintptr_t)name + strlen(name) + 1 + sizeof(void*) + page - 1) & ~(page - 1);
+            uintptr_t end = (uintptr_t)__libc_stack_end;
+            if (top > end && top - end < limit.rlim_cur && limit.rlim_cur < top) return top - (uintptr_t)limit.rlim_cur;
+        }
     }
     return lowestByPthreads();
 }
