@@ -14,6 +14,14 @@
 
 namespace {
 
+// A window can go between finding it and sending to it (a program's short-lived window
+// found first): the error is noted here, and the key goes again to the window found then.
+bool sendFailed;
+int noteError(Display*, XErrorEvent*) {
+    sendFailed = true;
+    return 0;
+}
+
 // The first mapped top-level window big enough to be the program's, 0 when none yet.
 Window findWindow(Display* d) {
     Window root = DefaultRootWindow(d), parent, *children = nullptr;
@@ -29,7 +37,7 @@ Window findWindow(Display* d) {
     return found;
 }
 
-bool sendKey(Display* d, Window w, KeySym sym) {
+bool sendKeyTo(Display* d, Window w, KeySym sym) {
     KeyCode code = XKeysymToKeycode(d, sym);
     if (code == 0) return false;
     // a shifted symbol needs the shift state, as the keyboard would give it
@@ -47,10 +55,31 @@ bool sendKey(Display* d, Window w, KeySym sym) {
         e.keycode = code;
         e.state = state;
         XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, (XEvent*)&e);
-        XFlush(d);
+        XSync(d, False);
+        // a press that arrived counts: the key may end the program before its release
+        if (type == KeyPress && sendFailed) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
+    sendFailed = false;
     return true;
+}
+
+// Sends the key, finding the window again (for a few tries) when it had gone before the
+// press reached it.
+bool sendKey(Display* d, Window* w, KeySym sym) {
+    for (int attempt = 0; attempt < 20; attempt++) {
+        sendFailed = false;
+        if (!sendKeyTo(d, *w, sym)) return false;
+        if (!sendFailed) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Window again = findWindow(d);
+        if (again != 0) {
+            *w = again;
+            XSetInputFocus(d, again, RevertToParent, CurrentTime);
+            XSync(d, False);
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -65,6 +94,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "movane-xtype: no X display\n");
         return 1;
     }
+    XSetErrorHandler(noteError);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(atoi(argv[1]));
     Window w = 0;
     while ((w = findWindow(d)) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -79,14 +109,14 @@ int main(int argc, char** argv) {
     int rc = 0;
     for (const char* p = argv[2]; *p != 0; p++) {
         // Latin-1 characters are their own key symbols
-        if (!sendKey(d, w, (KeySym)(unsigned char)*p)) {
+        if (!sendKey(d, &w, (KeySym)(unsigned char)*p)) {
             fprintf(stderr, "movane-xtype: no key for '%c'\n", *p);
             rc = 1;
         }
     }
     for (int i = 3; i < argc; i++) {
         KeySym sym = XStringToKeysym(argv[i]);
-        if (sym == NoSymbol || !sendKey(d, w, sym)) {
+        if (sym == NoSymbol || !sendKey(d, &w, sym)) {
             fprintf(stderr, "movane-xtype: no key %s\n", argv[i]);
             rc = 1;
         }
