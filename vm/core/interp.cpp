@@ -1312,7 +1312,9 @@ initialize:
 
 op_slow:
     SAVE_REGS();
-    SlowInterpret(*ip);
+    // calls and field accesses of the image's code, which is never rewritten, take the
+    // short way when they can; everything else is the slow path's
+    if (!imageStep()) SlowInterpret(*ip);
     LOAD_REGS();
     RESCHEDULE();
 

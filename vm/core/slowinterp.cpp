@@ -142,33 +142,6 @@ static void fieldAccess(int opcode) {
     Regs.ip = ip + 3;
 }
 
-// Call sites in the image's read-only code cannot be rewritten to a cached form: each
-// keeps the method found for its last receiver class here instead, by site address.
-struct ImageSiteEntry {
-    const uint8_t* site;
-    ClassRecord* receiverClass;
-    MethodRecord* method;
-};
-enum { IMAGE_SITE_ENTRIES = 512 };
-VMBSS static ImageSiteEntry imageSites[IMAGE_SITE_ENTRIES];
-
-static inline ImageSiteEntry* imageSiteEntry(const uint8_t* site) {
-    uintptr_t a = (uintptr_t)site;
-    return &imageSites[(a ^ (a >> 9)) & (IMAGE_SITE_ENTRIES - 1)];
-}
-
-static inline MethodRecord* cachedAtImageSite(const uint8_t* site, ClassRecord* receiverClass) {
-    ImageSiteEntry* e = imageSiteEntry(site);
-    return e->site == site && e->receiverClass == receiverClass ? e->method : nullptr;
-}
-
-static inline void cacheAtImageSite(const uint8_t* site, ClassRecord* receiverClass, MethodRecord* m) {
-    ImageSiteEntry* e = imageSiteEntry(site);
-    e->site = site;
-    e->receiverClass = receiverClass;
-    e->method = m;
-}
-
 static void invokeVirtual() {
     uint8_t* ip = Regs.ip;
     MethodRecord* resolved = methodAt(ip, false);
@@ -380,6 +353,88 @@ static bool floating(int opcode) {
             return true;
         }
     }
+}
+
+// A class whose code and fields may be used now; what else the slow path sees to.
+static inline bool classUsable(ClassRecord* c) { return c->status != CLASS_ERROR && classIsReady(c); }
+
+// Needs no preparation before it runs: native, abstract, prepared, or of the image.
+static inline bool readyToRun(MethodRecord* m) {
+    return (m->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)) || isRomClassAddress(m->ofClass);
+}
+
+// The method a call at ip in the image's code (never rewritten) invokes, and its
+// receiver, when the call can be made as its quick form would: the entry resolved, the
+// method ready to run and its class initialised, a receiver there, and for a virtual
+// call the method the image site cache holds for the receiver's class (prepared when it
+// was cached). Null for everything else, raising included, which the slow path does.
+static MethodRecord* imageCallTarget(const uint8_t* ip, cell* sp, CpEntry* cp, OBJECT* receiver) {
+    uint8_t op = *ip;
+    if ((uint8_t)(op - OP_INVOKEVIRTUAL) > OP_INVOKESTATIC - OP_INVOKEVIRTUAL) return nullptr;
+    int index = be16(ip + 1);
+    if (!(((const uint8_t*)&cp[cp[0].u])[index] & CP_RESOLVED)) return nullptr;
+    MethodRecord* m = cp[index].method;
+    if (op == OP_INVOKESTATIC) {
+        *receiver = (OBJECT)m->ofClass;
+        return (m->accessFlags & ACC_STATIC) && readyToRun(m) && classUsable(m->ofClass) ? m : nullptr;
+    }
+    if (m->accessFlags & ACC_STATIC) return nullptr;
+    OBJECT r = (OBJECT)(uintptr_t)sp[-(m->argCount - 1)];
+    if (r == nullptr) return nullptr;
+    *receiver = r;
+    if (op == OP_INVOKESPECIAL) return readyToRun(m) ? m : nullptr;
+    return cachedAtImageSite(ip, r->clazz);
+}
+
+// A field access at ip in the image's code done as its quick form would do it, when it
+// can be: the entry resolved, the field of the kind the instruction names, no final
+// field written, the object there, a static field's class initialised. Gives the stack
+// pointer after it, or null for everything else, raising included, which the slow path
+// does.
+static cell* imageFieldAccess(const uint8_t* ip, cell* sp, CpEntry* cp) {
+    uint8_t op = *ip;
+    if ((uint8_t)(op - OP_GETSTATIC) > OP_PUTFIELD - OP_GETSTATIC) return nullptr;
+    int index = be16(ip + 1);
+    if (!(((const uint8_t*)&cp[cp[0].u])[index] & CP_RESOLVED)) return nullptr;
+    FieldRecord* f = cp[index].field;
+    bool isStatic = op == OP_GETSTATIC || op == OP_PUTSTATIC;
+    bool put = op == OP_PUTSTATIC || op == OP_PUTFIELD;
+    if (((f->accessFlags & ACC_STATIC) != 0) != isStatic || (put && (f->accessFlags & ACC_FINAL))) return nullptr;
+    bool two = (f->accessFlags & ACC_DOUBLE) != 0;
+    cell* address;
+    if (isStatic) {
+        if (!classUsable(f->ofClass)) return nullptr;
+        address = f->u.staticAddress;
+    } else {
+        OBJECT o = (OBJECT)(uintptr_t)(put ? sp[two ? -2 : -1] : sp[0]);
+        if (o == nullptr) return nullptr;
+        address = &o->data[f->u.offset];
+        if (!put) sp--;  // the object's word takes the value
+    }
+    if (!put) {
+        *++sp = address[0];
+        if (two) *++sp = address[1];
+        return sp;
+    }
+    if (two) address[1] = *sp--;
+    address[0] = *sp--;
+    return isStatic ? sp : sp - 1;
+}
+
+bool imageStep() {
+    uint8_t* ip = Regs.ip;
+    if (!isInRomCodeRange(ip)) return false;
+    OBJECT receiver;
+    MethodRecord* m = imageCallTarget(ip, Regs.sp, Regs.cp, &receiver);
+    if (m != nullptr) {
+        invokeMethodFromRegisters(m, receiver, 3);
+        return true;
+    }
+    cell* sp = imageFieldAccess(ip, Regs.sp, Regs.cp);
+    if (sp == nullptr) return false;
+    Regs.sp = sp;
+    Regs.ip = ip + 3;
+    return true;
 }
 
 void SlowInterpret(int opcode) {

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "support/hookscope.h"
 #include "support/vmasm.h"
+#include "vm/core/hooks.h"
 
 using namespace vmasm;
 
@@ -20,6 +22,11 @@ const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 int probeOffset;
 int probedOpcode;
 void nativeProbe() { probedOpcode = Regs.fp->thisMethod->u.code[probeOffset]; }
+
+// Preparation that only marks the method, as the loader's leaves every method it saw.
+void markPrepared(MethodRecord* m) {
+    if (!(m->accessFlags & (ACC_NATIVE | ACC_ABSTRACT))) m->accessFlags |= ACC_PREPARED;
+}
 
 // Makes the whole heap count as the image's read-only bytecode for this run.
 RomImage readOnlyImage;
@@ -151,8 +158,14 @@ TEST(QuickOpcodes, SameResultsBeforeAndAfterRewriteAndInReadOnlyCode) {
          OP_INSTANCEOF_QUICK, 3},
     };
     for (const Case& c : cases) {
-        for (bool readOnly : {false, true}) {
+        // read-only code is never rewritten, and a call of a method that needs no more
+        // preparation (as the loader's preparation leaves it) may be made in the loop
+        // itself, there only: elsewhere the site is still rewritten
+        for (int mode = 0; mode < 4; mode++) {
+            bool readOnly = mode & 1, prepared = mode & 2;
             Vm vm;
+            HookScope<void (*)(MethodRecord*)> preparation(CoreHooks.prepareMethod,
+                                                           prepared ? markPrepared : CoreHooks.prepareMethod);
             int siteOffset = -1;
             int original = -1;
             addClasses(vm, [&](Code& code) {
@@ -166,7 +179,8 @@ TEST(QuickOpcodes, SameResultsBeforeAndAfterRewriteAndInReadOnlyCode) {
             probeOffset = siteOffset;
             probedOpcode = -1;
             RunResult r = vm.run("P");
-            std::string name = std::string(c.name) + (readOnly ? " (read-only code)" : "");
+            std::string name =
+                std::string(c.name) + (readOnly ? " (read-only code)" : "") + (prepared ? " (prepared)" : "");
             EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.trace;
             EXPECT_EQ(acc, c.expected) << name;
             EXPECT_EQ(probedOpcode, readOnly ? original : (int)c.quick) << name;
@@ -228,6 +242,90 @@ TEST(QuickOpcodes, FieldReadOfAJustLoadedReference) {
         RunResult result = vm.run("R");
         EXPECT_EQ(result.exitCode, 0) << k.name << "\n" << result.trace;
         EXPECT_EQ(acc, k.expected) << k.name;
+    }
+}
+
+// Field accesses and calls in read-only code, which stays in its standard form: each
+// turn after the first may be done without the slow path, yet a null object or receiver
+// still raises at the instruction itself, and a value lands where the quick form puts
+// it. Locals: 1 an R (i = 3, j = 0x100000007), 3 null; three turns, each adding its int
+// (or -33 when caught) to R.acc; in writable code too, prepared or not.
+TEST(QuickOpcodes, ReadOnlyCodeRaisesAtTheInstruction) {
+    struct Case {
+        const char* name;
+        std::function<void(Code&)> body;  // leaves an int, between "from" and "to"
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"getfield int", [](Code& c) { c.aload(1).label("from").getfield("R", "i", "I").label("to"); }, 9},
+        {"getfield long of null",
+         [](Code& c) { c.aload(3).label("from").getfield("R", "j", "J").label("to").op(OP_L2I); }, -99},
+        {"putfield int",
+         [](Code& c) {
+             c.aload(1).iload(2).label("from").putfield("R", "i", "I").label("to").aload(1).getfield("R", "i", "I");
+         },
+         3},
+        {"putfield long of null",
+         [](Code& c) { c.aload(3).ldc2Long(5).label("from").putfield("R", "j", "J").label("to").iconst(1); }, -99},
+        {"putfield long",
+         [](Code& c) {
+             c.aload(1).iload(2).op(OP_I2L).label("from").putfield("R", "j", "J").label("to");
+             c.aload(1).getfield("R", "j", "J").op(OP_L2I);
+         },
+         3},
+        {"invokevirtual",
+         [](Code& c) { c.aload(1).iload(2).label("from").invokevirtual("R", "virt", "(I)I").label("to"); }, 6},
+        {"invokevirtual of null",
+         [](Code& c) { c.aload(3).iload(2).label("from").invokevirtual("R", "virt", "(I)I").label("to"); }, -99},
+        {"invokespecial of null",
+         [](Code& c) { c.aload(3).iload(2).label("from").invokespecial("R", "priv", "(I)I").label("to"); }, -99},
+        {"invokestatic, long argument",
+         [](Code& c) { c.iload(2).op(OP_I2L).label("from").invokestatic("R", "st", "(J)I").label("to"); }, 15},
+        {"getstatic and putstatic long",
+         [](Code& c) {
+             c.iload(2).op(OP_I2L).label("from").putstatic("R", "sj", "J").getstatic("R", "sj", "J").label("to");
+             c.op(OP_L2I);
+         },
+         3},
+    };
+    for (const Case& k : cases) {
+        for (int mode = 0; mode < 4; mode++) {
+            bool readOnly = mode & 1, prepared = mode & 2;
+            Vm vm;
+            HookScope<void (*)(MethodRecord*)> preparation(CoreHooks.prepareMethod,
+                                                           prepared ? markPrepared : CoreHooks.prepareMethod);
+            ClassSpec& r = vm.cls("R");
+            r.field("i", "I").field("j", "J").field("acc", "I", ACC_STATIC).field("sj", "J", ACC_STATIC);
+            r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+            r.method("virt", "(I)I").code.iload(1).iconst(1).op(OP_IADD).op(OP_IRETURN);
+            r.method("priv", "(I)I", ACC_PRIVATE).code.iload(1).iconst(2).op(OP_IADD).op(OP_IRETURN);
+            r.method("st", "(J)I", ACC_PUBLIC | ACC_STATIC)
+                .code.lload(0)
+                .op(OP_L2I)
+                .iconst(4)
+                .op(OP_IADD)
+                .op(OP_IRETURN);
+            MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(4);
+            Code& c = main.code;
+            c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
+            c.aload(1).iconst(3).putfield("R", "i", "I");
+            c.aload(1).ldc2Long(0x100000007LL).putfield("R", "j", "J");
+            c.op(OP_ACONST_NULL).astore(3);
+            c.iconst(0).istore(2).label("loop");
+            k.body(c);
+            c.label("join").getstatic("R", "acc", "I").op(OP_IADD).putstatic("R", "acc", "I");
+            c.iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
+            c.label("caught").op(OP_POP).bipush(-33).branch(OP_GOTO, "join");
+            main.handler("from", "to", "caught", "java/lang/NullPointerException");
+            if (readOnly) vm.beforeStart = treatAllCodeAsReadOnly;
+            int32_t acc = 0;
+            vm.afterRun = [&] { acc = *vm.staticAddress("R", "acc"); };
+            RunResult result = vm.run("R");
+            std::string name =
+                std::string(k.name) + (readOnly ? " (read-only code)" : "") + (prepared ? " (prepared)" : "");
+            EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.trace;
+            EXPECT_EQ(acc, k.expected) << name;
+        }
     }
 }
 
