@@ -36,23 +36,25 @@ protected:
     }
 };
 
-// Files of sizes around the reading's own chunks, read whole and appended to what the
-// vector held; the bound is inclusive.
+// Files of sizes around the readings' own chunks and pages (300000: beyond the small
+// blocks of low memory, pages of its own); the bound is inclusive.
+const struct SizeCase {
+    size_t size;
+    uint32_t bound;
+    HostFileResult result;
+} SizeCases[] = {
+    {0, 10, HOSTFILE_OK},
+    {1, 10, HOSTFILE_OK},
+    {4095, 1 << 20, HOSTFILE_OK},
+    {4097, 1 << 20, HOSTFILE_OK},
+    {65537, 1 << 20, HOSTFILE_OK},
+    {300000, 300000, HOSTFILE_OK},
+    {300001, 300000, HOSTFILE_TOO_LARGE},
+};
+
+// Read whole and appended to what the vector held.
 TEST_F(HostFileTest, RegularFilesAreAppendedWhole) {
-    const struct {
-        size_t size;
-        uint32_t bound;
-        HostFileResult result;
-    } cases[] = {
-        {0, 10, HOSTFILE_OK},
-        {1, 10, HOSTFILE_OK},
-        {4095, 1 << 20, HOSTFILE_OK},
-        {4097, 1 << 20, HOSTFILE_OK},
-        {65537, 1 << 20, HOSTFILE_OK},
-        {300000, 300000, HOSTFILE_OK},
-        {300001, 300000, HOSTFILE_TOO_LARGE},
-    };
-    for (const auto& c : cases) {
+    for (const SizeCase& c : SizeCases) {
         std::string path = file("input.jar", c.size);
         std::vector<uint8_t> bytes = {1, 2, 3};
         EXPECT_EQ(c.result, HostFileReadBounded(path.c_str(), c.bound, &bytes)) << c.size;
@@ -81,19 +83,7 @@ TEST_F(HostFileTest, WhatIsNoRegularFileIsNeverRead) {
 // The low-memory form: the same files whole in one block below the word limit, no block
 // for an empty one, and the outputs untouched when a file is refused.
 TEST_F(HostFileTest, RegularFilesReadIntoLowMemory) {
-    const struct {
-        size_t size;
-        uint32_t bound;
-        HostFileResult result;
-    } cases[] = {
-        {0, 10, HOSTFILE_OK},
-        {1, 10, HOSTFILE_OK},
-        {4096, 1 << 20, HOSTFILE_OK},
-        {65537, 1 << 20, HOSTFILE_OK},
-        {300000, 300000, HOSTFILE_OK},  // beyond the small blocks: pages of its own
-        {300001, 300000, HOSTFILE_TOO_LARGE},
-    };
-    for (const auto& c : cases) {
+    for (const SizeCase& c : SizeCases) {
         std::string path = file("input.jar", c.size);
         uint8_t marker = 0;
         uint8_t* block = &marker;
