@@ -9,6 +9,7 @@
 
 #include "host/common/hosttrace.h"
 #include "host/vm/phonebook.h"
+#include "host/vm/shell/peer_windows.h"
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/edit.h"
@@ -56,21 +57,14 @@ std::vector<std::string>& traceLines() {
 
 class PhoneBookTest : public TextTest {
 protected:
+    static constexpr PeerWindowClasses CLASSES = {L"PhoneBookTestMain", L"PhoneBookTestOther"};
     HWND main = 0;
     HWND other = 0;
     std::vector<int32_t> boxes;
 
     void SetUp() override {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = mainProc;
-        wc.lpszClassName = L"PhoneBookTestMain";
-        ASSERT_TRUE(RegisterClassW(&wc));
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = L"PhoneBookTestOther";
-        ASSERT_TRUE(RegisterClassW(&wc));
-        main = CreateWindowExW(0, L"PhoneBookTestMain", L"", 0, 0, 0, 240, 320, 0, nullptr, nullptr, nullptr);
-        ASSERT_NE(0u, main);
-        other = CreateWindowExW(0, L"PhoneBookTestOther", L"", 0, 0, 0, 10, 10, 0, nullptr, nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(makePeerMainWindow(CLASSES, mainProc, &main));
+        other = CreateWindowExW(0, CLASSES.other, L"", 0, 0, 0, 10, 10, 0, nullptr, nullptr, nullptr);
         ASSERT_NE(0u, other);
         TextBoxPeerReset();
         PhoneBookReset();
@@ -90,10 +84,7 @@ protected:
         for (int32_t c : boxes) KivTextBoxDelete(c);
         TextTest::TearDown();
         GuiTkPeers = DefaultGuiTkPeers;
-        DestroyWindow(other);
-        DestroyWindow(main);
-        UnregisterClassW(L"PhoneBookTestMain", nullptr);
-        UnregisterClassW(L"PhoneBookTestOther", nullptr);
+        dropPeerWindows(CLASSES, main, other);
         TextBoxPeerReset();
         pump();  // nothing is left in the queue for the next case
     }

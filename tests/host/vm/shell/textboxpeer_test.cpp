@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/vm/hostglue.h"
+#include "host/vm/shell/peer_windows.h"
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/edit.h"
@@ -36,20 +37,13 @@ LRESULT mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 class TextBoxPeerTest : public TextTest {
 protected:
+    static constexpr PeerWindowClasses CLASSES = {L"PeerTestMain", L"PeerTestOther"};
     HWND main = 0;
     HWND other = 0;
     std::vector<int32_t> boxes;
 
     void SetUp() override {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = mainProc;
-        wc.lpszClassName = L"PeerTestMain";
-        ASSERT_TRUE(RegisterClassW(&wc));
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = L"PeerTestOther";
-        ASSERT_TRUE(RegisterClassW(&wc));
-        main = CreateWindowExW(0, L"PeerTestMain", L"", 0, 0, 0, 240, 320, 0, nullptr, nullptr, nullptr);
-        ASSERT_NE(0u, main);
+        ASSERT_NO_FATAL_FAILURE(makePeerMainWindow(CLASSES, mainProc, &main));
         TextBoxPeerReset();
         TextBoxPeerSetMainWindow(main);
         GuiTkPeers.MgurInit = MgurInit;
@@ -72,10 +66,7 @@ protected:
         GuiTkPeers = DefaultGuiTkPeers;
         hostGlue = hostGlueDefaults;
         SetFocus(0);
-        if (other != 0) DestroyWindow(other);
-        DestroyWindow(main);
-        UnregisterClassW(L"PeerTestMain", nullptr);
-        UnregisterClassW(L"PeerTestOther", nullptr);
+        dropPeerWindows(CLASSES, main, other);
         TextBoxPeerReset();
     }
 
