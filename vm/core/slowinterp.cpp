@@ -83,6 +83,24 @@ static MethodRecord* methodAt(const uint8_t* ip, bool isStatic) {
     return m;
 }
 
+// The access itself, once the field is known and its class ready; ip moves behind it.
+static void accessStatic(FieldRecord* f, int opcode) {
+    bool two = (f->accessFlags & ACC_DOUBLE) != 0;
+    cell* address = f->u.staticAddress;
+    cell* sp = Regs.sp;
+    if (opcode == OP_GETSTATIC) {
+        *++sp = address[0];
+        if (two) *++sp = address[1];
+    } else if (two) {
+        address[1] = *sp--;
+        address[0] = *sp--;
+    } else {
+        address[0] = *sp--;
+    }
+    Regs.sp = sp;
+    Regs.ip += 3;
+}
+
 static void staticAccess(int opcode) {
     uint8_t* ip = Regs.ip;
     FieldRecord* f = fieldAt(ip, true, opcode);
@@ -96,34 +114,13 @@ static void staticAccess(int opcode) {
         else
             ip[0] = two ? OP_PUTSTATIC2_QUICK : OP_PUTSTATIC_QUICK;
     }
-    cell* address = f->u.staticAddress;
-    cell* sp = Regs.sp;
-    if (opcode == OP_GETSTATIC) {
-        *++sp = address[0];
-        if (two) *++sp = address[1];
-    } else if (two) {
-        address[1] = *sp--;
-        address[0] = *sp--;
-    } else {
-        address[0] = *sp--;
-    }
-    Regs.sp = sp;
-    Regs.ip = ip + 3;
+    accessStatic(f, opcode);
 }
 
-static void fieldAccess(int opcode) {
-    uint8_t* ip = Regs.ip;
-    FieldRecord* f = fieldAt(ip, false, opcode);
+// The access itself, a null object raising; ip moves behind it.
+static void accessField(FieldRecord* f, int opcode) {
     bool two = (f->accessFlags & ACC_DOUBLE) != 0;
     uint32_t slot = f->u.offset;
-    if (rewritable(ip)) {
-        if (opcode == OP_GETFIELD)
-            ip[0] = two ? OP_GETFIELD2_QUICK : (f->accessFlags & ACC_POINTER) ? OP_GETFIELDP_QUICK : OP_GETFIELD_QUICK;
-        else
-            ip[0] = two ? OP_PUTFIELD2_QUICK : OP_PUTFIELD_QUICK;
-        writeU16(ip + 1, slot);
-        return;
-    }
     cell* sp = Regs.sp;
     if (opcode == OP_GETFIELD) {
         OBJECT o = (OBJECT)(uintptr_t)sp[0];
@@ -139,7 +136,22 @@ static void fieldAccess(int opcode) {
         sp--;
     }
     Regs.sp = sp;
-    Regs.ip = ip + 3;
+    Regs.ip += 3;
+}
+
+static void fieldAccess(int opcode) {
+    uint8_t* ip = Regs.ip;
+    FieldRecord* f = fieldAt(ip, false, opcode);
+    if (rewritable(ip)) {
+        bool two = (f->accessFlags & ACC_DOUBLE) != 0;
+        if (opcode == OP_GETFIELD)
+            ip[0] = two ? OP_GETFIELD2_QUICK : (f->accessFlags & ACC_POINTER) ? OP_GETFIELDP_QUICK : OP_GETFIELD_QUICK;
+        else
+            ip[0] = two ? OP_PUTFIELD2_QUICK : OP_PUTFIELD_QUICK;
+        writeU16(ip + 1, f->u.offset);
+        return;
+    }
+    accessField(f, opcode);
 }
 
 static void invokeVirtual() {
@@ -358,82 +370,43 @@ static bool floating(int opcode) {
 // A class whose code and fields may be used now; what else the slow path sees to.
 static inline bool classUsable(ClassRecord* c) { return c->status != CLASS_ERROR && classIsReady(c); }
 
-// Needs no preparation before it runs: native, abstract, prepared, or of the image.
-static inline bool readyToRun(MethodRecord* m) {
-    return (m->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)) || isRomClassAddress(m->ofClass);
-}
-
-// The method a call at ip in the image's code (never rewritten) invokes, and its
-// receiver, when the call can be made as its quick form would: the entry resolved, the
-// method ready to run and its class initialised, a receiver there, and for a virtual
-// call the method the image site cache holds for the receiver's class (prepared when it
-// was cached). Null for everything else, raising included, which the slow path does.
-static MethodRecord* imageCallTarget(const uint8_t* ip, cell* sp, CpEntry* cp, OBJECT* receiver) {
-    uint8_t op = *ip;
-    if ((uint8_t)(op - OP_INVOKEVIRTUAL) > OP_INVOKESTATIC - OP_INVOKEVIRTUAL) return nullptr;
-    int index = be16(ip + 1);
-    if (!(((const uint8_t*)&cp[cp[0].u])[index] & CP_RESOLVED)) return nullptr;
-    MethodRecord* m = cp[index].method;
-    if (op == OP_INVOKESTATIC) {
-        *receiver = (OBJECT)m->ofClass;
-        return (m->accessFlags & ACC_STATIC) && readyToRun(m) && classUsable(m->ofClass) ? m : nullptr;
-    }
-    if (m->accessFlags & ACC_STATIC) return nullptr;
-    OBJECT r = (OBJECT)(uintptr_t)sp[-(m->argCount - 1)];
-    if (r == nullptr) return nullptr;
-    *receiver = r;
-    if (op == OP_INVOKESPECIAL) return readyToRun(m) ? m : nullptr;
-    return cachedAtImageSite(ip, r->clazz);
-}
-
-// A field access at ip in the image's code done as its quick form would do it, when it
-// can be: the entry resolved, the field of the kind the instruction names, no final
-// field written, the object there, a static field's class initialised. Gives the stack
-// pointer after it, or null for everything else, raising included, which the slow path
-// does.
-static cell* imageFieldAccess(const uint8_t* ip, cell* sp, CpEntry* cp) {
-    uint8_t op = *ip;
-    if ((uint8_t)(op - OP_GETSTATIC) > OP_PUTFIELD - OP_GETSTATIC) return nullptr;
-    int index = be16(ip + 1);
-    if (!(((const uint8_t*)&cp[cp[0].u])[index] & CP_RESOLVED)) return nullptr;
-    FieldRecord* f = cp[index].field;
-    bool isStatic = op == OP_GETSTATIC || op == OP_PUTSTATIC;
-    bool put = op == OP_PUTSTATIC || op == OP_PUTFIELD;
-    if (((f->accessFlags & ACC_STATIC) != 0) != isStatic || (put && (f->accessFlags & ACC_FINAL))) return nullptr;
-    bool two = (f->accessFlags & ACC_DOUBLE) != 0;
-    cell* address;
-    if (isStatic) {
-        if (!classUsable(f->ofClass)) return nullptr;
-        address = f->u.staticAddress;
-    } else {
-        OBJECT o = (OBJECT)(uintptr_t)(put ? sp[two ? -2 : -1] : sp[0]);
-        if (o == nullptr) return nullptr;
-        address = &o->data[f->u.offset];
-        if (!put) sp--;  // the object's word takes the value
-    }
-    if (!put) {
-        *++sp = address[0];
-        if (two) *++sp = address[1];
-        return sp;
-    }
-    if (two) address[1] = *sp--;
-    address[0] = *sp--;
-    return isStatic ? sp : sp - 1;
-}
-
+// Image code keeps its standard forms and comes here each time: with the entry already
+// resolved, the member of the kind the instruction names, no final field written and
+// the class ready, the access or call is made at once, as the steps above would make
+// it after their resolution (a virtual call's method from the image site cache). A null
+// object or receiver raises here as there.
 bool imageStep() {
     uint8_t* ip = Regs.ip;
     if (!isInRomCodeRange(ip)) return false;
-    OBJECT receiver;
-    MethodRecord* m = imageCallTarget(ip, Regs.sp, Regs.cp, &receiver);
-    if (m != nullptr) {
-        invokeMethodFromRegisters(m, receiver, 3);
+    uint8_t op = ip[0];
+    if ((uint8_t)(op - OP_GETSTATIC) > OP_INVOKESTATIC - OP_GETSTATIC) return false;
+    ConstantPool* cp = currentPool();
+    int index = be16(ip + 1);
+    if (!(cpTags(cp)[index] & CP_RESOLVED)) return false;
+    if (op <= OP_PUTFIELD) {
+        FieldRecord* f = cp->entries[index].field;
+        bool isStatic = op == OP_GETSTATIC || op == OP_PUTSTATIC;
+        bool put = op == OP_PUTSTATIC || op == OP_PUTFIELD;
+        if (((f->accessFlags & ACC_STATIC) != 0) != isStatic || (put && (f->accessFlags & ACC_FINAL))) return false;
+        if (!isStatic) {
+            accessField(f, op);
+        } else if (classUsable(f->ofClass)) {
+            accessStatic(f, op);
+        } else {
+            return false;
+        }
         return true;
     }
-    cell* sp = imageFieldAccess(ip, Regs.sp, Regs.cp);
-    if (sp == nullptr) return false;
-    Regs.sp = sp;
-    Regs.ip = ip + 3;
+    MethodRecord* m = cp->entries[index].method;
+    if (((m->accessFlags & ACC_STATIC) != 0) != (op == OP_INVOKESTATIC)) return false;
+    if (op == OP_INVOKESTATIC) {
+        if (!classUsable(m->ofClass)) return false;
+        prepareAndInvoke(m, (OBJECT)m->ofClass, 3);
+        return true;
+    }
+    OBJECT receiver = receiverAt(m->argCount);
+    if (op == OP_INVOKEVIRTUAL && (m = cachedAtImageSite(ip, receiver->clazz)) == nullptr) return false;
+    prepareAndInvoke(m, receiver, 3);
     return true;
 }
 
