@@ -205,6 +205,12 @@ protected:
         GuiTkKeyEvent e = {f, type, code, 0};
         return CompProcessKeyEvent(&e);
     }
+    // Presses each key in turn: every one is taken and redraws the editor.
+    void pressAll(int32_t f, const std::vector<int32_t>& keys, const char* name) {
+        int32_t before = frames;
+        for (int32_t code : keys) EXPECT_EQ(1, key(f, code)) << name;
+        EXPECT_EQ(before + (int32_t)keys.size(), frames) << name << ": every key redraws";
+    }
     static std::string text(int32_t f, int32_t part) {
         const int32_t s = KivDateFieldGetText(f, part);
         const uint16_t* chars = StrLockChars(s);
@@ -313,9 +319,7 @@ TEST_F(DateEditorTest, CalendarKeys) {
         open(f, GUITK_DATEFIELD_DATE);
         const DateEditorState* s = DateEditorGetState();
         EXPECT_EQ(2, s->field) << k.name << ": the day has the focus first";
-        int32_t before = frames;
-        for (int32_t code : k.keys) EXPECT_EQ(1, key(f, code)) << k.name;
-        EXPECT_EQ(before + (int32_t)k.keys.size(), frames) << k.name << ": every key redraws";
+        pressAll(f, k.keys, k.name);
         EXPECT_EQ(k.wantYear, s->year) << k.name;
         EXPECT_EQ(k.wantMonth, s->month) << k.name;
         EXPECT_EQ(k.wantDay, s->day) << k.name;
@@ -352,9 +356,7 @@ TEST_F(DateEditorTest, ClockKeys) {
         open(f, GUITK_DATEFIELD_TIME);
         const DateEditorState* s = DateEditorGetState();
         EXPECT_EQ(0, s->field) << k.name << ": the hour has the focus first";
-        int32_t before = frames;
-        for (int32_t code : k.keys) EXPECT_EQ(1, key(f, code)) << k.name;
-        EXPECT_EQ(before + (int32_t)k.keys.size(), frames) << k.name << ": every key redraws";
+        pressAll(f, k.keys, k.name);
         EXPECT_EQ(k.wantHour, s->hour) << k.name;
         EXPECT_EQ(k.wantMinute, s->minute) << k.name;
         EXPECT_EQ(k.wantField, s->field) << k.name;
