@@ -10,7 +10,6 @@
 VMBSS InlineCacheEntry* InlineCacheTable;
 VMBSS P32<ClassRecord>* InlineCacheReceiverClasses;
 VMBSS InlineCacheSecond InlineCacheSeconds[INLINE_CACHE_SIZE];
-VMBSS ImageSiteEntry ImageSites[IMAGE_SITE_ENTRIES];
 VMBSS int32_t InlineCacheNextIndex;
 VMBSS int32_t InlineCacheWrapped;
 

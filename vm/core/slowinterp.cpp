@@ -154,6 +154,33 @@ static void fieldAccess(int opcode) {
     accessField(f, opcode);
 }
 
+// Call sites in the image's read-only code cannot be rewritten to a cached form: each
+// keeps the method found for its last receiver class here instead, by site address.
+struct ImageSiteEntry {
+    const uint8_t* site;
+    ClassRecord* receiverClass;
+    MethodRecord* method;
+};
+enum { IMAGE_SITE_ENTRIES = 512 };
+VMBSS static ImageSiteEntry imageSites[IMAGE_SITE_ENTRIES];
+
+static inline ImageSiteEntry* imageSiteEntry(const uint8_t* site) {
+    uintptr_t a = (uintptr_t)site;
+    return &imageSites[(a ^ (a >> 9)) & (IMAGE_SITE_ENTRIES - 1)];
+}
+
+static inline MethodRecord* cachedAtImageSite(const uint8_t* site, ClassRecord* receiverClass) {
+    ImageSiteEntry* e = imageSiteEntry(site);
+    return e->site == site && e->receiverClass == receiverClass ? e->method : nullptr;
+}
+
+static inline void cacheAtImageSite(const uint8_t* site, ClassRecord* receiverClass, MethodRecord* m) {
+    ImageSiteEntry* e = imageSiteEntry(site);
+    e->site = site;
+    e->receiverClass = receiverClass;
+    e->method = m;
+}
+
 static void invokeVirtual() {
     uint8_t* ip = Regs.ip;
     MethodRecord* resolved = methodAt(ip, false);
