@@ -260,3 +260,16 @@ void lowFree(void* block) {
 }
 
 bool isLowAddress(const void* address) { return (uintptr_t)address < P32_LIMIT; }
+
+void lowPreferLargePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t large = (uintptr_t)2 << 20;
+    uintptr_t from = ((uintptr_t)block + large - 1) & ~(large - 1);
+    uintptr_t to = ((uintptr_t)block + bytes) & ~(large - 1);
+    // only advice: a kernel without large pages keeps small ones
+    if (to > from) madvise((void*)from, to - from, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}

@@ -17,5 +17,8 @@ size_t lowSize(const void* block);
 // when the window has no room for them.
 void* lowMapPages(size_t bytes);
 void lowUnmapPages(void* pages, size_t bytes);
+// Asks for large pages behind the whole 2 MB stretches of a block of mapped pages: one
+// fault then fills 2 MB, where it took 512.
+void lowPreferLargePages(void* block, size_t bytes);
 // True when the address lies in the window.
 bool isLowAddress(const void* address);

@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -19,7 +21,63 @@ bool overlaps(const std::pair<uintptr_t, size_t>& a, const std::pair<uintptr_t, 
     return a.first < b.first + b.second && b.first < a.first + a.second;
 }
 
+// Whether the mapping holding the address carries the large-page advice ("hg" among
+// its flags in /proc/self/smaps).
+bool largePagesAdvised(uintptr_t address) {
+    FILE* f = fopen("/proc/self/smaps", "r");
+    if (f == nullptr) return false;
+    char line[512];
+    bool inside = false, advised = false;
+    while (fgets(line, sizeof line, f) != nullptr) {
+        // a mapping's own line starts with its range; its fields' names end in ':'
+        const char* space = strchr(line, ' ');
+        bool field = space != nullptr && space > line && space[-1] == ':';
+        unsigned long from, to;
+        if (!field && sscanf(line, "%lx-%lx ", &from, &to) == 2) {
+            inside = address >= from && address < to;
+        } else if (inside && strncmp(line, "VmFlags:", 8) == 0) {
+            advised = strstr(line, " hg") != nullptr;
+            break;
+        }
+    }
+    fclose(f);
+    return advised;
+}
+
 }  // namespace
+
+TEST(LowMemory, LargePagesAreAskedForWholeAlignedStretchesOnly) {
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "the kernel has no large pages";
+    const uintptr_t mb2 = (uintptr_t)2 << 20;
+    struct Case {
+        const char* name;
+        size_t offset, bytes;             // of the advised block, from a 2 MB boundary
+        size_t firstAdvised, endAdvised;  // from the same boundary; equal: none
+    } cases[] = {
+        {"aligned whole stretches", 0, 2 * mb2, 0, 2 * mb2},
+        {"unaligned ends", 4096 + 16, 3 * mb2, mb2, 3 * mb2},
+        {"less than one stretch", 16, mb2, 0, 0},
+        {"one stretch between two part ones", mb2 / 2, 2 * mb2, mb2, 2 * mb2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t mapped = 6 * mb2;
+        char* pages = (char*)lowMapPages(mapped);
+        ASSERT_NE(nullptr, pages);
+        uintptr_t boundary = ((uintptr_t)pages + mb2 - 1) & ~(mb2 - 1);
+        lowPreferLargePages((void*)(boundary + c.offset), c.bytes);
+        for (uintptr_t at = boundary; at < boundary + 4 * mb2; at += mb2 / 2) {
+            uintptr_t from = at - boundary;
+            bool expected = from >= c.firstAdvised && from < c.endAdvised;
+            EXPECT_EQ(expected, largePagesAdvised(at)) << "at " << from / 1024 << " KB";
+        }
+        // the pages stay usable either way
+        memset(pages, 0x5A, mapped);
+        EXPECT_EQ(0x5A, pages[mapped - 1]);
+        lowUnmapPages(pages, mapped);
+    }
+}
 
 TEST(LowMemory, BlocksLieInTheWindowAlignedAndApart) {
     const size_t sizes[] = {0, 1, 15, 16, 17, 100, 1000, 1024, 1025, 4000, 70000, 255 << 10, 256 << 10, 3 << 20};
