@@ -89,6 +89,9 @@ void InitializeHeap() {
     // object references are words
     if (!isLowAddress((char*)start + size - 1)) fatalVMError("The Java heap must lie in the low memory window");
     HeapSize = size;
+    // A program that fills a large heap first touches every page of it, one fault each
+    // (a fault costs as much as several microseconds of work): large pages take 512 at once
+    lowPreferLargePages(start, (size_t)size);
     HeapStart = (cell*)start;
     HeapTop = (cell*)((char*)start + size);
     PermanentBoundary = HeapTop;

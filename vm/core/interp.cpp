@@ -138,6 +138,11 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
 #define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.timeSlice = (int32_t)slice)
 #define LOAD_REGS() (ip = Regs.ip, sp = Regs.sp, lp = Regs.locals, cp = Regs.cp, slice = (uint32_t)Regs.timeSlice)
 #define DISPATCH() goto* dispatch[*ip]
+#define NEXT_COUNTED(n) \
+    do {                \
+        ip += (n);      \
+        RESCHEDULE();   \
+    } while (0)
 #define NEXT(n)     \
     do {            \
         ip += (n);  \
@@ -176,6 +181,27 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         invokeLength = (n);   \
         goto invoke;          \
     } while (0)
+// A double field read only to be combined at once with the double under it (a.x - b.x,
+// dx * b.mass): the add, subtract, multiply or divide behind the read runs in the same
+// step, which saves a dispatch and the value's trip through the stack; a product added
+// or subtracted next joins in as in the multiply's own handler. The arithmetic counts
+// for the slice as alone, so slices end where they always did. (Fusing the loads of
+// locals and array elements the same way cost their unfused forms more than it saved.)
+#define PUSH_DOUBLE_FIELD(from, after)                \
+    do {                                              \
+        const cell* source = (from);                  \
+        uint8_t* following = (after);                 \
+        const void* target = withOperand[*following]; \
+        if (target != nullptr) {                      \
+            operand = getDouble(source);              \
+            ip = following;                           \
+            goto* target;                             \
+        }                                             \
+        moveTwoWords(sp + 1, source);                 \
+        sp += 2;                                      \
+        ip = following;                               \
+        DISPATCH();                                   \
+    } while (0)
 // A reference pushed only to have a field of it read next: both in one step, which
 // saves a dispatch and the trip of the reference through the stack. A null reference
 // takes the ordinary road, so that the field access raises at its own instruction.
@@ -187,13 +213,9 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         if (__builtin_expect((uint8_t)(op - OP_GETFIELD_QUICK) <= OP_GETFIELD2_QUICK - OP_GETFIELD_QUICK, 0)) { \
             if (ref != 0) {                                                                                     \
                 cell* field = &((OBJECT)(uintptr_t)ref)->data[beS16(next + 1)];                                 \
+                if (op == OP_GETFIELD2_QUICK) PUSH_DOUBLE_FIELD(field, next + 3);                               \
                 ip = next + 3;                                                                                  \
-                if (op == OP_GETFIELD2_QUICK) {                                                                 \
-                    moveTwoWords(sp + 1, field);                                                                \
-                    sp += 2;                                                                                    \
-                } else {                                                                                        \
-                    *++sp = *field;                                                                             \
-                }                                                                                               \
+                *++sp = *field;                                                                                 \
                 DISPATCH();                                                                                     \
             }                                                                                                   \
         }                                                                                                       \
@@ -222,8 +244,18 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
 #undef DISPATCH_OPK_ILLEGAL
 #undef DISPATCH_OPK_SLOW
 #undef DISPATCH_OPK_FAST
+    // the arithmetic a double field just read joins at once, by the opcode behind the read
+#define WITH_OPERAND_ENTRY(n, NAME, name, length, format, kind, stack) \
+    (n) == OP_DADD   ? &&with_dadd                                     \
+    : (n) == OP_DSUB ? &&with_dsub                                     \
+    : (n) == OP_DMUL ? &&with_dmul                                     \
+    : (n) == OP_DDIV ? &&with_ddiv                                     \
+                     : nullptr,
+    static const void* const withOperand[256] = {FOR_EACH_OPCODE(WITH_OPERAND_ENTRY)};
+#undef WITH_OPERAND_ENTRY
     uint8_t* ip;
     cell* sp;
+    double operand = 0;
     cell* lp;
     CpEntry* cp;
     uint32_t slice;
@@ -854,9 +886,8 @@ op_getfieldp_quick : {
 op_getfield2_quick : {
     OBJECT o = (OBJECT)(uintptr_t)sp[0];
     if (o == nullptr) THROW(NullPointerException);
-    moveTwoWords(sp, &o->data[beS16(ip + 1)]);
-    sp++;
-    NEXT(3);
+    sp--;
+    PUSH_DOUBLE_FIELD(&o->data[beS16(ip + 1)], ip + 3);
 }
 op_putfield_quick : {
     OBJECT o = (OBJECT)(uintptr_t)sp[-1];
@@ -1203,6 +1234,27 @@ op_dmul : {
     sp -= 2;
     ip++;
     RESCHEDULE();
+}
+with_dadd:
+    setDouble(sp - 1, getDouble(sp - 1) + operand);
+    NEXT_COUNTED(1);
+with_dsub:
+    setDouble(sp - 1, getDouble(sp - 1) - operand);
+    NEXT_COUNTED(1);
+with_ddiv:
+    setDouble(sp - 1, getDouble(sp - 1) / operand);
+    NEXT_COUNTED(1);
+with_dmul : {
+    double product = getDouble(sp - 1) * operand;
+    if (slice != 0 && (ip[1] == OP_DADD || ip[1] == OP_DSUB)) {
+        slice--;
+        double sum = getDouble(sp - 3);
+        setDouble(sp - 3, ip[1] == OP_DADD ? sum + product : sum - product);
+        sp -= 2;
+        NEXT_COUNTED(2);
+    }
+    setDouble(sp - 1, product);
+    NEXT_COUNTED(1);
 }
 op_fdiv:
     FLOATING(OP_FDIV);

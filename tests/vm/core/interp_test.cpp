@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/events.h"
 #include "support/hookscope.h"
@@ -98,55 +100,88 @@ void recordFloatSliceEnd() {
     if (Regs.fp != nullptr) floatSliceEnds.push_back({Regs.locals[1], (int)(Regs.ip - Regs.fp->thisMethod->u.code)});
 }
 
-// Every float instruction counts for the slice, also a product added at once (which the
-// loop may run as one step): with 6 counts a turn and 1001 a slice, the slice ends at
-// every place of the loop in turn, between the dmul and its dadd too, and always after
-// exactly 1001 counts.
+// Every float instruction counts for the slice, also a product added at once and an
+// arithmetic instruction run in one step with the double field read before it: with 6
+// counts a turn and 1001 a slice, the slice ends at every place after a counting
+// instruction in turn, between the dmul and its dadd too, and always after exactly 1001
+// counts. The field read itself counts nothing, so no slice ends right behind it.
 TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
-    Vm vm;
-    ClassSpec& t = vm.cls("Spin");
-    t.field("sum", "I", ACC_STATIC);
-    Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(4).code;
-    c.iconst(0).istore(1).op(OP_DCONST_0).op(OP_DSTORE_2);
-    c.label("loop").iinc(1, 1);
-    c.label("c0").op(OP_DLOAD_2);
-    c.label("c1").op(OP_DCONST_1);
-    c.label("c2").op(OP_DUP2).op(OP_DMUL);
-    c.label("c3").op(OP_DADD);
-    c.label("c4").op(OP_DSTORE_2);
-    c.label("c5").iload(1).sipush(6000).branch(OP_IF_ICMPLT, "loop");
-    c.op(OP_DLOAD_2).op(OP_D2I).putstatic("Spin", "sum", "I").op(OP_RETURN);
-    // counts of the current turn already made when the thread stands at an offset
-    std::map<int, int> countsAt;
-    for (int k = 0; k < 6; k++) countsAt[c.labelAt("c" + std::to_string(k))] = k;
-    int loop = c.labelAt("loop");
-    floatSliceEnds.clear();
-    int32_t sum = 0;
-    vm.afterRun = [&] { sum = *vm.staticAddress("Spin", "sum"); };
-    RunResult r;
-    {
-        HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordFloatSliceEnd);
-        r = vm.run("Spin");
-    }
-    EXPECT_EQ(r.exitCode, 0) << r.trace;
-    EXPECT_EQ(sum, 6000);
-    ASSERT_GE(floatSliceEnds.size(), 30u);
-    std::set<int> placesSeen;
-    int64_t previous = -1;
-    for (size_t i = 1; i + 1 < floatSliceEnds.size(); i++) {
-        const SliceEnd& e = floatSliceEnds[i];
-        // at the loop's head the last turn's branch has counted: turn e.turn is complete
-        bool atHead = e.offset == loop;
-        ASSERT_TRUE(atHead || countsAt.count(e.offset)) << "slice " << i << " ended at offset " << e.offset;
-        int64_t counted = atHead ? 6 * (int64_t)e.turn : 6 * (int64_t)(e.turn - 1) + countsAt[e.offset];
-        placesSeen.insert(e.offset);
-        if (previous >= 0) {
-            EXPECT_EQ(counted - previous, 1001) << "slice " << i;
+    struct Case {
+        const char* name;
+        // the loop's body, labels c0 up to c6 at its instructions; sum += 1 * 1 a turn
+        std::function<void(Code&)> body;
+        // counts of the current turn already made when the thread stands at a label
+        std::map<std::string, int> countsAt;
+    };
+    const std::vector<Case> cases = {
+        {"a product of two values on the stack",
+         [](Code& c) {
+             c.label("c0").op(OP_DLOAD_2);
+             c.label("c1").op(OP_DCONST_1);
+             c.label("c2").op(OP_DUP2).op(OP_DMUL);
+             c.label("c3").op(OP_DADD);
+             c.label("c4").op(OP_DSTORE_2);
+             c.label("c5");
+         },
+         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}}},
+        {"a product with a double field",
+         [](Code& c) {
+             c.label("c0").op(OP_DLOAD_2);
+             c.label("c1").op(OP_DCONST_1);
+             c.label("c2").aload(4).getfield("Spin", "one", "D");
+             c.label("c3").op(OP_DMUL);
+             c.label("c4").op(OP_DADD);
+             c.label("c5").op(OP_DSTORE_2);
+             c.label("c6");
+         },
+         {{"c1", 1}, {"c2", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Vm vm;
+        ClassSpec& t = vm.cls("Spin");
+        t.field("sum", "I", ACC_STATIC).field("one", "D");
+        t.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(5).code;
+        c.newObject("Spin").op(OP_DUP).invokespecial("Spin", "<init>", "()V").astore(4);
+        c.aload(4).op(OP_DCONST_1).putfield("Spin", "one", "D");
+        c.iconst(0).istore(1).op(OP_DCONST_0).op(OP_DSTORE_2);
+        c.label("loop").iinc(1, 1);
+        k.body(c);
+        c.iload(1).sipush(6000).branch(OP_IF_ICMPLT, "loop");
+        c.op(OP_DLOAD_2).op(OP_D2I).putstatic("Spin", "sum", "I").op(OP_RETURN);
+        std::map<int, int> countsAt;
+        for (const auto& place : k.countsAt) countsAt[c.labelAt(place.first)] = place.second;
+        int loop = c.labelAt("loop");
+        floatSliceEnds.clear();
+        int32_t sum = 0;
+        vm.afterRun = [&] { sum = *vm.staticAddress("Spin", "sum"); };
+        RunResult r;
+        {
+            HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordFloatSliceEnd);
+            r = vm.run("Spin");
         }
-        previous = counted;
+        EXPECT_EQ(r.exitCode, 0) << r.trace;
+        EXPECT_EQ(sum, 6000);
+        ASSERT_GE(floatSliceEnds.size(), 30u);
+        std::set<int> placesSeen;
+        int64_t previous = -1;
+        for (size_t i = 1; i + 1 < floatSliceEnds.size(); i++) {
+            const SliceEnd& e = floatSliceEnds[i];
+            // at the loop's head the last turn's branch has counted: turn e.turn is complete
+            bool atHead = e.offset == loop;
+            ASSERT_TRUE(atHead || countsAt.count(e.offset)) << "slice " << i << " ended at offset " << e.offset;
+            int64_t counted = atHead ? 6 * (int64_t)e.turn : 6 * (int64_t)(e.turn - 1) + countsAt[e.offset];
+            placesSeen.insert(e.offset);
+            if (previous >= 0) {
+                EXPECT_EQ(counted - previous, 1001) << "slice " << i;
+            }
+            previous = counted;
+        }
+        int dadd = c.labelAt(k.countsAt.count("c6") ? "c4" : "c3");
+        EXPECT_EQ(placesSeen.count(dadd), 1u) << "no slice ended between the dmul and its dadd";
+        EXPECT_EQ(placesSeen.size(), 6u);
     }
-    EXPECT_EQ(placesSeen.count(c.labelAt("c3")), 1u) << "no slice ended between the dmul and its dadd";
-    EXPECT_EQ(placesSeen.size(), 6u);
 }
 
 // A counter stepped right before the loop's back edge runs with the goto in one step;

@@ -4,7 +4,11 @@
 // sequence it stands for.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "support/hookscope.h"
 #include "support/vmasm.h"
@@ -242,6 +246,92 @@ TEST(QuickOpcodes, FieldReadOfAJustLoadedReference) {
         RunResult result = vm.run("R");
         EXPECT_EQ(result.exitCode, 0) << k.name << "\n" << result.trace;
         EXPECT_EQ(acc, k.expected) << k.name;
+    }
+}
+
+// A double field read with arithmetic behind it, which the loop may run in one step:
+// each gives the bits the instructions give apart (the product rounded before it is
+// added, the operands in their order), a null object still raises at the read, and a
+// read with no arithmetic behind it pushes the field. The object comes from a local
+// (read and push in one step) or from another field (the read's own handler). Three
+// turns, so that the reads are rewritten after the first; the last result is kept.
+TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
+    const double under = 7.5, second = -1.25, field = 0.3;
+    struct Case {
+        const char* name;
+        std::vector<int> ops;  // behind the read
+        bool twoUnder;         // `second` pushed after `under`, both beneath the field
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"dadd", {OP_DADD}, false, under + field},
+        {"dsub keeps the order", {OP_DSUB}, false, under - field},
+        {"dmul", {OP_DMUL}, false, under * field},
+        {"ddiv keeps the order", {OP_DDIV}, false, under / field},
+        {"dmul then dadd", {OP_DMUL, OP_DADD}, true, under + second * field},
+        {"dmul then dsub", {OP_DMUL, OP_DSUB}, true, under - second * field},
+        {"dmul then dmul", {OP_DMUL, OP_DMUL}, true, under * (second * field)},
+        {"no arithmetic", {OP_DSTORE_3, OP_POP2, OP_DLOAD_3}, false, field},
+    };
+    struct Source {
+        const char* name;
+        std::function<void(Code&)> push;  // the object whose `d` is read
+        bool null;
+    };
+    const std::vector<Source> sources = {
+        {"aload_1", [](Code& c) { c.aload(1); }, false},
+        {"aload 5", [](Code& c) { c.aload(5); }, false},
+        {"a field of aload_1", [](Code& c) { c.aload(1).getfield("R", "self", "LR;"); }, false},
+        {"aload 6 of null", [](Code& c) { c.aload(6); }, true},
+        {"a null field of aload_1", [](Code& c) { c.aload(1).getfield("R", "none", "LR;"); }, true},
+    };
+    auto bits = [](double d) {
+        int64_t b;
+        memcpy(&b, &d, 8);
+        return b;
+    };
+    for (const Source& from : sources) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(from.name) + ", " + k.name);
+            Vm vm;
+            ClassSpec& r = vm.cls("R");
+            r.field("d", "D").field("self", "LR;").field("none", "LR;");
+            r.field("out", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
+            r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+            MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(7);
+            Code& c = main.code;
+            c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").op(OP_DUP).astore(1).astore(5);
+            c.aload(1).ldc2Long(bits(field)).putfield("R", "d", "D");
+            c.aload(1).aload(1).putfield("R", "self", "LR;");
+            c.op(OP_ACONST_NULL).astore(6);
+            c.iconst(0).istore(2).label("loop");
+            c.ldc2Long(bits(under));
+            if (k.twoUnder) c.ldc2Long(bits(second));
+            from.push(c);
+            c.label("from").getfield("R", "d", "D").label("to");
+            for (int op : k.ops) c.op(op);
+            c.putstatic("R", "out", "D");
+            c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
+            // the values beneath the object are dropped with the frame's stack
+            c.label("caught").op(OP_POP).getstatic("R", "caught", "I").iconst(1).op(OP_IADD);
+            c.putstatic("R", "caught", "I").branch(OP_GOTO, "join");
+            main.handler("from", "to", "caught", "java/lang/NullPointerException");
+            int64_t out = 0;
+            int32_t caught = 0;
+            vm.afterRun = [&] {
+                memcpy(&out, vm.staticAddress("R", "out"), 8);
+                caught = *vm.staticAddress("R", "caught");
+            };
+            RunResult result = vm.run("R");
+            EXPECT_EQ(result.exitCode, 0) << result.trace;
+            if (from.null) {
+                EXPECT_EQ(caught, 3);
+                EXPECT_EQ(out, 0);
+            } else {
+                EXPECT_EQ(caught, 0);
+                EXPECT_EQ(out, bits(k.expected));
+            }
+        }
     }
 }
 
