@@ -33,6 +33,11 @@ static inline int64_t getLong(const cell* p) {
 }
 static inline void setLong(cell* p, int64_t v) { memcpy(p, &v, 8); }
 
+// The remainder of drem and frem: the dividend less the divisor times the quotient
+// rounded toward zero, exact, with the dividend's sign (C's fmod, without its library).
+// A float remainder is the double one of the same values, which is a float again.
+double javaRemainder(double dividend, double divisor);
+
 // Copies a two-word value with one 8-byte load and store through an integer register:
 // the bits pass unchanged (no x87 register, which would quiet a signalling NaN).
 static inline void moveTwoWords(cell* to, const cell* from) {
@@ -179,7 +184,7 @@ __attribute__((always_inline)) static inline cell* floatingStep(int opcode, cons
             sp--;
             break;
         case OP_FREM:
-            sp[-1] = fromFloat((float)fmod((double)asFloat(sp[-1]), (double)asFloat(sp[0])));
+            sp[-1] = fromFloat((float)javaRemainder((double)asFloat(sp[-1]), (double)asFloat(sp[0])));
             sp--;
             break;
         case OP_FNEG:
@@ -202,7 +207,7 @@ __attribute__((always_inline)) static inline cell* floatingStep(int opcode, cons
             sp -= 2;
             break;
         case OP_DREM:
-            setDouble(sp - 3, fmod(getDouble(sp - 3), getDouble(sp - 1)));
+            setDouble(sp - 3, javaRemainder(getDouble(sp - 3), getDouble(sp - 1)));
             sp -= 2;
             break;
         case OP_DNEG:

@@ -2,12 +2,15 @@
 // arithmetic (conversions to integers, comparisons with NaN, remainders), constants,
 // locals and arrays of floats and doubles, and wide.
 #include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
 
 #include <deque>
 #include <functional>
 #include <string>
 
 #include "support/vmasm.h"
+#include "vm/core/floating.h"
 
 using namespace vmasm;
 
@@ -350,3 +353,58 @@ TEST(FloatingPoint, FloatArrayAccessChecksNullAndBounds) {
 }
 
 }  // namespace
+
+// The remainder of drem and frem against the C library's fmod, which computes the same
+// exact value: special values, signs, subnormals, far-apart exponents, and many values
+// drawn at random over every exponent (bit patterns, so that all kinds come up).
+TEST(FloatingPoint, RemainderIsTheExactOne) {
+    auto same = [](double a, double b) {
+        double expected = fmod(a, b), got = javaRemainder(a, b);
+        if (expected != expected) return got != got;
+        return memcmp(&expected, &got, 8) == 0;
+    };
+    const double inf = INFINITY, tiny = 4.9406564584124654e-324, huge = 1.7976931348623157e308;
+    const double special[] = {0.0,
+                              -0.0,
+                              1.0,
+                              -1.0,
+                              5.5,
+                              -5.5,
+                              2.0,
+                              0.1,
+                              3.0,
+                              inf,
+                              -inf,
+                              NAN,
+                              tiny,
+                              -tiny,
+                              2.2250738585072014e-308,
+                              2.2250738585072009e-308,
+                              huge,
+                              -huge,
+                              1e300,
+                              1e-300,
+                              7.0};
+    for (double a : special)
+        for (double b : special) EXPECT_TRUE(same(a, b)) << a << " % " << b << " gave " << javaRemainder(a, b);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; i++) {
+        uint64_t xa = next(), xb = next();
+        // half the pairs with exponents near each other, where most divisions end
+        if (i & 1) xb = (xb & 0x800FFFFFFFFFFFFFull) | ((xa & 0x7FF0000000000000ull) ^ ((xb >> 60) << 52));
+        double a, b;
+        memcpy(&a, &xa, 8);
+        memcpy(&b, &xb, 8);
+        ASSERT_TRUE(same(a, b)) << std::hexfloat << a << " % " << b << " gave " << javaRemainder(a, b);
+    }
+    // a float remainder through the double one is the float one
+    const float floats[][2] = {{5.5f, 2.0f}, {-5.5f, 2.0f}, {1e-40f, 3e-42f}, {3.4e38f, 1.1e-38f}, {0.3f, 0.1f}};
+    for (const auto& f : floats)
+        EXPECT_EQ(fmodf(f[0], f[1]), (float)javaRemainder(f[0], f[1])) << f[0] << " % " << f[1];
+}
