@@ -9,6 +9,9 @@ add_link_options(-no-pie)
 # multiply and an add (as GCC may on targets with fused instructions) would change
 # results.
 add_compile_options(-ffp-contract=off)
+# Nothing reads errno after a math function: sqrt is then the processor's instruction
+# alone, with no call into the math library for a negative argument.
+add_compile_options(-fno-math-errno)
 
 # -DMOVANE_SANITIZE=address builds everything, programs and build-time tools included,
 # under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "natives/lib/nativestack.h"
+#include "platform/mathlib.h"
 #include "platform/vmsections.h"
 #include "vm/core/classes.h"
 #include "vm/core/exceptions.h"
@@ -53,9 +54,9 @@ static inline void pushDouble(double d) {
 void Java_java_lang_Math_ceil() { pushDouble(ceil(popDouble())); }
 void Java_java_lang_Math_floor() { pushDouble(floor(popDouble())); }
 void Java_java_lang_Math_sqrt() { pushDouble(sqrt(popDouble())); }
-void Java_java_lang_Math_sin() { pushDouble(sin(popDouble())); }
-void Java_java_lang_Math_cos() { pushDouble(cos(popDouble())); }
-void Java_java_lang_Math_tan() { pushDouble(tan(popDouble())); }
+void Java_java_lang_Math_sin() { pushDouble(MkMathSin(popDouble())); }
+void Java_java_lang_Math_cos() { pushDouble(MkMathCos(popDouble())); }
+void Java_java_lang_Math_tan() { pushDouble(MkMathTan(popDouble())); }
 
 // The 48-bit seed lives in the object's first two int slots: the low word, then the high
 // 16 bits.
