@@ -286,6 +286,20 @@ op_aconst_null:
     NEXT(1);
 // The one-byte forms of constants, loads and stores each have their own copy with the
 // number built in: a shared body would compute it from the opcode every time.
+// A 0 or 1 stored at once into a boolean or byte array (a[i] = true) goes in the same
+// step; a bad array or index raises at the store, as it would apart.
+#define PUSH_FLAG(value)                   \
+    do {                                   \
+        if (ip[1] == OP_BASTORE) {         \
+            ip++;                          \
+            ARRAY_AT(sp[-1], sp[0], a, i); \
+            a->u.bdata[i] = (value);       \
+            sp -= 2;                       \
+            NEXT(1);                       \
+        }                                  \
+        *++sp = (value);                   \
+        NEXT(1);                           \
+    } while (0)
 #define PUSH_CONSTANT(value) \
     do {                     \
         *++sp = (value);     \
@@ -294,9 +308,9 @@ op_aconst_null:
 op_iconst_m1:
     PUSH_CONSTANT(-1);
 op_iconst_0:
-    PUSH_CONSTANT(0);
+    PUSH_FLAG(0);
 op_iconst_1:
-    PUSH_CONSTANT(1);
+    PUSH_FLAG(1);
 op_iconst_2:
     PUSH_CONSTANT(2);
 op_iconst_3:
@@ -306,6 +320,7 @@ op_iconst_4:
 op_iconst_5:
     PUSH_CONSTANT(5);
 #undef PUSH_CONSTANT
+#undef PUSH_FLAG
 op_lconst_0:
     storeTwoWords(sp + 1, 0, 0);
     sp += 2;
@@ -389,7 +404,19 @@ op_laload : {
 }
 op_baload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
-    *--sp = a->u.bdata[i];
+    int32_t value = a->u.bdata[i];
+    uint8_t next = ip[1];
+    // a flag tested at once (if (a[i]) ...) branches in the same step
+    if (next == OP_IFEQ || next == OP_IFNE) {
+        sp -= 2;
+        ip++;
+        if ((value == 0) == (next == OP_IFEQ)) {
+            ip += beS16(ip + 1);
+            RESCHEDULE();
+        }
+        NEXT(3);
+    }
+    *--sp = value;
     NEXT(1);
 }
 op_caload : {
@@ -520,6 +547,22 @@ op_dup_x2 : {
     NEXT(1);
 }
 op_dup2:
+    // An array and an index kept for a store after the element is read (a[i] += x): the
+    // read is done in the same step and raises at its own instruction; a double element
+    // still counts for the slice as its load would.
+    if (ip[1] == OP_DALOAD || ip[1] == OP_IALOAD) {
+        ip++;
+        ARRAY_AT(sp[-1], sp[0], a, i);
+        if (*ip == OP_IALOAD) {
+            sp[1] = a->u.cdata[i];
+            sp++;
+            NEXT(1);
+        }
+        moveTwoWords(sp + 1, &a->u.cdata[2 * (uintptr_t)i]);
+        sp += 2;
+        ip++;
+        RESCHEDULE();
+    }
     // word by word: the two words are often an array and an index pushed one at a time,
     // and one 8-byte load of two 4-byte stores stalls until both have reached the cache
     sp[1] = sp[-1];
@@ -1067,6 +1110,12 @@ op_iconst1_store:
     LOCAL_AT(ip[1]) = 1;
     NEXT(2);
 op_iadd_local:
+    // a sum stored at once (j += i) goes to its local in the same step
+    if (ip[2] == OP_ISTORE) {
+        lp[ip[3]] = sp[0] + LOCAL_AT(ip[1]);
+        sp--;
+        NEXT(4);
+    }
     sp[0] += LOCAL_AT(ip[1]);
     NEXT(2);
 op_iadd_const:

@@ -100,11 +100,12 @@ void recordFloatSliceEnd() {
     if (Regs.fp != nullptr) floatSliceEnds.push_back({Regs.locals[1], (int)(Regs.ip - Regs.fp->thisMethod->u.code)});
 }
 
-// Every float instruction counts for the slice, also a product added at once and an
-// arithmetic instruction run in one step with the double field read before it: with 6
-// counts a turn and 1001 a slice, the slice ends at every place after a counting
-// instruction in turn, between the dmul and its dadd too, and always after exactly 1001
-// counts. The field read itself counts nothing, so no slice ends right behind it.
+// Every float instruction counts for the slice, also a product added at once, an
+// arithmetic instruction run in one step with the double field read before it and an
+// element read in one step with the copy of its array and index: with 6 counts a turn and
+// 1001 a slice, the slice ends at every place after a counting instruction in turn,
+// between two instructions run as one step too, and always after exactly 1001 counts. The
+// field read itself counts nothing, so no slice ends right behind it.
 TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
     struct Case {
         const char* name;
@@ -112,7 +113,11 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         std::function<void(Code&)> body;
         // counts of the current turn already made when the thread stands at a label
         std::map<std::string, int> countsAt;
+        const char* mustSee;  // a place between two instructions that may run as one step
+        // after the loop: leaves the sum in local 2
+        std::function<void(Code&)> epilogue;
     };
+    auto none = [](Code&) {};
     const std::vector<Case> cases = {
         {"a product of two values on the stack",
          [](Code& c) {
@@ -123,7 +128,9 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
              c.label("c4").op(OP_DSTORE_2);
              c.label("c5");
          },
-         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}}},
+         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
+         "c3",
+         none},
         {"a product with a double field",
          [](Code& c) {
              c.label("c0").op(OP_DLOAD_2);
@@ -134,7 +141,21 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
              c.label("c5").op(OP_DSTORE_2);
              c.label("c6");
          },
-         {{"c1", 1}, {"c2", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}}},
+         {{"c1", 1}, {"c2", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
+         "c4",
+         none},
+        {"an element read for its own update",
+         [](Code& c) {
+             c.label("c0").aload(5).iconst(0).op(OP_DUP2).op(OP_DALOAD);
+             c.label("c1").op(OP_DCONST_1);
+             c.label("c2").op(OP_DADD);
+             c.label("c3").op(OP_DASTORE);
+             c.label("c4").op(OP_DCONST_1);
+             c.label("c5").op(OP_POP2);
+         },
+         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
+         "c1",
+         [](Code& c) { c.aload(5).iconst(0).op(OP_DALOAD).op(OP_DSTORE_2); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -142,13 +163,15 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         ClassSpec& t = vm.cls("Spin");
         t.field("sum", "I", ACC_STATIC).field("one", "D");
         t.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
-        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(5).code;
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(6).code;
         c.newObject("Spin").op(OP_DUP).invokespecial("Spin", "<init>", "()V").astore(4);
+        c.iconst(1).newarray(T_DOUBLE).astore(5);
         c.aload(4).op(OP_DCONST_1).putfield("Spin", "one", "D");
         c.iconst(0).istore(1).op(OP_DCONST_0).op(OP_DSTORE_2);
         c.label("loop").iinc(1, 1);
         k.body(c);
         c.iload(1).sipush(6000).branch(OP_IF_ICMPLT, "loop");
+        k.epilogue(c);
         c.op(OP_DLOAD_2).op(OP_D2I).putstatic("Spin", "sum", "I").op(OP_RETURN);
         std::map<int, int> countsAt;
         for (const auto& place : k.countsAt) countsAt[c.labelAt(place.first)] = place.second;
@@ -178,8 +201,7 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
             }
             previous = counted;
         }
-        int dadd = c.labelAt(k.countsAt.count("c6") ? "c4" : "c3");
-        EXPECT_EQ(placesSeen.count(dadd), 1u) << "no slice ended between the dmul and its dadd";
+        EXPECT_EQ(placesSeen.count(c.labelAt(k.mustSee)), 1u) << "no slice ended at " << k.mustSee;
         EXPECT_EQ(placesSeen.size(), 6u);
     }
 }

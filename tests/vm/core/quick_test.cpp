@@ -335,6 +335,135 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
     }
 }
 
+// Pairs the loop runs as one step: an array and index copied for an element's update
+// with the element's read, a 0 or 1 with its store into a byte array, a byte element
+// with the test behind it, a sum with the store of it. Each gives the result of the two
+// instructions, and a bad array or index raises at the second: only it lies in the
+// handlers' range, so an exception raised at the first would end the run. Locals: 1 an
+// int[] {10, 20, 30}, 2 a byte[] {0, 1, 0}, 3 a double[] {1.5, 2.5}, 4 null, 5 = 1,
+// 6 = 7; the body leaves an int, -100 for a bad index, -99 for a null array.
+TEST(QuickOpcodes, PairsRunAsOneStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Code&)> before;  // up to the pair's first instruction, included
+        std::vector<uint8_t> second;        // the pair's second instruction
+        std::function<void(Code&)> after;   // leaves the result
+        int32_t expected;
+    };
+    auto intElement1 = [](Code& c) { c.aload(1).iload(5).op(OP_IALOAD); };
+    const std::vector<Case> cases = {
+        {"dup2 iaload",
+         [](Code& c) { c.aload(1).iload(5).op(OP_DUP2); },
+         {OP_IALOAD},
+         [&](Code& c) {
+             c.iconst(5).op(OP_IADD).op(OP_IASTORE);
+             intElement1(c);
+         },
+         25},
+        {"dup2 iaload, index past the end",
+         [](Code& c) { c.aload(1).iload(6).op(OP_DUP2); },
+         {OP_IALOAD},
+         [](Code& c) { c.op(OP_POP).op(OP_POP2).iconst(0); },
+         -100},
+        {"dup2 daload",
+         [](Code& c) { c.aload(3).iload(5).op(OP_DUP2); },
+         {OP_DALOAD},
+         [](Code& c) { c.op(OP_DCONST_1).op(OP_DADD).op(OP_DASTORE).aload(3).iload(5).op(OP_DALOAD).op(OP_D2I); },
+         3},
+        {"dup2 daload, null array",
+         [](Code& c) { c.aload(4).iload(5).op(OP_DUP2); },
+         {OP_DALOAD},
+         [](Code& c) { c.op(OP_POP2).op(OP_POP2).iconst(0); },
+         -99},
+        {"iconst_1 bastore",
+         [](Code& c) { c.aload(2).iconst(0).iconst(1); },
+         {OP_BASTORE},
+         [](Code& c) { c.aload(2).iconst(0).op(OP_BALOAD); },
+         1},
+        {"iconst_0 bastore",
+         [](Code& c) { c.aload(2).iconst(1).iconst(0); },
+         {OP_BASTORE},
+         [](Code& c) { c.aload(2).iconst(1).op(OP_BALOAD); },
+         0},
+        {"iconst_1 bastore, index past the end",
+         [](Code& c) { c.aload(2).iload(6).iconst(1); },
+         {OP_BASTORE},
+         [](Code& c) { c.iconst(0); },
+         -100},
+        {"iconst_0 bastore, null array",
+         [](Code& c) { c.aload(4).iconst(0).iconst(0); },
+         {OP_BASTORE},
+         [](Code& c) { c.iconst(0); },
+         -99},
+        {"baload ifeq taken",
+         [](Code& c) { c.aload(2).iconst(0).op(OP_BALOAD); },
+         {OP_IFEQ, 0, 8},
+         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         22},
+        {"baload ifeq not taken",
+         [](Code& c) { c.aload(2).iconst(1).op(OP_BALOAD); },
+         {OP_IFEQ, 0, 8},
+         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         11},
+        {"baload ifne taken",
+         [](Code& c) { c.aload(2).iconst(1).op(OP_BALOAD); },
+         {OP_IFNE, 0, 8},
+         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         22},
+        {"baload ifne not taken",
+         [](Code& c) { c.aload(2).iconst(2).op(OP_BALOAD); },
+         {OP_IFNE, 0, 8},
+         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         11},
+        // the element is read before the test: a bad index raises at the baload itself
+        {"baload ifeq, index past the end",
+         [](Code& c) { c.aload(2).iload(6); },
+         {OP_BALOAD},
+         [](Code& c) { c.branch(OP_IFEQ, "joined").label("joined").iconst(0); },
+         -100},
+        {"sum of a local stored",
+         [](Code& c) { c.iload(6).u1(OP_IADD_LOCAL).u1(4 * 5); },
+         {OP_ISTORE, 8},
+         [](Code& c) { c.iload(8); },
+         8},
+        {"difference with a local, then stored",
+         [](Code& c) { c.iload(6).u1(OP_ISUB_LOCAL).u1(4 * 5); },
+         {OP_ISTORE, 8},
+         [](Code& c) { c.iload(8); },
+         6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Vm vm;
+        ClassSpec& t = vm.cls("T");
+        t.field("r", "I", ACC_STATIC);
+        MethodSpec& main = t.method("main", MAIN_SIG, MAIN_FLAGS).locals(9);
+        Code& c = main.code;
+        c.iconst(3).newarray(T_INT).astore(1);
+        for (int i = 0; i < 3; i++) c.aload(1).iconst(i).bipush((int8_t)(10 * (i + 1))).op(OP_IASTORE);
+        c.iconst(3).newarray(T_BYTE).astore(2).aload(2).iconst(1).iconst(1).op(OP_BASTORE);
+        c.iconst(2).newarray(T_DOUBLE).astore(3);
+        c.aload(3).iconst(0).ldc2Long(0x3FF8000000000000).op(OP_DASTORE);
+        c.aload(3).iconst(1).ldc2Long(0x4004000000000000).op(OP_DASTORE);
+        c.op(OP_ACONST_NULL).astore(4).iconst(1).istore(5).iconst(7).istore(6);
+        k.before(c);
+        c.label("from");
+        for (uint8_t b : k.second) c.u1(b);
+        c.label("to");
+        k.after(c);
+        c.label("end").putstatic("T", "r", "I").op(OP_RETURN);
+        c.label("bounds").op(OP_POP).bipush(-100).putstatic("T", "r", "I").op(OP_RETURN);
+        c.label("null").op(OP_POP).bipush(-99).putstatic("T", "r", "I").op(OP_RETURN);
+        main.handler("from", "to", "bounds", "java/lang/ArrayIndexOutOfBoundsException");
+        main.handler("from", "to", "null", "java/lang/NullPointerException");
+        int32_t r = 0;
+        vm.afterRun = [&] { r = *vm.staticAddress("T", "r"); };
+        RunResult result = vm.run("T");
+        EXPECT_EQ(result.exitCode, 0) << result.trace;
+        EXPECT_EQ(r, k.expected);
+    }
+}
+
 // Field accesses and calls in read-only code, which stays in its standard form: each
 // turn after the first may be done without the slow path, yet a null object or receiver
 // still raises at the instruction itself, and a value lands where the quick form puts
