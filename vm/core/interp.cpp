@@ -286,6 +286,11 @@ op_aconst_null:
     NEXT(1);
 // The one-byte forms of constants, loads and stores each have their own copy with the
 // number built in: a shared body would compute it from the opcode every time.
+#define PUSH_CONSTANT(value) \
+    do {                     \
+        *++sp = (value);     \
+        NEXT(1);             \
+    } while (0)
 // A 0 or 1 stored at once into a boolean or byte array (a[i] = true) goes in the same
 // step; a bad array or index raises at the store, as it would apart.
 #define PUSH_FLAG(value)                   \
@@ -299,11 +304,6 @@ op_aconst_null:
         }                                  \
         *++sp = (value);                   \
         NEXT(1);                           \
-    } while (0)
-#define PUSH_CONSTANT(value) \
-    do {                     \
-        *++sp = (value);     \
-        NEXT(1);             \
     } while (0)
 op_iconst_m1:
     PUSH_CONSTANT(-1);
