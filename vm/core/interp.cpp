@@ -1097,7 +1097,25 @@ op_aaload_local : {
     sp[0] = a->u.cdata[i];
     NEXT(2);
 }
-op_iaload_locals:
+op_iaload_locals : {
+    ARRAY_AT(LOCAL_AT(ip[1]), LOCAL_AT(ip[2]), a, i);
+    cell value = a->u.cdata[i];
+    // an element copied at once into another (a[i] = b[j]) or into a local (t = b[j]) goes
+    // there in the same step; a bad target array or index raises at the store
+    if (ip[3] == OP_IASTORE) {
+        ip += 3;
+        ARRAY_AT(sp[-1], sp[0], to, k);
+        to->u.cdata[k] = value;
+        sp -= 2;
+        NEXT(1);
+    }
+    if (ip[3] == OP_ISTORE) {
+        lp[ip[4]] = value;
+        NEXT(5);
+    }
+    *++sp = value;
+    NEXT(3);
+}
 op_aaload_locals : {
     ARRAY_AT(LOCAL_AT(ip[1]), LOCAL_AT(ip[2]), a, i);
     *++sp = a->u.cdata[i];

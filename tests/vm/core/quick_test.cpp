@@ -337,7 +337,8 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
 
 // Pairs the loop runs as one step: an array and index copied for an element's update
 // with the element's read, a 0 or 1 with its store into a byte array, a byte element
-// with the test behind it, a sum with the store of it. Each gives the result of the two
+// with the test behind it, a sum with the store of it, an element of two locals with its
+// store into another element or a local. Each gives the result of the two
 // instructions, and a bad array or index raises at the second: only it lies in the
 // handlers' range, so an exception raised at the first would end the run. Locals: 1 an
 // int[] {10, 20, 30}, 2 a byte[] {0, 1, 0}, 3 a double[] {1.5, 2.5}, 4 null, 5 = 1,
@@ -426,6 +427,26 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
          {OP_ISTORE, 8},
          [](Code& c) { c.iload(8); },
          8},
+        {"element of locals copied into an element",
+         [](Code& c) { c.aload(1).iconst(0).u1(OP_IALOAD_LOCALS).u1(4 * 1).u1(4 * 5); },
+         {OP_IASTORE},
+         [](Code& c) { c.aload(1).iconst(0).op(OP_IALOAD); },
+         20},
+        {"element of locals copied past the end of an array",
+         [](Code& c) { c.aload(1).iload(6).u1(OP_IALOAD_LOCALS).u1(4 * 1).u1(4 * 5); },
+         {OP_IASTORE},
+         [](Code& c) { c.iconst(0); },
+         -100},
+        {"element of locals copied into a null array",
+         [](Code& c) { c.aload(4).iconst(0).u1(OP_IALOAD_LOCALS).u1(4 * 1).u1(4 * 5); },
+         {OP_IASTORE},
+         [](Code& c) { c.iconst(0); },
+         -99},
+        {"element of locals stored in a local",
+         [](Code& c) { c.u1(OP_IALOAD_LOCALS).u1(4 * 1).u1(4 * 5); },
+         {OP_ISTORE, 8},
+         [](Code& c) { c.iload(8); },
+         20},
         {"difference with a local, then stored",
          [](Code& c) { c.iload(6).u1(OP_ISUB_LOCAL).u1(4 * 5); },
          {OP_ISTORE, 8},
