@@ -1372,9 +1372,25 @@ op_faload : {
 }
 op_daload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
-    moveTwoWords(sp - 1, &a->u.cdata[2 * (uintptr_t)i]);
-    ip++;
-    RESCHEDULE();
+    cell* element = &a->u.cdata[2 * (uintptr_t)i];
+    // An element multiplied at once (a * b[j]), the product perhaps added next as in the
+    // multiply's own handler: one step, each instruction counting for the slice as alone.
+    if (ip[1] == OP_DMUL && slice != 0) {
+        slice--;
+        double product = getDouble(sp - 3) * getDouble(element);
+        if (slice != 0 && (ip[2] == OP_DADD || ip[2] == OP_DSUB)) {
+            slice--;
+            double sum = getDouble(sp - 5);
+            setDouble(sp - 5, ip[2] == OP_DADD ? sum + product : sum - product);
+            sp -= 4;
+            NEXT_COUNTED(3);
+        }
+        setDouble(sp - 3, product);
+        sp -= 2;
+        NEXT_COUNTED(2);
+    }
+    moveTwoWords(sp - 1, element);
+    NEXT_COUNTED(1);
 }
 op_fastore : {
     ARRAY_AT(sp[-2], sp[-1], a, i);

@@ -101,8 +101,9 @@ void recordFloatSliceEnd() {
 }
 
 // Every float instruction counts for the slice, also a product added at once, an
-// arithmetic instruction run in one step with the double field read before it and an
-// element read in one step with the copy of its array and index: with 6 counts a turn and
+// arithmetic instruction run in one step with the double field read before it, an
+// element read in one step with the copy of its array and index or with the product and
+// sum behind it: with 6 counts a turn and
 // 1001 a slice, the slice ends at every place after a counting instruction in turn,
 // between two instructions run as one step too, and always after exactly 1001 counts. The
 // field read itself counts nothing, so no slice ends right behind it.
@@ -156,6 +157,18 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
          {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
          "c1",
          [](Code& c) { c.aload(5).iconst(0).op(OP_DALOAD).op(OP_DSTORE_2); }},
+        {"an element multiplied and added",
+         [](Code& c) {
+             c.label("c0").aload(5).iconst(0).op(OP_DUP2).op(OP_DALOAD);
+             c.label("c1").aload(4).getfield("Spin", "one", "D").aload(6).iconst(0).op(OP_DALOAD);
+             c.label("c2").op(OP_DMUL);
+             c.label("c3").op(OP_DADD);
+             c.label("c4").op(OP_DASTORE);
+             c.label("c5");
+         },
+         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
+         "c2",
+         [](Code& c) { c.aload(5).iconst(0).op(OP_DALOAD).op(OP_DSTORE_2); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -163,9 +176,10 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         ClassSpec& t = vm.cls("Spin");
         t.field("sum", "I", ACC_STATIC).field("one", "D");
         t.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
-        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(6).code;
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(7).code;
         c.newObject("Spin").op(OP_DUP).invokespecial("Spin", "<init>", "()V").astore(4);
         c.iconst(1).newarray(T_DOUBLE).astore(5);
+        c.iconst(1).newarray(T_DOUBLE).op(OP_DUP).iconst(0).op(OP_DCONST_1).op(OP_DASTORE).astore(6);
         c.aload(4).op(OP_DCONST_1).putfield("Spin", "one", "D");
         c.iconst(0).istore(1).op(OP_DCONST_0).op(OP_DSTORE_2);
         c.label("loop").iinc(1, 1);

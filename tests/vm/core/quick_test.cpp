@@ -338,7 +338,8 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
 // Pairs the loop runs as one step: an array and index copied for an element's update
 // with the element's read, a 0 or 1 with its store into a byte array, a byte element
 // with the test behind it, a sum with the store of it, an element of two locals with its
-// store into another element or a local. Each gives the result of the two
+// store into another element or a local, a double element with the product (and sum)
+// behind it. Each gives the result of the two
 // instructions, and a bad array or index raises at the second: only it lies in the
 // handlers' range, so an exception raised at the first would end the run. Locals: 1 an
 // int[] {10, 20, 30}, 2 a byte[] {0, 1, 0}, 3 a double[] {1.5, 2.5}, 4 null, 5 = 1,
@@ -427,6 +428,27 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
          {OP_ISTORE, 8},
          [](Code& c) { c.iload(8); },
          8},
+        {"daload dmul",
+         [](Code& c) { c.ldc2Long(0x4000000000000000).aload(3).iload(5).op(OP_DALOAD); },
+         {OP_DMUL},
+         [](Code& c) { c.op(OP_D2I); },
+         5},
+        {"daload dmul dadd",
+         [](Code& c) { c.ldc2Long(0x4024000000000000).ldc2Long(0x4000000000000000).aload(3).iload(5).op(OP_DALOAD); },
+         {OP_DMUL, OP_DADD},
+         [](Code& c) { c.op(OP_D2I); },
+         15},
+        {"daload dmul dsub",
+         [](Code& c) { c.ldc2Long(0x4024000000000000).ldc2Long(0x4000000000000000).aload(3).iload(5).op(OP_DALOAD); },
+         {OP_DMUL, OP_DSUB},
+         [](Code& c) { c.op(OP_D2I); },
+         5},
+        // the element is read before the product: a bad index raises at the daload itself
+        {"daload dmul, index past the end",
+         [](Code& c) { c.ldc2Long(0x4000000000000000).aload(3).iload(6); },
+         {OP_DALOAD},
+         [](Code& c) { c.op(OP_DMUL).op(OP_D2I); },
+         -100},
         {"element of locals copied into an element",
          [](Code& c) { c.aload(1).iconst(0).u1(OP_IALOAD_LOCALS).u1(4 * 1).u1(4 * 5); },
          {OP_IASTORE},
