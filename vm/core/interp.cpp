@@ -1284,24 +1284,27 @@ op_dsub:
     FLOATING(OP_DSUB);
 op_fmul:
     FLOATING(OP_FMUL);
-op_dmul : {
-    // A product added or subtracted at once (a dot product, an update x -= a * b) is
-    // done in one step that spares the product's trip through the stack. Both
-    // instructions still count for the slice; with none left the product goes alone.
-    double product = getDouble(sp - 3) * getDouble(sp - 1);
-    if (slice != 0 && (ip[1] == OP_DADD || ip[1] == OP_DSUB)) {
-        slice--;
-        double sum = getDouble(sp - 5);
-        setDouble(sp - 5, ip[1] == OP_DADD ? sum + product : sum - product);
-        sp -= 4;
-        ip += 2;
-        RESCHEDULE();
-    }
-    setDouble(sp - 3, product);
-    sp -= 2;
-    ip++;
-    RESCHEDULE();
-}
+// A product added or subtracted at once (a dot product, an update x -= a * b) is done in
+// one step that spares the product's trip through the stack. Both instructions still
+// count for the slice; with none left the product goes alone. The left factor lies at
+// `left`, where the product goes; ip + n is the instruction behind the multiply.
+#define MULTIPLY_THEN_SUM(left, factor, n)                                       \
+    do {                                                                         \
+        cell* at = (left);                                                       \
+        double product = getDouble(at) * (factor);                               \
+        if (slice != 0 && (ip[n] == OP_DADD || ip[n] == OP_DSUB)) {              \
+            slice--;                                                             \
+            double sum = getDouble(at - 2);                                      \
+            setDouble(at - 2, ip[n] == OP_DADD ? sum + product : sum - product); \
+            sp = at - 1;                                                         \
+            NEXT_COUNTED((n) + 1);                                               \
+        }                                                                        \
+        setDouble(at, product);                                                  \
+        sp = at + 1;                                                             \
+        NEXT_COUNTED(n);                                                         \
+    } while (0)
+op_dmul:
+    MULTIPLY_THEN_SUM(sp - 3, getDouble(sp - 1), 1);
 with_dadd:
     setDouble(sp - 1, getDouble(sp - 1) + operand);
     NEXT_COUNTED(1);
@@ -1311,18 +1314,8 @@ with_dsub:
 with_ddiv:
     setDouble(sp - 1, getDouble(sp - 1) / operand);
     NEXT_COUNTED(1);
-with_dmul : {
-    double product = getDouble(sp - 1) * operand;
-    if (slice != 0 && (ip[1] == OP_DADD || ip[1] == OP_DSUB)) {
-        slice--;
-        double sum = getDouble(sp - 3);
-        setDouble(sp - 3, ip[1] == OP_DADD ? sum + product : sum - product);
-        sp -= 2;
-        NEXT_COUNTED(2);
-    }
-    setDouble(sp - 1, product);
-    NEXT_COUNTED(1);
-}
+with_dmul:
+    MULTIPLY_THEN_SUM(sp - 1, operand, 1);
 op_fdiv:
     FLOATING(OP_FDIV);
 op_ddiv:
@@ -1373,21 +1366,11 @@ op_faload : {
 op_daload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
     cell* element = &a->u.cdata[2 * (uintptr_t)i];
-    // An element multiplied at once (a * b[j]), the product perhaps added next as in the
-    // multiply's own handler: one step, each instruction counting for the slice as alone.
+    // an element multiplied at once (a * b[j]) joins the multiply, while the slice lasts
+    // past the read, which counts for it as alone
     if (ip[1] == OP_DMUL && slice != 0) {
         slice--;
-        double product = getDouble(sp - 3) * getDouble(element);
-        if (slice != 0 && (ip[2] == OP_DADD || ip[2] == OP_DSUB)) {
-            slice--;
-            double sum = getDouble(sp - 5);
-            setDouble(sp - 5, ip[2] == OP_DADD ? sum + product : sum - product);
-            sp -= 4;
-            NEXT_COUNTED(3);
-        }
-        setDouble(sp - 3, product);
-        sp -= 2;
-        NEXT_COUNTED(2);
+        MULTIPLY_THEN_SUM(sp - 3, getDouble(element), 2);
     }
     moveTwoWords(sp - 1, element);
     NEXT_COUNTED(1);
