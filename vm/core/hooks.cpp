@@ -61,6 +61,7 @@ static void noHeapBlock(int32_t* size, void** start) {
 
 static int32_t none() { return 0; }
 static void nothing() {}
+static void noSquareRootNative() {}
 
 constexpr VmCoreHooks DefaultCoreHooks = {
     noLoadClassfile,
@@ -80,6 +81,7 @@ constexpr VmCoreHooks DefaultCoreHooks = {
     none,
     nothing,
     none,
+    noSquareRootNative,
 };
 
 VMHOOKS VmCoreHooks CoreHooks = DefaultCoreHooks;

@@ -50,6 +50,10 @@ struct VmCoreHooks {
     void (*clearWake)();
     // Outside the event lock; nonzero when the kept events could be sent again.
     int32_t (*resendPendingVmEvents)();
+
+    // The native of Math.sqrt: a quick static call to it takes the processor's square
+    // root (the same IEEE root) without the call. Default: a function bound to nothing.
+    NativeFunction squareRootNative;
 };
 
 // Lives outside the per-run sections: a run's reset keeps what start-up filled.

@@ -1015,6 +1015,11 @@ op_invokestatic_quick : {
         initClass = m->ofClass;
         goto initialize;
     }
+    // Math.sqrt, the one native of float-heavy loops, without the call; counted as a call
+    if (m->u.native == CoreHooks.squareRootNative && (m->accessFlags & ACC_NATIVE)) {
+        setDouble(sp - 1, __builtin_sqrt(getDouble(sp - 1)));
+        NEXT_COUNTED(3);
+    }
     INVOKE(m, (OBJECT)m->ofClass, 3);
 }
 op_invokeinterface_cached : {

@@ -9,8 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "support/hookscope.h"
 #include "support/vmasm.h"
 #include "vm/core/floating.h"
+#include "vm/core/hooks.h"
+#include "vm/core/interp.h"
 
 using namespace vmasm;
 
@@ -309,6 +312,74 @@ TEST(FloatingPoint, TwoWordMovesKeepEveryBit) {
                          [v](Code& c) { c.ldc2Long(v).putstatic("F", "l", "J").getstatic("F", "l", "J"); }, v});
     }
     runCases(cases);
+}
+
+int RootCalls;
+
+// The square root as the library's native takes it, counting its calls.
+void countedRoot() {
+    RootCalls++;
+    cell* sp = Regs.sp;
+    setDouble(sp - 1, sqrt(getDouble(sp - 1)));
+}
+
+// The square-root native named by the core's hook runs as the processor's square root
+// once its call is quick: the first call (through the slow path) reaches the native, the
+// second (quick) does not, and both give the correctly rounded root, -0.0 for -0.0 and
+// NaN below zero. Without the hook the native runs both times.
+TEST(FloatingPoint, SquareRootNativeGivesTheCorrectlyRoundedRoot) {
+    const int64_t D_MINUS_0 = (int64_t)0x8000000000000000;
+    const int64_t D_INFINITY = 0x7FF0000000000000;
+    struct Root {
+        const char* name;
+        int64_t argument, expected;
+    };
+    const Root roots[] = {
+        {"4", 0x4010000000000000, D_2},
+        {"2", D_2, 0x3FF6A09E667F3BCD},
+        {"0.1", D_0_1, 0x3FD43D136248490F},
+        {"smallest subnormal", 1, 0x1E60000000000000},
+        {"-0.0", D_MINUS_0, D_MINUS_0},
+        {"infinity", D_INFINITY, D_INFINITY},
+        {"-1", (int64_t)0xBFF0000000000000, D_NAN},
+        {"NaN", D_NAN, D_NAN},
+    };
+    for (const Root& k : roots) {
+        for (bool hooked : {true, false}) {
+            SCOPED_TRACE(hooked ? "hooked" : "not hooked");
+            HookScope<NativeFunction> hook(CoreHooks.squareRootNative,
+                                           hooked ? countedRoot : CoreHooks.squareRootNative);
+            RootCalls = 0;
+            Vm vm;
+            ClassSpec& t = vm.cls("F");
+            t.field("first", "J", ACC_STATIC).field("second", "J", ACC_STATIC);
+            t.nativeMethod("root", "(D)D", ACC_STATIC, countedRoot);
+            Code& c = t.method("main", MAIN_SIG, MAIN_FLAGS).locals(3).code;
+            c.iconst(2).newarray(T_LONG).astore(2).iconst(0).istore(1);
+            c.label("loop").aload(2).iload(1).ldc2Long(k.argument).invokestatic("F", "root", "(D)D").op(OP_LASTORE);
+            c.iinc(1, 1).iload(1).iconst(2).branch(OP_IF_ICMPLT, "loop");
+            c.aload(2).iconst(0).op(OP_LALOAD).putstatic("F", "first", "J");
+            c.aload(2).iconst(1).op(OP_LALOAD).putstatic("F", "second", "J");
+            c.op(OP_RETURN);
+            int64_t first = 0, second = 0;
+            vm.afterRun = [&] {
+                memcpy(&first, vm.staticAddress("F", "first"), 8);
+                memcpy(&second, vm.staticAddress("F", "second"), 8);
+            };
+            RunResult r = vm.run("F");
+            EXPECT_EQ(r.exitCode, 0) << k.name << "\n" << r.trace;
+            EXPECT_EQ(RootCalls, hooked ? 1 : 2) << k.name;
+            for (int64_t got : {first, second}) {
+                if (k.expected == D_NAN) {
+                    double d;
+                    memcpy(&d, &got, 8);
+                    EXPECT_TRUE(d != d) << k.name << ": " << std::hex << got;
+                } else {
+                    EXPECT_EQ(got, k.expected) << k.name << std::hex << ": " << got;
+                }
+            }
+        }
+    }
 }
 
 TEST(FloatingPoint, FloatArrayAccessChecksNullAndBounds) {

@@ -96,11 +96,17 @@ struct SliceEnd {
 };
 std::vector<SliceEnd> floatSliceEnds;
 
+// A square-root native for the loop below, which only takes roots of 1: the argument
+// is its own root and stays where the result goes. The hook names it, so quick calls
+// take the root without calling it.
+void unitRoot() {}
+
 void recordFloatSliceEnd() {
     if (Regs.fp != nullptr) floatSliceEnds.push_back({Regs.locals[1], (int)(Regs.ip - Regs.fp->thisMethod->u.code)});
 }
 
-// Every float instruction counts for the slice, also a product added at once, an
+// Every float instruction counts for the slice, also a product added at once, a square
+// root run without its native call, an
 // arithmetic instruction run in one step with the double field read before it, an
 // element read in one step with the copy of its array and index or with the product and
 // sum behind it: with 6 counts a turn and
@@ -119,16 +125,21 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         std::function<void(Code&)> epilogue;
     };
     auto none = [](Code&) {};
+    // sum = sum + f(1), the one step at c2 making f(1) of the 1 under it
+    auto sumWith = [](std::function<void(Code&)> step) {
+        return [step](Code& c) {
+            c.label("c0").op(OP_DLOAD_2);
+            c.label("c1").op(OP_DCONST_1);
+            c.label("c2");
+            step(c);
+            c.label("c3").op(OP_DADD);
+            c.label("c4").op(OP_DSTORE_2);
+            c.label("c5");
+        };
+    };
     const std::vector<Case> cases = {
         {"a product of two values on the stack",
-         [](Code& c) {
-             c.label("c0").op(OP_DLOAD_2);
-             c.label("c1").op(OP_DCONST_1);
-             c.label("c2").op(OP_DUP2).op(OP_DMUL);
-             c.label("c3").op(OP_DADD);
-             c.label("c4").op(OP_DSTORE_2);
-             c.label("c5");
-         },
+         sumWith([](Code& c) { c.op(OP_DUP2).op(OP_DMUL); }),
          {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
          "c3",
          none},
@@ -157,6 +168,11 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
          {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
          "c1",
          [](Code& c) { c.aload(5).iconst(0).op(OP_DALOAD).op(OP_DSTORE_2); }},
+        {"a square root",
+         sumWith([](Code& c) { c.invokestatic("Spin", "root", "(D)D"); }),
+         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
+         "c3",
+         none},
         {"an element multiplied and added",
          [](Code& c) {
              c.label("c0").aload(5).iconst(0).op(OP_DUP2).op(OP_DALOAD);
@@ -175,6 +191,7 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         Vm vm;
         ClassSpec& t = vm.cls("Spin");
         t.field("sum", "I", ACC_STATIC).field("one", "D");
+        t.nativeMethod("root", "(D)D", ACC_STATIC, unitRoot);
         t.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
         Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(7).code;
         c.newObject("Spin").op(OP_DUP).invokespecial("Spin", "<init>", "()V").astore(4);
@@ -196,6 +213,7 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         RunResult r;
         {
             HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordFloatSliceEnd);
+            HookScope<NativeFunction> root(CoreHooks.squareRootNative, unitRoot);
             r = vm.run("Spin");
         }
         EXPECT_EQ(r.exitCode, 0) << r.trace;
