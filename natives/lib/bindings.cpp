@@ -22,6 +22,7 @@
 #include "vm/core/classes.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/frames.h"
+#include "vm/core/hooks.h"
 #include "vm/core/interp.h"
 #include "vm/core/tables.h"
 #include "vm/loader/classpath.h"
@@ -631,4 +632,5 @@ void installLibraryNatives() {
     LoaderHooks.mvVmCallback_registerFunction = mvVmCallback_registerFunction;
     LoaderHooks.timerResumeCountDown = timerResumeCountDown;
     LoaderHooks.mvConnectionResource_init = mvConnectionResource_init;
+    CoreHooks.squareRootNative = Java_java_lang_Math_sqrt;
 }

@@ -211,4 +211,16 @@ TEST(NativeTables, NamesMatchAndNoneTwice) {
     EXPECT_EQ(findNativeBinding("java/lang/NoSuchClass", "charAt", "(I)C"), nullptr);
 }
 
+// The core takes Math.sqrt's own native for the square root it runs without the call.
+TEST(NativeTables, InstallNamesTheSquareRootToTheCore) {
+    const NativeMethodBinding* sqrt = findNativeBinding("java/lang/Math", "sqrt", "(D)D");
+    ASSERT_NE(sqrt, nullptr);
+    NativeFunction before = CoreHooks.squareRootNative;
+    CoreHooks.squareRootNative = DefaultCoreHooks.squareRootNative;
+    installLibraryNatives();
+    EXPECT_EQ(CoreHooks.squareRootNative, sqrt->function);
+    EXPECT_NE(DefaultCoreHooks.squareRootNative, sqrt->function);
+    CoreHooks.squareRootNative = before;
+}
+
 }  // namespace
