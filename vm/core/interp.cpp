@@ -1319,8 +1319,24 @@ with_dsub:
 with_ddiv:
     setDouble(sp - 1, getDouble(sp - 1) / operand);
     NEXT_COUNTED(1);
-with_dmul:
+with_dmul : {
+    // a product with a field multiplied at once by a local (dx * b.mass * mag): the
+    // load and the second multiply join it, each counted as alone; the slice must
+    // outlast the first two, the second multiply counts as MULTIPLY_THEN_SUM counts
+    uint8_t* load = ip + 1;
+    uint8_t loaded = load[0];
+    int local = loaded == OP_DLOAD ? load[1] : (uint8_t)(loaded - OP_DLOAD_0) <= 3 ? loaded - OP_DLOAD_0 : -1;
+    if (local >= 0) {
+        uint8_t* multiply = load + (loaded == OP_DLOAD ? 2 : 1);
+        if (*multiply == OP_DMUL && slice >= 2) {
+            slice -= 2;
+            setDouble(sp - 1, getDouble(sp - 1) * operand);
+            ip = multiply;
+            MULTIPLY_THEN_SUM(sp - 1, getDouble(lp + local), 1);
+        }
+    }
     MULTIPLY_THEN_SUM(sp - 1, operand, 1);
+}
 op_fdiv:
     FLOATING(OP_FDIV);
 op_ddiv:

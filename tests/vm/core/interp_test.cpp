@@ -106,7 +106,7 @@ void recordFloatSliceEnd() {
 }
 
 // Every float instruction counts for the slice, also a product added at once, a square
-// root run without its native call, an
+// root run without its native call, a product with a field multiplied by a local, an
 // arithmetic instruction run in one step with the double field read before it, an
 // element read in one step with the copy of its array and index or with the product and
 // sum behind it: with 6 counts a turn and
@@ -173,6 +173,19 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
          {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
          "c3",
          none},
+        {"a product with a double field, multiplied by a local and added",
+         [](Code& c) {
+             c.label("c0").aload(4).aload(4).getfield("Spin", "acc", "D").op(OP_DCONST_1);
+             c.label("c1").aload(4).getfield("Spin", "one", "D");
+             c.label("c2").op(OP_DMUL);
+             c.label("c3").op(OP_DLOAD).u1(7);
+             c.label("c4").op(OP_DMUL);
+             c.label("c5").op(OP_DADD);
+             c.label("c6").putfield("Spin", "acc", "D");
+         },
+         {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
+         "c4",
+         [](Code& c) { c.aload(4).getfield("Spin", "acc", "D").op(OP_DSTORE_2); }},
         {"an element multiplied and added",
          [](Code& c) {
              c.label("c0").aload(5).iconst(0).op(OP_DUP2).op(OP_DALOAD);
@@ -190,14 +203,15 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         SCOPED_TRACE(k.name);
         Vm vm;
         ClassSpec& t = vm.cls("Spin");
-        t.field("sum", "I", ACC_STATIC).field("one", "D");
+        t.field("sum", "I", ACC_STATIC).field("one", "D").field("acc", "D");
         t.nativeMethod("root", "(D)D", ACC_STATIC, unitRoot);
         t.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
-        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(7).code;
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(9).code;
         c.newObject("Spin").op(OP_DUP).invokespecial("Spin", "<init>", "()V").astore(4);
         c.iconst(1).newarray(T_DOUBLE).astore(5);
         c.iconst(1).newarray(T_DOUBLE).op(OP_DUP).iconst(0).op(OP_DCONST_1).op(OP_DASTORE).astore(6);
         c.aload(4).op(OP_DCONST_1).putfield("Spin", "one", "D");
+        c.op(OP_DCONST_1).op(OP_DSTORE).u1(7);
         c.iconst(0).istore(1).op(OP_DCONST_0).op(OP_DSTORE_2);
         c.label("loop").iinc(1, 1);
         k.body(c);

@@ -251,12 +251,13 @@ TEST(QuickOpcodes, FieldReadOfAJustLoadedReference) {
 
 // A double field read with arithmetic behind it, which the loop may run in one step:
 // each gives the bits the instructions give apart (the product rounded before it is
-// added, the operands in their order), a null object still raises at the read, and a
-// read with no arithmetic behind it pushes the field. The object comes from a local
+// added, the operands in their order; a product then multiplied by a local, local 3,
+// and summed), a null object still raises at the read, and a read with no arithmetic
+// behind it pushes the field. The object comes from a local
 // (read and push in one step) or from another field (the read's own handler). Three
 // turns, so that the reads are rewritten after the first; the last result is kept.
 TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
-    const double under = 7.5, second = -1.25, field = 0.3;
+    const double under = 7.5, second = -1.25, field = 0.3, third = 1.3;
     struct Case {
         const char* name;
         std::vector<int> ops;  // behind the read
@@ -271,6 +272,11 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
         {"dmul then dadd", {OP_DMUL, OP_DADD}, true, under + second * field},
         {"dmul then dsub", {OP_DMUL, OP_DSUB}, true, under - second * field},
         {"dmul then dmul", {OP_DMUL, OP_DMUL}, true, under * (second * field)},
+        {"dmul, dload_3, dmul, dadd", {OP_DMUL, OP_DLOAD_3, OP_DMUL, OP_DADD}, true, under + second * field * third},
+        {"dmul, dload 3, dmul, dsub", {OP_DMUL, OP_DLOAD, 3, OP_DMUL, OP_DSUB}, true, under - second * field * third},
+        {"dmul, dload_3, dmul", {OP_DMUL, OP_DLOAD_3, OP_DMUL}, false, under * field * third},
+        {"dmul, dload_3, ddiv", {OP_DMUL, OP_DLOAD_3, OP_DDIV}, false, under * field / third},
+        {"dmul, dload_3, dadd", {OP_DMUL, OP_DLOAD_3, OP_DADD}, false, under * field + third},
         {"no arithmetic", {OP_DSTORE_3, OP_POP2, OP_DLOAD_3}, false, field},
     };
     struct Source {
@@ -304,6 +310,7 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
             c.aload(1).ldc2Long(bits(field)).putfield("R", "d", "D");
             c.aload(1).aload(1).putfield("R", "self", "LR;");
             c.op(OP_ACONST_NULL).astore(6);
+            c.ldc2Long(bits(third)).op(OP_DSTORE_3);
             c.iconst(0).istore(2).label("loop");
             c.ldc2Long(bits(under));
             if (k.twoUnder) c.ldc2Long(bits(second));
