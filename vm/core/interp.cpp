@@ -120,6 +120,18 @@ static bool castAllowed(OBJECT o, ClassRecord* clazz) {
     return isSubclassOf(o->clazz, clazz) || isAssignableTo(o->clazz, clazz);
 }
 
+// The local a dload or dload_n at code reads, and the instruction's length; -1 when
+// the instruction is another.
+static inline int doubleLoadLocal(const uint8_t* code, int* length) {
+    uint8_t op = code[0];
+    if (op == OP_DLOAD) {
+        *length = 2;
+        return code[1];
+    }
+    *length = 1;
+    return (uint8_t)(op - OP_DLOAD_0) <= 3 ? op - OP_DLOAD_0 : -1;
+}
+
 [[noreturn]] static void illegalBytecode(int opcode) {
     mvSprintf(MessageBuffer, MESSAGE_BUFFER_SIZE, "Illegal bytecode %ld", opcode);
     fatalError(MessageBuffer);
@@ -522,6 +534,14 @@ op_dup : {
     if (__builtin_expect(op == OP_GETFIELD2_QUICK, 0) && top != 0) {
         moveTwoWords(sp + 1, &((OBJECT)(uintptr_t)top)->data[beS16(ip + 2)]);
         sp += 2;
+        // and the local the update works with next (o.d -= dx * ...), counted as alone
+        int loadLength;
+        int local = doubleLoadLocal(ip + 4, &loadLength);
+        if (local >= 0) {
+            moveTwoWords(sp + 1, lp + local);
+            sp += 2;
+            NEXT_COUNTED(4 + loadLength);
+        }
         NEXT(4);
     }
     sp[1] = top;
@@ -1323,11 +1343,10 @@ with_dmul : {
     // a product with a field multiplied at once by a local (dx * b.mass * mag): the
     // load and the second multiply join it, each counted as alone; the slice must
     // outlast the first two, the second multiply counts as MULTIPLY_THEN_SUM counts
-    uint8_t* load = ip + 1;
-    uint8_t loaded = load[0];
-    int local = loaded == OP_DLOAD ? load[1] : (uint8_t)(loaded - OP_DLOAD_0) <= 3 ? loaded - OP_DLOAD_0 : -1;
+    int loadLength;
+    int local = doubleLoadLocal(ip + 1, &loadLength);
     if (local >= 0) {
-        uint8_t* multiply = load + (loaded == OP_DLOAD ? 2 : 1);
+        uint8_t* multiply = ip + 1 + loadLength;
         if (*multiply == OP_DMUL && slice >= 2) {
             slice -= 2;
             setDouble(sp - 1, getDouble(sp - 1) * operand);

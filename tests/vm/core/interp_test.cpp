@@ -106,7 +106,8 @@ void recordFloatSliceEnd() {
 }
 
 // Every float instruction counts for the slice, also a product added at once, a square
-// root run without its native call, a product with a field multiplied by a local, an
+// root run without its native call, a product with a field multiplied by a local, a
+// local read with the field an update reads, an
 // arithmetic instruction run in one step with the double field read before it, an
 // element read in one step with the copy of its array and index or with the product and
 // sum behind it: with 6 counts a turn and
@@ -185,6 +186,18 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
          },
          {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
          "c4",
+         [](Code& c) { c.aload(4).getfield("Spin", "acc", "D").op(OP_DSTORE_2); }},
+        {"a double field update with a local read at once",
+         [](Code& c) {
+             c.label("c0").op(OP_DCONST_1);
+             c.label("c1").op(OP_POP2).aload(4).op(OP_DUP).getfield("Spin", "acc", "D").op(OP_DLOAD).u1(7);
+             c.label("c3").op(OP_DCONST_1);
+             c.label("c4").op(OP_DMUL);
+             c.label("c5").op(OP_DADD);
+             c.label("c6").putfield("Spin", "acc", "D");
+         },
+         {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
+         "c3",
          [](Code& c) { c.aload(4).getfield("Spin", "acc", "D").op(OP_DSTORE_2); }},
         {"an element multiplied and added",
          [](Code& c) {
