@@ -1036,7 +1036,7 @@ op_invokestatic_quick : {
         goto initialize;
     }
     // Math.sqrt, the one native of float-heavy loops, without the call; counted as a call
-    if (m->u.native == CoreHooks.squareRootNative && (m->accessFlags & ACC_NATIVE)) {
+    if ((m->accessFlags & ACC_NATIVE) && m->u.native == CoreHooks.squareRootNative) {
         setDouble(sp - 1, __builtin_sqrt(getDouble(sp - 1)));
         NEXT_COUNTED(3);
     }
