@@ -101,6 +101,14 @@ std::vector<SliceEnd> floatSliceEnds;
 // take the root without calling it.
 void unitRoot() {}
 
+// The last steps of the cases that add up in Spin.acc: the two values on top
+// multiplied, added to acc's value beneath them and stored back.
+void multiplyIntoAcc(Code& c) {
+    c.label("c4").op(OP_DMUL);
+    c.label("c5").op(OP_DADD);
+    c.label("c6").putfield("Spin", "acc", "D");
+}
+
 void recordFloatSliceEnd() {
     if (Regs.fp != nullptr) floatSliceEnds.push_back({Regs.locals[1], (int)(Regs.ip - Regs.fp->thisMethod->u.code)});
 }
@@ -126,6 +134,8 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         std::function<void(Code&)> epilogue;
     };
     auto none = [](Code&) {};
+    // the cases that add up in the field acc: the sum into local 2
+    auto accToSum = [](Code& c) { c.aload(4).getfield("Spin", "acc", "D").op(OP_DSTORE_2); };
     // sum = sum + f(1), the one step at c2 making f(1) of the 1 under it
     auto sumWith = [](std::function<void(Code&)> step) {
         return [step](Code& c) {
@@ -180,25 +190,21 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
              c.label("c1").aload(4).getfield("Spin", "one", "D");
              c.label("c2").op(OP_DMUL);
              c.label("c3").op(OP_DLOAD).u1(7);
-             c.label("c4").op(OP_DMUL);
-             c.label("c5").op(OP_DADD);
-             c.label("c6").putfield("Spin", "acc", "D");
+             multiplyIntoAcc(c);
          },
          {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
          "c4",
-         [](Code& c) { c.aload(4).getfield("Spin", "acc", "D").op(OP_DSTORE_2); }},
+         accToSum},
         {"a double field update with a local read at once",
          [](Code& c) {
              c.label("c0").op(OP_DCONST_1);
              c.label("c1").op(OP_POP2).aload(4).op(OP_DUP).getfield("Spin", "acc", "D").op(OP_DLOAD).u1(7);
              c.label("c3").op(OP_DCONST_1);
-             c.label("c4").op(OP_DMUL);
-             c.label("c5").op(OP_DADD);
-             c.label("c6").putfield("Spin", "acc", "D");
+             multiplyIntoAcc(c);
          },
          {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
          "c3",
-         [](Code& c) { c.aload(4).getfield("Spin", "acc", "D").op(OP_DSTORE_2); }},
+         accToSum},
         {"an element multiplied and added",
          [](Code& c) {
              c.label("c0").aload(5).iconst(0).op(OP_DUP2).op(OP_DALOAD);
