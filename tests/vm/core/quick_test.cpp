@@ -360,6 +360,8 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
         int32_t expected;
     };
     auto intElement1 = [](Code& c) { c.aload(1).iload(5).op(OP_IALOAD); };
+    // behind a branch whose offset (8) reaches the bipush 22: 11 when not taken
+    auto elevenOrTaken22 = [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); };
     const std::vector<Case> cases = {
         {"dup2 iaload",
          [](Code& c) { c.aload(1).iload(5).op(OP_DUP2); },
@@ -407,22 +409,22 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
         {"baload ifeq taken",
          [](Code& c) { c.aload(2).iconst(0).op(OP_BALOAD); },
          {OP_IFEQ, 0, 8},
-         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         elevenOrTaken22,
          22},
         {"baload ifeq not taken",
          [](Code& c) { c.aload(2).iconst(1).op(OP_BALOAD); },
          {OP_IFEQ, 0, 8},
-         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         elevenOrTaken22,
          11},
         {"baload ifne taken",
          [](Code& c) { c.aload(2).iconst(1).op(OP_BALOAD); },
          {OP_IFNE, 0, 8},
-         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         elevenOrTaken22,
          22},
         {"baload ifne not taken",
          [](Code& c) { c.aload(2).iconst(2).op(OP_BALOAD); },
          {OP_IFNE, 0, 8},
-         [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); },
+         elevenOrTaken22,
          11},
         // the element is read before the test: a bad index raises at the baload itself
         {"baload ifeq, index past the end",
