@@ -120,16 +120,36 @@ static bool castAllowed(OBJECT o, ClassRecord* clazz) {
     return isSubclassOf(o->clazz, clazz) || isAssignableTo(o->clazz, clazz);
 }
 
-// The local a dload or dload_n at code reads, and the instruction's length; -1 when
-// the instruction is another.
-static inline int doubleLoadLocal(const uint8_t* code, int* length) {
+// The local a load at code reads (longForm with its index, or one of the four short
+// forms from shortBase), and the instruction's length; -1 when the instruction is another.
+static inline int loadLocal(const uint8_t* code, uint8_t longForm, uint8_t shortBase, int* length) {
     uint8_t op = code[0];
-    if (op == OP_DLOAD) {
+    if (op == longForm) {
         *length = 2;
         return code[1];
     }
     *length = 1;
-    return (uint8_t)(op - OP_DLOAD_0) <= 3 ? op - OP_DLOAD_0 : -1;
+    return (uint8_t)(op - shortBase) <= 3 ? op - shortBase : -1;
+}
+
+static inline int doubleLoadLocal(const uint8_t* code, int* length) {
+    return loadLocal(code, OP_DLOAD, OP_DLOAD_0, length);
+}
+
+// The bytes behind the element read of a[i] += c * b[j] with c, b and j in locals, the
+// update's tail: c's, b's and j's locals in locals[] and the length up to the dastore,
+// which is the last; 0 when the code is another.
+static int elementUpdateTail(const uint8_t* code, int locals[3]) {
+    int length, at = 0;
+    if ((locals[0] = doubleLoadLocal(code, &length)) < 0) return 0;
+    at += length;
+    if ((locals[1] = loadLocal(code + at, OP_ALOAD, OP_ALOAD_0, &length)) < 0) return 0;
+    at += length;
+    if ((locals[2] = loadLocal(code + at, OP_ILOAD, OP_ILOAD_0, &length)) < 0) return 0;
+    at += length;
+    bool tail =
+        code[at] == OP_DALOAD && code[at + 1] == OP_DMUL && code[at + 2] == OP_DADD && code[at + 3] == OP_DASTORE;
+    return tail ? at + 4 : 0;
 }
 
 [[noreturn]] static void illegalBytecode(int opcode) {
@@ -578,7 +598,27 @@ op_dup2:
             sp++;
             NEXT(1);
         }
-        moveTwoWords(sp + 1, &a->u.cdata[2 * (uintptr_t)i]);
+        cell* element = &a->u.cdata[2 * (uintptr_t)i];
+        // a[i] += c * b[j]: the whole update in one step when the slice outlasts its first
+        // five counted instructions (the read, dload, daload, dmul, dadd; the dastore is
+        // the sixth) and b[j] exists; otherwise instruction by instruction, which raises
+        // at the second read. The array and index were checked by the first read.
+        if (slice >= 5) {
+            int locals[3];
+            int tail = elementUpdateTail(ip + 1, locals);
+            if (tail != 0) {
+                ArrayObject* b = (ArrayObject*)(uintptr_t)lp[locals[1]];
+                uint32_t j = (uint32_t)lp[locals[2]];
+                if (b != nullptr && j < b->length) {
+                    double product = getDouble(lp + locals[0]) * getDouble(&b->u.cdata[2 * (uintptr_t)j]);
+                    setDouble(element, getDouble(element) + product);
+                    slice -= 5;
+                    sp -= 2;
+                    NEXT_COUNTED(1 + tail);
+                }
+            }
+        }
+        moveTwoWords(sp + 1, element);
         sp += 2;
         ip++;
         RESCHEDULE();

@@ -118,7 +118,7 @@ void recordFloatSliceEnd() {
 // local read with the field an update reads, an
 // arithmetic instruction run in one step with the double field read before it, an
 // element read in one step with the copy of its array and index or with the product and
-// sum behind it: with 6 counts a turn and
+// sum behind it, a whole element update a[i] += c * b[j]: with 6 (or 8) counts a turn and
 // 1001 a slice, the slice ends at every place after a counting instruction in turn,
 // between two instructions run as one step too, and always after exactly 1001 counts. The
 // field read itself counts nothing, so no slice ends right behind it.
@@ -132,6 +132,9 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         const char* mustSee;  // a place between two instructions that may run as one step
         // after the loop: leaves the sum in local 2
         std::function<void(Code&)> epilogue;
+        // counts a turn, the loop's branch among them; prime to 1001, so that slices end
+        // at every place in turn
+        int turnCounts = 6;
     };
     auto none = [](Code&) {};
     // the cases that add up in the field acc: the sum into local 2
@@ -217,6 +220,21 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
          {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}},
          "c2",
          [](Code& c) { c.aload(5).iconst(0).op(OP_DALOAD).op(OP_DSTORE_2); }},
+        {"an element updated by a product of a local and an element",
+         [](Code& c) {
+             c.label("c0").aload(5).iconst(0).op(OP_DUP2).op(OP_DALOAD);
+             c.label("c1").op(OP_DLOAD).u1(7);
+             c.label("c2").aload(6).iload(9).op(OP_DALOAD);
+             c.label("c3").op(OP_DMUL);
+             c.label("c4").op(OP_DADD);
+             c.label("c5").op(OP_DASTORE);
+             c.label("c6").op(OP_DCONST_1);
+             c.label("c7").op(OP_POP2);
+         },
+         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}, {"c6", 6}, {"c7", 7}},
+         "c2",
+         [](Code& c) { c.aload(5).iconst(0).op(OP_DALOAD).op(OP_DSTORE_2); },
+         8},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -225,12 +243,12 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         t.field("sum", "I", ACC_STATIC).field("one", "D").field("acc", "D");
         t.nativeMethod("root", "(D)D", ACC_STATIC, unitRoot);
         t.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
-        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(9).code;
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(10).code;
         c.newObject("Spin").op(OP_DUP).invokespecial("Spin", "<init>", "()V").astore(4);
         c.iconst(1).newarray(T_DOUBLE).astore(5);
         c.iconst(1).newarray(T_DOUBLE).op(OP_DUP).iconst(0).op(OP_DCONST_1).op(OP_DASTORE).astore(6);
         c.aload(4).op(OP_DCONST_1).putfield("Spin", "one", "D");
-        c.op(OP_DCONST_1).op(OP_DSTORE).u1(7);
+        c.op(OP_DCONST_1).op(OP_DSTORE).u1(7).iconst(0).istore(9);
         c.iconst(0).istore(1).op(OP_DCONST_0).op(OP_DSTORE_2);
         c.label("loop").iinc(1, 1);
         k.body(c);
@@ -259,7 +277,8 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
             // at the loop's head the last turn's branch has counted: turn e.turn is complete
             bool atHead = e.offset == loop;
             ASSERT_TRUE(atHead || countsAt.count(e.offset)) << "slice " << i << " ended at offset " << e.offset;
-            int64_t counted = atHead ? 6 * (int64_t)e.turn : 6 * (int64_t)(e.turn - 1) + countsAt[e.offset];
+            int64_t turn = k.turnCounts;
+            int64_t counted = atHead ? turn * e.turn : turn * (e.turn - 1) + countsAt[e.offset];
             placesSeen.insert(e.offset);
             if (previous >= 0) {
                 EXPECT_EQ(counted - previous, 1001) << "slice " << i;
@@ -267,7 +286,7 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
             previous = counted;
         }
         EXPECT_EQ(placesSeen.count(c.labelAt(k.mustSee)), 1u) << "no slice ended at " << k.mustSee;
-        EXPECT_EQ(placesSeen.size(), 6u);
+        EXPECT_EQ(placesSeen.size(), (size_t)k.turnCounts);
     }
 }
 

@@ -346,11 +346,12 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
 // with the element's read, a 0 or 1 with its store into a byte array, a byte element
 // with the test behind it, a sum with the store of it, an element of two locals with its
 // store into another element or a local, a double element with the product (and sum)
-// behind it. Each gives the result of the two
-// instructions, and a bad array or index raises at the second: only it lies in the
-// handlers' range, so an exception raised at the first would end the run. Locals: 1 an
-// int[] {10, 20, 30}, 2 a byte[] {0, 1, 0}, 3 a double[] {1.5, 2.5}, 4 null, 5 = 1,
-// 6 = 7; the body leaves an int, -100 for a bad index, -99 for a null array.
+// behind it, and a whole update a[i] += c * b[j] behind the copy. Each gives the result
+// of the instructions apart, and a bad array or index raises at the second: only it lies
+// in the handlers' range, so an exception raised at the first would end the run. Locals:
+// 1 an int[] {10, 20, 30}, 2 a byte[] {0, 1, 0}, 3 a double[] {1.5, 2.5}, 4 null, 5 = 1,
+// 6 = 7, 9 the double 3.0, 11 = 0; the body leaves an int, -100 for a bad index, -99 for
+// a null array.
 TEST(QuickOpcodes, PairsRunAsOneStep) {
     struct Case {
         const char* name;
@@ -361,6 +362,11 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
     };
     auto intElement1 = [](Code& c) { c.aload(1).iload(5).op(OP_IALOAD); };
     // behind a branch whose offset (8) reaches the bipush 22: 11 when not taken
+    auto doubleElement1 = [](Code& c) { c.aload(3).iload(5).op(OP_DALOAD).op(OP_D2I); };
+    // a[1] += c * b[j] up to b[j]'s read, with b and j in the locals given
+    auto updateUpToSecondRead = [](Code& c, int array, int index) {
+        c.aload(3).iload(5).op(OP_DUP2).op(OP_DALOAD).local(OP_DLOAD_0, OP_DLOAD, 9).aload(array).iload(index);
+    };
     auto elevenOrTaken22 = [](Code& c) { c.bipush(11).branch(OP_GOTO, "joined").bipush(22).label("joined"); };
     const std::vector<Case> cases = {
         {"dup2 iaload",
@@ -386,6 +392,28 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
          {OP_DALOAD},
          [](Code& c) { c.op(OP_POP2).op(OP_POP2).iconst(0); },
          -99},
+        // a[i] += c * b[j] in one step: 2.5 + 3.0 * 1.5 (c in local 9, j in local 11)
+        {"dup2 daload, then a product of a local and an element added and stored",
+         [](Code& c) { c.aload(3).iload(5).op(OP_DUP2); },
+         {OP_DALOAD, OP_DLOAD, 9, OP_ALOAD_3, OP_ILOAD, 11, OP_DALOAD, OP_DMUL, OP_DADD, OP_DASTORE},
+         doubleElement1,
+         7},
+        {"dup2 daload, then a product subtracted: instruction by instruction",
+         [](Code& c) { c.aload(3).iload(5).op(OP_DUP2); },
+         {OP_DALOAD, OP_DLOAD, 9, OP_ALOAD_3, OP_ILOAD, 11, OP_DALOAD, OP_DMUL, OP_DSUB, OP_DASTORE},
+         doubleElement1,
+         -2},
+        // the second array and index are checked only at their own read, which raises
+        {"dup2 daload, then a product with an element of a null array",
+         [&](Code& c) { updateUpToSecondRead(c, 4, 11); },
+         {OP_DALOAD},
+         [](Code& c) { c.op(OP_DMUL).op(OP_DADD).op(OP_DASTORE).iconst(0); },
+         -99},
+        {"dup2 daload, then a product with an element past the end",
+         [&](Code& c) { updateUpToSecondRead(c, 3, 6); },
+         {OP_DALOAD},
+         [](Code& c) { c.op(OP_DMUL).op(OP_DADD).op(OP_DASTORE).iconst(0); },
+         -100},
         {"iconst_1 bastore",
          [](Code& c) { c.aload(2).iconst(0).iconst(1); },
          {OP_BASTORE},
@@ -489,7 +517,7 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
         Vm vm;
         ClassSpec& t = vm.cls("T");
         t.field("r", "I", ACC_STATIC);
-        MethodSpec& main = t.method("main", MAIN_SIG, MAIN_FLAGS).locals(9);
+        MethodSpec& main = t.method("main", MAIN_SIG, MAIN_FLAGS).locals(12);
         Code& c = main.code;
         c.iconst(3).newarray(T_INT).astore(1);
         for (int i = 0; i < 3; i++) c.aload(1).iconst(i).bipush((int8_t)(10 * (i + 1))).op(OP_IASTORE);
@@ -498,6 +526,7 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
         c.aload(3).iconst(0).ldc2Long(0x3FF8000000000000).op(OP_DASTORE);
         c.aload(3).iconst(1).ldc2Long(0x4004000000000000).op(OP_DASTORE);
         c.op(OP_ACONST_NULL).astore(4).iconst(1).istore(5).iconst(7).istore(6);
+        c.ldc2Long(0x4008000000000000).local(OP_DSTORE_0, OP_DSTORE, 9).iconst(0).istore(11);
         k.before(c);
         c.label("from");
         for (uint8_t b : k.second) c.u1(b);
