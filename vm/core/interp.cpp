@@ -152,6 +152,22 @@ static int elementUpdateTail(const uint8_t* code, int locals[3]) {
     return tail ? at + 4 : 0;
 }
 
+// The bytes behind an update's local in o.f -= d * b.g * m (or +=), b and m in locals:
+// b's local, g's slot and m's local in update[], and the address of the putfield that
+// ends it, whose sum is the byte before; nullptr when the code is another.
+static const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3]) {
+    int length;
+    if ((update[0] = loadLocal(code, OP_ALOAD, OP_ALOAD_0, &length)) < 0) return nullptr;
+    code += length;
+    if (code[0] != OP_GETFIELD2_QUICK || code[3] != OP_DMUL) return nullptr;
+    update[1] = beS16(code + 1);
+    code += 4;
+    if ((update[2] = doubleLoadLocal(code, &length)) < 0) return nullptr;
+    code += length;
+    bool tail = code[0] == OP_DMUL && (code[1] == OP_DADD || code[1] == OP_DSUB) && code[2] == OP_PUTFIELD2_QUICK;
+    return tail ? code + 2 : nullptr;
+}
+
 [[noreturn]] static void illegalBytecode(int opcode) {
     mvSprintf(MessageBuffer, MESSAGE_BUFFER_SIZE, "Illegal bytecode %ld", opcode);
     fatalError(MessageBuffer);
@@ -552,11 +568,34 @@ op_dup : {
     cell top = sp[0];
     uint8_t op = ip[1];
     if (__builtin_expect(op == OP_GETFIELD2_QUICK, 0) && top != 0) {
-        moveTwoWords(sp + 1, &((OBJECT)(uintptr_t)top)->data[beS16(ip + 2)]);
-        sp += 2;
+        OBJECT o = (OBJECT)(uintptr_t)top;
+        cell* field = &o->data[beS16(ip + 2)];
         // and the local the update works with next (o.d -= dx * ...), counted as alone
         int loadLength;
         int local = doubleLoadLocal(ip + 4, &loadLength);
+        // o.f -= d * b.g * m (or +=) with d, b and m in locals: the whole update in one
+        // step when the slice outlasts its five counted instructions (dload, dmul, dload,
+        // dmul and the sum; the store behind them counts nothing, so a slice ending at the
+        // sum ends before it) and b is there; otherwise instruction by instruction, which
+        // raises at b's field read
+        if (local >= 0 && slice >= 5) {
+            int update[3];
+            const uint8_t* tail = fieldUpdateTail(ip + 4 + loadLength, update);
+            if (tail != nullptr) {
+                OBJECT b = (OBJECT)(uintptr_t)lp[update[0]];
+                if (b != nullptr) {
+                    double product = getDouble(lp + local) * getDouble(&b->data[update[1]]) * getDouble(lp + update[2]);
+                    double value = getDouble(field);
+                    setDouble(&o->data[beS16(tail + 1)], tail[-1] == OP_DADD ? value + product : value - product);
+                    slice -= 5;
+                    sp--;
+                    ip = (uint8_t*)tail;
+                    NEXT(3);
+                }
+            }
+        }
+        moveTwoWords(sp + 1, field);
+        sp += 2;
         if (local >= 0) {
             moveTwoWords(sp + 1, lp + local);
             sp += 2;

@@ -115,7 +115,7 @@ void recordFloatSliceEnd() {
 
 // Every float instruction counts for the slice, also a product added at once, a square
 // root run without its native call, a product with a field multiplied by a local, a
-// local read with the field an update reads, an
+// local read with the field an update reads, a whole field update o.f += d * b.g * m, an
 // arithmetic instruction run in one step with the double field read before it, an
 // element read in one step with the copy of its array and index or with the product and
 // sum behind it, a whole element update a[i] += c * b[j]: with 6 (or 8) counts a turn and
@@ -207,6 +207,17 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
          },
          {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
          "c3",
+         accToSum},
+        {"a double field update by a product of a local, a field and a local",
+         [](Code& c) {
+             c.label("c0").aload(4).op(OP_DUP).getfield("Spin", "acc", "D").op(OP_DLOAD).u1(7);
+             c.label("c1").aload(4).getfield("Spin", "one", "D");
+             c.label("c2").op(OP_DMUL);
+             c.label("c3").op(OP_DLOAD).u1(7);
+             multiplyIntoAcc(c);
+         },
+         {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
+         "c1",
          accToSum},
         {"an element multiplied and added",
          [](Code& c) {

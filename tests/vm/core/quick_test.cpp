@@ -342,6 +342,87 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
     }
 }
 
+// A double field update o.f -= d * b.g * m (or +=) behind the copy of o, with d, b and m
+// in locals, runs in one step: the result is the instructions' own, in their order (the
+// values make a product taken in another order show in the bits), the sum may go to
+// another field, and a null b raises at its field read (only it lies in the handler's
+// range). A tail that differs anywhere runs instruction by instruction. Locals: 1 an R
+// (d = 0.001, g = -1.25), 3 = 0.3, 5 another R (g = 0.1), 6 null, 7 = 0.1; three turns,
+// so that the reads are rewritten after the first.
+TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
+    const double d0 = 0.001, g1 = -1.25, g5 = 0.1, local3 = 0.3, local7 = 0.1;
+    struct Case {
+        const char* name;
+        std::function<void(Code&)> tail;             // behind aload_1, dup, getfield d
+        std::function<void(double&, double&)> turn;  // one turn's change to R's d and e
+        bool raises;
+    };
+    auto update = [](int d, int b, int m, uint8_t sum, const char* field, uint8_t second = OP_DMUL) {
+        return [=](Code& c) {
+            c.local(OP_DLOAD_0, OP_DLOAD, d);
+            c.aload(b).label("from").getfield("R", "g", "D").label("to");
+            c.op(OP_DMUL).local(OP_DLOAD_0, OP_DLOAD, m).op(second).op(sum).putfield("R", field, "D");
+        };
+    };
+    const std::vector<Case> cases = {
+        {"d -= local7 * b.g * local3", update(7, 5, 3, OP_DSUB, "d"),
+         [&](double& d, double&) { d = d - local7 * g5 * local3; }, false},
+        {"d += local3 * o.g * local7", update(3, 1, 7, OP_DADD, "d"),
+         [&](double& d, double&) { d = d + local3 * g1 * local7; }, false},
+        {"e = d - local7 * b.g * local3", update(7, 5, 3, OP_DSUB, "e"),
+         [&](double& d, double& e) { e = d - local7 * g5 * local3; }, false},
+        {"a division in place of the second product", update(7, 5, 3, OP_DSUB, "d", OP_DDIV),
+         [&](double& d, double&) { d = d - local7 * g5 / local3; }, false},
+        {"b null", update(7, 6, 3, OP_DSUB, "d"), [](double&, double&) {}, true},
+    };
+    auto bits = [](double v) {
+        int64_t b;
+        memcpy(&b, &v, 8);
+        return b;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Vm vm;
+        ClassSpec& r = vm.cls("R");
+        r.field("d", "D").field("e", "D").field("g", "D");
+        r.field("outD", "D", ACC_STATIC).field("outE", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
+        r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+        MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(9);
+        Code& c = main.code;
+        c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
+        c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(5);
+        c.aload(1).ldc2Long(bits(d0)).putfield("R", "d", "D");
+        c.aload(1).ldc2Long(bits(g1)).putfield("R", "g", "D");
+        c.aload(5).ldc2Long(bits(g5)).putfield("R", "g", "D");
+        c.op(OP_ACONST_NULL).astore(6);
+        c.ldc2Long(bits(local3)).op(OP_DSTORE_3).ldc2Long(bits(local7)).local(OP_DSTORE_0, OP_DSTORE, 7);
+        c.iconst(0).istore(2).label("loop");
+        c.aload(1).op(OP_DUP).getfield("R", "d", "D");
+        k.tail(c);
+        c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop");
+        c.aload(1).getfield("R", "d", "D").putstatic("R", "outD", "D");
+        c.aload(1).getfield("R", "e", "D").putstatic("R", "outE", "D").op(OP_RETURN);
+        // the values beneath b are dropped with the frame's stack
+        c.label("caught").op(OP_POP).getstatic("R", "caught", "I").iconst(1).op(OP_IADD);
+        c.putstatic("R", "caught", "I").branch(OP_GOTO, "join");
+        main.handler("from", "to", "caught", "java/lang/NullPointerException");
+        int64_t outD = 0, outE = 0;
+        int32_t caught = 0;
+        vm.afterRun = [&] {
+            memcpy(&outD, vm.staticAddress("R", "outD"), 8);
+            memcpy(&outE, vm.staticAddress("R", "outE"), 8);
+            caught = *vm.staticAddress("R", "caught");
+        };
+        RunResult result = vm.run("R");
+        EXPECT_EQ(result.exitCode, 0) << result.trace;
+        double d = d0, e = 0;
+        for (int i = 0; i < 3; i++) k.turn(d, e);
+        EXPECT_EQ(caught, k.raises ? 3 : 0);
+        EXPECT_EQ(outD, bits(d)) << "d should be " << d;
+        EXPECT_EQ(outE, bits(e)) << "e should be " << e;
+    }
+}
+
 // Pairs the loop runs as one step: an array and index copied for an element's update
 // with the element's read, a 0 or 1 with its store into a byte array, a byte element
 // with the test behind it, a sum with the store of it, an element of two locals with its
