@@ -139,7 +139,15 @@ static inline int doubleLoadLocal(const uint8_t* code, int* length) {
 // The bytes behind the element read of a[i] += c * b[j] with c, b and j in locals, the
 // update's tail: c's, b's and j's locals in locals[] and the length up to the dastore,
 // which is the last; 0 when the code is another.
-static int elementUpdateTail(const uint8_t* code, int locals[3]) {
+static inline int elementUpdateTail(const uint8_t* code, int locals[3]) {
+    // most often every local has its long form: fixed places, no decoding
+    if (code[0] == OP_DLOAD && code[2] == OP_ALOAD && code[4] == OP_ILOAD && code[6] == OP_DALOAD &&
+        code[7] == OP_DMUL && code[8] == OP_DADD && code[9] == OP_DASTORE) {
+        locals[0] = code[1];
+        locals[1] = code[3];
+        locals[2] = code[5];
+        return 10;
+    }
     int length, at = 0;
     if ((locals[0] = doubleLoadLocal(code, &length)) < 0) return 0;
     at += length;
@@ -155,7 +163,15 @@ static int elementUpdateTail(const uint8_t* code, int locals[3]) {
 // The bytes behind an update's local in o.f -= d * b.g * m (or +=), b and m in locals:
 // b's local, g's slot and m's local in update[], and the address of the putfield that
 // ends it, whose sum is the byte before; nullptr when the code is another.
-static const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3]) {
+static inline const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3]) {
+    // most often both locals have their long forms: fixed places, no decoding
+    if (code[0] == OP_ALOAD && code[2] == OP_GETFIELD2_QUICK && code[5] == OP_DMUL && code[6] == OP_DLOAD &&
+        code[8] == OP_DMUL && (code[9] == OP_DADD || code[9] == OP_DSUB) && code[10] == OP_PUTFIELD2_QUICK) {
+        update[0] = code[1];
+        update[1] = beS16(code + 3);
+        update[2] = code[7];
+        return code + 10;
+    }
     int length;
     if ((update[0] = loadLocal(code, OP_ALOAD, OP_ALOAD_0, &length)) < 0) return nullptr;
     code += length;

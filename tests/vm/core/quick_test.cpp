@@ -347,8 +347,9 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
 // values make a product taken in another order show in the bits), the sum may go to
 // another field, and a null b raises at its field read (only it lies in the handler's
 // range). A tail that differs anywhere runs instruction by instruction. Locals: 1 an R
-// (d = 0.001, g = -1.25), 3 = 0.3, 5 another R (g = 0.1), 6 null, 7 = 0.1; three turns,
-// so that the reads are rewritten after the first.
+// (d = 0.001, g = -1.25), 3 and 9 = 0.3, 5 another R (g = 0.1), 6 null, 7 = 0.1; three
+// turns, so that the reads are rewritten after the first. Locals from 4 up have the long
+// forms of their loads, those below 4 the short ones.
 TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
     const double d0 = 0.001, g1 = -1.25, g5 = 0.1, local3 = 0.3, local7 = 0.1;
     struct Case {
@@ -365,15 +366,18 @@ TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
         };
     };
     const std::vector<Case> cases = {
+        {"d -= local7 * b.g * local9", update(7, 5, 9, OP_DSUB, "d"),
+         [&](double& d, double&) { d = d - local7 * g5 * local3; }, false},
         {"d -= local7 * b.g * local3", update(7, 5, 3, OP_DSUB, "d"),
          [&](double& d, double&) { d = d - local7 * g5 * local3; }, false},
         {"d += local3 * o.g * local7", update(3, 1, 7, OP_DADD, "d"),
          [&](double& d, double&) { d = d + local3 * g1 * local7; }, false},
-        {"e = d - local7 * b.g * local3", update(7, 5, 3, OP_DSUB, "e"),
+        {"e = d - local7 * b.g * local9", update(7, 5, 9, OP_DSUB, "e"),
          [&](double& d, double& e) { e = d - local7 * g5 * local3; }, false},
-        {"a division in place of the second product", update(7, 5, 3, OP_DSUB, "d", OP_DDIV),
+        {"a division in place of the second product", update(7, 5, 9, OP_DSUB, "d", OP_DDIV),
          [&](double& d, double&) { d = d - local7 * g5 / local3; }, false},
-        {"b null", update(7, 6, 3, OP_DSUB, "d"), [](double&, double&) {}, true},
+        {"b null", update(7, 6, 9, OP_DSUB, "d"), [](double&, double&) {}, true},
+        {"b null, short forms", update(3, 6, 3, OP_DADD, "d"), [](double&, double&) {}, true},
     };
     auto bits = [](double v) {
         int64_t b;
@@ -387,10 +391,11 @@ TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
         r.field("d", "D").field("e", "D").field("g", "D");
         r.field("outD", "D", ACC_STATIC).field("outE", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
         r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
-        MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(9);
+        MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(11);
         Code& c = main.code;
         c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
         c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(5);
+        c.ldc2Long(bits(local3)).local(OP_DSTORE_0, OP_DSTORE, 9);
         c.aload(1).ldc2Long(bits(d0)).putfield("R", "d", "D");
         c.aload(1).ldc2Long(bits(g1)).putfield("R", "g", "D");
         c.aload(5).ldc2Long(bits(g5)).putfield("R", "g", "D");
@@ -431,8 +436,8 @@ TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
 // of the instructions apart, and a bad array or index raises at the second: only it lies
 // in the handlers' range, so an exception raised at the first would end the run. Locals:
 // 1 an int[] {10, 20, 30}, 2 a byte[] {0, 1, 0}, 3 a double[] {1.5, 2.5}, 4 null, 5 = 1,
-// 6 = 7, 9 the double 3.0, 11 = 0; the body leaves an int, -100 for a bad index, -99 for
-// a null array.
+// 6 = 7, 9 the double 3.0, 11 = 0, 12 the double[] of 3 again; the body leaves an int,
+// -100 for a bad index, -99 for a null array.
 TEST(QuickOpcodes, PairsRunAsOneStep) {
     struct Case {
         const char* name;
@@ -479,9 +484,19 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
          {OP_DALOAD, OP_DLOAD, 9, OP_ALOAD_3, OP_ILOAD, 11, OP_DALOAD, OP_DMUL, OP_DADD, OP_DASTORE},
          doubleElement1,
          7},
+        {"dup2 daload, then the same update with every local in its long form",
+         [](Code& c) { c.aload(3).iload(5).op(OP_DUP2); },
+         {OP_DALOAD, OP_DLOAD, 9, OP_ALOAD, 12, OP_ILOAD, 11, OP_DALOAD, OP_DMUL, OP_DADD, OP_DASTORE},
+         doubleElement1,
+         7},
         {"dup2 daload, then a product subtracted: instruction by instruction",
          [](Code& c) { c.aload(3).iload(5).op(OP_DUP2); },
          {OP_DALOAD, OP_DLOAD, 9, OP_ALOAD_3, OP_ILOAD, 11, OP_DALOAD, OP_DMUL, OP_DSUB, OP_DASTORE},
+         doubleElement1,
+         -2},
+        {"dup2 daload, then a product subtracted, long forms: instruction by instruction",
+         [](Code& c) { c.aload(3).iload(5).op(OP_DUP2); },
+         {OP_DALOAD, OP_DLOAD, 9, OP_ALOAD, 12, OP_ILOAD, 11, OP_DALOAD, OP_DMUL, OP_DSUB, OP_DASTORE},
          doubleElement1,
          -2},
         // the second array and index are checked only at their own read, which raises
@@ -598,7 +613,7 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
         Vm vm;
         ClassSpec& t = vm.cls("T");
         t.field("r", "I", ACC_STATIC);
-        MethodSpec& main = t.method("main", MAIN_SIG, MAIN_FLAGS).locals(12);
+        MethodSpec& main = t.method("main", MAIN_SIG, MAIN_FLAGS).locals(13);
         Code& c = main.code;
         c.iconst(3).newarray(T_INT).astore(1);
         for (int i = 0; i < 3; i++) c.aload(1).iconst(i).bipush((int8_t)(10 * (i + 1))).op(OP_IASTORE);
@@ -607,7 +622,7 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
         c.aload(3).iconst(0).ldc2Long(0x3FF8000000000000).op(OP_DASTORE);
         c.aload(3).iconst(1).ldc2Long(0x4004000000000000).op(OP_DASTORE);
         c.op(OP_ACONST_NULL).astore(4).iconst(1).istore(5).iconst(7).istore(6);
-        c.ldc2Long(0x4008000000000000).local(OP_DSTORE_0, OP_DSTORE, 9).iconst(0).istore(11);
+        c.ldc2Long(0x4008000000000000).local(OP_DSTORE_0, OP_DSTORE, 9).iconst(0).istore(11).aload(3).astore(12);
         k.before(c);
         c.label("from");
         for (uint8_t b : k.second) c.u1(b);
