@@ -261,6 +261,11 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
             ip = following;                           \
             goto* target;                             \
         }                                             \
+        if (*following == OP_ALOAD) {                 \
+            operand = getDouble(source);              \
+            ip = following;                           \
+            goto fieldThenObject;                     \
+        }                                             \
         moveTwoWords(sp + 1, source);                 \
         sp += 2;                                      \
         ip = following;                               \
@@ -1357,6 +1362,22 @@ op_dconst_1:
 op_fload:
     FLOATING(OP_FLOAD);
 op_dload:
+    // a square (dx * dx) in one step, and the sum it goes into at once as in the multiply's
+    // own handler; each instruction counts as alone, so the slice must outlast both loads
+    if (ip[2] == OP_DLOAD && ip[3] == ip[1] && ip[4] == OP_DMUL && slice >= 2) {
+        slice -= 2;
+        double x = getDouble(lp + ip[1]);
+        double square = x * x;
+        if (slice != 0 && (ip[5] == OP_DADD || ip[5] == OP_DSUB)) {
+            slice--;
+            double sum = getDouble(sp - 1);
+            setDouble(sp - 1, ip[5] == OP_DADD ? sum + square : sum - square);
+            NEXT_COUNTED(6);
+        }
+        setDouble(sp + 1, square);
+        sp += 2;
+        NEXT_COUNTED(5);
+    }
     FLOATING(OP_DLOAD);
 op_fload_0:
     FLOATING(OP_FLOAD_0);
@@ -1423,6 +1444,24 @@ op_fmul:
         sp = at + 1;                                                             \
         NEXT_COUNTED(n);                                                         \
     } while (0)
+// A double field read (in operand) with another object pushed behind it, ip at its aload:
+// a difference or sum of the two objects' fields stored at once into a local (dx = a.x -
+// b.x) goes in one step, the arithmetic and the store each counted as alone, while the
+// slice outlasts the first; a null object takes the ordinary road, which raises at its
+// field read.
+fieldThenObject:
+    if (ip[2] == OP_GETFIELD2_QUICK && (ip[5] == OP_DSUB || ip[5] == OP_DADD) && ip[6] == OP_DSTORE && slice != 0) {
+        OBJECT b = (OBJECT)(uintptr_t)lp[ip[1]];
+        if (b != nullptr) {
+            double second = getDouble(&b->data[beS16(ip + 3)]);
+            setDouble(lp + ip[7], ip[5] == OP_DSUB ? operand - second : operand + second);
+            slice--;
+            NEXT_COUNTED(8);
+        }
+    }
+    setDouble(sp + 1, operand);
+    sp += 2;
+    DISPATCH();
 op_dmul:
     MULTIPLY_THEN_SUM(sp - 3, getDouble(sp - 1), 1);
 with_dadd:

@@ -118,7 +118,8 @@ void recordFloatSliceEnd() {
 // local read with the field an update reads, a whole field update o.f += d * b.g * m, an
 // arithmetic instruction run in one step with the double field read before it, an
 // element read in one step with the copy of its array and index or with the product and
-// sum behind it, a whole element update a[i] += c * b[j]: with 6 (or 8) counts a turn and
+// sum behind it, a whole element update a[i] += c * b[j], a difference of two fields
+// stored into a local, a square of a local added: with 6 (or 8) counts a turn and
 // 1001 a slice, the slice ends at every place after a counting instruction in turn,
 // between two instructions run as one step too, and always after exactly 1001 counts. The
 // field read itself counts nothing, so no slice ends right behind it.
@@ -219,6 +220,37 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
          {{"c1", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}},
          "c1",
          accToSum},
+        {"a difference of two fields stored into a local",
+         [](Code& c) {
+             c.label("c0").aload(4).getfield("Spin", "one", "D").aload(4).getfield("Spin", "zero", "D");
+             c.label("c1").op(OP_DSUB);
+             c.label("c2").op(OP_DSTORE).u1(7);
+             c.label("c3").op(OP_DLOAD_2);
+             c.label("c4").op(OP_DLOAD).u1(7);
+             c.label("c5").op(OP_DADD);
+             c.label("c6").op(OP_DSTORE_2);
+             c.label("c7").op(OP_DCONST_1);
+             c.label("c8").op(OP_POP2);
+         },
+         {{"c2", 1}, {"c3", 2}, {"c4", 3}, {"c5", 4}, {"c6", 5}, {"c7", 6}, {"c8", 7}},
+         "c2",
+         none,
+         8},
+        {"a square of a local added",
+         [](Code& c) {
+             c.label("c0").op(OP_DLOAD_2);
+             c.label("c1").op(OP_DLOAD).u1(7);
+             c.label("c2").op(OP_DLOAD).u1(7);
+             c.label("c3").op(OP_DMUL);
+             c.label("c4").op(OP_DADD);
+             c.label("c5").op(OP_DSTORE_2);
+             c.label("c6").op(OP_DCONST_1);
+             c.label("c7").op(OP_POP2);
+         },
+         {{"c1", 1}, {"c2", 2}, {"c3", 3}, {"c4", 4}, {"c5", 5}, {"c6", 6}, {"c7", 7}},
+         "c2",
+         none,
+         8},
         {"an element multiplied and added",
          [](Code& c) {
              c.label("c0").aload(5).iconst(0).op(OP_DUP2).op(OP_DALOAD);
@@ -251,7 +283,7 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         SCOPED_TRACE(k.name);
         Vm vm;
         ClassSpec& t = vm.cls("Spin");
-        t.field("sum", "I", ACC_STATIC).field("one", "D").field("acc", "D");
+        t.field("sum", "I", ACC_STATIC).field("one", "D").field("acc", "D").field("zero", "D");
         t.nativeMethod("root", "(D)D", ACC_STATIC, unitRoot);
         t.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
         Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(10).code;

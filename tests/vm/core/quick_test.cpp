@@ -428,6 +428,105 @@ TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
     }
 }
 
+// Double work on locals and fields that runs in one step: a difference or sum of two
+// objects' fields stored at once into a local (dx = a.x - b.x; the first object pushed
+// by a local or read from a field), and a square of a local with the sum behind it. Each
+// result is the instructions' own, in their order; a null second object raises at its
+// field read (only it lies in the handler's range); forms that differ run instruction by
+// instruction. Locals: 1 an R (x = 0.3, self = itself), 3 and 7 = 0.1, 5 another R
+// (x = 0.7), 6 null, 9 = 1.3; the body leaves a double in local 7. Three turns, so that
+// the reads are rewritten after the first.
+TEST(QuickOpcodes, DoubleLocalsAndFieldsInOneStep) {
+    const double x1 = 0.3, x5 = 0.7, small = 0.1, third = 1.3;
+    struct Case {
+        const char* name;
+        std::function<void(Code&)> body;
+        double expected;  // local 7 after a turn (the same every turn)
+        bool raises;
+    };
+    auto dload = [](Code& c, int n) { c.local(OP_DLOAD_0, OP_DLOAD, n); };
+    auto dstore = [](Code& c, int n) { c.local(OP_DSTORE_0, OP_DSTORE, n); };
+    // local 1's x, then the x of the object in `second`, `op` and the result into local 7
+    auto fields = [&](std::function<void(Code&)> first, int second, uint8_t op, int to = 7) {
+        return [=](Code& c) {
+            first(c);
+            c.aload(second).label("from").getfield("R", "x", "D").label("to").op(op);
+            dstore(c, to);
+            if (to != 7) {
+                dload(c, to);
+                dstore(c, 7);
+            }
+        };
+    };
+    auto local1 = [](Code& c) { c.aload(1).getfield("R", "x", "D"); };
+    auto selfOf1 = [](Code& c) { c.aload(1).getfield("R", "self", "LR;").getfield("R", "x", "D"); };
+    // third (+ or -) the square of local n, into local 7
+    auto square = [&](int n, uint8_t sum, int other = -1) {
+        return [=](Code& c) {
+            dload(c, 9);
+            dload(c, n);
+            dload(c, other < 0 ? n : other);
+            c.label("from").op(OP_DMUL).label("to").op(sum);
+            dstore(c, 7);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a.x - b.x stored", fields(local1, 5, OP_DSUB), x1 - x5, false},
+        {"a.x + b.x stored", fields(local1, 5, OP_DADD), x1 + x5, false},
+        {"a.self.x - b.x stored", fields(selfOf1, 5, OP_DSUB), x1 - x5, false},
+        {"a.x - b.x stored into local 3", fields(local1, 5, OP_DSUB, 3), x1 - x5, false},
+        {"a.x * b.x stored", fields(local1, 5, OP_DMUL), x1 * x5, false},
+        {"b null", fields(local1, 6, OP_DSUB), small, true},
+        {"a.x - a.x through aload_1", fields(local1, 1, OP_DSUB), 0.0, false},
+        {"third + local7 * local7", square(7, OP_DADD), third + small * small, false},
+        {"third - local7 * local7", square(7, OP_DSUB), third - small * small, false},
+        {"third + local3 * local3, short forms", square(3, OP_DADD), third + small * small, false},
+        {"third + local7 * local9", square(7, OP_DADD, 9), third + small * third, false},
+        {"third * (local7 * local7)", square(7, OP_DMUL), third * (small * small), false},
+    };
+    auto bits = [](double v) {
+        int64_t b;
+        memcpy(&b, &v, 8);
+        return b;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Vm vm;
+        ClassSpec& r = vm.cls("R");
+        r.field("x", "D").field("self", "LR;");
+        r.field("out", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
+        r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+        MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(11);
+        Code& c = main.code;
+        c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
+        c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(5);
+        c.aload(1).ldc2Long(bits(x1)).putfield("R", "x", "D");
+        c.aload(1).aload(1).putfield("R", "self", "LR;");
+        c.aload(5).ldc2Long(bits(x5)).putfield("R", "x", "D");
+        c.op(OP_ACONST_NULL).astore(6);
+        c.ldc2Long(bits(third)).local(OP_DSTORE_0, OP_DSTORE, 9);
+        c.iconst(0).istore(2).label("loop");
+        c.ldc2Long(bits(small)).op(OP_DSTORE_3).ldc2Long(bits(small)).local(OP_DSTORE_0, OP_DSTORE, 7);
+        k.body(c);
+        c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop");
+        c.local(OP_DLOAD_0, OP_DLOAD, 7).putstatic("R", "out", "D").op(OP_RETURN);
+        // the value beneath b is dropped with the frame's stack
+        c.label("caught").op(OP_POP).getstatic("R", "caught", "I").iconst(1).op(OP_IADD);
+        c.putstatic("R", "caught", "I").branch(OP_GOTO, "join");
+        main.handler("from", "to", "caught", "java/lang/NullPointerException");
+        int64_t out = 0;
+        int32_t caught = 0;
+        vm.afterRun = [&] {
+            memcpy(&out, vm.staticAddress("R", "out"), 8);
+            caught = *vm.staticAddress("R", "caught");
+        };
+        RunResult result = vm.run("R");
+        EXPECT_EQ(result.exitCode, 0) << result.trace;
+        EXPECT_EQ(caught, k.raises ? 3 : 0);
+        EXPECT_EQ(out, bits(k.expected)) << "expected " << k.expected;
+    }
+}
+
 // Pairs the loop runs as one step: an array and index copied for an element's update
 // with the element's read, a 0 or 1 with its store into a byte array, a byte element
 // with the test behind it, a sum with the store of it, an element of two locals with its
