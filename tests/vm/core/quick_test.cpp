@@ -41,6 +41,52 @@ void treatAllCodeAsReadOnly() {
     CurrentRomImage = &readOnlyImage;
 }
 
+// The bits of a double, as the double tests compare results and write constants.
+int64_t doubleBits(double v) {
+    int64_t b;
+    memcpy(&b, &v, 8);
+    return b;
+}
+
+// The class R of the double tests: a constructor, the given instance fields and the
+// statics out and out2 (doubles) and caught (an int).
+ClassSpec& addDoubleTestClass(Vm& vm, const std::vector<std::pair<const char*, const char*>>& fields) {
+    ClassSpec& r = vm.cls("R");
+    for (const auto& f : fields) r.field(f.first, f.second);
+    r.field("out", "D", ACC_STATIC).field("out2", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
+    r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+    return r;
+}
+
+// The end of a turn of the double tests' loops (label "join", three turns counted in
+// local 2 from "loop"), and, emitted after the method's return, the handler of a null
+// object read in [from, to): it counts into R.caught and joins the next turn; the values
+// beneath the object are dropped with the frame's stack.
+void endTurn(Code& c) { c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop"); }
+void countNullsCaught(MethodSpec& main) {
+    Code& c = main.code;
+    c.label("caught").op(OP_POP).getstatic("R", "caught", "I").iconst(1).op(OP_IADD);
+    c.putstatic("R", "caught", "I").branch(OP_GOTO, "join");
+    main.handler("from", "to", "caught", "java/lang/NullPointerException");
+}
+
+// What a double test's run left in R: out, out2 (as bits) and caught.
+struct DoubleOutcome {
+    int64_t out = 0, out2 = 0;
+    int32_t caught = 0;
+};
+DoubleOutcome runDoubleTest(Vm& vm) {
+    DoubleOutcome o;
+    vm.afterRun = [&] {
+        memcpy(&o.out, vm.staticAddress("R", "out"), 8);
+        memcpy(&o.out2, vm.staticAddress("R", "out2"), 8);
+        o.caught = *vm.staticAddress("R", "caught");
+    };
+    RunResult result = vm.run("R");
+    EXPECT_EQ(result.exitCode, 0) << result.trace;
+    return o;
+}
+
 // P: fields, statics, methods of each kind; Q extends P and overrides virt; I is
 // implemented by P. main (in P) runs body three times with the turn in local 2 and
 // sums the int each turn leaves into the static acc.
@@ -291,19 +337,12 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
         {"aload 6 of null", [](Code& c) { c.aload(6); }, true},
         {"a null field of aload_1", [](Code& c) { c.aload(1).getfield("R", "none", "LR;"); }, true},
     };
-    auto bits = [](double d) {
-        int64_t b;
-        memcpy(&b, &d, 8);
-        return b;
-    };
+    auto bits = doubleBits;
     for (const Source& from : sources) {
         for (const Case& k : cases) {
             SCOPED_TRACE(std::string(from.name) + ", " + k.name);
             Vm vm;
-            ClassSpec& r = vm.cls("R");
-            r.field("d", "D").field("self", "LR;").field("none", "LR;");
-            r.field("out", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
-            r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+            ClassSpec& r = addDoubleTestClass(vm, {{"d", "D"}, {"self", "LR;"}, {"none", "LR;"}});
             MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(7);
             Code& c = main.code;
             c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").op(OP_DUP).astore(1).astore(5);
@@ -318,25 +357,16 @@ TEST(QuickOpcodes, DoubleFieldReadWithArithmeticBehindIt) {
             c.label("from").getfield("R", "d", "D").label("to");
             for (int op : k.ops) c.op(op);
             c.putstatic("R", "out", "D");
-            c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
-            // the values beneath the object are dropped with the frame's stack
-            c.label("caught").op(OP_POP).getstatic("R", "caught", "I").iconst(1).op(OP_IADD);
-            c.putstatic("R", "caught", "I").branch(OP_GOTO, "join");
-            main.handler("from", "to", "caught", "java/lang/NullPointerException");
-            int64_t out = 0;
-            int32_t caught = 0;
-            vm.afterRun = [&] {
-                memcpy(&out, vm.staticAddress("R", "out"), 8);
-                caught = *vm.staticAddress("R", "caught");
-            };
-            RunResult result = vm.run("R");
-            EXPECT_EQ(result.exitCode, 0) << result.trace;
+            endTurn(c);
+            c.op(OP_RETURN);
+            countNullsCaught(main);
+            DoubleOutcome o = runDoubleTest(vm);
             if (from.null) {
-                EXPECT_EQ(caught, 3);
-                EXPECT_EQ(out, 0);
+                EXPECT_EQ(o.caught, 3);
+                EXPECT_EQ(o.out, 0);
             } else {
-                EXPECT_EQ(caught, 0);
-                EXPECT_EQ(out, bits(k.expected));
+                EXPECT_EQ(o.caught, 0);
+                EXPECT_EQ(o.out, bits(k.expected));
             }
         }
     }
@@ -379,18 +409,11 @@ TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
         {"b null", update(7, 6, 9, OP_DSUB, "d"), [](double&, double&) {}, true},
         {"b null, short forms", update(3, 6, 3, OP_DADD, "d"), [](double&, double&) {}, true},
     };
-    auto bits = [](double v) {
-        int64_t b;
-        memcpy(&b, &v, 8);
-        return b;
-    };
+    auto bits = doubleBits;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Vm vm;
-        ClassSpec& r = vm.cls("R");
-        r.field("d", "D").field("e", "D").field("g", "D");
-        r.field("outD", "D", ACC_STATIC).field("outE", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
-        r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+        ClassSpec& r = addDoubleTestClass(vm, {{"d", "D"}, {"e", "D"}, {"g", "D"}});
         MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(11);
         Code& c = main.code;
         c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
@@ -404,27 +427,16 @@ TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
         c.iconst(0).istore(2).label("loop");
         c.aload(1).op(OP_DUP).getfield("R", "d", "D");
         k.tail(c);
-        c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop");
-        c.aload(1).getfield("R", "d", "D").putstatic("R", "outD", "D");
-        c.aload(1).getfield("R", "e", "D").putstatic("R", "outE", "D").op(OP_RETURN);
-        // the values beneath b are dropped with the frame's stack
-        c.label("caught").op(OP_POP).getstatic("R", "caught", "I").iconst(1).op(OP_IADD);
-        c.putstatic("R", "caught", "I").branch(OP_GOTO, "join");
-        main.handler("from", "to", "caught", "java/lang/NullPointerException");
-        int64_t outD = 0, outE = 0;
-        int32_t caught = 0;
-        vm.afterRun = [&] {
-            memcpy(&outD, vm.staticAddress("R", "outD"), 8);
-            memcpy(&outE, vm.staticAddress("R", "outE"), 8);
-            caught = *vm.staticAddress("R", "caught");
-        };
-        RunResult result = vm.run("R");
-        EXPECT_EQ(result.exitCode, 0) << result.trace;
+        endTurn(c);
+        c.aload(1).getfield("R", "d", "D").putstatic("R", "out", "D");
+        c.aload(1).getfield("R", "e", "D").putstatic("R", "out2", "D").op(OP_RETURN);
+        countNullsCaught(main);
+        DoubleOutcome o = runDoubleTest(vm);
         double d = d0, e = 0;
         for (int i = 0; i < 3; i++) k.turn(d, e);
-        EXPECT_EQ(caught, k.raises ? 3 : 0);
-        EXPECT_EQ(outD, bits(d)) << "d should be " << d;
-        EXPECT_EQ(outE, bits(e)) << "e should be " << e;
+        EXPECT_EQ(o.caught, k.raises ? 3 : 0);
+        EXPECT_EQ(o.out, bits(d)) << "d should be " << d;
+        EXPECT_EQ(o.out2, bits(e)) << "e should be " << e;
     }
 }
 
@@ -484,18 +496,11 @@ TEST(QuickOpcodes, DoubleLocalsAndFieldsInOneStep) {
         {"third + local7 * local9", square(7, OP_DADD, 9), third + small * third, false},
         {"third * (local7 * local7)", square(7, OP_DMUL), third * (small * small), false},
     };
-    auto bits = [](double v) {
-        int64_t b;
-        memcpy(&b, &v, 8);
-        return b;
-    };
+    auto bits = doubleBits;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Vm vm;
-        ClassSpec& r = vm.cls("R");
-        r.field("x", "D").field("self", "LR;");
-        r.field("out", "D", ACC_STATIC).field("caught", "I", ACC_STATIC);
-        r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+        ClassSpec& r = addDoubleTestClass(vm, {{"x", "D"}, {"self", "LR;"}});
         MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(11);
         Code& c = main.code;
         c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
@@ -508,22 +513,12 @@ TEST(QuickOpcodes, DoubleLocalsAndFieldsInOneStep) {
         c.iconst(0).istore(2).label("loop");
         c.ldc2Long(bits(small)).op(OP_DSTORE_3).ldc2Long(bits(small)).local(OP_DSTORE_0, OP_DSTORE, 7);
         k.body(c);
-        c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop");
+        endTurn(c);
         c.local(OP_DLOAD_0, OP_DLOAD, 7).putstatic("R", "out", "D").op(OP_RETURN);
-        // the value beneath b is dropped with the frame's stack
-        c.label("caught").op(OP_POP).getstatic("R", "caught", "I").iconst(1).op(OP_IADD);
-        c.putstatic("R", "caught", "I").branch(OP_GOTO, "join");
-        main.handler("from", "to", "caught", "java/lang/NullPointerException");
-        int64_t out = 0;
-        int32_t caught = 0;
-        vm.afterRun = [&] {
-            memcpy(&out, vm.staticAddress("R", "out"), 8);
-            caught = *vm.staticAddress("R", "caught");
-        };
-        RunResult result = vm.run("R");
-        EXPECT_EQ(result.exitCode, 0) << result.trace;
-        EXPECT_EQ(caught, k.raises ? 3 : 0);
-        EXPECT_EQ(out, bits(k.expected)) << "expected " << k.expected;
+        countNullsCaught(main);
+        DoubleOutcome o = runDoubleTest(vm);
+        EXPECT_EQ(o.caught, k.raises ? 3 : 0);
+        EXPECT_EQ(o.out, bits(k.expected)) << "expected " << k.expected;
     }
 }
 
