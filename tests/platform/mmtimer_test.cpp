@@ -180,8 +180,9 @@ void* killMain(void* arg) {
 }
 
 // A kill from another thread while the callback runs waits for it to finish; after the
-// kill returns the callback never runs again. The period is long, so whether the kill
-// lands inside the first call or just after it, that call is the only one.
+// kill returns the callback never runs again. The kill most often lands inside the first
+// call or just after it; on a loaded machine a period may pass first, so the calls are
+// counted when the kill returns, and none may follow.
 TEST(MmTimer, KillFromAnotherThreadWaitsForTheCallback) {
     Probe p;
     p.hold = true;
@@ -194,9 +195,9 @@ TEST(MmTimer, KillFromAnotherThreadWaitsForTheCallback) {
     pthread_join(killer, nullptr);
     EXPECT_EQ(TIMERR_NOERROR, k.result);
     EXPECT_FALSE(k.insideAtReturn) << "kill returned while the callback still ran";
-    EXPECT_EQ(1, k.callsAtReturn) << "the held call finished before the kill returned";
+    EXPECT_GE(k.callsAtReturn, 1) << "the held call finished before the kill returned";
     barrier(200);
-    EXPECT_EQ(1, p.get()) << "never again after the kill";
+    EXPECT_EQ(k.callsAtReturn, p.get()) << "never again after the kill";
 }
 
 // Many timers set and killed from several threads at once, some killing themselves.
