@@ -8,12 +8,12 @@ public class FusedDoubleSteps {
         Body next;
     }
 
-    static long seed = 12345;
+    static long state = 12345;
 
     // a spread of magnitudes and signs, and now and then a special value
     static double value() {
-        seed = seed * 6364136223846793005L + 1442695040888963407L;
-        int pick = (int) (seed >>> 58);
+        state = state * 6364136223846793005L + 1442695040888963407L;
+        int pick = (int) (state >>> 58);
         switch (pick) {
             case 0:
                 return Double.NaN;
@@ -22,11 +22,11 @@ public class FusedDoubleSteps {
             case 2:
                 return Double.POSITIVE_INFINITY;
             case 3:
-                return Double.MIN_VALUE * (1 + (seed & 7));
+                return Double.MIN_VALUE * (1 + (state & 7));
             case 4:
-                return Double.MAX_VALUE / (1 + (seed & 3));
+                return Double.MAX_VALUE / (1 + (state & 3));
             default:
-                double d = (double) ((seed >>> 11) & 0xFFFFFFFFFL) / 0x1000000000L - 0.5;
+                double d = (double) ((state >>> 11) & 0xFFFFFFFFFL) / 0x1000000000L - 0.5;
                 return (pick & 1) == 0 ? d * 1e-3 : d * (pick - 4);
         }
     }
