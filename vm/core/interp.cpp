@@ -361,18 +361,24 @@ op_aconst_null:
         NEXT(1);             \
     } while (0)
 // A 0 or 1 stored at once into a boolean or byte array (a[i] = true) goes in the same
-// step; a bad array or index raises at the store, as it would apart.
-#define PUSH_FLAG(value)                   \
-    do {                                   \
-        if (ip[1] == OP_BASTORE) {         \
-            ip++;                          \
-            ARRAY_AT(sp[-1], sp[0], a, i); \
-            a->u.bdata[i] = (value);       \
-            sp -= 2;                       \
-            NEXT(1);                       \
-        }                                  \
-        *++sp = (value);                   \
-        NEXT(1);                           \
+// step; a bad array or index raises at the store, as it would apart, which only the
+// failing path steps to.
+#define PUSH_FLAG(value)                                              \
+    do {                                                              \
+        if (ip[1] == OP_BASTORE) {                                    \
+            ArrayObject* a = (ArrayObject*)(uintptr_t)sp[-1];         \
+            uint32_t i = (uint32_t)sp[0];                             \
+            if (__builtin_expect(a != nullptr && i < a->length, 1)) { \
+                a->u.bdata[i] = (value);                              \
+                sp -= 2;                                              \
+                NEXT(2);                                              \
+            }                                                         \
+            *++sp = (value);                                          \
+            ip++;                                                     \
+            goto op_bastore;                                          \
+        }                                                             \
+        *++sp = (value);                                              \
+        NEXT(1);                                                      \
     } while (0)
 op_iconst_m1:
     PUSH_CONSTANT(-1);
@@ -475,7 +481,8 @@ op_baload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
     int32_t value = a->u.bdata[i];
     uint8_t next = ip[1];
-    // a flag tested at once (if (a[i]) ...) branches in the same step
+    // a flag tested at once (if (a[i]) ...) branches in the same step; when not taken,
+    // a goto behind it (a continue) runs without a dispatch
     if (next == OP_IFEQ || next == OP_IFNE) {
         sp -= 2;
         ip++;
@@ -483,7 +490,9 @@ op_baload : {
             ip += beS16(ip + 1);
             RESCHEDULE();
         }
-        NEXT(3);
+        ip += 3;
+        if (*ip == OP_GOTO) goto op_goto;
+        DISPATCH();
     }
     *--sp = value;
     NEXT(1);
@@ -1253,11 +1262,14 @@ op_iconst1_store:
     LOCAL_AT(ip[1]) = 1;
     NEXT(2);
 op_iadd_local:
-    // a sum stored at once (j += i) goes to its local in the same step
+    // a sum stored at once (j += i) goes to its local in the same step, and a loop's
+    // back edge just behind it runs without a dispatch
     if (ip[2] == OP_ISTORE) {
         lp[ip[3]] = sp[0] + LOCAL_AT(ip[1]);
         sp--;
-        NEXT(4);
+        ip += 4;
+        if (*ip == OP_GOTO) goto op_goto;
+        DISPATCH();
     }
     sp[0] += LOCAL_AT(ip[1]);
     NEXT(2);

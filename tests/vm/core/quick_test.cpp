@@ -644,6 +644,19 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
          {OP_IFNE, 0, 8},
          elevenOrTaken22,
          11},
+        // a goto just behind the untaken test is run in the same step
+        {"baload ifeq not taken, then a goto",
+         [](Code& c) { c.aload(2).iconst(1).op(OP_BALOAD); },
+         {OP_IFEQ, 0, 6},
+         [](Code& c) {
+             c.branch(OP_GOTO, "eleven")
+                 .bipush(22)
+                 .branch(OP_GOTO, "joined")
+                 .label("eleven")
+                 .bipush(11)
+                 .label("joined");
+         },
+         11},
         // the element is read before the test: a bad index raises at the baload itself
         {"baload ifeq, index past the end",
          [](Code& c) { c.aload(2).iload(6); },
@@ -654,6 +667,11 @@ TEST(QuickOpcodes, PairsRunAsOneStep) {
          [](Code& c) { c.iload(6).u1(OP_IADD_LOCAL).u1(4 * 5); },
          {OP_ISTORE, 8},
          [](Code& c) { c.iload(8); },
+         8},
+        {"sum of a local stored, then a goto",
+         [](Code& c) { c.iload(6).u1(OP_IADD_LOCAL).u1(4 * 5); },
+         {OP_ISTORE, 8},
+         [](Code& c) { c.branch(OP_GOTO, "over").bipush(99).branch(OP_GOTO, "end").label("over").iload(8); },
          8},
         {"daload dmul",
          [](Code& c) { c.ldc2Long(0x4000000000000000).aload(3).iload(5).op(OP_DALOAD); },
