@@ -363,6 +363,9 @@ public:
     Vm& operator=(const Vm&) = delete;
 
     int32_t heapBytes = 256 * 1024;
+    // When set, the runs use this low-memory block of heapBytes + 8 bytes, which the
+    // caller keeps, so that two runs can lay their classes out at the same addresses.
+    void* heapBlock = nullptr;
     // Called inside the run once every class exists, before the main thread starts.
     std::function<void()> beforeStart;
     // Called inside the run after the interpreter returned or the run left through its exit.
@@ -407,7 +410,7 @@ public:
         RunResult result;
         initVmSections(MV_SECTIONS_PER_RUN);
         // the heap's objects are referenced from words: low memory
-        void* heap = lowAlloc((size_t)heapBytes + 8);
+        void* heap = heapBlock != nullptr ? heapBlock : lowAlloc((size_t)heapBytes + 8);
         KvmStartRecord start{};
         start.heapSize = heapBytes;
         start.heapStart = (void*)(((uintptr_t)heap + 3) & ~(uintptr_t)3);
@@ -436,7 +439,7 @@ public:
         TraceSetCapture(nullptr, nullptr);
         mvVm_keepStartRecord(nullptr);
         for (auto* t : tables) lowFree(t);
-        lowFree(heap);
+        if (heap != heapBlock) lowFree(heap);
         for (auto* c : classes_) c->record = nullptr;
         return result;
     }

@@ -32,6 +32,28 @@
 VMBSS InterpRegisters Regs;
 VMBSS OBJECT ReceiverCell;
 
+// Whole field updates o.f -= d * b.g * m (or +=) already matched, by the address of
+// their dup: the operands decoded once. The bytes of a matched update are all quick
+// forms, which nothing rewrites within a run, and a run's reset clears the table, so
+// an entry whose address matches still describes the code there.
+struct FieldUpdateStep {
+    const uint8_t* at;    // the dup
+    const uint8_t* next;  // behind the putfield
+    int32_t field;        // o's slot read
+    int32_t local;        // d
+    int32_t other;        // b
+    int32_t otherField;   // g
+    int32_t factor;       // m
+    int32_t target;       // o's slot written
+    int32_t add;
+};
+enum { FIELD_UPDATE_STEPS = 256 };
+static VMBSS FieldUpdateStep FieldUpdateSteps[FIELD_UPDATE_STEPS];
+
+static inline FieldUpdateStep* fieldUpdateStepFor(const uint8_t* dup) {
+    return &FieldUpdateSteps[(uintptr_t)dup % FIELD_UPDATE_STEPS];
+}
+
 void invokeMethodFromRegisters(MethodRecord* m, OBJECT receiver, int n) {
     if (m->accessFlags & ACC_NATIVE) {
         Regs.ip += n;
@@ -602,6 +624,21 @@ op_dup : {
     uint8_t op = ip[1];
     if (__builtin_expect(op == OP_GETFIELD2_QUICK, 0) && top != 0) {
         OBJECT o = (OBJECT)(uintptr_t)top;
+        // an update matched here before goes without decoding its bytes again
+        const FieldUpdateStep* known = fieldUpdateStepFor(ip);
+        if (known->at == ip && slice >= 5) {
+            OBJECT b = (OBJECT)(uintptr_t)lp[known->other];
+            if (b != nullptr) {
+                double product = getDouble(lp + known->local) * getDouble(&b->data[known->otherField]) *
+                                 getDouble(lp + known->factor);
+                double value = getDouble(&o->data[known->field]);
+                setDouble(&o->data[known->target], known->add ? value + product : value - product);
+                slice -= 5;
+                sp--;
+                ip = (uint8_t*)known->next;
+                DISPATCH();
+            }
+        }
         cell* field = &o->data[beS16(ip + 2)];
         // and the local the update works with next (o.d -= dx * ...), counted as alone
         int loadLength;
@@ -617,6 +654,9 @@ op_dup : {
             if (tail != nullptr) {
                 OBJECT b = (OBJECT)(uintptr_t)lp[update[0]];
                 if (b != nullptr) {
+                    FieldUpdateStep* step = fieldUpdateStepFor(ip);
+                    *step = {ip,        tail + 3,        beS16(ip + 2),      local, update[0], update[1],
+                             update[2], beS16(tail + 1), tail[-1] == OP_DADD};
                     double product = getDouble(lp + local) * getDouble(&b->data[update[1]]) * getDouble(lp + update[2]);
                     double value = getDouble(field);
                     setDouble(&o->data[beS16(tail + 1)], tail[-1] == OP_DADD ? value + product : value - product);

@@ -21,4 +21,13 @@ inline std::vector<uint8_t> codeOf(ClassRecord* c, const char* name) {
     return {};
 }
 
+// Where that code lies; nullptr when there is no such method.
+inline const uint8_t* codeAddressOf(ClassRecord* c, const char* name) {
+    for (uint32_t i = 0; i < c->methodTable->length; i++) {
+        MethodRecord* m = &c->methodTable->methods[i];
+        if (strcmp(changeKeyToName(m->nt.k.nameKey, nullptr), name) == 0) return m->u.code.get();
+    }
+    return nullptr;
+}
+
 }  // namespace coretest

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "methodcode.h"
 #include "support/hookscope.h"
 #include "support/vmasm.h"
 #include "vm/core/hooks.h"
@@ -438,6 +439,47 @@ TEST(QuickOpcodes, DoubleFieldUpdateInOneStep) {
         EXPECT_EQ(o.out, bits(d)) << "d should be " << d;
         EXPECT_EQ(o.out2, bits(e)) << "e should be " << e;
     }
+}
+
+// A whole update matched in one run is remembered by where its code lies; a later run
+// with other code in the same place (a sum in place of a difference) must compute its
+// own. Three turns of d -= (or +=) 0.1 * 0.1 * 0.3 from 0.001.
+TEST(QuickOpcodes, FieldUpdateMatchedInOneRunIsNotTakenInTheNext) {
+    const double d0 = 0.001, g = 0.1, local3 = 0.3, local7 = 0.1;
+    auto bits = doubleBits;
+    const uint8_t* codeAt[2] = {};
+    void* heap = lowAlloc(256 * 1024 + 8);
+    for (int run = 0; run < 2; run++) {
+        uint8_t sum = run == 0 ? OP_DSUB : OP_DADD;
+        SCOPED_TRACE(run == 0 ? "d -= ..." : "d += ...");
+        Vm vm;
+        vm.heapBlock = heap;
+        ClassSpec& r = addDoubleTestClass(vm, {{"d", "D"}, {"g", "D"}});
+        MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(9);
+        Code& c = main.code;
+        c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
+        c.aload(1).ldc2Long(bits(d0)).putfield("R", "d", "D");
+        c.aload(1).ldc2Long(bits(g)).putfield("R", "g", "D");
+        c.ldc2Long(bits(local3)).op(OP_DSTORE_3).ldc2Long(bits(local7)).local(OP_DSTORE_0, OP_DSTORE, 7);
+        c.iconst(0).istore(2).label("loop");
+        c.aload(1).op(OP_DUP).getfield("R", "d", "D").local(OP_DLOAD_0, OP_DLOAD, 7);
+        c.aload(1).getfield("R", "g", "D").op(OP_DMUL).op(OP_DLOAD_3).op(OP_DMUL).op(sum).putfield("R", "d", "D");
+        c.label("join").iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop");
+        c.aload(1).getfield("R", "d", "D").putstatic("R", "out", "D").op(OP_RETURN);
+        DoubleOutcome o;
+        vm.afterRun = [&] {
+            memcpy(&o.out, vm.staticAddress("R", "out"), 8);
+            codeAt[run] = coretest::codeAddressOf(vm.classRecord("R"), "main");
+        };
+        RunResult result = vm.run("R");
+        EXPECT_EQ(result.exitCode, 0) << result.trace;
+        double d = d0;
+        for (int i = 0; i < 3; i++) d = run == 0 ? d - local7 * g * local3 : d + local7 * g * local3;
+        EXPECT_EQ(o.out, bits(d)) << "d should be " << d;
+    }
+    lowFree(heap);
+    // otherwise the second run could not have met the first one's update
+    EXPECT_EQ(codeAt[0], codeAt[1]);
 }
 
 // Double work on locals and fields that runs in one step: a difference or sum of two
