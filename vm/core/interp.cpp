@@ -37,16 +37,18 @@ VMBSS OBJECT ReceiverCell;
 // forms, which nothing rewrites within a run, and a run's reset clears the table, so
 // an entry whose address matches still describes the code there.
 struct FieldUpdateStep {
-    const uint8_t* at;    // the dup
-    const uint8_t* next;  // behind the putfield
-    int32_t field;        // o's slot read
-    int32_t local;        // d
-    int32_t other;        // b
-    int32_t otherField;   // g
-    int32_t factor;       // m
-    int32_t target;       // o's slot written
-    int32_t add;
+    const uint8_t* at;  // the dup
+    uint16_t field;     // o's slot read
+    uint16_t otherField;
+    uint16_t target;  // o's slot written
+    uint8_t local;    // d, b and m
+    uint8_t other;
+    uint8_t factor;
+    uint8_t add;
+    uint8_t length;  // from the dup to behind the putfield
+    uint8_t spare[13];
 };
+static_assert(sizeof(FieldUpdateStep) == 32, "a step is a power of two for its index");
 enum { FIELD_UPDATE_STEPS = 256 };
 static VMBSS FieldUpdateStep FieldUpdateSteps[FIELD_UPDATE_STEPS];
 
@@ -635,8 +637,7 @@ op_dup : {
                 setDouble(&o->data[known->target], known->add ? value + product : value - product);
                 slice -= 5;
                 sp--;
-                ip = (uint8_t*)known->next;
-                DISPATCH();
+                NEXT(known->length);
             }
         }
         cell* field = &o->data[beS16(ip + 2)];
@@ -655,8 +656,16 @@ op_dup : {
                 OBJECT b = (OBJECT)(uintptr_t)lp[update[0]];
                 if (b != nullptr) {
                     FieldUpdateStep* step = fieldUpdateStepFor(ip);
-                    *step = {ip,        tail + 3,        beS16(ip + 2),      local, update[0], update[1],
-                             update[2], beS16(tail + 1), tail[-1] == OP_DADD};
+                    *step = {ip,
+                             be16(ip + 2),
+                             (uint16_t)update[1],
+                             be16(tail + 1),
+                             (uint8_t)local,
+                             (uint8_t)update[0],
+                             (uint8_t)update[2],
+                             tail[-1] == OP_DADD,
+                             (uint8_t)(tail + 3 - ip),
+                             {}};
                     double product = getDouble(lp + local) * getDouble(&b->data[update[1]]) * getDouble(lp + update[2]);
                     double value = getDouble(field);
                     setDouble(&o->data[beS16(tail + 1)], tail[-1] == OP_DADD ? value + product : value - product);
