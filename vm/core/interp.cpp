@@ -314,9 +314,11 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         }                                                                                                       \
         *++sp = ref;                                                                                            \
         ip = next;                                                                                              \
-        /* kept for a field update (o.f += x): a direct jump there runs faster than */                          \
-        /* the indirect one that every load of a reference shares */                                            \
+        /* kept for a field update (o.f += x), or an array with its index behind: a */                          \
+        /* direct jump there runs faster than the indirect one that every load of a */                          \
+        /* reference shares */                                                                                  \
         if (op == OP_DUP) goto op_dup;                                                                          \
+        if (op == OP_ILOAD) goto op_iload;                                                                      \
         goto* dispatch[op];                                                                                     \
     } while (0)
 #define ARRAY_AT(arrayCell, indexCell, array, index)           \
