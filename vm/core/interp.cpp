@@ -52,10 +52,6 @@ static_assert(sizeof(FieldUpdateStep) == 32, "a step is a power of two for its i
 enum { FIELD_UPDATE_STEPS = 256 };
 static VMBSS FieldUpdateStep FieldUpdateSteps[FIELD_UPDATE_STEPS];
 
-static inline FieldUpdateStep* fieldUpdateStepFor(const uint8_t* dup) {
-    return &FieldUpdateSteps[(uintptr_t)dup % FIELD_UPDATE_STEPS];
-}
-
 void invokeMethodFromRegisters(MethodRecord* m, OBJECT receiver, int n) {
     if (m->accessFlags & ACC_NATIVE) {
         Regs.ip += n;
@@ -206,6 +202,31 @@ static inline const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3])
     code += length;
     bool tail = code[0] == OP_DMUL && (code[1] == OP_DADD || code[1] == OP_DSUB) && code[2] == OP_PUTFIELD2_QUICK;
     return tail ? code + 2 : nullptr;
+}
+
+static inline FieldUpdateStep* fieldUpdateStepFor(const uint8_t* dup) {
+    return &FieldUpdateSteps[(uintptr_t)dup % FIELD_UPDATE_STEPS];
+}
+
+// Whether the code at dup (dup; getfield2) is a whole field update o.f -= d * b.g * m
+// (or +=); if so its operands go into the table.
+static bool rememberFieldUpdate(const uint8_t* dup) {
+    int loadLength, update[3];
+    int local = doubleLoadLocal(dup + 4, &loadLength);
+    if (local < 0) return false;
+    const uint8_t* tail = fieldUpdateTail(dup + 4 + loadLength, update);
+    if (tail == nullptr) return false;
+    *fieldUpdateStepFor(dup) = {dup,
+                                be16(dup + 2),
+                                (uint16_t)update[1],
+                                be16(tail + 1),
+                                (uint8_t)local,
+                                (uint8_t)update[0],
+                                (uint8_t)update[2],
+                                tail[-1] == OP_DADD,
+                                (uint8_t)(tail + 3 - dup),
+                                {}};
+    return true;
 }
 
 [[noreturn]] static void illegalBytecode(int opcode) {
@@ -628,9 +649,13 @@ op_dup : {
     uint8_t op = ip[1];
     if (__builtin_expect(op == OP_GETFIELD2_QUICK, 0) && top != 0) {
         OBJECT o = (OBJECT)(uintptr_t)top;
-        // an update matched here before goes without decoding its bytes again
+        // o.f -= d * b.g * m (or +=) with d, b and m in locals: the whole update in one
+        // step when the slice outlasts its five counted instructions (dload, dmul, dload,
+        // dmul and the sum; the store behind them counts nothing, so a slice ending at the
+        // sum ends before it) and b is there; otherwise instruction by instruction, which
+        // raises at b's field read. Its operands are decoded once, when first met.
         const FieldUpdateStep* known = fieldUpdateStepFor(ip);
-        if (known->at == ip && slice >= 5) {
+        if ((known->at == ip || rememberFieldUpdate(ip)) && slice >= 5) {
             OBJECT b = (OBJECT)(uintptr_t)lp[known->other];
             if (b != nullptr) {
                 double product = getDouble(lp + known->local) * getDouble(&b->data[known->otherField]) *
@@ -642,44 +667,11 @@ op_dup : {
                 NEXT(known->length);
             }
         }
-        cell* field = &o->data[beS16(ip + 2)];
         // and the local the update works with next (o.d -= dx * ...), counted as alone
+        moveTwoWords(sp + 1, &o->data[beS16(ip + 2)]);
+        sp += 2;
         int loadLength;
         int local = doubleLoadLocal(ip + 4, &loadLength);
-        // o.f -= d * b.g * m (or +=) with d, b and m in locals: the whole update in one
-        // step when the slice outlasts its five counted instructions (dload, dmul, dload,
-        // dmul and the sum; the store behind them counts nothing, so a slice ending at the
-        // sum ends before it) and b is there; otherwise instruction by instruction, which
-        // raises at b's field read
-        if (local >= 0 && slice >= 5) {
-            int update[3];
-            const uint8_t* tail = fieldUpdateTail(ip + 4 + loadLength, update);
-            if (tail != nullptr) {
-                OBJECT b = (OBJECT)(uintptr_t)lp[update[0]];
-                if (b != nullptr) {
-                    FieldUpdateStep* step = fieldUpdateStepFor(ip);
-                    *step = {ip,
-                             be16(ip + 2),
-                             (uint16_t)update[1],
-                             be16(tail + 1),
-                             (uint8_t)local,
-                             (uint8_t)update[0],
-                             (uint8_t)update[2],
-                             tail[-1] == OP_DADD,
-                             (uint8_t)(tail + 3 - ip),
-                             {}};
-                    double product = getDouble(lp + local) * getDouble(&b->data[update[1]]) * getDouble(lp + update[2]);
-                    double value = getDouble(field);
-                    setDouble(&o->data[beS16(tail + 1)], tail[-1] == OP_DADD ? value + product : value - product);
-                    slice -= 5;
-                    sp--;
-                    ip = (uint8_t*)tail;
-                    NEXT(3);
-                }
-            }
-        }
-        moveTwoWords(sp + 1, field);
-        sp += 2;
         if (local >= 0) {
             moveTwoWords(sp + 1, lp + local);
             sp += 2;
