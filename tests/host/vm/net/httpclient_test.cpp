@@ -33,15 +33,28 @@ bool ReopenOnClose;
 int32_t ReopenResult;
 std::string ReopenUrl;
 
+// the worker kept inside the CONNECTED event until released, so that a step queued
+// meanwhile is certain to be still in hand
+bool HoldConnected;
+std::condition_variable Released;
+
 int32_t collect(int32_t id, int32_t event, int32_t parameter) {
     if (event == MK_HTTP_EVENT_CLOSED && ReopenOnClose) {
         ReopenOnClose = false;
         ReopenResult = MkHttpOpen(ReopenUrl.c_str(), (int32_t)ReopenUrl.size(), MK_HTTP_GET, 99);
     }
-    std::lock_guard<std::mutex> hold(Lock);
+    std::unique_lock<std::mutex> hold(Lock);
     Events.push_back({id, event, parameter});
     Arrived.notify_all();
+    if (event == MK_HTTP_EVENT_CONNECTED)
+        Released.wait_for(hold, std::chrono::seconds(10), [] { return !HoldConnected; });
     return 1;
+}
+
+void releaseConnected() {
+    std::lock_guard<std::mutex> hold(Lock);
+    HoldConnected = false;
+    Released.notify_all();
 }
 
 // The next event, or {-1,-1,-1} after 10 s.
@@ -56,6 +69,7 @@ Event next() {
 struct Client {
     Client() {
         Events.clear();
+        HoldConnected = false;
         MkHttpSetNotify(collect);
         EXPECT_EQ(1, HttpInitialize());
     }
@@ -98,7 +112,9 @@ TEST(HttpClient, GetStreamsHeadersThenBody) {
     HttpTestServer server;
     Client client;
     std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/chunked";
+    HoldConnected = true;
     int32_t id = MkHttpOpen(url.c_str(), (int32_t)url.size(), MK_HTTP_GET, 7);
+    if (id <= 0) releaseConnected();
     ASSERT_GT(id, 0);
     EXPECT_EQ(-1, MkHttpOpen(url.c_str(), (int32_t)url.size(), MK_HTTP_GET, 8)) << "one connection at a time";
     Event e = next();
@@ -107,8 +123,11 @@ TEST(HttpClient, GetStreamsHeadersThenBody) {
     EXPECT_EQ(-1, MkHttpWrite(id, "x", 1)) << "a GET has no body";
     static const char name[] = "X-Step", value[] = "headers";
     MkHttpHeader header = {(uint32_t)(uintptr_t)name, 6, (uint32_t)(uintptr_t)value, 7};
-    ASSERT_EQ(0, MkHttpWriteHeader(id, &header, 1));
-    EXPECT_EQ(-1, MkHttpFinishRequest(id)) << "the header step is still in hand";
+    int32_t written = MkHttpWriteHeader(id, &header, 1);
+    int32_t refused = MkHttpFinishRequest(id);
+    releaseConnected();
+    ASSERT_EQ(0, written);
+    EXPECT_EQ(-1, refused) << "the header step is still in hand";
     EXPECT_EQ(MK_HTTP_EVENT_HEADERS_WRITTEN, next().event);
     ASSERT_EQ(0, MkHttpFinishRequest(id));
     EXPECT_EQ(MK_HTTP_EVENT_REQUEST_FINISHED, next().event);
