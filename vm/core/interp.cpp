@@ -33,9 +33,11 @@ VMBSS InterpRegisters Regs;
 VMBSS OBJECT ReceiverCell;
 
 // Whole field updates o.f -= d * b.g * m (or +=) already matched, by the address of
-// their dup: the operands decoded once. The bytes of a matched update are all quick
-// forms, which nothing rewrites within a run, and a run's reset clears the table, so
-// an entry whose address matches still describes the code there.
+// their dup: the operands decoded once (and a dup met that starts none, so that it is
+// not decoded again). The bytes of a matched update are all quick forms, which nothing
+// rewrites within a run, a non-match is kept only when no rewrite can make it one, and
+// a run's reset clears the table, so an entry whose address matches still describes
+// the code there.
 struct FieldUpdateStep {
     const uint8_t* at;  // the dup
     uint16_t field;     // o's slot read
@@ -45,7 +47,7 @@ struct FieldUpdateStep {
     uint8_t other;
     uint8_t factor;
     uint8_t add;
-    uint8_t length;  // from the dup to behind the putfield
+    uint8_t length;  // from the dup to behind the putfield; 0: the code is no update
     uint8_t spare[13];
 };
 static_assert(sizeof(FieldUpdateStep) == 32, "a step is a power of two for its index");
@@ -182,8 +184,10 @@ static inline int elementUpdateTail(const uint8_t* code, int locals[3]) {
 
 // The bytes behind an update's local in o.f -= d * b.g * m (or +=), b and m in locals:
 // b's local, g's slot and m's local in update[], and the address of the putfield that
-// ends it, whose sum is the byte before; nullptr when the code is another.
-static inline const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3]) {
+// ends it, whose sum is the byte before; nullptr when the code is another. *unsettled
+// tells that it may still become one: a field access not yet rewritten to its quick form
+// stands where the quick form belongs.
+static inline const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3], bool* unsettled) {
     // most often both locals have their long forms: fixed places, no decoding
     if (code[0] == OP_ALOAD && code[2] == OP_GETFIELD2_QUICK && code[5] == OP_DMUL && code[6] == OP_DLOAD &&
         code[8] == OP_DMUL && (code[9] == OP_DADD || code[9] == OP_DSUB) && code[10] == OP_PUTFIELD2_QUICK) {
@@ -195,13 +199,20 @@ static inline const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3])
     int length;
     if ((update[0] = loadLocal(code, OP_ALOAD, OP_ALOAD_0, &length)) < 0) return nullptr;
     code += length;
-    if (code[0] != OP_GETFIELD2_QUICK || code[3] != OP_DMUL) return nullptr;
+    if (code[0] != OP_GETFIELD2_QUICK || code[3] != OP_DMUL) {
+        *unsettled = code[0] == OP_GETFIELD && code[3] == OP_DMUL;
+        return nullptr;
+    }
     update[1] = beS16(code + 1);
     code += 4;
     if ((update[2] = doubleLoadLocal(code, &length)) < 0) return nullptr;
     code += length;
-    bool tail = code[0] == OP_DMUL && (code[1] == OP_DADD || code[1] == OP_DSUB) && code[2] == OP_PUTFIELD2_QUICK;
-    return tail ? code + 2 : nullptr;
+    if (code[0] != OP_DMUL || (code[1] != OP_DADD && code[1] != OP_DSUB)) return nullptr;
+    if (code[2] != OP_PUTFIELD2_QUICK) {
+        *unsettled = code[2] == OP_PUTFIELD;
+        return nullptr;
+    }
+    return code + 2;
 }
 
 static inline FieldUpdateStep* fieldUpdateStepFor(const uint8_t* dup) {
@@ -209,23 +220,28 @@ static inline FieldUpdateStep* fieldUpdateStepFor(const uint8_t* dup) {
 }
 
 // Whether the code at dup (dup; getfield2) is a whole field update o.f -= d * b.g * m
-// (or +=); if so its operands go into the table.
+// (or +=); if so its operands go into the table. Code that is not one, and cannot become
+// one by a later rewrite, goes in too with length 0, so that it is decoded only once.
 static bool rememberFieldUpdate(const uint8_t* dup) {
+    FieldUpdateStep* step = fieldUpdateStepFor(dup);
     int loadLength, update[3];
+    bool unsettled = false;
     int local = doubleLoadLocal(dup + 4, &loadLength);
-    if (local < 0) return false;
-    const uint8_t* tail = fieldUpdateTail(dup + 4 + loadLength, update);
-    if (tail == nullptr) return false;
-    *fieldUpdateStepFor(dup) = {dup,
-                                be16(dup + 2),
-                                (uint16_t)update[1],
-                                be16(tail + 1),
-                                (uint8_t)local,
-                                (uint8_t)update[0],
-                                (uint8_t)update[2],
-                                tail[-1] == OP_DADD,
-                                (uint8_t)(tail + 3 - dup),
-                                {}};
+    const uint8_t* tail = local < 0 ? nullptr : fieldUpdateTail(dup + 4 + loadLength, update, &unsettled);
+    if (tail == nullptr) {
+        if (!unsettled) *step = {dup, 0, 0, 0, 0, 0, 0, 0, 0, {}};
+        return false;
+    }
+    *step = {dup,
+             be16(dup + 2),
+             (uint16_t)update[1],
+             be16(tail + 1),
+             (uint8_t)local,
+             (uint8_t)update[0],
+             (uint8_t)update[2],
+             tail[-1] == OP_DADD,
+             (uint8_t)(tail + 3 - dup),
+             {}};
     return true;
 }
 
@@ -655,7 +671,7 @@ op_dup : {
         // sum ends before it) and b is there; otherwise instruction by instruction, which
         // raises at b's field read. Its operands are decoded once, when first met.
         const FieldUpdateStep* known = fieldUpdateStepFor(ip);
-        if ((known->at == ip || rememberFieldUpdate(ip)) && slice >= 5) {
+        if ((known->at == ip ? known->length != 0 : rememberFieldUpdate(ip)) && slice >= 5) {
             OBJECT b = (OBJECT)(uintptr_t)lp[known->other];
             if (b != nullptr) {
                 double product = getDouble(lp + known->local) * getDouble(&b->data[known->otherField]) *
