@@ -43,6 +43,22 @@ else()
   find_program(VALGRIND valgrind)
 endif()
 
+# The dispatch loop (vm/core/interp.cpp) built with a profile of Java code running on it:
+# GCC then lays its handlers' blocks out and keeps registers for the paths taken, which
+# by hand hints changes one program's speed at the cost of another's. The Makefile drives
+# it through two build folders: one configured with MOVANE_PROFILE_GENERATE=ON, whose
+# movane-kvm runs the training programs (tools/profile-train) and writes a profile into
+# its folder "profile", and the main one configured with MOVANE_PROFILE_USE set to that
+# folder. Without either the loop is built as any other source.
+option(MOVANE_PROFILE_GENERATE "Build the dispatch loop to write a profile of its runs" OFF)
+set(MOVANE_PROFILE_USE "" CACHE PATH "Profile folder the dispatch loop is built with (empty: none)")
+if(MOVANE_PROFILE_GENERATE AND MOVANE_PROFILE_USE)
+  message(FATAL_ERROR "MOVANE_PROFILE_GENERATE and MOVANE_PROFILE_USE exclude each other")
+endif()
+if((MOVANE_PROFILE_GENERATE OR MOVANE_PROFILE_USE) AND MOVANE_SANITIZE)
+  message(FATAL_ERROR "the sanitizer build takes no profile")
+endif()
+
 # movane_sanitize_executables(<folder>): with the sanitizers on, every executable below
 # <folder> gets the sanitizers' defaults, so that a program run by hand behaves as one
 # under CTest. Called once all folders are read.
