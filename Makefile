@@ -25,9 +25,11 @@ configure-profile: deps
 	@if [ ! -f $(PROFILE_BUILD)/build.ninja ]; then \
 	  cmake -S . -B $(PROFILE_BUILD) -G Ninja -DMOVANE_PROFILE_GENERATE=ON; fi
 
-# Only what the training runs: the counting movane-kvm and the programs.
+# Only what the training runs: the counting movane-kvm and the programs. The build-time
+# tools among them count too: their counts go elsewhere.
 profile: configure-profile
-	cmake --build $(PROFILE_BUILD) -j $(JOBS) --target movane-kvm movane_speed_programs movane_kvm_demo
+	GCOV_PREFIX=$(abspath $(PROFILE_BUILD))/tool-counts \
+	  cmake --build $(PROFILE_BUILD) -j $(JOBS) --target movane-kvm movane_speed_programs movane_kvm_demo
 	tools/profile-train $(PROFILE_BUILD)
 
 configure-sanitize: deps
