@@ -1069,7 +1069,16 @@ op_return : {
 op_arraylength : {
     ArrayObject* a = (ArrayObject*)(uintptr_t)sp[0];
     if (a == nullptr) THROW(NullPointerException);
-    sp[0] = (cell)a->length;
+    int32_t length = (int32_t)a->length;
+    // a loop test i < a.length: the compare behind goes in the same step, counted as alone
+    uint8_t next = ip[1];
+    if (next == OP_IF_ICMPGE || next == OP_IF_ICMPLT) {
+        int32_t i = sp[-1];
+        sp -= 2;
+        ip++;
+        BRANCH_IF(next == OP_IF_ICMPGE ? i >= length : i < length);
+    }
+    sp[0] = length;
     NEXT(1);
 }
 op_athrow : {

@@ -62,29 +62,32 @@ void recordSliceEnd() {
     if (Regs.fp != nullptr) sliceEnds.push_back(Regs.locals[1]);
 }
 
+// The bound is a constant, or the length of an array of 6000 (the compare then runs in
+// one step with the length's read and still counts once a turn, as the taken branch).
 TEST(Interpreter, SliceOf1000EndsAfter1001LoopTurns) {
-    Vm vm;
-    ClassSpec& t = vm.cls("Spin");
-    t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC)
-        .locals(2)
-        .code.iconst(0)
-        .istore(1)
-        .label("loop")
-        .iinc(1, 1)
-        .iload(1)
-        .sipush(6000)
-        .branch(OP_IF_ICMPLT, "loop")
-        .op(OP_RETURN);
-    sliceEnds.clear();
-    RunResult r;
-    {
-        HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordSliceEnd);
-        r = vm.run("Spin");
-    }
-    EXPECT_EQ(r.exitCode, 0) << r.trace;
-    ASSERT_GE(sliceEnds.size(), 4u);
-    for (size_t i = 1; i + 1 < sliceEnds.size(); i++) {
-        EXPECT_EQ(sliceEnds[i + 1] - sliceEnds[i], 1001) << "slice " << i;
+    for (bool boundIsLength : {false, true}) {
+        SCOPED_TRACE(boundIsLength ? "i < a.length" : "i < 6000");
+        Vm vm;
+        ClassSpec& t = vm.cls("Spin");
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(3).code;
+        c.sipush(6000).newarray(T_INT).astore(2).iconst(0).istore(1);
+        c.label("loop").iinc(1, 1).iload(1);
+        if (boundIsLength)
+            c.aload(2).op(OP_ARRAYLENGTH);
+        else
+            c.sipush(6000);
+        c.branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
+        sliceEnds.clear();
+        RunResult r;
+        {
+            HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordSliceEnd);
+            r = vm.run("Spin");
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.trace;
+        ASSERT_GE(sliceEnds.size(), 4u);
+        for (size_t i = 1; i + 1 < sliceEnds.size(); i++) {
+            EXPECT_EQ(sliceEnds[i + 1] - sliceEnds[i], 1001) << "slice " << i;
+        }
     }
 }
 
@@ -336,23 +339,29 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
 // A counter stepped right before the loop's back edge runs with the goto in one step;
 // the goto still counts once a turn, so a slice of 1000 still ends after 1001 turns,
 // always at the loop's head and with the step of the last turn made. The bound comes
-// from a constant (the head stays a plain test) or from a local (the head becomes a
-// combined compare of two locals, which the goto also runs itself).
+// from a constant (the head stays a plain test), from a local (the head becomes a
+// combined compare of two locals, which the goto also runs itself) or from an array's
+// length (the untaken compare runs in one step with the length's read, counting nothing).
 TEST(Interpreter, CounterStepBeforeBackEdgeCountsOncePerTurn) {
+    enum Bound { CONSTANT, LOCAL, LENGTH };
     struct Case {
         const char* name;
-        bool boundInLocal;
+        Bound bound;
     };
-    const Case cases[] = {{"bound 6000 as a constant", false}, {"bound 6000 in local 2", true}};
+    const Case cases[] = {{"bound 6000 as a constant", CONSTANT},
+                          {"bound 6000 in local 2", LOCAL},
+                          {"bound the length of an array of 6000 in local 3", LENGTH}};
     for (const Case& k : cases) {
         Vm vm;
         ClassSpec& t = vm.cls("Spin");
         t.field("turns", "I", ACC_STATIC);
-        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(3).code;
-        c.iconst(0).istore(1).sipush(6000).istore(2);
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(4).code;
+        c.iconst(0).istore(1).sipush(6000).istore(2).sipush(6000).newarray(T_INT).astore(3);
         c.label("head").iload(1);
-        if (k.boundInLocal)
+        if (k.bound == LOCAL)
             c.iload(2);
+        else if (k.bound == LENGTH)
+            c.aload(3).op(OP_ARRAYLENGTH);
         else
             c.sipush(6000);
         c.branch(OP_IF_ICMPGE, "done").iinc(1, 1).branch(OP_GOTO, "head");
