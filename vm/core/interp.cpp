@@ -273,6 +273,13 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         ip += (n);  \
         DISPATCH(); \
     } while (0)
+// The same where a loop's back edge often stands next: a goto there runs without a dispatch.
+#define NEXT_OR_GOTO(n)                   \
+    do {                                  \
+        ip += (n);                        \
+        if (*ip == OP_GOTO) goto op_goto; \
+        DISPATCH();                       \
+    } while (0)
 // The reschedule check at every place that counts, so that each dispatches on its own
 // rather than all through one shared jump. The counter is unsigned so that "the value
 // read was 0" is the borrow of the decrement: one subtraction and one jump.
@@ -556,9 +563,7 @@ op_baload : {
             ip += beS16(ip + 1);
             RESCHEDULE();
         }
-        ip += 3;
-        if (*ip == OP_GOTO) goto op_goto;
-        DISPATCH();
+        NEXT_OR_GOTO(3);
     }
     *--sp = value;
     NEXT(1);
@@ -902,9 +907,7 @@ op_lxor:
 op_iinc:
     lp[ip[1]] += (int8_t)ip[2];
     // a loop counter stepped just before the back edge: the goto without a dispatch
-    ip += 3;
-    if (*ip == OP_GOTO) goto op_goto;
-    DISPATCH();
+    NEXT_OR_GOTO(3);
 op_i2l:
     sp++;
     setLong(sp - 1, (int64_t)sp[-1]);
@@ -1338,9 +1341,7 @@ op_iadd_local:
     if (ip[2] == OP_ISTORE) {
         lp[ip[3]] = sp[0] + LOCAL_AT(ip[1]);
         sp--;
-        ip += 4;
-        if (*ip == OP_GOTO) goto op_goto;
-        DISPATCH();
+        NEXT_OR_GOTO(4);
     }
     sp[0] += LOCAL_AT(ip[1]);
     NEXT(2);
