@@ -26,8 +26,10 @@ configure-profile: deps
 	  cmake -S . -B $(PROFILE_BUILD) -G Ninja -DMOVANE_PROFILE_GENERATE=ON; fi
 
 # Only what the training runs: the counting movane-kvm and the programs. The build-time
-# tools among them count too: their counts go elsewhere.
+# tools among them count too: their counts go elsewhere, cleared first (counts of an
+# older loop only draw a complaint).
 profile: configure-profile
+	rm -rf $(PROFILE_BUILD)/tool-counts
 	GCOV_PREFIX=$(abspath $(PROFILE_BUILD))/tool-counts \
 	  cmake --build $(PROFILE_BUILD) -j $(JOBS) --target movane-kvm movane_speed_programs movane_kvm_demo
 	tools/profile-train $(PROFILE_BUILD)
