@@ -18,6 +18,7 @@ struct QmfsHandleRecord {
 static const QmfsConnectorRow qmfsBuiltinConnectors[] = {
     {1, qmfs_gfs_fill},
     {1, qmfs_rom_fill},
+    {1, qmfs_drm_fill},
     {0, nullptr},
 };
 
@@ -288,19 +289,22 @@ static QmfsConnector* qmfsDeviceFiles(const char* uri, const char** path) {
     }
     QmfsConnector* c = qmfsSplit(uri, path);
     if (c == nullptr) return nullptr;
-    if (c->ops.open != qmfs_gfs_connectorOpen()) {
+    if (c->ops.open != qmfs_gfs_connectorOpen() && c->ops.open != qmfs_drm_connectorOpen()) {
         qmfsLastError = QMFS_ERR_UNSUPPORTED;
         return nullptr;
     }
     return c;
 }
 
+static bool qmfsIsDrm(const QmfsConnector* c) { return c->ops.open == qmfs_drm_connectorOpen(); }
+
 int qmfs_replaceFile(const char* uri, const void* data, int size) {
     const char* path;
     QmfsConnector* c = qmfsDeviceFiles(uri, &path);
     if (c == nullptr) return -1;
     if (data == nullptr && size > 0) return qmfsFail(QMFS_ERR_BAD_ARGUMENT);
-    return qmfsResult(c, qmfs_gfs_replaceFile(path, data, size));
+    return qmfsResult(c,
+                      qmfsIsDrm(c) ? qmfs_drm_replaceFile(path, data, size) : qmfs_gfs_replaceFile(path, data, size));
 }
 
 int qmfs_replace(const char* uri, const char* targetUri) {
@@ -311,13 +315,17 @@ int qmfs_replace(const char* uri, const char* targetUri) {
     QmfsConnector* c2 = qmfsDeviceFiles(targetUri, &targetPath);
     if (c2 == nullptr) return -1;
     if (c2 != c) return qmfsFail(QMFS_ERR_BAD_URI);
-    return qmfsResult(c, qmfs_gfs_replace(path, targetPath));
+    return qmfsResult(c, qmfsIsDrm(c) ? qmfs_drm_replace(path, targetPath) : qmfs_gfs_replace(path, targetPath));
 }
 
 FsLock* qmfs_openLock(const char* uri) {
     const char* path;
     QmfsConnector* c = qmfsDeviceFiles(uri, &path);
     if (c == nullptr) return nullptr;
+    if (qmfsIsDrm(c)) {
+        qmfsLastError = QMFS_ERR_UNSUPPORTED;
+        return nullptr;
+    }
     FsLock* lock = qmfs_gfs_openLock(path);
     if (lock == nullptr) qmfsLastError = qmfsConnectorError(c);
     return lock;

@@ -13,11 +13,17 @@ struct QmfsGfsSlot {
     uint32_t kind;
     void* host;      // FsFile*, FsDirListing*, or the root cursor
     uint32_t extra;  // root index of a folder listing
+    uint32_t drm;    // opened through the drm connector
     char path[QMFS_GFS_PATH];
 };
 
 static QmfsGfsRoot gfsRoots[QMFS_GFS_ROOTS];
 static int gfsRootCount;
+// The drm scheme's roots ("java", "sd-card") over their own folders; the drm connector's
+// operations are the gfs ones with this table chosen.
+enum { DRM_ROOTS = 2, DRM_FIRST_ROW = 5 };
+static QmfsGfsRoot drmRoots[DRM_ROOTS];
+static int gfsDrm;
 static QmfsGfsSlot gfsSlots[QMFS_GFS_SLOTS];
 static int gfsLastError;
 static char gfsHostPath[QMFS_GFS_PATH];
@@ -45,6 +51,23 @@ static void gfsStart(void) {
         gfsRoots[i].nameLength = (uint32_t)nameLen;
         memcpy(gfsRoots[i].hostFolder, rec.path, folderLen + 1);
     }
+    static const char* const drmNames[DRM_ROOTS] = {"java", "sd-card"};
+    memset(drmRoots, 0, sizeof drmRoots);
+    for (int i = 0; i < DRM_ROOTS; i++) {
+        const char* folder = GfsGetPhysicalPath(DRM_FIRST_ROW + i);
+        size_t folderLen = folder != nullptr ? strlen(folder) : 0;
+        bool slash = folderLen > 0 && folder[folderLen - 1] == '\\';
+        if (folderLen == 0 || folderLen + (slash ? 0 : 1) >= sizeof drmRoots[i].hostFolder) continue;
+        memcpy(drmRoots[i].hostFolder, folder, folderLen);
+        if (!slash) drmRoots[i].hostFolder[folderLen] = '\\';
+        strcpy(drmRoots[i].name, drmNames[i]);
+        drmRoots[i].nameLength = (uint32_t)strlen(drmNames[i]);
+    }
+}
+
+static const QmfsGfsRoot* gfsRootTable(int* count) {
+    *count = gfsDrm ? (int)DRM_ROOTS : gfsRootCount;
+    return gfsDrm ? drmRoots : gfsRoots;
 }
 
 // Maps a connector path to a host path in out (128 bytes); answers the root index, -2
@@ -61,19 +84,20 @@ static int gfsMap(const char* path, char* out) {
     const char* slash = strchr(name, '/');
     size_t nameLen = slash != nullptr ? (size_t)(slash - name) : strlen(name);
     if (nameLen == 0 || nameLen > 31) return -1;
-    int root = -1;
-    for (int i = 0; i < gfsRootCount; i++) {
-        if (gfsRoots[i].nameLength == nameLen && memcmp(gfsRoots[i].name, name, nameLen) == 0) {
+    int root = -1, count;
+    const QmfsGfsRoot* roots = gfsRootTable(&count);
+    for (int i = 0; i < count; i++) {
+        if (roots[i].nameLength == nameLen && memcmp(roots[i].name, name, nameLen) == 0) {
             root = i;
             break;
         }
     }
     if (root < 0) return -1;
     const char* rest = slash != nullptr ? slash + 1 : "";
-    size_t folderLen = strlen(gfsRoots[root].hostFolder);
+    size_t folderLen = strlen(roots[root].hostFolder);
     size_t restLen = strlen(rest);
     if (folderLen + restLen + 1 > QMFS_GFS_PATH) return -1;  // never cut
-    memcpy(out, gfsRoots[root].hostFolder, folderLen);
+    memcpy(out, roots[root].hostFolder, folderLen);
     char sep = FsGetSeparator();
     for (size_t i = 0; i < restLen; i++) out[folderLen + i] = rest[i] == '/' ? sep : rest[i];
     out[folderLen + restLen] = 0;
@@ -131,6 +155,7 @@ static int gfsOpen(const char* path, const QmfsMode* mode) {
     FsFile* f = FsOpen(gfsHostPath, flags);
     if (f == nullptr) return gfsHostFail();
     s->inUse = 1;
+    s->drm = (uint32_t)gfsDrm;
     s->kind = GFS_KIND_FILE;
     s->host = f;
     s->extra = 0;
@@ -307,6 +332,7 @@ static int gfsOpendir(const char* path) {
         QmfsGfsSlot* s = &gfsSlots[i];
         if (s->inUse) continue;
         s->inUse = 1;
+        s->drm = (uint32_t)gfsDrm;
         if (root == -2) {
             s->kind = GFS_KIND_ROOTS;
             s->host = nullptr;
@@ -328,6 +354,8 @@ static int gfsOpendir(const char* path) {
     return gfsFail(QMFS_ERR_NO_HANDLE);
 }
 
+static QmfsDirEntry* gfsReadEntry(QmfsGfsSlot* s);
+
 static QmfsDirEntry* gfsReaddir(int handle) {
     QmfsGfsSlot* s = gfsSlot(handle);
     if (s == nullptr || s->kind == GFS_KIND_FILE) {
@@ -335,10 +363,19 @@ static QmfsDirEntry* gfsReaddir(int handle) {
         return nullptr;
     }
     gfsLastError = 0;
+    gfsDrm = (int)s->drm;
+    QmfsDirEntry* entry = gfsReadEntry(s);
+    gfsDrm = 0;
+    return entry;
+}
+
+static QmfsDirEntry* gfsReadEntry(QmfsGfsSlot* s) {
     if (s->kind == GFS_KIND_ROOTS) {
-        while (s->extra < (uint32_t)gfsRootCount && gfsRoots[s->extra].nameLength == 0) s->extra++;
-        if (s->extra >= (uint32_t)gfsRootCount) return nullptr;
-        const QmfsGfsRoot* r = &gfsRoots[s->extra++];
+        int count;
+        const QmfsGfsRoot* roots = gfsRootTable(&count);
+        while (s->extra < (uint32_t)count && roots[s->extra].nameLength == 0) s->extra++;
+        if (s->extra >= (uint32_t)count) return nullptr;
+        const QmfsGfsRoot* r = &roots[s->extra++];
         memcpy(gfsEntryName, "//", 2);
         memcpy(gfsEntryName + 2, r->name, r->nameLength + 1);
         gfsEntry.flags = 1;
@@ -427,3 +464,63 @@ int qmfs_gfs_fill(QmfsConnector* record) {
     gfsStart();
     return 0;
 }
+
+// ---------------------------------------------------------------------------------
+// The drm connector: the same operations over the drm roots. Handles share the gfs slots,
+// so only the operations that take a path choose the table.
+
+#define DRM_WRAP(call)  \
+    gfsDrm = 1;         \
+    auto result = call; \
+    gfsDrm = 0;         \
+    return result
+
+static int drmOpen(const char* path, const QmfsMode* mode) { DRM_WRAP(gfsOpen(path, mode)); }
+static int drmRemove(const char* path) { DRM_WRAP(gfsRemove(path)); }
+static int drmRename(const char* path, const char* newPath) { DRM_WRAP(gfsRename(path, newPath)); }
+static int drmFreeSpace(const char* path) { DRM_WRAP(gfsFreeSpace(path)); }
+static int drmStat(const char* path, QmfsStat* status) { DRM_WRAP(gfsStat(path, status)); }
+static int drmMkdir(const char* path) { DRM_WRAP(gfsMkdir(path)); }
+static int drmRmdir(const char* path) { DRM_WRAP(gfsRmdir(path)); }
+static int drmTruncateByPath(const char* path, int length) { DRM_WRAP(gfsTruncateByPath(path, length)); }
+static int drmOpendir(const char* path) { DRM_WRAP(gfsOpendir(path)); }
+// the gfs connector's finalize closes the shared slots
+static int drmFinalize(void) { return 0; }
+
+int qmfs_drm_fill(QmfsConnector* record) {
+    memset(record, 0, sizeof *record);
+    strcpy(record->name, "DRM-File-System Connector");
+    strcpy(record->scheme, "drm");
+    QmfsOps* o = &record->ops;
+    o->open = drmOpen;
+    o->close = gfsClose;
+    o->read = gfsRead;
+    o->write = gfsWrite;
+    o->seek = gfsSeek;
+    o->tell = gfsTell;
+    o->flush = gfsFlush;
+    o->fstat = gfsFstat;
+    o->truncate = gfsTruncate;
+    o->remove = drmRemove;
+    o->rename = drmRename;
+    o->freeSpace = drmFreeSpace;
+    o->stat = drmStat;
+    o->mkdir = drmMkdir;
+    o->rmdir = drmRmdir;
+    o->truncateByPath = drmTruncateByPath;
+    o->opendir = drmOpendir;
+    o->readdir = gfsReaddir;
+    o->closedir = gfsClosedir;
+    o->rewinddir = gfsRewinddir;
+    o->finalize = drmFinalize;
+    o->lastError = gfsGetLastError;
+    return 0;
+}
+
+QmfsOpenFn qmfs_drm_connectorOpen(void) { return drmOpen; }
+
+int qmfs_drm_replaceFile(const char* path, const void* data, int size) {
+    DRM_WRAP(qmfs_gfs_replaceFile(path, data, size));
+}
+
+int qmfs_drm_replace(const char* path, const char* targetPath) { DRM_WRAP(qmfs_gfs_replace(path, targetPath)); }

@@ -1,5 +1,6 @@
 // The "gfs" connector: paths "//root/rest" name files below the device folders of the
-// logical roots ("java", "sdc_root", "sdc_secure", "sd-card", "current").
+// logical roots ("java", "sdc_root", "sdc_secure", "sd-card", "current"); the "drm"
+// connector beside it serves "drm://java" and "drm://sd-card".
 #pragma once
 
 #include "storage/qmfs.h"
@@ -24,3 +25,9 @@ int qmfs_gfs_replace(const char* path, const char* targetPath);
 FsLock* qmfs_gfs_openLock(const char* path);
 // The connector's open slot, by which the front end knows its records.
 QmfsOpenFn qmfs_gfs_connectorOpen(void);
+
+// The "drm" connector: the same device files below the drm roots ("java", "sd-card").
+int qmfs_drm_fill(QmfsConnector* record);
+QmfsOpenFn qmfs_drm_connectorOpen(void);
+int qmfs_drm_replaceFile(const char* path, const void* data, int size);
+int qmfs_drm_replace(const char* path, const char* targetPath);

@@ -19,8 +19,12 @@ struct QmmsHooks {
     // free bytes of the storage volume; empty: the platform's GetStorageFreeSpace
     int32_t (*storageFreeSpace)(void);
     // the JAR signature check: 0 unsigned, -1 or -2 refused, above 0 verified with the
-    // signer's distinguished name in dn; empty: every suite counts as unsigned
+    // signer's distinguished name in dn; empty: a signed suite cannot be installed
     int (*verifyJarSignature)(const void* jad, int jadSize, const void* jar, int jarSize, char* dn, int dnSize);
+    // push porting: whether an inbound connection can be had (empty: none can), and its
+    // start (empty: refused)
+    int (*pushIsAvailable)(const char* connection, int port);
+    int (*pushStartConn)(int suite, int midletIndex, const char* connection, int port, const char* filter);
 };
 
 // Copies the table; null clears every slot.

@@ -353,9 +353,12 @@ int qmms_getSignerDomain(const void* jad, int jadSize, const void* jar, int jarS
     static const char* const Labels[QMMS_SIGNER_FIELDS] = {"CN=", "OU=", "O=", "L=", "ST=", "C="};
     char dn[129] = {0};
     const QmmsHooks* hooks = qmms_getHooks();
-    int verified = hooks->verifyJarSignature != nullptr
-                       ? hooks->verifyJarSignature(jad, jadSize, jar, jarSize, dn, (int)sizeof dn - 1)
-                       : 0;
+    if (hooks->verifyJarSignature == nullptr) {
+        // without a verifier a signed suite would pass as unsigned
+        if (status != nullptr) *status = QMMS_STATUS_FILE_ERROR;
+        return -1;
+    }
+    int verified = hooks->verifyJarSignature(jad, jadSize, jar, jarSize, dn, (int)sizeof dn - 1);
     dn[sizeof dn - 1] = 0;
     if (verified == 0) {
         if (domain != nullptr) *domain = 0;

@@ -4,6 +4,7 @@
 #include "storage/qmfs.h"
 #include "storage/qmms_hooks.h"
 #include "storage/qmms_index.h"
+#include "storage/qmms_push.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -482,6 +483,7 @@ int qmms_removeSuiteFiles(int id) {
         if (names[k][0] != 0) qmfs_remove(names[k]);
     qmms_closeIndex(1);
     qmms_openIndex();
+    qmms_removePushBySuite(id);
     qmms_unlockStore();
     const QmmsHooks* hooks = qmms_getHooks();
     if (hooks->removePushRegistrations != nullptr) hooks->removePushRegistrations(id);
