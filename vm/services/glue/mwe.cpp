@@ -17,8 +17,10 @@
 #include "platform/trace.h"
 #include "storage/qmms_hooks.h"
 #include "storage/qmms_manager.h"
+#include "storage/qmms_ota.h"
 #include "storage/qmms_permission.h"
 #include "vm/services/descriptor.h"
+#include "vm/services/descriptor_store.h"
 #include "vm/services/glue/mwe.h"
 #include "vm/services/glue/mwe_internal.h"
 
@@ -189,6 +191,7 @@ static void connectStore() {
     hooks.postSimpleEvent = postSimpleHook;
     if (hooks.getAttribute == nullptr) hooks.getAttribute = getAttribute;
     qmms_setHooks(&hooks);
+    qmms_setDescriptorOps(QamsStoreOps());
 }
 
 // ---------------------------------------------------------------------------------

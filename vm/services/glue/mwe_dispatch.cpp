@@ -15,6 +15,7 @@
 #include "storage/qmfs.h"
 #include "storage/qmmm.h"
 #include "storage/qmms_manager.h"
+#include "storage/qmms_ota.h"
 #include "storage/qmms_permission.h"
 #include "storage/qmms_suitefiles.h"
 #include "vm/services/amservice.h"
@@ -524,7 +525,7 @@ static void runSuite(const MweEvent* record) {
 
 static int32_t installRequest(const MweEvent* record) {
     const MweShell* shell = mwe_getShell();
-    return shell->installRequest ? shell->installRequest(record) : 0;
+    return shell->installRequest ? shell->installRequest(record) : qmms_ota_processRequest(record);
 }
 
 int32_t mwe_dispatchKve(const MweEvent* record) {
