@@ -41,6 +41,17 @@ struct FreeTypeState {
 };
 
 FreeTypeState ft;
+// FreeType faces are not safe to share between threads: the VM thread measures through
+// the toolkit while the window thread paints edit controls. Every use of the library, a
+// face or its glyph slot is made under this lock.
+pthread_mutex_t faceLock = PTHREAD_MUTEX_INITIALIZER;
+
+struct FaceGuard {
+    FaceGuard() { pthread_mutex_lock(&faceLock); }
+    ~FaceGuard() { pthread_mutex_unlock(&faceLock); }
+    FaceGuard(const FaceGuard&) = delete;
+    FaceGuard& operator=(const FaceGuard&) = delete;
+};
 
 // One opened font: its file faces and its size. Low memory, so that its address is the
 // handle the font record keeps in a word.
@@ -123,6 +134,7 @@ bool loadGlyph(const FtFont* f, uint16_t ch, bool render, FT_Face* out) {
 }
 
 uint32_t ftOpen(int32_t face, int32_t style, int32_t height, FontMetrics* out) {
+    FaceGuard guard;
     int family = face == 2 ? 1 : 0;
     int variant = (style & 1) + ((style & 2) ? 2 : 0);
     FaceSlot* slot = &ft.faces[family][variant];
@@ -161,12 +173,14 @@ FtFont* fontOf(uint32_t handle) { return (FtFont*)p32Address(handle); }
 void ftClose(uint32_t font) { lowFree(fontOf(font)); }
 
 int32_t ftAdvance(uint32_t font, uint16_t ch) {
+    FaceGuard guard;
     FT_Face face;
     if (!loadGlyph(fontOf(font), ch, false, &face)) return 0;
     return (int32_t)((face->glyph->advance.x + 32) >> 6);
 }
 
 int32_t ftRightBearing(uint32_t font, uint16_t ch) {
+    FaceGuard guard;
     FT_Face face;
     if (!loadGlyph(fontOf(font), ch, false, &face)) return 0;
     const FT_Glyph_Metrics& m = face->glyph->metrics;
@@ -174,6 +188,7 @@ int32_t ftRightBearing(uint32_t font, uint16_t ch) {
 }
 
 void ftDraw(uint32_t handle, uint16_t ch, uint8_t* mask, int32_t stride, int32_t width, int32_t height, int32_t penX) {
+    FaceGuard guard;
     const FtFont* f = fontOf(handle);
     FT_Face face;
     if (!loadGlyph(f, ch, true, &face)) return;
@@ -205,6 +220,7 @@ const FontRenderer kRenderer = {ftOpen, ftClose, ftAdvance, ftRightBearing, ftDr
 const FontRenderer* FontFreeTypeRenderer(void) {
     pthread_once(&apiOnce, loadApi);
     if (!apiReady) return nullptr;
+    FaceGuard guard;
     if (ft.library == nullptr && api.Init_FreeType(&ft.library) != 0) {
         ft.library = nullptr;
         return nullptr;
@@ -216,6 +232,7 @@ const FontRenderer* FontFreeTypeRenderer(void) {
 }
 
 void FontFreeTypeRelease(void) {
+    FaceGuard guard;
     if (ft.library == nullptr) return;
     for (auto& family : ft.faces)
         for (FaceSlot& slot : family)

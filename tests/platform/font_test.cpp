@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 
+#include <thread>
+
 namespace {
 
 class FontLayerTest : public ::testing::Test {
@@ -282,6 +284,47 @@ TEST(FontLayer, RealFacesLoadAndDraw) {
     EXPECT_GT(jp.marked().size(), 15u) << jp.picture();
     const uint16_t w = 'W';
     EXPECT_GE(FontMeasureRun(FontLookup(0, 1, 3), &w, 1), FontMeasureRun(FontLookup(0, 0, 3), &w, 1));
+    FontLayerStop();
+    FontFreeTypeRelease();
+}
+
+// A title that is not ASCII is measured on the VM thread while the window thread paints
+// the edit control: both reach the FreeType faces (the fall-back face too, at two sizes)
+// at once. Each thread's answers must stay what one thread alone gets.
+TEST(FontLayer, TwoThreadsMeasureAndDrawOtherScriptsAtOnce) {
+    const FontRenderer* r = FontFreeTypeRenderer();
+    ASSERT_NE(nullptr, r) << "Liberation Sans must be installed (fonts-liberation)";
+    ASSERT_EQ(0, FontLayerStart(r));
+    // e acute, hiragana a and ka, a euro sign and CJK "middle"
+    const uint16_t title[] = {0x00E9, 0x3042, 0x304B, 0x20AC, 0x4E2D, 0x00FC};
+    const int32_t n = sizeof title / sizeof title[0];
+    MkFont* small = FontLookup(0, 0, 1);
+    MkFont* large = FontLookup(64, 2, 3);  // italic: the right bearing is asked too
+    const int32_t width = FontMeasureChars(small, title, n);
+    ASSERT_GT(width, 30);
+    const int32_t drawWidth = FontMeasureRun(large, title, n);
+    Canvas reference(drawWidth + 4, large->height + 2);
+    ASSERT_EQ(0, FontDrawRun(&reference.surface, nullptr, large, title, n, 1, 1, 0xFFFF));
+    const Points drawn = reference.marked();
+    ASSERT_GT(drawn.size(), 40u) << reference.picture();
+
+    const int rounds = 60;
+    int measuredWrong = 0, drawnWrong = 0;
+    std::thread measurer([&] {
+        for (int i = 0; i < rounds; i++)
+            if (FontMeasureChars(small, title, n) != width) measuredWrong++;
+    });
+    std::thread painter([&] {
+        for (int i = 0; i < rounds; i++) {
+            Canvas c(drawWidth + 4, large->height + 2);
+            FontDrawRun(&c.surface, nullptr, large, title, n, 1, 1, 0xFFFF);
+            if (c.marked() != drawn || !c.guardsIntact()) drawnWrong++;
+        }
+    });
+    measurer.join();
+    painter.join();
+    EXPECT_EQ(0, measuredWrong);
+    EXPECT_EQ(0, drawnWrong);
     FontLayerStop();
     FontFreeTypeRelease();
 }
