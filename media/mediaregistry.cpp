@@ -16,6 +16,9 @@
 
 namespace {
 
+// How long a single tone waits for the MIDI output to open (loading its sounds).
+const uint32_t TONE_OUTPUT_WAIT_MS = 10000;
+
 struct EventCallbackSet {
     MediaEventCallback function;
     int32_t a, b, c;
@@ -99,6 +102,11 @@ const void* MkMediaStreamGetController(int32_t index) {
 
 int32_t MkMediaTonePlayNote(int32_t note, int32_t duration, int32_t volume) {
     mediaTrace("MkMediaTonePlayNote");
+    // a single tone may be a run's first sound: the output is started for it as for a
+    // player, or its notes are dropped; the first waits for the synthesizer, so that
+    // it is heard when asked and not together with the next
+    midiPlaybackInit();
+    midiPlaybackWaitOpen(TONE_OUTPUT_WAIT_MS);
     Media.toneNoteSounding = 1;
     return tonePlayerPlayNote(note, duration, volume);
 }

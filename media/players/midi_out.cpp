@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include "media/players/mediatrace.h"
+#include "media/players/records.h"
 #include "media/players/threadqueue.h"
 #include "platform/mmtimer.h"
 #include "platform/vmsections.h"
@@ -30,6 +31,9 @@ struct MidiPlaybackState {
     uint32_t timerId;
     pthread_mutex_t lock;
     MediaThreadQueue queue;
+    // set (under the lock) once the play thread has tried to open the port
+    int32_t openTried;
+    pthread_cond_t opened;
 };
 
 VMHOOKS MidiCommPort Port;
@@ -39,7 +43,7 @@ VMHOOKS bool ExitHookSet;
 
 bool dueBy(uint32_t due, uint32_t now) { return (int32_t)(due - now) <= 0; }
 
-void releaseEvent(void* event) { qmmm_free(event); }
+void releaseEvent(void* event) { mediaRecordFree(event); }
 
 void midiCommProc(WaveOutHandle handle, uint32_t message, uint32_t instance, WaveHeader* header) {
     if (message != MM_WOM_DONE || header == nullptr) return;
@@ -61,13 +65,17 @@ void scheduleMidiEvent(MidiPlaybackState* s, MidiTimedEvent* e) {
 
 void sendAndRelease(MidiTimedEvent* e) {
     midiCommSend(e->status, e->data1, e->data2);
-    qmmm_free(e);
+    mediaRecordFree(e);
 }
 
 void* playThread(void* argument) {
     MidiPlaybackState* s = (MidiPlaybackState*)argument;
     mediaTrace("playThread - started\n");
     midiCommOpen();
+    pthread_mutex_lock(&s->lock);
+    s->openTried = 1;
+    pthread_cond_broadcast(&s->opened);
+    pthread_mutex_unlock(&s->lock);
     uint32_t kind;
     void* parameter;
     while (mediaQueueGet(&s->queue, &kind, &parameter) > 0) {
@@ -88,7 +96,7 @@ void* playThread(void* argument) {
             mediaTrace("playThread - TIMEOUT_EVENT\n");
             sendAndRelease(e);
         } else if (e) {
-            qmmm_free(e);
+            mediaRecordFree(e);
         }
     }
     midiCommClose();
@@ -105,7 +113,7 @@ void midiTimerProc(uint32_t timerId, uintptr_t user) {
     while (e && dueBy(e->time, now)) {
         MidiTimedEvent* next = e->next;
         e->next = nullptr;
-        if (!mediaQueuePost(&s->queue, TIMEOUT_EVENT, e)) qmmm_free(e);
+        if (!mediaQueuePost(&s->queue, TIMEOUT_EVENT, e)) mediaRecordFree(e);
         e = next;
     }
     __atomic_store_n(&s->head, e, __ATOMIC_RELEASE);
@@ -127,6 +135,11 @@ uint32_t midiPlaybackInit(void) {
     mediaTrace("  tc.wPeriodMin=%d\n", (int)tc.wPeriodMin);
     mediaTrace("  tc.wPeriodMax=%d\n", (int)tc.wPeriodMax);
     pthread_mutex_init(&s->lock, nullptr);
+    pthread_condattr_t monotonic;
+    pthread_condattr_init(&monotonic);
+    pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
+    pthread_cond_init(&s->opened, &monotonic);
+    pthread_condattr_destroy(&monotonic);
     mediaQueueInit(&s->queue);
     Playback = s;
     pthread_attr_t attr;
@@ -137,6 +150,7 @@ uint32_t midiPlaybackInit(void) {
     pthread_attr_destroy(&attr);
     if (created != 0) {
         mediaQueueDestroy(&s->queue, releaseEvent);
+        pthread_cond_destroy(&s->opened);
         pthread_mutex_destroy(&s->lock);
         Playback = nullptr;
         free(s);
@@ -158,7 +172,7 @@ void midiPlaybackDestroy(void) {
     pthread_mutex_lock(&s->lock);
     for (MidiTimedEvent* e = s->head; e;) {
         MidiTimedEvent* next = e->next;
-        qmmm_free(e);
+        mediaRecordFree(e);
         e = next;
     }
     s->head = nullptr;
@@ -178,21 +192,38 @@ void midiPlaybackDestroy(void) {
     }
     Playback = nullptr;
     mediaQueueDestroy(&s->queue, releaseEvent);
+    pthread_cond_destroy(&s->opened);
     pthread_mutex_destroy(&s->lock);
     free(s);
+}
+
+int32_t midiPlaybackWaitOpen(uint32_t timeoutMs) {
+    MidiPlaybackState* s = Playback;
+    if (s == nullptr) return 0;
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += (long)(timeoutMs % 1000) * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    pthread_mutex_lock(&s->lock);
+    while (!s->openTried)
+        if (pthread_cond_timedwait(&s->opened, &s->lock, &deadline) == ETIMEDOUT) break;
+    pthread_mutex_unlock(&s->lock);
+    return __atomic_load_n(&Port.handle, __ATOMIC_ACQUIRE) != 0 ? 1 : 0;
 }
 
 void postMidiEvent(uint32_t delay, uint8_t status, uint8_t data1, uint8_t data2) {
     MidiPlaybackState* s = Playback;
     if (s == nullptr) return;
-    MidiTimedEvent* e = (MidiTimedEvent*)qmmm_alloc(sizeof(MidiTimedEvent));
+    MidiTimedEvent* e = (MidiTimedEvent*)mediaRecordAlloc(sizeof(MidiTimedEvent));
     if (e == nullptr) return;
     memset(e, 0, sizeof *e);
     e->time = delay;
     e->status = status;
     e->data1 = data1;
     e->data2 = data2;
-    if (!mediaQueuePost(&s->queue, MIDI_EVENT_POST, e)) qmmm_free(e);
+    if (!mediaQueuePost(&s->queue, MIDI_EVENT_POST, e)) mediaRecordFree(e);
 }
 
 uint32_t midiCommSend(uint8_t status, uint8_t data1, uint8_t data2) {

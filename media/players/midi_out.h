@@ -25,6 +25,10 @@ struct MidiCommPort {
 // The timer id, 0 when no timer was set.
 uint32_t midiPlaybackInit(void);
 void midiPlaybackDestroy(void);
+// Waits until the play thread has tried to open the port (a synthesizer may take a
+// while to load its sounds), at most timeoutMs; 1 when the port is open. Messages sent
+// with midiCommSend before then are lost.
+int32_t midiPlaybackWaitOpen(uint32_t timeoutMs);
 void postMidiEvent(uint32_t delay, uint8_t status, uint8_t data1, uint8_t data2);
 // The result of the wave-out write (0 accepted).
 uint32_t midiCommSend(uint8_t status, uint8_t data1, uint8_t data2);

@@ -8,6 +8,7 @@
 
 #include "media/players/mediatrace.h"
 #include "media/players/midi_file.h"
+#include "media/players/records.h"
 #include "platform/vmsections.h"
 #include "platform/waveout.h"
 #include "storage/qmmm.h"
@@ -147,7 +148,7 @@ void midiCtrl_waveOutProc(WaveOutHandle handle, uint32_t message, uint32_t insta
 }
 
 int32_t createPlayer(void) {
-    MidiPlayer* p = (MidiPlayer*)qmmm_alloc(sizeof(MidiPlayer));
+    MidiPlayer* p = (MidiPlayer*)mediaRecordAlloc(sizeof(MidiPlayer));
     if (p == nullptr) return 0;
     memset(p, 0, sizeof *p);
     p->loopCount = 1;
@@ -172,7 +173,7 @@ int32_t destroyLocked(MidiPlayer* p) {
             break;
         }
     }
-    qmmm_free(p);
+    mediaRecordFree(p);
     return 0;
 }
 

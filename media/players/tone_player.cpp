@@ -14,6 +14,8 @@
 
 namespace {
 
+enum : uint32_t { TONE_PORT_WAIT_MS = 10000 };
+
 void toneTick(uint32_t timerId, uintptr_t id) { toneFamilyTick(&ToneFamilyTone, timerId, (int32_t)id); }
 
 // Timers to kill once the lock is released.
@@ -287,6 +289,9 @@ int32_t toneFamilySet(ToneFamily* f, int32_t id, const uint8_t* data, int32_t le
 }
 
 int32_t toneFamilyLoad(ToneFamily* f, int32_t id) {
+    // the notes are sent straight to the port: a player loaded while the output is still
+    // opening would play its first notes, or a short sequence whole, into nothing
+    if (!f->silent) midiPlaybackWaitOpen(TONE_PORT_WAIT_MS);
     Locked l(f);
     TonePlayer* p = find(f, id);
     return p ? loadLocked(f, p) : -1;

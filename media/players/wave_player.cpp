@@ -8,10 +8,10 @@
 #include <string.h>
 
 #include "media/players/mediatrace.h"
+#include "media/players/records.h"
 #include "media/players/wave_file.h"
 #include "platform/lowmem.h"
 #include "platform/vmsections.h"
-#include "storage/qmmm.h"
 #include "vm/services/events.h"
 
 namespace {
@@ -165,7 +165,7 @@ int32_t unloadLocked(WavePlayer* p) {
 
 int32_t createPlayer(void) {
     mediaTrace("waveCtrl_create start\n");
-    WavePlayer* p = (WavePlayer*)qmmm_alloc(sizeof(WavePlayer));
+    WavePlayer* p = (WavePlayer*)mediaRecordAlloc(sizeof(WavePlayer));
     if (p == nullptr) {
         mediaTrace("waveCtrl_create not get player\n");
         return 0;
@@ -202,7 +202,7 @@ int32_t destroyPlayer(int32_t id) {
             break;
         }
     }
-    qmmm_free(p);
+    mediaRecordFree(p);
     mediaTrace("waveCtrl_destroy return  MKMEDIA_RESULT_OK \n");
     return 0;
 }
@@ -284,6 +284,10 @@ int32_t waveCtrl_set(int32_t id, const uint8_t* data, int32_t length, int32_t) {
     p->data = data;
     p->length = data ? length : 0;
     p->state = data ? MEDIA_STATE_SET : MEDIA_STATE_EMPTY;
+    // the chunks are read now, without a device, so that the duration is known before
+    // the player is loaded; the load reads them again
+    if (data == nullptr || length < 0 || waveReadChunks(data, (uint32_t)length, &p->info) != 1)
+        memset(&p->info, 0, sizeof p->info);
     mediaTrace("waveCtrl_set return MKMEDIA_RESULT_OK");
     return 0;
 }

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "media/amrcontrol.h"
 #include "media/players/midi_out.h"
+#include "media/players/midi_player.h"
+#include "media/players/records.h"
 #include "media/players/tone_player.h"
 #include "media/players/wave_player.h"
 #include "media_fixtures.h"
@@ -196,6 +199,54 @@ TEST(WavePlayer, SeveralPlayersMix) {
     h->destroy.get()(y, nullptr, h);
 }
 
+// The arena's blocks are 4-byte aligned. Whatever was allocated before them, the players'
+// records (8-byte pointers and times) must sit at multiples of 8: the sanitizer build
+// stops at a member access of a record that does not.
+TEST(PlayerRecords, AlignedWhereverTheArenaPlacesThem) {
+    Tap tap(8000);
+    const MediaHandler* h = wave();
+    const MediaHandler* m = midiCtrl_getHandler();
+    LowBlock file(mt::wave(1, 8000, 16, std::vector<int>(40, 500)));
+    mt::Smf smf;
+    smf.format = 0;
+    smf.division = 96;
+    mt::Track t;
+    t.event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+    smf.tracks.push_back(t);
+    Bytes music = smf.bytes();
+    std::set<uintptr_t> placements;
+    for (uint32_t pad : {0u, 4u, 8u, 12u, 16u}) {
+        void* before = pad ? qmmm_alloc(pad) : nullptr;
+        // where the arena puts the next block (first fit: the same place again once freed)
+        void* probe = qmmm_alloc(4);
+        ASSERT_NE(nullptr, probe);
+        placements.insert((uintptr_t)probe % MEDIA_RECORD_ALIGN);
+        qmmm_free(probe);
+        for (uint32_t size : {1u, 8u, 44u, 100u}) {
+            void* r = mediaRecordAlloc(size);
+            ASSERT_NE(nullptr, r);
+            EXPECT_EQ(0u, (uintptr_t)r % MEDIA_RECORD_ALIGN) << "pad " << pad << ", size " << size;
+            EXPECT_EQ(std::vector<uint8_t>(size, 0), std::vector<uint8_t>((uint8_t*)r, (uint8_t*)r + size));
+            memset(r, 0xEE, size);
+            mediaRecordFree(r);
+        }
+        int32_t id = loadedWave(file);
+        ASSERT_EQ(0, h->start.get()(id, 1, h));
+        tap.render(60);
+        EXPECT_EQ(MEDIA_STATE_LOADED, h->getState.get()(id, h)) << "pad " << pad << ": end of media";
+        EXPECT_EQ(0, h->destroy.get()(id, nullptr, h));
+        int32_t mid = m->create.get()(m);
+        ASSERT_GT(mid, 0);
+        EXPECT_EQ(0, m->set.get()(mid, music.data(), (int32_t)music.size(), 0));
+        int32_t high = -2, low = -2;
+        EXPECT_EQ(0, m->getDuration.get()(mid, &high, &low));
+        EXPECT_EQ(499968, low) << "pad " << pad << ": 96 ticks of 5208 us";
+        EXPECT_EQ(0, m->destroy.get()(mid, nullptr, m));
+        qmmm_free(before);
+    }
+    EXPECT_EQ(2u, placements.size()) << "the blocks fell at both 4-byte offsets of a multiple of 8";
+}
+
 // The tone player's messages in the MIDI log.
 std::vector<AudioMidiLogEntry> waitForMessages(size_t count, int seconds = 5) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -210,6 +261,35 @@ std::vector<AudioMidiLogEntry> waitForMessages(size_t count, int seconds = 5) {
     return log;
 }
 
+std::vector<uint32_t> notesOn(const std::vector<AudioMidiLogEntry>& log) {
+    std::vector<uint32_t> notes;
+    for (const AudioMidiLogEntry& e : log)
+        if ((e.event & 0xF0) == 0x90 && (e.event >> 16 & 0x7F) == 127) notes.push_back(e.event >> 8 & 0x7F);
+    return notes;
+}
+
+// Sends a marker (controller 119 on channel 16, which no player uses) and answers the
+// notes the log holds before it, once it has come.
+std::vector<uint32_t> notesBeforeMarker(int marker, std::chrono::steady_clock::time_point deadline) {
+    midiCommSend(0xBF, 119, (uint8_t)marker);
+    const uint32_t event = 0xBFu | 119u << 8 | (uint32_t)marker << 16;
+    std::vector<AudioMidiLogEntry> log(4096);
+    for (;;) {
+        size_t n = std::min(audioMidiLogRead(log.data(), log.size()), log.size());
+        for (size_t i = 0; i < n; i++)
+            if ((log[i].event & 0xFFFFFF) == event)
+                return notesOn(std::vector<AudioMidiLogEntry>(log.begin(), log.begin() + i));
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "marker " << marker << " never reached the log";
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The notes on the player's own clock: stop times pause the player at exact media
+// times, and the MIDI log shows which notes had been sent by then. The host's clock and
+// the machine's load play no part.
 TEST(TonePlayer, NotesPitchAndTimingFromTheMidiLog) {
     if (audioSoundfontPath() == nullptr) GTEST_SKIP() << "no General MIDI soundfont";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -224,31 +304,53 @@ TEST(TonePlayer, NotesPitchAndTimingFromTheMidiLog) {
     ASSERT_EQ(0, h->set.get()(id, seq.data(), (int32_t)seq.size(), 0));
     const MediaValueControl* pitch = mediaValueControl(h, MEDIA_EXTRA_PITCH);
     ASSERT_EQ(0, pitch->set.get()(id, 12000));
+    const MediaStopTimeControl* stop = mediaStopTimeControl(h);
+    ASSERT_NE(nullptr, stop);
     ASSERT_EQ(0, h->load.get()(id, h));
-    // the port opens on the play thread: wait for it before the timed part
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // the port opens on the play thread: a message sent before is dropped
     while (midiCommPortState().handle == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_NE(0u, midiCommPortState().handle);
-    ASSERT_EQ(0, h->start.get()(id, 1, h));
-    while (h->getState.get()(id, h) == MEDIA_STATE_STARTED &&
-           std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5))
+    // The first note sounds at media time 0 and lasts 126 ticks of 2 ms: the second is
+    // sent by the tick that begins at 252000 us. Each row plays on to a stop time and
+    // names the notes sent by then.
+    struct Step {
+        int32_t stopAt;
+        std::vector<uint32_t> notes;
+    } steps[] = {
+        {2000, {60}},
+        {250000, {60}},
+        {252000, {60}},
+        {254000, {60, 64}},
+    };
+    bool started = false;
+    int marker = 1;
+    for (const Step& step : steps) {
+        ASSERT_EQ(0, stop->set.get()(id, 0, step.stopAt));
+        ASSERT_EQ(0, started ? h->restart.get()(id, h) : h->start.get()(id, 1, h));
+        started = true;
+        while (h->getState.get()(id, h) == MEDIA_STATE_STARTED && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(MEDIA_STATE_PAUSED, h->getState.get()(id, h)) << "paused at " << step.stopAt;
+        int32_t high = -1, low = -1;
+        ASSERT_EQ(0, h->getTime.get()(id, &high, &low));
+        EXPECT_EQ(step.stopAt, low) << "the player's clock";
+        // a marker of our own after the pause: what the log holds before it is all the
+        // player had sent
+        std::vector<uint32_t> notes = notesBeforeMarker(marker++, deadline);
+        EXPECT_EQ(step.notes, notes) << "stopped at " << step.stopAt;
+    }
+    ASSERT_EQ(0, stop->set.get()(id, MEDIA_NO_STOP_HIGH, (int32_t)MEDIA_NO_STOP_LOW));
+    ASSERT_EQ(0, h->restart.get()(id, h));
+    while (h->getState.get()(id, h) == MEDIA_STATE_STARTED && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(MEDIA_STATE_LOADED, h->getState.get()(id, h)) << "end of media";
     std::vector<AudioMidiLogEntry> log = waitForMessages(1);
-    std::vector<AudioMidiLogEntry> ons, bends;
-    for (const AudioMidiLogEntry& e : log) {
-        if ((e.event & 0xF0) == 0x90 && (e.event >> 16 & 0x7F) == 127) ons.push_back(e);
+    EXPECT_EQ((std::vector<uint32_t>{60, 64}), notesOn(log)) << "each note once, in order";
+    std::vector<AudioMidiLogEntry> bends;
+    for (const AudioMidiLogEntry& e : log)
         if ((e.event & 0xF0) == 0xE0) bends.push_back(e);
-    }
-    ASSERT_EQ(2u, ons.size());
-    EXPECT_EQ(60u, ons[0].event >> 8 & 0x7F);
-    EXPECT_EQ(64u, ons[1].event >> 8 & 0x7F);
-    uint32_t gap = ons[1].time - ons[0].time;
-    // 126 ticks of 2 ms; the log stamps a message when the mixer applies it, in its own
-    // chunks of a few milliseconds, so either end may move by one chunk
-    EXPECT_GE(gap, 230u) << "250 ms between the notes";
-    EXPECT_LE(gap, 290u);
     ASSERT_FALSE(bends.empty());
     EXPECT_EQ(0x7F7FE0u, bends[0].event & 0xFFFFF0) << "pitch 12000 bends to 16383";
     EXPECT_EQ(0, h->destroy.get()(id, nullptr, h));
