@@ -256,3 +256,16 @@ int32_t m3d_drawFigure(m3d_Context* c) {
     m3d_endFrame(c);
     return M3D_SUCCESS;
 }
+
+int32_t m3d_drawFigureWithToon(m3d_Context* c) {
+    const m3d_Texture* t = c->textures[0];
+    if (t != nullptr && t->toonEnabled) {
+        c->renderAttribute |= M3D_ATTR_TOON;
+        m3d_setToonTable(c, t->toonThreshold, t->toonHigh, t->toonLow);
+    } else {
+        c->renderAttribute &= ~(uint32_t)M3D_ATTR_TOON;
+    }
+    // the frame is prepared for a target that can be drawn to
+    if (c->target.surface == nullptr || !m3d_isImageValid(&c->targetView)) return M3D_FAILURE;
+    return m3d_drawFigure(c) == M3D_SUCCESS ? M3D_SUCCESS : M3D_FAILURE;
+}

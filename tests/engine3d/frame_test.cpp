@@ -9,6 +9,7 @@
 #include "engine3d/m3d_draw.h"
 #include "engine3d/m3d_frame.h"
 #include "engine3d/m3d_project.h"
+#include "engine3d/m3d_texture.h"
 #include "engine3d/scene.h"
 
 namespace {
@@ -264,6 +265,55 @@ TEST(FrameDraw, Results) {
         EXPECT_EQ(f.context.depthCount, 0);
         EXPECT_EQ(f.canvas.at(1, 1), 0);
     }
+}
+
+// The public draw entry takes the toon attribute and table from the texture in slot 0;
+// without a target it draws nothing and keeps the frame for a later draw.
+TEST(FrameDraw, ToonEntryFollowsTheTextureInSlotZero) {
+    Frame f(16, 16);
+    e3t::Textures tx;
+    struct Case {
+        const char* name;
+        m3d_Texture* slot0;
+        bool toon;
+        int32_t threshold, high, low;
+    } cases[] = {
+        {"toon on", &tx.direct, true, 128, 255, 0},
+        {"toon off", &tx.direct, false, 0, 0, 0},
+        {"other values", &tx.direct, true, 0, 200, 100},
+        {"no texture", nullptr, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.toon)
+            m3d_setToonSetting(&tx.direct, c.threshold, c.high, c.low);
+        else
+            m3d_clearToonSetting(&tx.direct);
+        // an empty slot is refused, and empties the set
+        ASSERT_EQ(m3d_setTexture(f.get(), c.slot0), c.slot0 ? 1 : 0) << c.name;
+        f.context.renderAttribute = c.toon ? 0 : M3D_ATTR_TOON | M3D_ATTR_LIGHTING;
+        uint8_t before[M3D_TOON_STEPS];
+        memcpy(before, f.context.target.toonTable, sizeof before);
+        m3d_Context expected = {};
+        if (c.toon) m3d_setToonTable(&expected, c.threshold, c.high, c.low);
+        EXPECT_EQ(m3d_drawFigureWithToon(f.get()), 1) << c.name;
+        EXPECT_EQ((f.context.renderAttribute & M3D_ATTR_TOON) != 0, c.toon) << c.name;
+        if (!c.toon) EXPECT_EQ(f.context.renderAttribute, (uint32_t)M3D_ATTR_LIGHTING) << c.name << ": others kept";
+        for (int i = 0; i < M3D_TOON_STEPS; i++)
+            EXPECT_EQ(f.context.target.toonTable[i], c.toon ? expected.target.toonTable[i] : before[i])
+                << c.name << " entry " << i;
+    }
+    m3d_setToonSetting(&tx.direct, 128, 255, 0);
+    e3t::TestAllocator allocator;
+    m3d_Context c;
+    m3d_initContext(&c, allocator.get());
+    ASSERT_EQ(m3d_setTexture(&c, &tx.direct), 1);
+    ASSERT_NE(m3d_selectBatch(&c, 0, false), M3D_NO_BATCH);
+    EXPECT_EQ(m3d_drawFigureWithToon(&c), 0) << "no target";
+    EXPECT_EQ(c.batchCount, 1) << "the frame is kept";
+    EXPECT_NE(c.renderAttribute & M3D_ATTR_TOON, 0u);
+    m3d_setTexture(&c, nullptr);
+    m3d_releaseContext(&c);
+    m3d_setTexture(f.get(), nullptr);
 }
 
 TEST(FrameDraw, EnvironmentNeedsAnEnvironmentTexture) {
