@@ -10,7 +10,8 @@
 #
 #   movane_midlet_test(<name> SUITE <target> [SCRIPT <input file>] [OUTPUT <expected
 #                      standard output>] [FRAMES <reference PNG>...] [EXIT <status>]
-#                      [ERROR <regex>] [ARGS <more arguments>...] [CHANGES <"first.png>later.png">...] [DRD])
+#                      [ERROR <regex>] [ARGS <more arguments>...] [CHANGES <"first.png>later.png">...] [DRD]
+#                      [SOUND <count>])
 #     The test midlet.<name>: "Movane_VM -launch" of the suite (then ARGS, such as a
 #     MIDlet number) on SDL's dummy driver,
 #     with its own device folder, registry and runtime folder in
@@ -23,7 +24,9 @@
 #     later one must differ from the first (something moved on its own, which a reference
 #     cannot pin to a pixel; several later frames for what moves in a cycle). DRD makes it
 #     drd.midlet.<name>, the run under Valgrind's race detector (leave out FRAMES then:
-#     the run is too slow for the script's times).
+#     the run is too slow for the script's times). SOUND runs on SDL's disk audio driver
+#     instead, its mix in <binary dir>/midlet.<name>/audio.raw, and passes only when the
+#     mix holds at least that many separate sounds (movane-soundcheck).
 #
 # The second half of this file is the script the build and the tests run (cmake -P).
 
@@ -61,6 +64,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(MAKE_DIRECTORY ${WORK}/device ${WORK}/frames ${WORK}/run)
   set(ENV{SDL_VIDEODRIVER} dummy)
   set(ENV{SDL_AUDIODRIVER} dummy)
+  if(DEFINED SOUND)
+    set(ENV{SDL_AUDIODRIVER} disk)
+    set(ENV{SDL_DISKAUDIOFILE} ${WORK}/audio.raw)
+  endif()
   if(LSAN_SUPPRESSIONS)
     set(ENV{LSAN_OPTIONS} suppressions=${LSAN_SUPPRESSIONS})
   endif()
@@ -94,6 +101,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(READ ${EXPECTED} want)
     if(NOT out STREQUAL want)
       string(APPEND failed "standard output differs\n--- expected\n${want}--- got\n${out}---\n")
+    endif()
+  endif()
+  if(DEFINED SOUND)
+    execute_process(COMMAND ${SOUNDCHECK} ${WORK}/audio.raw 44100 ${SOUND} OUTPUT_VARIABLE heard ERROR_VARIABLE heard
+                    RESULT_VARIABLE loud)
+    if(NOT loud EQUAL 0)
+      string(APPEND failed "the mix holds too few sounds: ${heard}expected at least ${SOUND}\n")
     endif()
   endif()
   string(REPLACE "|" ";" frames "${FRAMES}")
@@ -194,7 +208,7 @@ function(movane_midlet_suite target)
 endfunction()
 
 function(movane_midlet_test name)
-  cmake_parse_arguments(ARG "DRD" "SUITE;SCRIPT;OUTPUT;EXIT;ERROR" "FRAMES;CHANGES;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "DRD" "SUITE;SCRIPT;OUTPUT;EXIT;ERROR;SOUND" "FRAMES;CHANGES;ARGS" ${ARGN})
   if(NOT ARG_SUITE)
     message(FATAL_ERROR "movane_midlet_test(${name}): SUITE is required")
   endif()
@@ -227,6 +241,9 @@ function(movane_midlet_test name)
   if(ARG_ARGS)
     string(REPLACE ";" "|" more "${ARG_ARGS}")
     list(APPEND args "-DMORE=${more}")
+  endif()
+  if(DEFINED ARG_SOUND)
+    list(APPEND args -DSOUND=${ARG_SOUND} -DSOUNDCHECK=$<TARGET_FILE:movane-soundcheck>)
   endif()
   if(ARG_CHANGES)
     string(REPLACE ";" "|" changes "${ARG_CHANGES}")

@@ -35,6 +35,8 @@ public final class AudioPlayer implements Player {
     private int loopCount = 1;
     // paused natively by stop(): start() continues instead of beginning again
     private boolean paused;
+    // the last loop reached the end: the media time is the duration until the next start
+    private boolean ended;
     private Volume volume;
     private Tone tone;
 
@@ -113,6 +115,9 @@ public final class AudioPlayer implements Player {
                 return;
             }
             if (buffer != null && control.load() != 0) {
+                if (type == MediaType.WAVE) {
+                    throw new MediaException("cannot prefetch " + contentType + ": " + WaveFormat.refusal(content));
+                }
                 throw new MediaException("cannot prefetch " + contentType + ": no audio device");
             }
             if (volume != null) {
@@ -145,6 +150,7 @@ public final class AudioPlayer implements Player {
                 throw new MediaException("cannot start " + contentType);
             }
             paused = false;
+            ended = false;
             state = STARTED;
             post(PlayerListener.STARTED, new Long(mediaTimeLocked()));
         }
@@ -175,6 +181,7 @@ public final class AudioPlayer implements Player {
                 control.stop();
                 control.unload();
                 paused = false;
+                ended = false;
                 state = REALIZED;
             }
         }
@@ -211,6 +218,7 @@ public final class AudioPlayer implements Player {
             if (last) {
                 state = PREFETCHED;
                 paused = false;
+                ended = true;
             }
             at = time > 0 ? time : getDuration();
         }
@@ -255,11 +263,18 @@ public final class AudioPlayer implements Player {
             if (control.setTime(time) != 0) {
                 throw new MediaException("the media time of " + contentType + " cannot be set");
             }
+            ended = false;
             return mediaTimeLocked();
         }
     }
 
     private long mediaTimeLocked() {
+        if (ended) {
+            long duration = getDuration();
+            if (duration != TIME_UNKNOWN) {
+                return duration;
+            }
+        }
         long time = control == null ? TIME_UNKNOWN : control.getTime();
         return time < 0 ? TIME_UNKNOWN : time;
     }
@@ -311,6 +326,7 @@ public final class AudioPlayer implements Player {
                 control.stop();
                 paused = false;
             }
+            ended = false;
         }
     }
 

@@ -1,0 +1,6 @@
+/** The metronome's beats as a MIDI file. */
+public class MetronomeMidi extends Metronome {
+    int variant() {
+        return 3;
+    }
+}
