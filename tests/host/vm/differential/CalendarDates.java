@@ -67,6 +67,18 @@ public class CalendarDates {
         System.out.println("LA July 4 noon " + la.getTime().getTime() + " " + fields(la));
         la.setTimeZone(TimeZone.getTimeZone("Asia/Tokyo"));
         System.out.println("same instant in Tokyo " + fields(la) + " " + la.getTime().getTime() + " " + la.getTimeZone().getID());
+        // the last instant a long holds, east of Greenwich: the local time lies past it and
+        // must not wrap round to the other end of the range; a day before it, its midnight
+        String[] far = {"Asia/Tokyo", "Pacific/Kiritimati", "GMT"};
+        for (int z = 0; z < far.length; z++) {
+            Calendar f = Calendar.getInstance(TimeZone.getTimeZone(far[z]));
+            f.setTime(new Date(Long.MAX_VALUE));
+            System.out.println("last instant in " + far[z] + ": " + fields(f) + " back " + f.getTime().getTime());
+            f.setTime(new Date(Long.MAX_VALUE - 86400000L));
+            f.set(Calendar.HOUR_OF_DAY, 0);
+            f.set(Calendar.MINUTE, 0);
+            System.out.println("  its midnight a day before: " + fields(f) + " " + f.getTime().getTime());
+        }
         // comparisons and Date
         Calendar a = Calendar.getInstance(TimeZone.getTimeZone("GMT"));
         Calendar b = Calendar.getInstance(TimeZone.getTimeZone("GMT"));

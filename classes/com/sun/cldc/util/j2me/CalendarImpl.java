@@ -53,20 +53,28 @@ public class CalendarImpl extends Calendar {
     // The zone's offset at an instant, from the zone's view of local standard time.
     private static int offsetAt(TimeZone zone, long utc) {
         int raw = zone.getRawOffset();
-        long standard = utc + raw;
-        long days = floorDiv(standard, ONE_DAY);
+        long[] local = localDay(utc, raw);
         int[] date = new int[4];
-        civil(days, date);
+        civil(local[0], date);
         if (date[0] <= 0) {
             return raw;
         }
-        return zone.getOffset(1, date[0], date[1], date[2], date[3], (int) (standard - days * ONE_DAY));
+        return zone.getOffset(1, date[0], date[1], date[2], date[3], (int) local[1]);
+    }
+
+    // The day and the millisecond of the day of utc + offset, reckoned apart so that an
+    // instant near either end of the long range does not wrap to the other.
+    private static long[] localDay(long utc, int offset) {
+        long days = floorDiv(utc, ONE_DAY);
+        long rest = utc - days * ONE_DAY + offset;
+        long more = floorDiv(rest, ONE_DAY);
+        return new long[] {days + more, rest - more * ONE_DAY};
     }
 
     protected void computeFields() {
-        long local = time + offsetAt(getTimeZone(), time);
-        long days = floorDiv(local, ONE_DAY);
-        int millis = (int) (local - days * ONE_DAY);
+        long[] local = localDay(time, offsetAt(getTimeZone(), time));
+        long days = local[0];
+        int millis = (int) local[1];
         int[] date = new int[4];
         civil(days, date);
         fields[YEAR] = date[0];
