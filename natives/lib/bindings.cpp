@@ -12,6 +12,7 @@
 #include "natives/lib/numeric_natives.h"
 #include "natives/lib/object_natives.h"
 #include "natives/lib/permission_natives.h"
+#include "natives/lib/push_natives.h"
 #include "natives/lib/rms_natives.h"
 #include "natives/lib/runtime_natives.h"
 #include "natives/lib/string_natives.h"
@@ -274,6 +275,12 @@ static const NativeMethodBinding AppPropertiesNatives[] = {
     NATIVE("getProperty", "(Ljava/lang/String;)Ljava/lang/String;", Java_com_movane_midlet_AppProperties_getProperty),
 };
 
+static const NativeMethodBinding PushRegistryNatives[] = {
+    NATIVE("nativeCount", "()I", Java_javax_microedition_io_PushRegistry_nativeCount),
+    NATIVE("nativeField", "(II)Ljava/lang/String;", Java_javax_microedition_io_PushRegistry_nativeField),
+    NATIVE("nativeRemove", "(I)Z", Java_javax_microedition_io_PushRegistry_nativeRemove),
+};
+
 static const NativeMethodBinding AbstractEventThreadNatives[] = {
     NATIVE("waitNextEvent", "(I)Z", Java_com_movane_micro_event_AbstractEventThread_waitNextEvent),
     NATIVE("getNextEvent", "(I[I)I", Java_com_movane_micro_event_AbstractEventThread_getNextEvent),
@@ -530,6 +537,7 @@ const NativeClassBinding NativeClassBindings[] = {
     CLASS("javax/microedition/midlet/MIDlet", MIDletNatives),
     CLASS("javax/microedition/midlet/MidletSelector", MidletSelectorNatives),
     CLASS("com/movane/midlet/AppProperties", AppPropertiesNatives),
+    CLASS("javax/microedition/io/PushRegistry", PushRegistryNatives),
     CLASS("com/movane/micro/event/AbstractEventThread", AbstractEventThreadNatives),
     CLASS("com/movane/micro/event/ProcessEventThread", ProcessEventThreadNatives),
     CLASS("com/movane/micro/event/UiEventThread", UiEventThreadNatives),

@@ -11,6 +11,7 @@
 
 #include "midlet_fixture.h"
 #include "natives/lib/midlet_natives.h"
+#include "natives/lib/push_natives.h"
 #include "vm/loader/classpath.h"
 #include "vm/services/events.h"
 #include "vm/services/keymap.h"
@@ -208,6 +209,66 @@ TEST(MidletSuites, ClassNameFromTheDescriptor) {
         int32_t length = mvVm_chooseClassName(&app, name, memory.size() - CLASS_NAME_AREA);
         EXPECT_EQ(c.chosen, std::string(name)) << c.name;
         EXPECT_EQ((int32_t)strlen(c.chosen), length) << c.name;
+    }
+}
+
+// The push registry: what the host lists of the running suite, and new registrations
+// refused as a device without inbound connections refuses them.
+struct FakePush {
+    std::vector<std::vector<std::string>> entries;
+};
+FakePush* Push;
+int32_t pushCount() { return (int32_t)Push->entries.size(); }
+int32_t pushField(int32_t index, int32_t which, char* out, int32_t size) {
+    if (index < 0 || index >= (int32_t)Push->entries.size() || which < 0 || which > 2) return -1;
+    snprintf(out, (size_t)size, "%s", Push->entries[(size_t)index][(size_t)which].c_str());
+    return 0;
+}
+int32_t pushRemove(int32_t index) {
+    if (index < 0 || index >= (int32_t)Push->entries.size()) return 0;
+    Push->entries.erase(Push->entries.begin() + index);
+    return 1;
+}
+
+TEST(MidletSuites, PushRegistryListsAndRefuses) {
+    std::vector<uint8_t> jar = suiteJar(manifestWith("MIDlet-1: P,,suites.Pusher\n"));
+    const std::string refusals =
+        "register socket://:5000: ConnectionNotFoundException\n"
+        "register socket://:5000: ClassNotFoundException\n"
+        "register nothing: IllegalArgumentException\n"
+        "register socket://:5000: NullPointerException\n";
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> entries;
+        std::string output;
+        size_t left;
+    };
+    const Case cases[] = {
+        {"none",
+         {},
+         "registered 0\navailable 0\nunknown null null\n" + refusals +
+             "alarm: ConnectionNotFoundException\nunregister unknown false\n",
+         0},
+        {"two of the suite",
+         {{"datagram://:6000", "suites.Pusher", "*"}, {"sms://:7000", "suites.Pusher", "+81*"}},
+         "registered 2\ndatagram://:6000 suites.Pusher *\nsms://:7000 suites.Pusher +81*\navailable 0\n"
+         "unknown null null\n" +
+             refusals +
+             "register datagram://:6000: IOException\nalarm: ConnectionNotFoundException\n"
+             "unregister unknown false\nunregister datagram://:6000 true\nregistered 1\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        FakePush fake{c.entries};
+        Push = &fake;
+        PushRegistryHooks hooks = {pushCount, pushField, pushRemove};
+        push_setRegistryHooks(&hooks);
+        Host host;
+        RunOutcome r = runSuite(host, jar, "");
+        push_setRegistryHooks(nullptr);
+        EXPECT_EQ(0, r.result) << c.name;
+        EXPECT_EQ(c.output, r.output) << c.name;
+        EXPECT_EQ(c.left, fake.entries.size()) << c.name;
     }
 }
 
