@@ -17,6 +17,7 @@
 #include "host/vm/httpclient.h"
 #include "host/vm/mkservices.h"
 #include "host/vm/permissions.h"
+#include "host/vm/pushregistry.h"
 #include "host/vm/rmsfiles.h"
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
@@ -97,11 +98,13 @@ void stopServices(void) {
 
 // The record-store quota and the permission states of the launched suite hold for its
 // run; the glue has loaded its protection domain.
-void beforeRun(int32_t, int32_t) {
+void beforeRun(int32_t suite, int32_t) {
+    PushRegistrySetSuite(suite);
     MkRmsComputeQuota();
     MkMidp20PermissionLoadStates();
 }
 void afterRun(void) {
+    PushRegistrySetSuite(-1);
     MkMidp20PermissionFreeStates();
     MkRmsResetQuota();
     RmsCloseAllFiles();
@@ -172,6 +175,7 @@ void MovaneVmWire(void) {
     mvVm_setRunHooks(&LoaderRunHooks);
     installRecordStorePorting();
     installPermissionPorting();
+    installPushRegistry();
     installHttpPorting();
     ServiceHooks.MkPropertyGetString = MkPropertyGetString;
     ServiceHooks.MkSoftkeyResetLabels = MkSoftkeyResetLabels;
