@@ -261,10 +261,30 @@ public final class AudioPlayer implements Player {
                 time = duration;
             }
             if (control.setTime(time) != 0) {
-                throw new MediaException("the media time of " + contentType + " cannot be set");
+                // a player that cannot move its time can still go back to the start, which is
+                // how games replay a sound: stop, set the time to 0, start
+                if (time != 0) {
+                    throw new MediaException("the media time of " + contentType + " cannot be set");
+                }
+                rewind();
             }
             ended = false;
             return mediaTimeLocked();
+        }
+    }
+
+    // Back to the start without moving the native time: stopped natively, and a started
+    // player begins again.
+    private void rewind() throws MediaException {
+        if (state == REALIZED) {
+            return;
+        }
+        control.stop();
+        paused = false;
+        if (state == STARTED && control.start(loopCount) != 0) {
+            state = PREFETCHED;
+            post(PlayerListener.ERROR, "cannot start " + contentType);
+            throw new MediaException("cannot start " + contentType);
         }
     }
 

@@ -14,9 +14,9 @@ public final class PlayerFactory {
     private static final String TONE_LOCATOR = "device://tone";
     // the types that play, with their type codes; the first name of a code is its own
     private static final String[] TYPE_NAMES = {"audio/x-wav", "audio/wav", "audio/x-tone-seq", "audio/midi",
-        "audio/mid", "audio/sp-midi", "audio/amr"};
+        "audio/mid", "audio/x-midi", "audio/sp-midi", "audio/amr"};
     private static final int[] TYPE_CODES = {MediaType.WAVE, MediaType.WAVE, MediaType.TONE, MediaType.MIDI,
-        MediaType.MIDI, MediaType.MIDI, MediaType.AMR};
+        MediaType.MIDI, MediaType.MIDI, MediaType.MIDI, MediaType.AMR};
     private static final String[] PLAYABLE = {"audio/x-wav", "audio/x-tone-seq", "audio/midi", "audio/sp-midi"};
 
     private PlayerFactory() {

@@ -60,6 +60,12 @@ public class MediaContent extends MIDlet implements PlayerListener {
         return b;
     }
 
+    // Division 96 at 500000 us a quarter: C5 for 24 ticks (125 ms).
+    static byte[] midi() {
+        return new byte[] {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0,
+            (byte) 0x90, 72, 100, 24, (byte) 0x80, 72, 0, 0, (byte) 0xFF, 0x2F, 0};
+    }
+
     protected void startApp() {
         try {
             run();
@@ -117,6 +123,28 @@ public class MediaContent extends MIDlet implements PlayerListener {
         System.out.println("tone ended: " + waitForEnds(3) + ", media time " + t.getMediaTime() + " of "
             + t.getDuration());
         t.close();
+
+        // a MIDI player cannot move its time, but it goes back to the start: a game replays
+        // its sound with stop, setMediaTime(0) and start, also under another type name
+        Player m = Manager.createPlayer(new ByteArrayInputStream(midi()), "audio/x-midi");
+        m.addPlayerListener(this);
+        m.prefetch();
+        System.out.println("midi rewound before the start: " + m.setMediaTime(0));
+        m.start();
+        System.out.println("midi ended: " + waitForEnds(4));
+        m.stop();
+        System.out.println("midi rewound: " + m.setMediaTime(0));
+        m.start();
+        System.out.println("midi replayed: " + waitForEnds(5));
+        m.start();
+        m.setMediaTime(0);
+        System.out.println("midi rewound while playing, state " + m.getState() + ", ended: " + waitForEnds(6));
+        try {
+            m.setMediaTime(60000);
+        } catch (MediaException e) {
+            System.out.println("midi moved: " + e.getMessage());
+        }
+        m.close();
     }
 
     protected void pauseApp() {
