@@ -31,9 +31,10 @@ struct MidiPlaybackState {
     uint32_t timerId;
     pthread_mutex_t lock;
     MediaThreadQueue queue;
-    // set (under the lock) once the play thread has tried to open the port
+    // set under the lock: the play thread has tried to open the port, has left its loop
     int32_t openTried;
-    pthread_cond_t opened;
+    int32_t finished;
+    pthread_cond_t changed;
 };
 
 VMHOOKS MidiCommPort Port;
@@ -63,6 +64,23 @@ void scheduleMidiEvent(MidiPlaybackState* s, MidiTimedEvent* e) {
     pthread_mutex_unlock(&s->lock);
 }
 
+// Waits until the flag (one of the state's, under its lock) is set, at most timeoutMs;
+// whether it was.
+bool waitFor(MidiPlaybackState* s, const int32_t* flag, uint32_t timeoutMs) {
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += (long)(timeoutMs % 1000) * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    pthread_mutex_lock(&s->lock);
+    while (!*flag)
+        if (pthread_cond_timedwait(&s->changed, &s->lock, &deadline) == ETIMEDOUT) break;
+    bool set = *flag != 0;
+    pthread_mutex_unlock(&s->lock);
+    return set;
+}
+
 void sendAndRelease(MidiTimedEvent* e) {
     midiCommSend(e->status, e->data1, e->data2);
     mediaRecordFree(e);
@@ -74,7 +92,7 @@ void* playThread(void* argument) {
     midiCommOpen();
     pthread_mutex_lock(&s->lock);
     s->openTried = 1;
-    pthread_cond_broadcast(&s->opened);
+    pthread_cond_broadcast(&s->changed);
     pthread_mutex_unlock(&s->lock);
     uint32_t kind;
     void* parameter;
@@ -101,6 +119,10 @@ void* playThread(void* argument) {
     }
     midiCommClose();
     mediaTrace("playThread - finished\n");
+    pthread_mutex_lock(&s->lock);
+    s->finished = 1;
+    pthread_cond_broadcast(&s->changed);
+    pthread_mutex_unlock(&s->lock);
     return nullptr;
 }
 
@@ -138,7 +160,7 @@ uint32_t midiPlaybackInit(void) {
     pthread_condattr_t monotonic;
     pthread_condattr_init(&monotonic);
     pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
-    pthread_cond_init(&s->opened, &monotonic);
+    pthread_cond_init(&s->changed, &monotonic);
     pthread_condattr_destroy(&monotonic);
     mediaQueueInit(&s->queue);
     Playback = s;
@@ -150,7 +172,7 @@ uint32_t midiPlaybackInit(void) {
     pthread_attr_destroy(&attr);
     if (created != 0) {
         mediaQueueDestroy(&s->queue, releaseEvent);
-        pthread_cond_destroy(&s->opened);
+        pthread_cond_destroy(&s->changed);
         pthread_mutex_destroy(&s->lock);
         Playback = nullptr;
         free(s);
@@ -178,21 +200,18 @@ void midiPlaybackDestroy(void) {
     s->head = nullptr;
     pthread_mutex_unlock(&s->lock);
     mediaQueuePost(&s->queue, MIDI_EXIT_REQUEST, nullptr);
-    timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += MIDI_EXIT_WAIT_MS * 1000000L;
-    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-    deadline.tv_nsec %= 1000000000L;
-    if (pthread_timedjoin_np(s->thread, nullptr, &deadline) == ETIMEDOUT) {
+    // the thread says it has finished under the lock, then is joined: a plain join is the
+    // hand-over that race detectors follow
+    if (!waitFor(s, &s->finished, MIDI_EXIT_WAIT_MS)) {
         // a thread cannot be ended from outside without leaving its port and lock behind;
         // it only moves messages, so it still ends
         mediaTrace("midiPlaybackDestroy - playThread exit timeout, terminating !!\n");
         mediaQueueClose(&s->queue);
-        pthread_join(s->thread, nullptr);
     }
+    pthread_join(s->thread, nullptr);
     Playback = nullptr;
     mediaQueueDestroy(&s->queue, releaseEvent);
-    pthread_cond_destroy(&s->opened);
+    pthread_cond_destroy(&s->changed);
     pthread_mutex_destroy(&s->lock);
     free(s);
 }
@@ -200,16 +219,7 @@ void midiPlaybackDestroy(void) {
 int32_t midiPlaybackWaitOpen(uint32_t timeoutMs) {
     MidiPlaybackState* s = Playback;
     if (s == nullptr) return 0;
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeoutMs / 1000;
-    deadline.tv_nsec += (long)(timeoutMs % 1000) * 1000000L;
-    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-    deadline.tv_nsec %= 1000000000L;
-    pthread_mutex_lock(&s->lock);
-    while (!s->openTried)
-        if (pthread_cond_timedwait(&s->opened, &s->lock, &deadline) == ETIMEDOUT) break;
-    pthread_mutex_unlock(&s->lock);
+    waitFor(s, &s->openTried, timeoutMs);
     return __atomic_load_n(&Port.handle, __ATOMIC_ACQUIRE) != 0 ? 1 : 0;
 }
 
