@@ -159,6 +159,13 @@ public class FormFields extends MIDlet implements ItemStateListener, ItemCommand
             return show(d.getDate());
         case 34: d.setDate(null); return show(d.getDate());
         case 35: return "" + new TextField(null, "abc", 9, TextField.ANY).getCaretPosition();
+        case 36: {
+            // east of Greenwich the local time of the last instant lies past it: midnight
+            // of its own day, not a day 292 million years before the epoch
+            DateField tokyo = new DateField("d", DateField.DATE, TimeZone.getTimeZone("Asia/Tokyo"));
+            tokyo.setDate(new Date(Long.MAX_VALUE));
+            return show(tokyo.getDate());
+        }
         default: return null;
         }
         return "accepted";
@@ -174,7 +181,7 @@ public class FormFields extends MIDlet implements ItemStateListener, ItemCommand
         "PHONENUMBER +44 (0)", "PHONENUMBER 44a", "NUMERIC minus after a digit",
         "notifyStateChanged outside a form", "DateField mode 0", "DateField mode 4", "setInputMode -1",
         "a new DateField", "DATE keeps midnight", "TIME keeps 1 January 1970", "1582-10-10, a day the toolkit lacks",
-        "setDate null", "caret of a new text",
+        "setDate null", "caret of a new text", "DATE in Tokyo at the last instant a long holds",
     };
 
     private static void checks() {
