@@ -1,6 +1,7 @@
 // PushRegistry over the store's push file, for the running suite only.
 #include "host/vm/pushregistry.h"
 
+#include "host/common/jarsign.h"
 #include "host/common/push.h"
 #include "natives/lib/push_natives.h"
 #include "storage/qmms_hooks.h"
@@ -62,5 +63,6 @@ void installPushRegistry(void) {
     QmmsHooks store = *qmms_getHooks();
     store.pushIsAvailable = kjava_push_isAvailable;
     store.pushStartConn = kjava_push_startConn;
+    store.verifyJarSignature = VerifyJarSignature;
     qmms_setHooks(&store);
 }

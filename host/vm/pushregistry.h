@@ -5,5 +5,5 @@
 
 // The suite whose registrations PushRegistry sees (set before each run; -1 none).
 void PushRegistrySetSuite(int32_t suite);
-// Fills the natives' table and the store's push porting slots.
+// Fills the natives' table and the store's push porting and signature check slots.
 void installPushRegistry(void);
