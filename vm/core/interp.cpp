@@ -245,6 +245,13 @@ static bool rememberFieldUpdate(const uint8_t* dup) {
     return true;
 }
 
+// Stores an address that lies in the window already (a frame or its chunk, the code, a
+// record read from a word) without the check a store of any address takes.
+template <typename T>
+static inline void inWindow(P32<T>& word, T* address) {
+    word.w = (uint32_t)(uintptr_t)address;
+}
+
 [[noreturn]] static void illegalBytecode(int opcode) {
     mvSprintf(MessageBuffer, MESSAGE_BUFFER_SIZE, "Illegal bytecode %ld", opcode);
     fatalError(MessageBuffer);
@@ -1660,11 +1667,11 @@ invoke:
         if ((sp - chunk->data) + (f - a) + m->maxStack + SIZEOF_FRAME_WORDS < (int16_t)chunk->size) {
             cell* locals = sp - a + 1;
             FrameRecord* frame = (FrameRecord*)(locals + f);
-            frame->previousFp = caller;
-            frame->previousIp = ip + invokeLength;
-            frame->previousSp = sp - a;
-            frame->thisMethod = m;
-            frame->stack = chunk;
+            inWindow(frame->previousFp, caller);
+            inWindow(frame->previousIp, ip + invokeLength);
+            inWindow(frame->previousSp, sp - a);
+            inWindow(frame->thisMethod, m);
+            inWindow(frame->stack, chunk);
             frame->syncObject = nullptr;
             Regs.fp = frame;
             lp = Regs.locals = locals;
