@@ -1,15 +1,17 @@
 # make run : set up, build, run the bundled demo
 # make test: set up, build, run all tests: once plainly (build/) and once under
-#            AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+#            AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); the Java
+#            tests once more on a movane-kvm without combined steps (build-nosteps/)
 # build/'s dispatch loop is compiled with a profile written by the speed programs on a
 # counting movane-kvm in build-profile/ (tools/profile-train).
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 PROFILE_BUILD ?= build-profile
+NOSTEPS_BUILD ?= build-nosteps
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure configure-profile configure-sanitize profile build build-sanitize test test-plain \
-	run clean
+.PHONY: all deps configure configure-profile configure-sanitize configure-nosteps profile build build-sanitize \
+	build-nosteps test test-plain run clean
 
 all: build
 
@@ -38,18 +40,32 @@ configure-sanitize: deps
 	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ]; then \
 	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DMOVANE_SANITIZE=address; fi
 
+# Without combined steps only movane-kvm and what the Java tests run are built.
+NOSTEPS_TARGETS = movane-kvm movane_kvm_test_programs movane_speed_programs movane_speed_jdk \
+	movane_differential_programs movane_differential_jdk movane_kvm_library_without_string \
+	movane_kvm_program_deflated movane_kvm_program_stored movane_ui_test_programs movane_form_test_programs
+NOSTEPS_TESTS = ^(kvm_|speed\.|differential\.)
+
+configure-nosteps: deps
+	@if [ ! -f $(NOSTEPS_BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(NOSTEPS_BUILD) -G Ninja -DMOVANE_COMBINED_STEPS=OFF; fi
+
+build-nosteps: configure-nosteps
+	cmake --build $(NOSTEPS_BUILD) -j $(JOBS) --target $(NOSTEPS_TARGETS)
+
 build: configure profile
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: configure-sanitize
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
-# Both suites run even when the first fails; the target fails when any part did. Then
+# The suites run even when one fails; the target fails when any part did. Then
 # the build-only check that the VM libraries compile for aarch64.
-test: deps build build-sanitize
+test: deps build build-sanitize build-nosteps
 	@status=0; \
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure || status=1; \
 	ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure || status=1; \
+	ctest --test-dir $(NOSTEPS_BUILD) -j $(JOBS) --output-on-failure -R '$(NOSTEPS_TESTS)' || status=1; \
 	tools/check-aarch64 || status=1; \
 	exit $$status
 
@@ -60,4 +76,4 @@ run: build
 	@tools/run-demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROFILE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROFILE_BUILD) $(NOSTEPS_BUILD)

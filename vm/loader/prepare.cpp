@@ -5,6 +5,9 @@
 // Fusion writes each combined instruction at the end of the group it replaces and puts
 // one filler (0, or 237 and a spare byte) in front, so no offset moves while fusing.
 // Compaction then drops every filler and nop and moves what counts in code offsets.
+// Built without combined steps (MOVANE_COMBINED_STEPS=0) preparation only resolves the
+// field reads of this (aload_0, getfield) into their quick forms, as it does with them,
+// so that a first read never takes the slow path and the time slice counts the same.
 #include "vm/loader/prepare.h"
 
 #include <stdlib.h>
@@ -244,7 +247,7 @@ static bool fuseFieldLoad(MethodRecord* method, uint8_t* code, uint8_t* leaders,
     bool reference = (field->accessFlags & ACC_POINTER) != 0;
     bool twoWords = (field->accessFlags & ACC_DOUBLE) != 0;
     // The one-byte forms read local 0 without a null test: only while it holds this.
-    if (!twoWords && slot <= MAX_SHORT_SLOT && !LocalZeroStored) {
+    if (MOVANE_COMBINED_STEPS && !twoWords && slot <= MAX_SHORT_SLOT && !LocalZeroStored) {
         uint8_t fused[3] = {(uint8_t)(reference ? OP_GETFIELDP_LOCAL0 : OP_GETFIELD_LOCAL0), 0, (uint8_t)slot};
         writeFused(code, leaders, x, y + 3, fused, 3);
         return true;
@@ -353,7 +356,22 @@ static void fusePairs(MethodRecord* method, uint8_t* code, uint8_t* leaders, uin
     }
 }
 
+// Without combined steps only the field reads of this are resolved.
+static void quickenFieldLoads(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
+    uint8_t* code = method->u.code;
+    for (uint32_t x = start; x < end;) {
+        uint32_t y = nextStart(leaders, x, end);
+        if (y < end && code[x] == OP_ALOAD_0 && code[y] == OP_GETFIELD && !isLeader(leaders, y))
+            fuseFieldLoad(method, code, leaders, x, y);
+        x = y;
+    }
+}
+
 void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
+    if (!MOVANE_COMBINED_STEPS) {
+        quickenFieldLoads(method, leaders, start, end);
+        return;
+    }
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
 }
