@@ -3,9 +3,11 @@
 // change or switch the registers (SAVE_REGS) and loaded back after it (LOAD_REGS).
 // The time slice is counted only at taken branches, calls, returns, switches and
 // slow and floating-point instructions, so straight-line code runs without bookkeeping.
-// A few handlers also run the instruction behind them when it is a frequent partner (a
-// field read of the object just pushed, a sum of the product just made): such a pair
-// counts the slice, and raises, exactly where the two instructions apart would.
+// Three handlers also run the instruction behind them when it is a frequent partner in
+// programs of every kind (a field read of the object just pushed, a flag stored into a
+// boolean array, a flag read and tested at once): such a pair counts the slice, and
+// raises, exactly where the two instructions apart would. A partner is kept only where
+// it saves work across the general speed programs, not in one program's loop.
 #include "vm/core/interp.h"
 
 #include <string.h>
@@ -29,30 +31,12 @@
 #include "vm/core/thread.h"
 #include "vm/trace/tracelog.h"
 
+// Built without combined steps (MOVANE_COMBINED_STEPS=0) the partners are compiled out
+// and each instruction runs by its own handler alone.
+enum { STEPS = MOVANE_COMBINED_STEPS };
+
 VMBSS InterpRegisters Regs;
 VMBSS OBJECT ReceiverCell;
-
-// Whole field updates o.f -= d * b.g * m (or +=) already matched, by the address of
-// their dup: the operands decoded once (and a dup met that starts none, so that it is
-// not decoded again). The bytes of a matched update are all quick forms, which nothing
-// rewrites within a run, a non-match is kept only when no rewrite can make it one, and
-// a run's reset clears the table, so an entry whose address matches still describes
-// the code there.
-struct FieldUpdateStep {
-    const uint8_t* at;  // the dup
-    uint16_t field;     // o's slot read
-    uint16_t otherField;
-    uint16_t target;  // o's slot written
-    uint8_t local;    // d, b and m
-    uint8_t other;
-    uint8_t factor;
-    uint8_t add;
-    uint8_t length;  // from the dup to behind the putfield; 0: the code is no update
-    uint8_t spare[13];
-};
-static_assert(sizeof(FieldUpdateStep) == 32, "a step is a power of two for its index");
-enum { FIELD_UPDATE_STEPS = 256 };
-static VMBSS FieldUpdateStep FieldUpdateSteps[FIELD_UPDATE_STEPS];
 
 void invokeMethodFromRegisters(MethodRecord* m, OBJECT receiver, int n) {
     if (m->accessFlags & ACC_NATIVE) {
@@ -142,109 +126,6 @@ static bool castAllowed(OBJECT o, ClassRecord* clazz) {
     return isSubclassOf(o->clazz, clazz) || isAssignableTo(o->clazz, clazz);
 }
 
-// The local a load at code reads (longForm with its index, or one of the four short
-// forms from shortBase), and the instruction's length; -1 when the instruction is another.
-static inline int loadLocal(const uint8_t* code, uint8_t longForm, uint8_t shortBase, int* length) {
-    uint8_t op = code[0];
-    if (op == longForm) {
-        *length = 2;
-        return code[1];
-    }
-    *length = 1;
-    return (uint8_t)(op - shortBase) <= 3 ? op - shortBase : -1;
-}
-
-static inline int doubleLoadLocal(const uint8_t* code, int* length) {
-    return loadLocal(code, OP_DLOAD, OP_DLOAD_0, length);
-}
-
-// The bytes behind the element read of a[i] += c * b[j] with c, b and j in locals, the
-// update's tail: c's, b's and j's locals in locals[] and the length up to the dastore,
-// which is the last; 0 when the code is another.
-static inline int elementUpdateTail(const uint8_t* code, int locals[3]) {
-    // most often every local has its long form: fixed places, no decoding
-    if (code[0] == OP_DLOAD && code[2] == OP_ALOAD && code[4] == OP_ILOAD && code[6] == OP_DALOAD &&
-        code[7] == OP_DMUL && code[8] == OP_DADD && code[9] == OP_DASTORE) {
-        locals[0] = code[1];
-        locals[1] = code[3];
-        locals[2] = code[5];
-        return 10;
-    }
-    int length, at = 0;
-    if ((locals[0] = doubleLoadLocal(code, &length)) < 0) return 0;
-    at += length;
-    if ((locals[1] = loadLocal(code + at, OP_ALOAD, OP_ALOAD_0, &length)) < 0) return 0;
-    at += length;
-    if ((locals[2] = loadLocal(code + at, OP_ILOAD, OP_ILOAD_0, &length)) < 0) return 0;
-    at += length;
-    bool tail =
-        code[at] == OP_DALOAD && code[at + 1] == OP_DMUL && code[at + 2] == OP_DADD && code[at + 3] == OP_DASTORE;
-    return tail ? at + 4 : 0;
-}
-
-// The bytes behind an update's local in o.f -= d * b.g * m (or +=), b and m in locals:
-// b's local, g's slot and m's local in update[], and the address of the putfield that
-// ends it, whose sum is the byte before; nullptr when the code is another. *unsettled
-// tells that it may still become one: a field access not yet rewritten to its quick form
-// stands where the quick form belongs.
-static inline const uint8_t* fieldUpdateTail(const uint8_t* code, int update[3], bool* unsettled) {
-    // most often both locals have their long forms: fixed places, no decoding
-    if (code[0] == OP_ALOAD && code[2] == OP_GETFIELD2_QUICK && code[5] == OP_DMUL && code[6] == OP_DLOAD &&
-        code[8] == OP_DMUL && (code[9] == OP_DADD || code[9] == OP_DSUB) && code[10] == OP_PUTFIELD2_QUICK) {
-        update[0] = code[1];
-        update[1] = beS16(code + 3);
-        update[2] = code[7];
-        return code + 10;
-    }
-    int length;
-    if ((update[0] = loadLocal(code, OP_ALOAD, OP_ALOAD_0, &length)) < 0) return nullptr;
-    code += length;
-    if (code[0] != OP_GETFIELD2_QUICK || code[3] != OP_DMUL) {
-        *unsettled = code[0] == OP_GETFIELD && code[3] == OP_DMUL;
-        return nullptr;
-    }
-    update[1] = beS16(code + 1);
-    code += 4;
-    if ((update[2] = doubleLoadLocal(code, &length)) < 0) return nullptr;
-    code += length;
-    if (code[0] != OP_DMUL || (code[1] != OP_DADD && code[1] != OP_DSUB)) return nullptr;
-    if (code[2] != OP_PUTFIELD2_QUICK) {
-        *unsettled = code[2] == OP_PUTFIELD;
-        return nullptr;
-    }
-    return code + 2;
-}
-
-static inline FieldUpdateStep* fieldUpdateStepFor(const uint8_t* dup) {
-    return &FieldUpdateSteps[(uintptr_t)dup % FIELD_UPDATE_STEPS];
-}
-
-// Whether the code at dup (dup; getfield2) is a whole field update o.f -= d * b.g * m
-// (or +=); if so its operands go into the table. Code that is not one, and cannot become
-// one by a later rewrite, goes in too with length 0, so that it is decoded only once.
-static bool rememberFieldUpdate(const uint8_t* dup) {
-    FieldUpdateStep* step = fieldUpdateStepFor(dup);
-    int loadLength, update[3];
-    bool unsettled = false;
-    int local = doubleLoadLocal(dup + 4, &loadLength);
-    const uint8_t* tail = local < 0 ? nullptr : fieldUpdateTail(dup + 4 + loadLength, update, &unsettled);
-    if (tail == nullptr) {
-        if (!unsettled) *step = {dup, 0, 0, 0, 0, 0, 0, 0, 0, {}};
-        return false;
-    }
-    *step = {dup,
-             be16(dup + 2),
-             (uint16_t)update[1],
-             be16(tail + 1),
-             (uint8_t)local,
-             (uint8_t)update[0],
-             (uint8_t)update[2],
-             tail[-1] == OP_DADD,
-             (uint8_t)(tail + 3 - dup),
-             {}};
-    return true;
-}
-
 // Stores an address that lies in the window already (a frame or its chunk, the code, a
 // record read from a word) without the check a store of any address takes.
 template <typename T>
@@ -270,22 +151,10 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
 #define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.timeSlice = (int32_t)slice)
 #define LOAD_REGS() (ip = Regs.ip, sp = Regs.sp, lp = Regs.locals, cp = Regs.cp, slice = (uint32_t)Regs.timeSlice)
 #define DISPATCH() goto* dispatch[*ip]
-#define NEXT_COUNTED(n) \
-    do {                \
-        ip += (n);      \
-        RESCHEDULE();   \
-    } while (0)
 #define NEXT(n)     \
     do {            \
         ip += (n);  \
         DISPATCH(); \
-    } while (0)
-// The same where a loop's back edge often stands next: a goto there runs without a dispatch.
-#define NEXT_OR_GOTO(n)                   \
-    do {                                  \
-        ip += (n);                        \
-        if (*ip == OP_GOTO) goto op_goto; \
-        DISPATCH();                       \
     } while (0)
 // The reschedule check at every place that counts, so that each dispatches on its own
 // rather than all through one shared jump. The counter is unsigned so that "the value
@@ -320,32 +189,6 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         invokeLength = (n);   \
         goto invoke;          \
     } while (0)
-// A double field read only to be combined at once with the double under it (a.x - b.x,
-// dx * b.mass): the add, subtract, multiply or divide behind the read runs in the same
-// step, which saves a dispatch and the value's trip through the stack; a product added
-// or subtracted next joins in as in the multiply's own handler. The arithmetic counts
-// for the slice as alone, so slices end where they always did. (Fusing the loads of
-// locals and array elements the same way cost their unfused forms more than it saved.)
-#define PUSH_DOUBLE_FIELD(from, after)                \
-    do {                                              \
-        const cell* source = (from);                  \
-        uint8_t* following = (after);                 \
-        const void* target = withOperand[*following]; \
-        if (target != nullptr) {                      \
-            operand = getDouble(source);              \
-            ip = following;                           \
-            goto* target;                             \
-        }                                             \
-        if (*following == OP_ALOAD) {                 \
-            operand = getDouble(source);              \
-            ip = following;                           \
-            goto fieldThenObject;                     \
-        }                                             \
-        moveTwoWords(sp + 1, source);                 \
-        sp += 2;                                      \
-        ip = following;                               \
-        DISPATCH();                                   \
-    } while (0)
 // A reference pushed only to have a field of it read next: both in one step, which
 // saves a dispatch and the trip of the reference through the stack. A null reference
 // takes the ordinary road, so that the field access raises at its own instruction.
@@ -354,11 +197,16 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         cell ref = (value);                                                                                     \
         uint8_t* next = ip + (n);                                                                               \
         uint8_t op = *next;                                                                                     \
-        if (__builtin_expect((uint8_t)(op - OP_GETFIELD_QUICK) <= OP_GETFIELD2_QUICK - OP_GETFIELD_QUICK, 0)) { \
+        if (STEPS &&                                                                                            \
+            __builtin_expect((uint8_t)(op - OP_GETFIELD_QUICK) <= OP_GETFIELD2_QUICK - OP_GETFIELD_QUICK, 0)) { \
             if (ref != 0) {                                                                                     \
                 cell* field = &((OBJECT)(uintptr_t)ref)->data[beS16(next + 1)];                                 \
-                if (op == OP_GETFIELD2_QUICK) PUSH_DOUBLE_FIELD(field, next + 3);                               \
                 ip = next + 3;                                                                                  \
+                if (op == OP_GETFIELD2_QUICK) {                                                                 \
+                    moveTwoWords(sp + 1, field);                                                                \
+                    sp += 2;                                                                                    \
+                    DISPATCH();                                                                                 \
+                }                                                                                               \
                 *++sp = *field;                                                                                 \
                 DISPATCH();                                                                                     \
             }                                                                                                   \
@@ -393,18 +241,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
 #undef DISPATCH_OPK_ILLEGAL
 #undef DISPATCH_OPK_SLOW
 #undef DISPATCH_OPK_FAST
-    // the arithmetic a double field just read joins at once, by the opcode behind the read
-#define WITH_OPERAND_ENTRY(n, NAME, name, length, format, kind, stack) \
-    (n) == OP_DADD   ? &&with_dadd                                     \
-    : (n) == OP_DSUB ? &&with_dsub                                     \
-    : (n) == OP_DMUL ? &&with_dmul                                     \
-    : (n) == OP_DDIV ? &&with_ddiv                                     \
-                     : nullptr,
-    static const void* const withOperand[256] = {FOR_EACH_OPCODE(WITH_OPERAND_ENTRY)};
-#undef WITH_OPERAND_ENTRY
     uint8_t* ip;
     cell* sp;
-    double operand = 0;
     cell* lp;
     CpEntry* cp;
     uint32_t slice;
@@ -445,7 +283,7 @@ op_aconst_null:
 // failing path steps to.
 #define PUSH_FLAG(value)                                              \
     do {                                                              \
-        if (ip[1] == OP_BASTORE) {                                    \
+        if (STEPS && ip[1] == OP_BASTORE) {                           \
             ArrayObject* a = (ArrayObject*)(uintptr_t)sp[-1];         \
             uint32_t i = (uint32_t)sp[0];                             \
             if (__builtin_expect(a != nullptr && i < a->length, 1)) { \
@@ -561,16 +399,11 @@ op_baload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
     int32_t value = a->u.bdata[i];
     uint8_t next = ip[1];
-    // a flag tested at once (if (a[i]) ...) branches in the same step; when not taken,
-    // a goto behind it (a continue) runs without a dispatch
-    if (next == OP_IFEQ || next == OP_IFNE) {
+    // a flag tested at once (if (a[i]) ...) branches in the same step
+    if (STEPS && (next == OP_IFEQ || next == OP_IFNE)) {
         sp -= 2;
         ip++;
-        if ((value == 0) == (next == OP_IFEQ)) {
-            ip += beS16(ip + 1);
-            RESCHEDULE();
-        }
-        NEXT_OR_GOTO(3);
+        BRANCH_IF((value == 0) == (next == OP_IFEQ));
     }
     *--sp = value;
     NEXT(1);
@@ -671,47 +504,10 @@ op_pop:
 op_pop2:
     sp -= 2;
     NEXT(1);
-op_dup : {
-    // an object kept for a field update (o.f += x) whose field is read at once
-    cell top = sp[0];
-    uint8_t op = ip[1];
-    if (__builtin_expect(op == OP_GETFIELD2_QUICK, 0) && top != 0) {
-        OBJECT o = (OBJECT)(uintptr_t)top;
-        // o.f -= d * b.g * m (or +=) with d, b and m in locals: the whole update in one
-        // step when the slice outlasts its five counted instructions (dload, dmul, dload,
-        // dmul and the sum; the store behind them counts nothing, so a slice ending at the
-        // sum ends before it) and b is there; otherwise instruction by instruction, which
-        // raises at b's field read. Its operands are decoded once, when first met.
-        const FieldUpdateStep* known = fieldUpdateStepFor(ip);
-        if ((known->at == ip ? known->length != 0 : rememberFieldUpdate(ip)) && slice >= 5) {
-            OBJECT b = (OBJECT)(uintptr_t)lp[known->other];
-            if (b != nullptr) {
-                double product = getDouble(lp + known->local) * getDouble(&b->data[known->otherField]) *
-                                 getDouble(lp + known->factor);
-                double value = getDouble(&o->data[known->field]);
-                setDouble(&o->data[known->target], known->add ? value + product : value - product);
-                slice -= 5;
-                sp--;
-                NEXT(known->length);
-            }
-        }
-        // and the local the update works with next (o.d -= dx * ...), counted as alone
-        moveTwoWords(sp + 1, &o->data[beS16(ip + 2)]);
-        sp += 2;
-        int loadLength;
-        int local = doubleLoadLocal(ip + 4, &loadLength);
-        if (local >= 0) {
-            moveTwoWords(sp + 1, lp + local);
-            sp += 2;
-            NEXT_COUNTED(4 + loadLength);
-        }
-        NEXT(4);
-    }
-    sp[1] = top;
+op_dup:
+    sp[1] = sp[0];
     sp++;
-    ip++;
-    goto* dispatch[op];
-}
+    NEXT(1);
 op_dup_x1 : {
     cell a = sp[0], b = sp[-1];
     sp[-1] = a;
@@ -730,42 +526,6 @@ op_dup_x2 : {
     NEXT(1);
 }
 op_dup2:
-    // An array and an index kept for a store after the element is read (a[i] += x): the
-    // read is done in the same step and raises at its own instruction; a double element
-    // still counts for the slice as its load would.
-    if (ip[1] == OP_DALOAD || ip[1] == OP_IALOAD) {
-        ip++;
-        ARRAY_AT(sp[-1], sp[0], a, i);
-        if (*ip == OP_IALOAD) {
-            sp[1] = a->u.cdata[i];
-            sp++;
-            NEXT(1);
-        }
-        cell* element = &a->u.cdata[2 * (uintptr_t)i];
-        // a[i] += c * b[j]: the whole update in one step when the slice outlasts its first
-        // five counted instructions (the read, dload, daload, dmul, dadd; the dastore is
-        // the sixth) and b[j] exists; otherwise instruction by instruction, which raises
-        // at the second read. The array and index were checked by the first read.
-        if (slice >= 5) {
-            int locals[3];
-            int tail = elementUpdateTail(ip + 1, locals);
-            if (tail != 0) {
-                ArrayObject* b = (ArrayObject*)(uintptr_t)lp[locals[1]];
-                uint32_t j = (uint32_t)lp[locals[2]];
-                if (b != nullptr && j < b->length) {
-                    double product = getDouble(lp + locals[0]) * getDouble(&b->u.cdata[2 * (uintptr_t)j]);
-                    setDouble(element, getDouble(element) + product);
-                    slice -= 5;
-                    sp -= 2;
-                    NEXT_COUNTED(1 + tail);
-                }
-            }
-        }
-        moveTwoWords(sp + 1, element);
-        sp += 2;
-        ip++;
-        RESCHEDULE();
-    }
     // word by word: the two words are often an array and an index pushed one at a time,
     // and one 8-byte load of two 4-byte stores stalls until both have reached the cache
     sp[1] = sp[-1];
@@ -913,8 +673,7 @@ op_lxor:
     NEXT(1);
 op_iinc:
     lp[ip[1]] += (int8_t)ip[2];
-    // a loop counter stepped just before the back edge: the goto without a dispatch
-    NEXT_OR_GOTO(3);
+    NEXT(3);
 op_i2l:
     sp++;
     setLong(sp - 1, (int64_t)sp[-1]);
@@ -975,24 +734,7 @@ op_ifnonnull:
     BRANCH_IF(*sp-- != 0);
 op_goto:
     ip += beS16(ip + 1);
-    if (SLICE_ENDS()) goto sliceEnded;
-    // A loop's back edge most often lands on its test of two locals: run that here and
-    // spare a dispatch. The test still counts for the slice only when taken.
-    if (*ip == OP_IF_ICMPGE_LOCALS) {
-        if (LOCAL_AT(ip[1]) >= LOCAL_AT(ip[2])) {
-            ip += 2 + beS16(ip + 3);
-            RESCHEDULE();
-        }
-        NEXT(5);
-    }
-    if (*ip == OP_IF_ICMPGT_LOCALS) {
-        if (LOCAL_AT(ip[1]) > LOCAL_AT(ip[2])) {
-            ip += 2 + beS16(ip + 3);
-            RESCHEDULE();
-        }
-        NEXT(5);
-    }
-    DISPATCH();
+    RESCHEDULE();
 op_goto_w:
     ip += beS32(ip + 1);
     RESCHEDULE();
@@ -1079,16 +821,7 @@ op_return : {
 op_arraylength : {
     ArrayObject* a = (ArrayObject*)(uintptr_t)sp[0];
     if (a == nullptr) THROW(NullPointerException);
-    int32_t length = (int32_t)a->length;
-    // a loop test i < a.length: the compare behind goes in the same step, counted as alone
-    uint8_t next = ip[1];
-    if (next == OP_IF_ICMPGE || next == OP_IF_ICMPLT) {
-        int32_t i = sp[-1];
-        sp -= 2;
-        ip++;
-        BRANCH_IF(next == OP_IF_ICMPGE ? i >= length : i < length);
-    }
-    sp[0] = length;
+    sp[0] = (int32_t)a->length;
     NEXT(1);
 }
 op_athrow : {
@@ -1139,8 +872,9 @@ op_getfieldp_quick : {
 op_getfield2_quick : {
     OBJECT o = (OBJECT)(uintptr_t)sp[0];
     if (o == nullptr) THROW(NullPointerException);
-    sp--;
-    PUSH_DOUBLE_FIELD(&o->data[beS16(ip + 1)], ip + 3);
+    moveTwoWords(sp, &o->data[beS16(ip + 1)]);
+    sp++;
+    NEXT(3);
 }
 op_putfield_quick : {
     OBJECT o = (OBJECT)(uintptr_t)sp[-1];
@@ -1228,7 +962,8 @@ op_invokestatic_quick : {
     // Math.sqrt, the one native of float-heavy loops, without the call; counted as a call
     if ((m->accessFlags & ACC_NATIVE) && m->u.native == CoreHooks.squareRootNative) {
         setDouble(sp - 1, __builtin_sqrt(getDouble(sp - 1)));
-        NEXT_COUNTED(3);
+        ip += 3;
+        RESCHEDULE();
     }
     INVOKE(m, (OBJECT)m->ofClass, 3);
 }
@@ -1312,25 +1047,7 @@ op_aaload_local : {
     sp[0] = a->u.cdata[i];
     NEXT(2);
 }
-op_iaload_locals : {
-    ARRAY_AT(LOCAL_AT(ip[1]), LOCAL_AT(ip[2]), a, i);
-    cell value = a->u.cdata[i];
-    // an element copied at once into another (a[i] = b[j]) or into a local (t = b[j]) goes
-    // there in the same step; a bad target array or index raises at the store
-    if (ip[3] == OP_IASTORE) {
-        ip += 3;
-        ARRAY_AT(sp[-1], sp[0], to, k);
-        to->u.cdata[k] = value;
-        sp -= 2;
-        NEXT(1);
-    }
-    if (ip[3] == OP_ISTORE) {
-        lp[ip[4]] = value;
-        NEXT(5);
-    }
-    *++sp = value;
-    NEXT(3);
-}
+op_iaload_locals:
 op_aaload_locals : {
     ARRAY_AT(LOCAL_AT(ip[1]), LOCAL_AT(ip[2]), a, i);
     *++sp = a->u.cdata[i];
@@ -1343,13 +1060,6 @@ op_iconst1_store:
     LOCAL_AT(ip[1]) = 1;
     NEXT(2);
 op_iadd_local:
-    // a sum stored at once (j += i) goes to its local in the same step, and a loop's
-    // back edge just behind it runs without a dispatch
-    if (ip[2] == OP_ISTORE) {
-        lp[ip[3]] = sp[0] + LOCAL_AT(ip[1]);
-        sp--;
-        NEXT_OR_GOTO(4);
-    }
     sp[0] += LOCAL_AT(ip[1]);
     NEXT(2);
 op_iadd_const:
@@ -1453,22 +1163,6 @@ op_dconst_1:
 op_fload:
     FLOATING(OP_FLOAD);
 op_dload:
-    // a square (dx * dx) in one step, and the sum it goes into at once as in the multiply's
-    // own handler; each instruction counts as alone, so the slice must outlast both loads
-    if (ip[2] == OP_DLOAD && ip[3] == ip[1] && ip[4] == OP_DMUL && slice >= 2) {
-        slice -= 2;
-        double x = getDouble(lp + ip[1]);
-        double square = x * x;
-        if (slice != 0 && (ip[5] == OP_DADD || ip[5] == OP_DSUB)) {
-            slice--;
-            double sum = getDouble(sp - 1);
-            setDouble(sp - 1, ip[5] == OP_DADD ? sum + square : sum - square);
-            NEXT_COUNTED(6);
-        }
-        setDouble(sp + 1, square);
-        sp += 2;
-        NEXT_COUNTED(5);
-    }
     FLOATING(OP_DLOAD);
 op_fload_0:
     FLOATING(OP_FLOAD_0);
@@ -1516,71 +1210,8 @@ op_dsub:
     FLOATING(OP_DSUB);
 op_fmul:
     FLOATING(OP_FMUL);
-// A product added or subtracted at once (a dot product, an update x -= a * b) is done in
-// one step that spares the product's trip through the stack. Both instructions still
-// count for the slice; with none left the product goes alone. The left factor lies at
-// `left`, where the product goes; ip + n is the instruction behind the multiply.
-#define MULTIPLY_THEN_SUM(left, factor, n)                                       \
-    do {                                                                         \
-        cell* at = (left);                                                       \
-        double product = getDouble(at) * (factor);                               \
-        if (slice != 0 && (ip[n] == OP_DADD || ip[n] == OP_DSUB)) {              \
-            slice--;                                                             \
-            double sum = getDouble(at - 2);                                      \
-            setDouble(at - 2, ip[n] == OP_DADD ? sum + product : sum - product); \
-            sp = at - 1;                                                         \
-            NEXT_COUNTED((n) + 1);                                               \
-        }                                                                        \
-        setDouble(at, product);                                                  \
-        sp = at + 1;                                                             \
-        NEXT_COUNTED(n);                                                         \
-    } while (0)
-// A double field read (in operand) with another object pushed behind it, ip at its aload:
-// a difference or sum of the two objects' fields stored at once into a local (dx = a.x -
-// b.x) goes in one step, the arithmetic and the store each counted as alone, while the
-// slice outlasts the first; a null object takes the ordinary road, which raises at its
-// field read.
-fieldThenObject:
-    if (ip[2] == OP_GETFIELD2_QUICK && (ip[5] == OP_DSUB || ip[5] == OP_DADD) && ip[6] == OP_DSTORE && slice != 0) {
-        OBJECT b = (OBJECT)(uintptr_t)lp[ip[1]];
-        if (b != nullptr) {
-            double second = getDouble(&b->data[beS16(ip + 3)]);
-            setDouble(lp + ip[7], ip[5] == OP_DSUB ? operand - second : operand + second);
-            slice--;
-            NEXT_COUNTED(8);
-        }
-    }
-    setDouble(sp + 1, operand);
-    sp += 2;
-    DISPATCH();
 op_dmul:
-    MULTIPLY_THEN_SUM(sp - 3, getDouble(sp - 1), 1);
-with_dadd:
-    setDouble(sp - 1, getDouble(sp - 1) + operand);
-    NEXT_COUNTED(1);
-with_dsub:
-    setDouble(sp - 1, getDouble(sp - 1) - operand);
-    NEXT_COUNTED(1);
-with_ddiv:
-    setDouble(sp - 1, getDouble(sp - 1) / operand);
-    NEXT_COUNTED(1);
-with_dmul : {
-    // a product with a field multiplied at once by a local (dx * b.mass * mag): the
-    // load and the second multiply join it, each counted as alone; the slice must
-    // outlast the first two, the second multiply counts as MULTIPLY_THEN_SUM counts
-    int loadLength;
-    int local = doubleLoadLocal(ip + 1, &loadLength);
-    if (local >= 0) {
-        uint8_t* multiply = ip + 1 + loadLength;
-        if (*multiply == OP_DMUL && slice >= 2) {
-            slice -= 2;
-            setDouble(sp - 1, getDouble(sp - 1) * operand);
-            ip = multiply;
-            MULTIPLY_THEN_SUM(sp - 1, getDouble(lp + local), 1);
-        }
-    }
-    MULTIPLY_THEN_SUM(sp - 1, operand, 1);
-}
+    FLOATING(OP_DMUL);
 op_fdiv:
     FLOATING(OP_FDIV);
 op_ddiv:
@@ -1630,15 +1261,9 @@ op_faload : {
 }
 op_daload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
-    cell* element = &a->u.cdata[2 * (uintptr_t)i];
-    // an element multiplied at once (a * b[j]) joins the multiply, while the slice lasts
-    // past the read, which counts for it as alone
-    if (ip[1] == OP_DMUL && slice != 0) {
-        slice--;
-        MULTIPLY_THEN_SUM(sp - 3, getDouble(element), 2);
-    }
-    moveTwoWords(sp - 1, element);
-    NEXT_COUNTED(1);
+    moveTwoWords(sp - 1, &a->u.cdata[2 * (uintptr_t)i]);
+    ip++;
+    RESCHEDULE();
 }
 op_fastore : {
     ARRAY_AT(sp[-2], sp[-1], a, i);

@@ -62,8 +62,8 @@ void recordSliceEnd() {
     if (Regs.fp != nullptr) sliceEnds.push_back(Regs.locals[1]);
 }
 
-// The bound is a constant, or the length of an array of 6000 (the compare then runs in
-// one step with the length's read and still counts once a turn, as the taken branch).
+// The bound is a constant, or the length of an array of 6000 (the compare behind the
+// length's read counts once a turn, as the taken branch).
 TEST(Interpreter, SliceOf1000EndsAfter1001LoopTurns) {
     for (bool boundIsLength : {false, true}) {
         SCOPED_TRACE(boundIsLength ? "i < a.length" : "i < 6000");
@@ -116,16 +116,16 @@ void recordFloatSliceEnd() {
     if (Regs.fp != nullptr) floatSliceEnds.push_back({Regs.locals[1], (int)(Regs.ip - Regs.fp->thisMethod->u.code)});
 }
 
-// Every float instruction counts for the slice, also a product added at once, a square
-// root run without its native call, a product with a field multiplied by a local, a
-// local read with the field an update reads, a whole field update o.f += d * b.g * m, an
-// arithmetic instruction run in one step with the double field read before it, an
-// element read in one step with the copy of its array and index or with the product and
-// sum behind it, a whole element update a[i] += c * b[j], a difference of two fields
-// stored into a local, a square of a local added: with 6 (or 8) counts a turn and
-// 1001 a slice, the slice ends at every place after a counting instruction in turn,
-// between two instructions run as one step too, and always after exactly 1001 counts. The
-// field read itself counts nothing, so no slice ends right behind it.
+// Every float instruction counts for the slice, in the shapes float loops take (a product
+// added at once, a square root run without its native call, a product with a field
+// multiplied by a local, a local read with the field an update reads, a whole field
+// update o.f += d * b.g * m, arithmetic on the double field read before it, an element
+// read with the copy of its array and index or with the product and sum behind it, a
+// whole element update a[i] += c * b[j], a difference of two fields stored into a local,
+// a square of a local added), whether or not a build runs any of them as one step: with
+// 6 (or 8) counts a turn and 1001 a slice, the slice ends at every place after a counting
+// instruction in turn, and always after exactly 1001 counts. The field read itself
+// counts nothing, so no slice ends right behind it.
 TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
     struct Case {
         const char* name;
@@ -336,12 +336,11 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
     }
 }
 
-// A counter stepped right before the loop's back edge runs with the goto in one step;
-// the goto still counts once a turn, so a slice of 1000 still ends after 1001 turns,
-// always at the loop's head and with the step of the last turn made. The bound comes
-// from a constant (the head stays a plain test), from a local (the head becomes a
-// combined compare of two locals, which the goto also runs itself) or from an array's
-// length (the untaken compare runs in one step with the length's read, counting nothing).
+// A counter stepped right before the loop's back edge: the goto counts once a turn, so a
+// slice of 1000 ends after 1001 turns, always at the loop's head and with the step of
+// the last turn made. The bound comes from a constant (the head stays a plain test),
+// from a local (the head becomes a combined compare of two locals) or from an array's
+// length (the untaken compare behind the length's read counts nothing).
 TEST(Interpreter, CounterStepBeforeBackEdgeCountsOncePerTurn) {
     enum Bound { CONSTANT, LOCAL, LENGTH };
     struct Case {
