@@ -6,12 +6,15 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <openssl/x509_vfy.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -25,6 +28,8 @@ enum {
     REQUEST_CHUNK = 64 * 1024,
     POLL_SLICE_MS = 100,
     MAX_REDIRECTS = 10,
+    // interim replies (100 Continue and the like) one request may get before its final one
+    MAX_INTERIM_REPLIES = 16,
 };
 
 std::atomic<int> LiveRequests{0};
@@ -48,6 +53,7 @@ struct CurlApi {
     decltype(&curl_multi_perform) multi_perform;
     decltype(&curl_multi_poll) multi_poll;
     decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_wakeup) multi_wakeup;
     decltype(&curl_share_cleanup) share_cleanup;
     decltype(&curl_share_init) share_init;
     decltype(&curl_share_setopt) share_setopt;
@@ -91,6 +97,7 @@ bool loadCurl() {
         bind(&Curl.multi_perform, "curl_multi_perform");
         bind(&Curl.multi_poll, "curl_multi_poll");
         bind(&Curl.multi_remove_handle, "curl_multi_remove_handle");
+        bind(&Curl.multi_wakeup, "curl_multi_wakeup");
         bind(&Curl.share_cleanup, "curl_share_cleanup");
         bind(&Curl.share_init, "curl_share_init");
         bind(&Curl.share_setopt, "curl_share_setopt");
@@ -116,6 +123,7 @@ int64_t nowMs() {
 struct InetSession {
     CURLSH* share;
     uint32_t timeoutMs;
+    std::string userAgent;
     std::string proxy;
     std::string noProxy;
     std::string extraCertFile;
@@ -127,14 +135,21 @@ struct InetRequest {
     CURLM* multi = nullptr;
     int verb = INET_GET;
     bool https = false;
+    std::string url;  // of the current hop
+    int redirects = 0;
     std::vector<std::pair<std::string, std::string>> headers;
     curl_slist* headerList = nullptr;
 
     bool started = false;
+    std::atomic<bool> aborted{false};
     bool transferDone = false;
     CURLcode result = CURLE_OK;
     int error = INET_OK;
-    uint64_t progress = 0;  // moves whenever a callback ran
+    uint64_t progress = 0;                   // moves whenever a callback ran or the socket moved bytes
+    curl_socket_t socket = CURL_SOCKET_BAD;  // of the connection, while it is open
+    curl_socket_t progressSocket = CURL_SOCKET_BAD;
+    uint64_t progressBytes = 0;
+    int refusal = INET_OK;  // why the reply was refused, when it was
 
     // request body: bytes given and not yet taken by libcurl
     std::string upload;
@@ -152,7 +167,14 @@ struct InetRequest {
 
     // header block being received, and the last complete final one
     std::string headerText;
-    bool headerHasLocation = false;
+    std::string location;         // the first Location of the block
+    std::string lengthValue;      // its first Content-Length
+    bool lengthConflict = false;  // a second one that differs
+    bool transferCoded = false;   // it has a Transfer-Encoding
+    int interimReplies = 0;
+    std::string redirectTo;      // a redirect to follow once this hop has ended
+    bool answeredEarly = false;  // the final reply came before the request body had gone
+    int64_t bodyReceived = 0;
     std::string finalHeaders;
     bool finalSeen = false;
     bool inFinalResponse = false;
@@ -181,6 +203,8 @@ const std::string* findHeader(const InetRequest* r, const char* name) {
 size_t readBody(char* out, size_t size, size_t count, void* user) {
     InetRequest* r = (InetRequest*)user;
     r->progress++;
+    // the server has answered already: the rest of the body would go nowhere
+    if (r->answeredEarly) return 0;
     size_t room = size * count;
     size_t left = r->upload.size() - r->uploadPos;
     if (left == 0) {
@@ -211,6 +235,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     memcpy(r->ring.data() + tail, data, first);
     memcpy(r->ring.data(), data + first, n - first);
     r->ringCount += n;
+    r->bodyReceived += (int64_t)n;
     return n;
 }
 
@@ -221,37 +246,136 @@ void captureTls(InetRequest* r) {
     if (TlsReadSession(info->internals, &r->tls) == 0) r->hasTls = true;
 }
 
+// The request body has all gone to libcurl: its declared length, or its end was given.
+bool uploadDone(const InetRequest* r) {
+    return r->verb != INET_POST || r->uploadEnd || (r->uploadDeclared >= 0 && r->uploadTaken >= r->uploadDeclared);
+}
+
+std::string trimmed(const char* text, size_t length) {
+    size_t from = 0;
+    while (from < length && (text[from] == ' ' || text[from] == '\t')) from++;
+    while (length > from && (text[length - 1] == ' ' || text[length - 1] == '\t')) length--;
+    return std::string(text + from, length - from);
+}
+
+// Where a redirect of the current hop is followed: only within the scheme of the request
+// (a move to another scheme needs the permission of that scheme, which is the caller's
+// to ask), only a body that can be sent again (none), at most MAX_REDIRECTS times. ""
+// when the redirect is handed to the caller instead.
+std::string followTarget(InetRequest* r, int code) {
+    bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+    if (!redirect || r->location.empty() || r->redirects >= MAX_REDIRECTS) return "";
+    // a POST becomes a GET on 301, 302 and 303, as browsers do; 307 and 308 would need the body again
+    if (r->verb == INET_POST && (code == 307 || code == 308 || !uploadDone(r))) return "";
+    CURLU* u = Curl.url();
+    if (u == nullptr) return "";
+    std::string target;
+    char* scheme = nullptr;
+    char* full = nullptr;
+    if (Curl.url_set(u, CURLUPART_URL, r->url.c_str(), 0) == CURLUE_OK &&
+        Curl.url_set(u, CURLUPART_URL, r->location.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+        Curl.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        strcasecmp(scheme, r->https ? "https" : "http") == 0 && Curl.url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) {
+        target = full;
+    }
+    Curl.free(scheme);
+    Curl.free(full);
+    Curl.url_cleanup(u);
+    return target;
+}
+
+// The head handed to the caller: lines end in CR LF whatever the server sent, and a
+// Content-Length beside a transfer coding is dropped (the coding frames the body).
+std::string finalHead(const InetRequest* r) {
+    if (!r->transferCoded) return r->headerText;
+    std::string out;
+    size_t pos = 0;
+    while (pos < r->headerText.size()) {
+        size_t end = r->headerText.find("\r\n", pos) + 2;
+        if (!lineIsNamed(r->headerText.c_str() + pos, end - pos, "Content-Length")) {
+            out.append(r->headerText, pos, end - pos);
+        }
+        pos = end;
+    }
+    return out;
+}
+
 size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
     InetRequest* r = (InetRequest*)user;
     r->progress++;
     size_t n = size * count;
-    if (n >= 5 && strncmp(data, "HTTP/", 5) == 0) {
-        r->headerText.assign(data, n);
-        r->headerHasLocation = false;
+    // the line without its end, which may be LF alone
+    size_t length = n;
+    if (length > 0 && data[length - 1] == '\n') length--;
+    if (length > 0 && data[length - 1] == '\r') length--;
+    if (length >= 5 && strncasecmp(data, "HTTP/", 5) == 0) {
+        r->headerText.assign(data, length).append("\r\n");
+        r->location.clear();
+        r->lengthValue.clear();
+        r->lengthConflict = false;
+        r->transferCoded = false;
         r->inFinalResponse = false;
         return n;
     }
-    bool blank = (n == 2 && data[0] == '\r') || (n == 1 && data[0] == '\n');
-    if (!blank) {
-        if (lineIsNamed(data, n, "Location")) r->headerHasLocation = true;
-        r->headerText.append(data, n);
+    if (length > 0) {
+        if (lineIsNamed(data, length, "Location") && r->location.empty()) {
+            r->location = trimmed(data + 9, length - 9);
+        } else if (lineIsNamed(data, length, "Content-Length")) {
+            std::string value = trimmed(data + 15, length - 15);
+            if (r->lengthValue.empty()) {
+                r->lengthValue = value;
+            } else if (value != r->lengthValue) {
+                r->lengthConflict = true;
+            }
+        } else if (lineIsNamed(data, length, "Transfer-Encoding")) {
+            r->transferCoded = true;
+        }
+        r->headerText.append(data, length).append("\r\n");
         return n;
     }
     r->headerText.append("\r\n");
     int code = 0;
     const char* space = strchr(r->headerText.c_str(), ' ');
     if (space != nullptr) code = atoi(space + 1);
-    if (code < 200) return n;  // 100 Continue and the like: a final response follows
-    bool followed = code >= 300 && code < 400 && code != 304 && r->headerHasLocation;
-    if (followed) return n;
-    r->finalHeaders = r->headerText;
+    if (code < 200) {
+        // 100 Continue and the like: a final response follows, but not for ever
+        if (++r->interimReplies > MAX_INTERIM_REPLIES) {
+            r->refusal = INET_ERROR_BAD_RESPONSE;
+            return 0;
+        }
+        return n;
+    }
+    r->interimReplies = 0;
+    if (!r->transferCoded && r->lengthConflict) {
+        // two lengths: no way to tell where the body ends
+        r->refusal = INET_ERROR_BAD_RESPONSE;
+        return 0;
+    }
+    if (r->verb == INET_POST && !uploadDone(r)) r->answeredEarly = true;
+    r->redirectTo = followTarget(r, code);
+    if (!r->redirectTo.empty()) return n;
+    r->finalHeaders = finalHead(r);
     r->status = code;
     r->finalSeen = true;
     r->inFinalResponse = true;
-    curl_off_t length = -1;
-    if (Curl.easy_getinfo(r->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) r->contentLength = length;
+    curl_off_t length64 = -1;
+    if (Curl.easy_getinfo(r->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length64) == CURLE_OK) {
+        r->contentLength = r->transferCoded ? -1 : length64;
+    }
     if (r->https) captureTls(r);
     return n;
+}
+
+// The connection's socket, known from its making to its closing.
+int socketMade(void* user, curl_socket_t socket, curlsocktype) {
+    ((InetRequest*)user)->socket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+int socketClosed(void* user, curl_socket_t socket) {
+    InetRequest* r = (InetRequest*)user;
+    if (r->socket == socket) r->socket = CURL_SOCKET_BAD;
+    return close(socket);
 }
 
 CURLcode addTrust(CURL*, void* sslContext, void* user) {
@@ -317,6 +441,67 @@ int mapError(InetRequest* r, CURLcode code) {
     }
 }
 
+// Bytes the connection's socket moved either way count as progress, not only whole
+// header lines or body pieces: a server that drips a byte at a time is not idle.
+void socketProgress(InetRequest* r) {
+    curl_socket_t socket = r->socket;
+    if (socket == CURL_SOCKET_BAD) return;
+    struct tcp_info info;
+    memset(&info, 0, sizeof info);
+    socklen_t size = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return;
+    uint64_t moved = info.tcpi_bytes_received + info.tcpi_bytes_acked;
+    if (socket != r->progressSocket || moved != r->progressBytes) {
+        r->progressSocket = socket;
+        r->progressBytes = moved;
+        r->progress++;
+    }
+}
+
+// The caller's header lines, with libcurl's own defaults switched off; a request that
+// lost its body leaves out the lines that described it.
+void buildHeaderList(InetRequest* r, bool withoutBody) {
+    Curl.slist_free_all(r->headerList);
+    r->headerList = nullptr;
+    bool callerExpect = false, callerAccept = false;
+    for (const auto& h : r->headers) {
+        const char* name = h.first.c_str();
+        if (withoutBody && (strcasecmp(name, "Content-Length") == 0 || strcasecmp(name, "Transfer-Encoding") == 0 ||
+                            strcasecmp(name, "Content-Type") == 0)) {
+            continue;
+        }
+        std::string line = h.first + ": " + h.second;
+        r->headerList = Curl.slist_append(r->headerList, line.c_str());
+        if (strcasecmp(name, "Expect") == 0) callerExpect = true;
+        if (strcasecmp(name, "Accept") == 0) callerAccept = true;
+    }
+    // libcurl's own defaults would change the request the caller wrote
+    if (!callerExpect) r->headerList = Curl.slist_append(r->headerList, "Expect:");
+    if (!callerAccept) r->headerList = Curl.slist_append(r->headerList, "Accept:");
+    Curl.easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->headerList);
+}
+
+// The next hop of a redirect that is followed; a POST goes on as a GET without its body.
+bool followRedirect(InetRequest* r) {
+    Curl.multi_remove_handle(r->multi, r->easy);
+    r->redirects++;
+    r->url = r->redirectTo;
+    r->redirectTo.clear();
+    Curl.easy_setopt(r->easy, CURLOPT_URL, r->url.c_str());
+    if (r->verb == INET_POST) {
+        r->verb = INET_GET;
+        buildHeaderList(r, true);
+        Curl.easy_setopt(r->easy, CURLOPT_HTTPGET, 1L);
+    }
+    r->transferDone = false;
+    r->result = CURLE_OK;
+    r->headerText.clear();
+    r->interimReplies = 0;
+    r->readPaused = false;
+    r->writePaused = false;
+    return Curl.multi_add_handle(r->multi, r->easy) == CURLM_OK;
+}
+
 void unpause(InetRequest* r) {
     int mask = (r->readPaused ? CURLPAUSE_SEND : 0) | (r->writePaused ? CURLPAUSE_RECV : 0);
     Curl.easy_pause(r->easy, mask);
@@ -329,9 +514,20 @@ bool pump(InetRequest* r, Done done) {
     int64_t last = nowMs();
     uint64_t seen = r->progress;
     while (!done(r)) {
+        if (r->aborted.load()) {
+            r->error = INET_ERROR_CANCELLED;
+            return false;
+        }
         if (r->transferDone) {
+            if (r->result == CURLE_OK && !r->redirectTo.empty()) {
+                if (!followRedirect(r)) {
+                    r->error = INET_ERROR_OTHER;
+                    return false;
+                }
+                continue;
+            }
             if (r->result == CURLE_OK) return true;
-            r->error = mapError(r, r->result);
+            r->error = r->refusal != INET_OK ? r->refusal : mapError(r, r->result);
             return false;
         }
         int running = 0;
@@ -348,6 +544,11 @@ bool pump(InetRequest* r, Done done) {
         // what arrived before a failure is the caller's first; the failure comes after
         if (done(r)) break;
         if (r->transferDone) continue;
+        if (r->answeredEarly && r->readPaused) {
+            r->readPaused = false;
+            unpause(r);
+        }
+        socketProgress(r);
         int64_t now = nowMs();
         if (r->progress != seen) {
             seen = r->progress;
@@ -367,17 +568,7 @@ bool pump(InetRequest* r, Done done) {
 bool start(InetRequest* r, bool withBody) {
     if (r->started) return true;
     r->started = true;
-    bool callerExpect = false, callerAccept = false;
-    for (const auto& h : r->headers) {
-        std::string line = h.first + ": " + h.second;
-        r->headerList = Curl.slist_append(r->headerList, line.c_str());
-        if (strcasecmp(h.first.c_str(), "Expect") == 0) callerExpect = true;
-        if (strcasecmp(h.first.c_str(), "Accept") == 0) callerAccept = true;
-    }
-    // libcurl's own defaults would change the request the caller wrote
-    if (!callerExpect) r->headerList = Curl.slist_append(r->headerList, "Expect:");
-    if (!callerAccept) r->headerList = Curl.slist_append(r->headerList, "Accept:");
-    Curl.easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->headerList);
+    buildHeaderList(r, false);
     if (r->verb == INET_HEAD) {
         Curl.easy_setopt(r->easy, CURLOPT_NOBODY, 1L);
     } else if (r->verb == INET_POST) {
@@ -418,6 +609,7 @@ InetSession* InetSessionOpen(const InetSessionOptions* options) {
     Curl.share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     s->timeoutMs = options != nullptr && options->timeoutMs > 0 ? options->timeoutMs : 300000;
     if (options != nullptr && options->proxy != nullptr) s->proxy = options->proxy;
+    if (options != nullptr && options->userAgent != nullptr) s->userAgent = options->userAgent;
     if (options != nullptr && options->extraCertFile != nullptr) s->extraCertFile = options->extraCertFile;
     // the loopback never goes through a proxy
     s->noProxy = "localhost,127.0.0.1,::1";
@@ -456,6 +648,7 @@ InetRequest* InetRequestOpen(InetSession* session, const char* url, int verb, in
     r->session = session;
     r->verb = verb;
     r->https = https;
+    r->url = url;
     r->ring.resize(RESPONSE_BUFFER);
     r->easy = Curl.easy_init();
     r->multi = Curl.multi_init();
@@ -470,17 +663,24 @@ InetRequest* InetRequestOpen(InetSession* session, const char* url, int verb, in
     Curl.easy_setopt(e, CURLOPT_URL, url);
     Curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     Curl.easy_setopt(e, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
-    Curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl.easy_setopt(e, CURLOPT_MAXREDIRS, (long)MAX_REDIRECTS);
+    // redirects are followed here, within the request's scheme (followTarget)
+    Curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
     Curl.easy_setopt(e, CURLOPT_SHARE, session->share);
     Curl.easy_setopt(e, CURLOPT_COOKIEFILE, "");
     Curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)session->timeoutMs);
-    Curl.easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
+    // without a proxy of the data connection the preset one of the environment holds
+    if (!session->proxy.empty()) Curl.easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
+    if (!session->userAgent.empty()) Curl.easy_setopt(e, CURLOPT_USERAGENT, session->userAgent.c_str());
     Curl.easy_setopt(e, CURLOPT_NOPROXY, session->noProxy.c_str());
     Curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
     Curl.easy_setopt(e, CURLOPT_WRITEDATA, r);
     Curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, receiveHeader);
     Curl.easy_setopt(e, CURLOPT_HEADERDATA, r);
+    Curl.easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, socketMade);
+    Curl.easy_setopt(e, CURLOPT_SOCKOPTDATA, r);
+    Curl.easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, socketClosed);
+    Curl.easy_setopt(e, CURLOPT_CLOSESOCKETDATA, r);
     Curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     Curl.easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrust);
@@ -521,6 +721,7 @@ int InetWriteBody(InetRequest* r, const void* bytes, int length) {
         return -1;
     }
     if (!start(r, true)) return -1;
+    if (r->answeredEarly) return length;
     int n = length < REQUEST_CHUNK ? length : REQUEST_CHUNK;
     r->upload.assign((const char*)bytes, (size_t)n);
     r->uploadPos = 0;
@@ -531,10 +732,18 @@ int InetWriteBody(InetRequest* r, const void* bytes, int length) {
     // returns once libcurl has taken every byte: it then pauses asking for more, or has
     // all the declared length, or the server has answered already
     bool ok = pump(r, [](InetRequest* q) {
-        return q->uploadPos == q->upload.size() &&
-               (q->readPaused || q->finalSeen || (q->uploadDeclared >= 0 && q->uploadTaken >= q->uploadDeclared));
+        return q->answeredEarly ||
+               (q->uploadPos == q->upload.size() &&
+                (q->readPaused || q->finalSeen || (q->uploadDeclared >= 0 && q->uploadTaken >= q->uploadDeclared)));
     });
     if (!ok) return -1;
+    if (r->answeredEarly) {
+        // the server has answered: what is left of the body is not sent, and the caller
+        // goes on to the answer
+        r->upload.clear();
+        r->uploadPos = 0;
+        return length;
+    }
     if (r->transferDone && r->uploadPos < r->upload.size()) {
         // the server answered before it took the body: nothing more can go
         r->error = INET_ERROR_CONNECTION_ABORTED;
@@ -569,8 +778,14 @@ int InetRead(InetRequest* r, void* buffer, int length) {
         return -1;
     }
     if (length == 0) return 0;
+    // after an early answer the transfer may never end (the body it still sends is stuck
+    // at a server that does not read it): the answer's length tells where it ends
+    auto ended = [](InetRequest* q) {
+        return q->answeredEarly && q->contentLength >= 0 && q->bodyReceived >= q->contentLength;
+    };
     if (r->ringCount == 0) {
-        if (!pump(r, [](InetRequest* q) { return q->ringCount > 0; })) return -1;
+        if (ended(r)) return 0;
+        if (!pump(r, [&](InetRequest* q) { return q->ringCount > 0 || ended(q); })) return -1;
         if (r->ringCount == 0) return 0;  // the body has ended
     }
     size_t n = r->ringCount < (size_t)length ? r->ringCount : (size_t)length;
@@ -601,6 +816,12 @@ const char* InetRawHeaders(InetRequest* r, int* length) {
 int64_t InetContentLength(InetRequest* r) { return r != nullptr ? r->contentLength : -1; }
 int InetLastError(InetRequest* r) { return r != nullptr ? r->error : INET_ERROR_OTHER; }
 const TlsSessionInfo* InetTlsInfo(InetRequest* r) { return r != nullptr && r->hasTls ? &r->tls : nullptr; }
+
+void InetAbort(InetRequest* r) {
+    if (r == nullptr) return;
+    r->aborted.store(true);
+    Curl.multi_wakeup(r->multi);
+}
 
 void InetRequestClose(InetRequest* r) {
     if (r == nullptr) return;

@@ -3,6 +3,8 @@
 // headers exactly as given, request and response bodies streamed through bounded
 // buffers, the raw header text of the last response, redirects and cookies kept for the
 // session, an inactivity time-out, and failures reported as the error numbers below.
+// Redirects are followed within the request's scheme only; one to another scheme is the
+// caller's answer.
 #pragma once
 
 #include <stdint.h>
@@ -25,6 +27,8 @@ enum {
     INET_ERROR_NAME_NOT_RESOLVED = 12007,
     INET_ERROR_OUT_OF_MEMORY = 8,
     INET_ERROR_WRONG_STATE = 12019,
+    INET_ERROR_BAD_RESPONSE = 12152,
+    INET_ERROR_CANCELLED = 12017,
     INET_ERROR_OTHER = 12004,
 };
 
@@ -33,10 +37,12 @@ enum InetVerb { INET_GET = 1, INET_HEAD = 2, INET_POST = 3 };
 struct InetSessionOptions {
     // inactivity limit of every wait for the network, in milliseconds
     uint32_t timeoutMs;
-    // "host:port" or a URL; null or empty: none
+    // "host:port" or a URL; null or empty: the environment's (http_proxy and the like)
     const char* proxy;
     // extra trusted certificates (PEM or DER, one file) besides the system's; null: none
     const char* extraCertFile;
+    // the User-Agent of every request that does not set its own; null or empty: none
+    const char* userAgent;
 };
 
 struct InetSession;
@@ -74,6 +80,9 @@ int InetLastError(InetRequest* request);
 // The server certificate and the session's protocol and suite, read while the TLS
 // connection was up; null for plain http or before the response headers.
 const TlsSessionInfo* InetTlsInfo(InetRequest* request);
+// Ends the wait of a call in progress on another thread (it fails with
+// INET_ERROR_CANCELLED), and every later one. Safe from any thread while the request lives.
+void InetAbort(InetRequest* request);
 // Aborts what is in flight and frees the request.
 void InetRequestClose(InetRequest* request);
 

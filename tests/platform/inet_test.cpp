@@ -17,7 +17,7 @@ namespace {
 struct Session {
     InetSession* s;
     explicit Session(uint32_t timeoutMs, const char* certFile = nullptr) {
-        InetSessionOptions o = {timeoutMs, nullptr, certFile};
+        InetSessionOptions o = {timeoutMs, nullptr, certFile, nullptr};
         s = InetSessionOpen(&o);
     }
     ~Session() { InetSessionClose(s); }

@@ -257,6 +257,19 @@ void HttpTestServer::serve(int fd) {
         c.waitReadable();  // until the client goes or the server stops
     } else if (route == "/redirect") {
         answer(response(302, "Found", "Location: /fixed\r\n" + std::string(text), "moved\n"));
+    } else if (route == "/moved") {
+        // 302 to wherever the query says
+        std::string to = target.find('?') != std::string::npos ? target.substr(target.find('?') + 1) : "/";
+        answer(response(302, "Found", "Location: " + to + "\r\n" + std::string(text), "moved\n"));
+    } else if (route == "/lf") {
+        c.writeAll("HTTP/1.1 200 OK\nContent-Type: text/plain\nContent-Length: 8\nConnection: close\n\nlf only\n");
+    } else if (route == "/two-lengths") {
+        c.writeAll("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123456789");
+    } else if (route == "/same-lengths") {
+        c.writeAll("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\nConnection: close\r\n\r\n01234");
+    } else if (route == "/chunked-length") {
+        c.writeAll("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                   chunk("chunk one\n") + chunk("chunk two\n") + "0\r\n\r\n");
     } else if (route == "/missing") {
         answer(response(404, "Not Found", text, "not here\n"));
     } else if (route == "/broken") {

@@ -19,7 +19,11 @@
 //   /empty       200, Content-Length: 0
 //   /short       200, Content-Length: 100, then 10 bytes and the connection closes
 //   /stall       reads the request and answers nothing until the server stops
-//   /redirect    302 to /fixed, with a body
+//   /redirect    302 to /fixed, with a body;  /moved?<location>  302 to the location given
+//   /lf          200 with LF-only line ends, Content-Length: 8, "lf only\n"
+//   /two-lengths 200 with Content-Length: 5 and Content-Length: 10, then 10 bytes
+//   /same-lengths  200 with Content-Length: 5 twice, then 5 bytes
+//   /chunked-length  200 chunked with Content-Length: 3, "chunk one\n" "chunk two\n"
 //   /missing     404 "not here\n"        /broken  500 "broken\n"
 //   /auth        401 with WWW-Authenticate: Basic realm="movane", body "who are you\n"
 //   /echo        200 text/plain: the method, target, each request header line and the

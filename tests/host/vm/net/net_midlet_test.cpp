@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/http_test_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ struct Probe {
     TestCertificates certs;
     HttpTestServer plain;
     HttpTestServer tls;
+    // a listener that greets as an FTP server would, for redirects that leave the scheme
+    ScriptedServer ftp{[](ScriptedConnection& c) {
+        c.send("220 ready\r\n");
+        c.awaitClose();
+    }};
     RunResult result;
 
     Probe() : dir(makeDir()), certs(MakeTestCertificates(dir + "/certs")), tls(certs.serverCert, certs.serverKey) {}
@@ -121,6 +127,7 @@ struct Probe {
             out << readFile(NET_SUITE_JAD) << "Net-Base: http://127.0.0.1:" << plain.port() << "\n"
                 << "Net-Secure-Base: https://localhost:" << tls.port() << "\n";
             if (!steps.empty()) out << "Net-Steps: " << steps << "\n";
+            out << "Net-Ftp: ftp://127.0.0.1:" << ftp.port() << "\n";
         }
         { std::ofstream(dir + "/answers.input") << script; }
         result = runVm(dir, jad, 90000);
@@ -154,6 +161,17 @@ TEST(NetMidlet, ProbeAgainstLocalServers) {
     EXPECT_EQ(std::string::npos, seen.find("Expect:"));
     EXPECT_NE(std::string::npos, seen.find("first half second half"));
     EXPECT_NE(std::string::npos, seen.find("GET /echo?q=caf%C3%A9%20%E6%97%A5 HTTP/1.1"));
+}
+
+// A MIDlet asked only for http: the redirects to https and to ftp are its own to follow
+// (and to be asked for); nothing reaches either place.
+TEST(NetMidlet, RedirectsToAnotherSchemeComeToTheMidlet) {
+    Probe p;
+    p.run("moves", allowEveryPrompt());
+    EXPECT_EQ("moves: 302 to the location body=moved|\nmoves: 302 to the location body=moved|\ndone\n", p.result.out)
+        << p.result.err;
+    EXPECT_EQ("", p.tls.received());
+    EXPECT_EQ(0, p.ftp.connections()) << p.ftp.received();
 }
 
 // "Not now" (two rows below the top) refuses the use: the MIDlet gets a SecurityException

@@ -70,7 +70,7 @@ public class NetProbe extends MIDlet implements Runnable {
     }
 
     public void run() {
-        String[] steps = {"get", "pieces", "post fixed", "post chunked", "head", "statuses", "redirect", "https",
+        String[] steps = {"get", "pieces", "post fixed", "post chunked", "head", "statuses", "redirect", "framing", "https",
             "schemes", "closed", "unicode"};
         // a run can name its own steps
         String only = getAppProperty("Net-Steps");
@@ -179,6 +179,31 @@ public class NetProbe extends MIDlet implements Runnable {
             HttpConnection c = (HttpConnection) Connector.open(base + "/redirect");
             System.out.println("redirect: " + c.getResponseCode() + " " + line(body(c, 64)));
             c.close();
+        } else if (name.equals("framing")) {
+            String[] paths = {"/lf", "/two-lengths", "/same-lengths", "/chunked-length"};
+            for (int i = 0; i < paths.length; i++) {
+                HttpConnection c = (HttpConnection) Connector.open(base + paths[i]);
+                try {
+                    int code = c.getResponseCode();
+                    System.out.println("framing " + paths[i] + ": " + code + " length=" + c.getLength() + " body="
+                            + line(body(c, 7)));
+                } catch (IOException e) {
+                    System.out.println("framing " + paths[i] + ": " + e.getMessage());
+                } finally {
+                    c.close();
+                }
+            }
+        } else if (name.equals("moves")) {
+            // redirects to another scheme come to the MIDlet, which asks for that scheme itself
+            String[] targets = {secure + "/fixed", getAppProperty("Net-Ftp") + "/secret"};
+            for (int i = 0; i < targets.length; i++) {
+                HttpConnection c = (HttpConnection) Connector.open(base + "/moved?" + targets[i]);
+                String location = c.getHeaderField("Location");
+                System.out.println("moves: " + c.getResponseCode() + " "
+                        + (targets[i].equals(location) ? "to the location" : "to " + location) + " body="
+                        + line(body(c, 64)));
+                c.close();
+            }
         } else if (name.equals("https")) {
             HttpsConnection c = (HttpsConnection) Connector.open(secure + "/fixed");
             System.out.println("https: " + c.getResponseCode() + " port=" + (c.getPort() > 0));
