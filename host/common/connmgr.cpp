@@ -2,14 +2,40 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string>
+
+#include "host/common/hosttrace.h"
+#include "host/common/settings.h"
 
 namespace {
 
+const ConnMgrDestination Destinations[] = {
+    {"IID_DestNetInternet", CONNMGR_FLAG_PROXY_HTTP},
+    {"IID_DestNetCorp",
+     CONNMGR_FLAG_PROXY_HTTP | CONNMGR_FLAG_PROXY_WAP | CONNMGR_FLAG_PROXY_SOCKS4 | CONNMGR_FLAG_PROXY_SOCKS5},
+    {"IID_DestNetWAP", CONNMGR_FLAG_PROXY_WAP},
+    {"IID_DestNetSecureWAP", CONNMGR_FLAG_PROXY_WAP},
+};
+
 std::atomic<uint32_t> NextHandle{1};
 std::atomic<int32_t> Held{0};
+
+// the destination of every held handle, and the handles whose network went away
+std::mutex HandleLock;
+struct HandleFacts {
+    ConnMgrConnection handle;
+    uint32_t proxyFlags;
+    bool dropped;
+    bool operator<(const HandleFacts& o) const { return handle < o.handle; }
+};
+std::set<HandleFacts> Handles;
+
+std::atomic<ConnMgrGateFn> Gate{nullptr};
 
 std::mutex UseLock;
 ConnMgrConnection HttpConnection;
@@ -26,13 +52,36 @@ const char* proxyVariable(int https) {
     return "";
 }
 
+void gate(int32_t open) {
+    ConnMgrGateFn g = Gate.load();
+    if (g != nullptr) g(open);
+}
+
 }  // namespace
+
+const ConnMgrDestination* ConnMgrFindDestination(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const ConnMgrDestination& d : Destinations) {
+        if (strcmp(d.name, name) == 0) return &d;
+    }
+    return nullptr;
+}
 
 int32_t ConnMgrEstablish(ConnMgrConnection* connection) {
     if (connection == nullptr) return 0;
     if (*connection != 0) return 1;
+    std::string name = ReadSettingString("ConnMgr_DestNet");
+    const ConnMgrDestination* destination = ConnMgrFindDestination(name.c_str());
+    if (destination == nullptr) {
+        TraceLogA("Undefined ConnMgrDestNet string \"%s\"\n", name.c_str());
+        return 0;
+    }
     uint32_t h = NextHandle++;
     if (h == 0) h = NextHandle++;
+    {
+        std::lock_guard<std::mutex> hold(HandleLock);
+        Handles.insert({h, destination->proxyFlags, false});
+    }
     *connection = h;
     Held++;
     return 1;
@@ -46,25 +95,56 @@ int32_t ConnMgrReestablish(ConnMgrConnection* connection) {
 
 int32_t ConnMgrRelease(ConnMgrConnection* connection) {
     if (connection == nullptr || *connection == 0) return 1;
+    {
+        std::lock_guard<std::mutex> hold(HandleLock);
+        Handles.erase({*connection, 0, false});
+    }
     *connection = 0;
     Held--;
     return 1;
 }
 
 uint32_t ConnMgrGetStatus(ConnMgrConnection connection) {
-    return connection != 0 ? CONNMGR_STATUS_CONNECTED : CONNMGR_STATUS_DISCONNECTED;
+    if (connection == 0) return 0;
+    std::lock_guard<std::mutex> hold(HandleLock);
+    auto it = Handles.find({connection, 0, false});
+    if (it == Handles.end()) return 0;
+    return it->dropped ? CONNMGR_STATUS_DISCONNECTED : CONNMGR_STATUS_CONNECTED;
 }
 
 void ConnMgrGetProxy(ConnMgrConnection connection, int https, char* out, int size) {
     if (out == nullptr || size <= 0) return;
-    snprintf(out, (size_t)size, "%s", connection != 0 ? proxyVariable(https) : "");
+    uint32_t flags = 0;
+    {
+        std::lock_guard<std::mutex> hold(HandleLock);
+        auto it = Handles.find({connection, 0, false});
+        if (it != Handles.end()) flags = it->proxyFlags;
+    }
+    snprintf(out, (size_t)size, "%s", (flags & CONNMGR_FLAG_PROXY_HTTP) != 0 ? proxyVariable(https) : "");
 }
 
 int32_t ConnMgrHeldConnections(void) { return Held.load(); }
 
+void ConnMgrDropConnections(void) {
+    std::lock_guard<std::mutex> hold(HandleLock);
+    std::set<HandleFacts> dropped;
+    for (HandleFacts facts : Handles) {
+        facts.dropped = true;
+        dropped.insert(facts);
+    }
+    Handles.swap(dropped);
+}
+
+void ConnMgrSetSuspendGate(ConnMgrGateFn g) { Gate.store(g); }
+ConnMgrGateFn ConnMgrSuspendGate(void) { return Gate.load(); }
+
 int32_t HttpConnectionAcquire(void) {
     std::lock_guard<std::mutex> hold(UseLock);
-    if (HttpUsers == 0) HttpConnected = ConnMgrEstablish(&HttpConnection);
+    if (HttpUsers == 0) {
+        gate(0);
+        HttpConnected = ConnMgrEstablish(&HttpConnection);
+        gate(1);
+    }
     HttpUsers++;
     return HttpConnected;
 }
@@ -81,6 +161,13 @@ void HttpConnectionRelease(int32_t force) {
 
 int32_t HttpConnectionReconnect(void) {
     std::lock_guard<std::mutex> hold(UseLock);
+    gate(0);
     HttpConnected = ConnMgrReestablish(&HttpConnection);
+    gate(1);
     return HttpConnected;
+}
+
+uint32_t HttpConnectionStatus(void) {
+    std::lock_guard<std::mutex> hold(UseLock);
+    return ConnMgrGetStatus(HttpConnection);
 }

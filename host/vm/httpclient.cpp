@@ -2,19 +2,27 @@
 // arguments and a command; the worker takes the command, runs it on the internet session
 // without the lock, and posts its event. A second command while one is in hand is
 // refused, so none is lost. Closing releases both slots before the CLOSED event goes
-// out, so the next open the event allows finds them free.
+// out, so the next open the event allows finds them free. Ending the client aborts the
+// worker's wait on the network and gives it 200 ms; a worker still held after that (in
+// an event the VM does not take) is left to end alone and frees what it held.
 #include "host/vm/httpclient.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "host/common/connmgr.h"
+#include "host/common/hosttrace.h"
+#include "host/common/settings.h"
+#include "host/vm/vmshell.h"
+#include "platform/atomicword.h"
 #include "platform/fs.h"
 #include "platform/inet.h"
 #include "platform/p32.h"
@@ -25,11 +33,24 @@ namespace {
 enum Command { CMD_NONE, CMD_CONNECT, CMD_HEADERS, CMD_BODY, CMD_FINISH, CMD_READ, CMD_CLOSE, CMD_STOP };
 enum State { ST_NONE, ST_OPENED, ST_HEADERS, ST_BODY, ST_FINISH, ST_READ, ST_CLOSING };
 
+// What a worker that outlived the end of its client still holds, freed by it when it
+// comes back from the network or the event it was in.
+struct Orphan {
+    InetRequest* request;
+    InetSession* session;
+};
+
 struct Client {
     std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable ended;
     std::thread worker;
     bool running = false;
+    bool workerEnded = false;
+    // each start of the client has its own worker; a worker of an earlier one is an orphan
+    uint32_t generation = 0;
+    std::map<uint32_t, Orphan> orphans;
+    ConnMgrConnection startup = 0;
     InetSession* session = nullptr;
     int32_t nextId = 1;
     int32_t liveConnections = 0;
@@ -130,9 +151,34 @@ void releaseWorkerSlot() {
     C.command = CMD_NONE;
 }
 
+// True when the client this worker served has ended meanwhile: the worker then frees what
+// it was left and touches nothing else. Called with the lock held.
+bool orphaned(uint32_t generation, InetRequest* alsoHeld = nullptr) {
+    if (generation == C.generation) return false;
+    auto it = C.orphans.find(generation);
+    if (it != C.orphans.end()) {
+        if (it->second.request != nullptr) InetRequestClose(it->second.request);
+        InetSessionClose(it->second.session);
+        C.orphans.erase(it);
+    }
+    if (alsoHeld != nullptr) InetRequestClose(alsoHeld);
+    return true;
+}
+
+// Posts an event with the lock released; false when the worker came back an orphan.
+bool notifyUnlocked(std::unique_lock<std::mutex>& hold, uint32_t generation, int32_t id, int32_t event,
+                    int32_t parameter) {
+    hold.unlock();
+    Notify(id, event, parameter);
+    hold.lock();
+    return !orphaned(generation);
+}
+
 // Runs one command with the lock released around the network work; answers the event
-// and its parameter. Called and returning with the lock held.
-void runCommand(std::unique_lock<std::mutex>& hold, Command command, int32_t* event, int32_t* parameter) {
+// and its parameter, or false when the worker came back an orphan. Called and returning
+// with the lock held.
+bool runCommand(std::unique_lock<std::mutex>& hold, uint32_t generation, Command command, int32_t* event,
+                int32_t* parameter) {
     *event = MK_HTTP_EVENT_ERROR;
     *parameter = MK_HTTP_ERROR_OTHER;
     InetRequest* request = C.request;
@@ -140,33 +186,35 @@ void runCommand(std::unique_lock<std::mutex>& hold, Command command, int32_t* ev
         case CMD_CONNECT: {
             std::string url = C.url;
             int verb = C.verb;
+            InetSession* session = C.session;
             hold.unlock();
             int error = INET_OK;
-            InetRequest* made = InetRequestOpen(C.session, url.c_str(), verb, &error);
+            InetRequest* made = InetRequestOpen(session, url.c_str(), verb, &error);
             hold.lock();
+            if (orphaned(generation, made)) return false;
             if (made == nullptr) {
                 *parameter = mapError(error);
-                return;
+                return true;
             }
             C.request = made;
             *event = MK_HTTP_EVENT_CONNECTED;
             *parameter = 0;
-            return;
+            return true;
         }
         case CMD_HEADERS: {
-            if (request == nullptr) return;
+            if (request == nullptr) return true;
             for (int32_t i = 0; i < C.headerCount; i++) {
                 const MkHttpHeader& h = C.headers[i];
                 const char* name = p32Ptr<const char>(h.name);
                 const char* value = p32Ptr<const char>(h.value);
-                if (InetAddHeader(request, name, h.nameLength, value, h.valueLength) != 0) return;
+                if (InetAddHeader(request, name, h.nameLength, value, h.valueLength) != 0) return true;
             }
             *event = MK_HTTP_EVENT_HEADERS_WRITTEN;
             *parameter = 0;
-            return;
+            return true;
         }
         case CMD_BODY: {
-            if (request == nullptr) return;
+            if (request == nullptr) return true;
             const char* bytes = C.body;
             int32_t length = C.bodyLength;
             hold.unlock();
@@ -178,22 +226,24 @@ void runCommand(std::unique_lock<std::mutex>& hold, Command command, int32_t* ev
             }
             int error = InetLastError(request);
             hold.lock();
+            if (orphaned(generation)) return false;
             if (done < length) {
                 *parameter = mapError(error);
-                return;
+                return true;
             }
             *event = MK_HTTP_EVENT_BODY_WRITTEN;
             *parameter = done;
-            return;
+            return true;
         }
         case CMD_FINISH: {
-            if (request == nullptr) return;
+            if (request == nullptr) return true;
             hold.unlock();
             int result = InetEndRequest(request);
             hold.lock();
+            if (orphaned(generation)) return false;
             if (result != 0) {
                 *parameter = mapError(InetLastError(request));
-                return;
+                return true;
             }
             const TlsSessionInfo* tls = InetTlsInfo(request);
             if (C.https) {
@@ -202,10 +252,10 @@ void runCommand(std::unique_lock<std::mutex>& hold, Command command, int32_t* ev
                     C.hasSecurity = true;
                 }
                 int32_t id = C.notifyId;
-                hold.unlock();
-                Notify(id, MK_HTTP_EVENT_ESTABLISH_SSL_SESSION, 0);
-                if (tls == nullptr) Notify(id, MK_HTTP_EVENT_ERROR, MK_HTTP_ERROR_OTHER);
-                hold.lock();
+                if (!notifyUnlocked(hold, generation, id, MK_HTTP_EVENT_ESTABLISH_SSL_SESSION, 0)) return false;
+                if (tls == nullptr && !notifyUnlocked(hold, generation, id, MK_HTTP_EVENT_ERROR, MK_HTTP_ERROR_OTHER)) {
+                    return false;
+                }
             }
             C.responseHeaders.clear();
             C.responseHeadersFetched = false;
@@ -213,10 +263,10 @@ void runCommand(std::unique_lock<std::mutex>& hold, Command command, int32_t* ev
             C.buffered = InetBuffered(request);
             *event = MK_HTTP_EVENT_REQUEST_FINISHED;
             *parameter = 0;
-            return;
+            return true;
         }
         case CMD_READ: {
-            if (request == nullptr || InetRawHeaders(request, nullptr) == nullptr) return;
+            if (request == nullptr || InetRawHeaders(request, nullptr) == nullptr) return true;
             char* buffer = C.readBuffer;
             int32_t size = C.readSize;
             if (!C.responseHeadersDone) {
@@ -238,7 +288,7 @@ void runCommand(std::unique_lock<std::mutex>& hold, Command command, int32_t* ev
                 if (n > 0) {
                     *event = MK_HTTP_EVENT_READ;
                     *parameter = (int32_t)n;
-                    return;
+                    return true;
                 }
             }
             hold.unlock();
@@ -246,27 +296,28 @@ void runCommand(std::unique_lock<std::mutex>& hold, Command command, int32_t* ev
             int error = InetLastError(request);
             int buffered = InetBuffered(request);
             hold.lock();
+            if (orphaned(generation)) return false;
             C.buffered = buffered;
             if (n < 0) {
                 *parameter = mapError(error);
-                return;
+                return true;
             }
             *event = MK_HTTP_EVENT_READ;
             *parameter = n;
-            return;
+            return true;
         }
         default:
-            return;
+            return true;
     }
 }
 
-void workerLoop() {
+void workerLoop(uint32_t generation) {
     std::unique_lock<std::mutex> hold(C.lock);
     for (;;) {
         C.wake.wait(hold, [] { return C.command != CMD_NONE; });
         Command command = C.command;
         C.command = CMD_NONE;
-        if (command == CMD_STOP) return;
+        if (command == CMD_STOP) break;
         if (C.state == ST_CLOSING) command = CMD_CLOSE;
         if (C.state == ST_NONE) continue;
         int32_t notifyId = C.notifyId;
@@ -274,20 +325,18 @@ void workerLoop() {
             // free first: the event may be answered at once with the next open
             releaseRequestSlot();
             releaseWorkerSlot();
-            hold.unlock();
-            Notify(notifyId, MK_HTTP_EVENT_CLOSED, 0);
-            hold.lock();
+            if (!notifyUnlocked(hold, generation, notifyId, MK_HTTP_EVENT_CLOSED, 0)) return;
             continue;
         }
         C.busy = true;
         int32_t event, parameter;
-        runCommand(hold, command, &event, &parameter);
+        if (!runCommand(hold, generation, command, &event, &parameter)) return;
         C.busy = false;
         // a close that came meanwhile goes next; the result of this step is still told
-        hold.unlock();
-        Notify(notifyId, event, parameter);
-        hold.lock();
+        if (!notifyUnlocked(hold, generation, notifyId, event, parameter)) return;
     }
+    C.workerEnded = true;
+    C.ended.notify_all();
 }
 
 // Stores a command for the worker: refused while another is in hand.
@@ -308,15 +357,38 @@ bool stateIn(std::initializer_list<State> states) {
     return false;
 }
 
+void suspendGate(int32_t open) {
+    ConnMgrGateFn gate = ConnMgrSuspendGate();
+    if (gate != nullptr) gate(open);
+}
+
+// The data connection's gate of every call but open and close: a connection whose network
+// went away is opened again first, and the call is refused when that fails.
+bool dataGate() {
+    if (HttpConnectionStatus() != CONNMGR_STATUS_DISCONNECTED) return true;
+    return HttpConnectionReconnect() != 0;
+}
+
+// The system's Internet settings name the user agent; a device without one still says
+// what it is.
+const char* const UserAgentKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\5.0\\User Agent";
+const char* const DefaultUserAgent = "Movane/1.0 Profile/MIDP-2.0 Configuration/CLDC-1.1";
+
 // The network session (libcurl and the TLS library set up) is opened at the first
 // connection, not at start: most MIDlets never connect, and the set-up costs milliseconds.
 bool openSession() {
     if (C.session == nullptr) {
-        ConnMgrConnection startup = 0;
-        ConnMgrEstablish(&startup);
-        char proxy[512];
-        ConnMgrGetProxy(startup, 0, proxy, (int)sizeof proxy);
-        ConnMgrRelease(&startup);
+        // no suspension from reading the user agent to the end of the proxy lookup
+        suspendGate(0);
+        std::string agent;
+        if (RegReadString(HKEY_LOCAL_MACHINE, UserAgentKey, nullptr, &agent) == 0 || agent.empty()) {
+            agent = DefaultUserAgent;
+        }
+        char proxy[512] = "";
+        ConnMgrGetProxy(C.startup, 0, proxy, (int)sizeof proxy);
+        TraceLogA("strProxy = %s\n", proxy);
+        TraceLogA("InternetOpen(UserAgent: \"%s\") \n", agent.c_str());
+        suspendGate(1);
         // the certificates a device adds to the system's
         char certFile[1024] = "";
         if (FsMapDevicePath("\\Storage\\tck2.cer", certFile, (int)sizeof certFile) != 0) certFile[0] = 0;
@@ -324,6 +396,7 @@ bool openSession() {
         InetSessionOptions options = {};
         options.timeoutMs = timeout != nullptr && atoi(timeout) > 0 ? (uint32_t)atoi(timeout) : 300000;
         options.proxy = proxy;
+        options.userAgent = agent.c_str();
         options.extraCertFile = certFile;
         C.session = InetSessionOpen(&options);
     }
@@ -332,17 +405,27 @@ bool openSession() {
 
 }  // namespace
 
+void HttpSuspendGate(int32_t open) { atomicStore(&hostState.suspendGate, open != 0 ? 1 : 0); }
+
 void MkHttpSetNotify(MkHttpNotifyFn notify) { Notify = notify != nullptr ? notify : AmNotifyHttpEvent; }
 
 int32_t HttpInitialize(void) {
     std::lock_guard<std::mutex> hold(C.lock);
     if (C.running) return 1;
+    ConnMgrSetSuspendGate(HttpSuspendGate);
     releaseRequestSlot();
     releaseWorkerSlot();
     C.command = CMD_NONE;
     C.busy = false;
-    C.worker = std::thread(workerLoop);
+    C.workerEnded = false;
+    C.worker = std::thread(workerLoop, C.generation);
     C.running = true;
+    if (ReadSettingDword("Init_GPRS_atStart") != 0) {
+        suspendGate(0);
+        int32_t made = ConnMgrEstablish(&C.startup);
+        suspendGate(1);
+        TraceLogA("bConnMgrInit = %d\n", made);
+    }
     return 1;
 }
 
@@ -350,19 +433,33 @@ void HttpShutdown(void) {
     std::unique_lock<std::mutex> hold(C.lock);
     if (!C.running) return;
     C.command = CMD_STOP;
+    // a wait on the network ends at once; an event the VM does not take may not
+    if (C.request != nullptr) InetAbort(C.request);
     C.wake.notify_one();
-    hold.unlock();
-    C.worker.join();
-    hold.lock();
+    if (C.ended.wait_for(hold, std::chrono::milliseconds(200), [] { return C.workerEnded; })) {
+        hold.unlock();
+        C.worker.join();
+        hold.lock();
+        releaseRequestSlot();
+        InetSessionClose(C.session);
+    } else {
+        TraceLogA("HttpShutdown: the worker did not end in 200 ms, left to end alone\n");
+        C.orphans[C.generation] = {C.request, C.session};
+        C.generation++;
+        C.request = nullptr;
+        C.worker.detach();
+        releaseRequestSlot();
+    }
+    C.session = nullptr;
     C.running = false;
-    releaseRequestSlot();
     releaseWorkerSlot();
     C.command = CMD_NONE;
-    if (C.acquiredData) HttpConnectionRelease(1);
+    C.busy = false;
+    // the data connections are released for good at the end
+    HttpConnectionRelease(1);
+    ConnMgrRelease(&C.startup);
     C.acquiredData = false;
     C.liveConnections = 0;
-    InetSessionClose(C.session);
-    C.session = nullptr;
 }
 
 int32_t MkHttpOpen(const char* url, int32_t length, int32_t method, int32_t notifyId) {
@@ -376,7 +473,12 @@ int32_t MkHttpOpen(const char* url, int32_t length, int32_t method, int32_t noti
     bool https = strncasecmp(text.c_str(), "https://", 8) == 0;
     if (!https && strncasecmp(text.c_str(), "http://", 7) != 0) return -1;
     if (!openSession()) return -1;
-    if (!C.acquiredData && C.liveConnections == 0) C.acquiredData = HttpConnectionAcquire() != 0;
+    if (!C.acquiredData && C.liveConnections == 0) {
+        // without a data connection (none configured) the network is tried directly
+        C.acquiredData = HttpConnectionAcquire() != 0;
+    } else if (!dataGate()) {
+        return -1;
+    }
     int32_t id = C.nextId;
     C.nextId = C.nextId == 0x7FFFFFFF ? 1 : C.nextId + 1;
     C.id = id;
@@ -398,6 +500,7 @@ int32_t MkHttpOpen(const char* url, int32_t length, int32_t method, int32_t noti
 int32_t MkHttpWriteHeader(int32_t id, const MkHttpHeader* headers, int32_t count) {
     std::lock_guard<std::mutex> hold(C.lock);
     if (!validId(id) || !stateIn({ST_OPENED, ST_HEADERS, ST_READ}) || (headers == nullptr && count > 0)) return -1;
+    if (!dataGate()) return -1;
     C.headers = headers;
     C.headerCount = count > 0 ? count : 0;
     return queueCommand(ST_HEADERS, CMD_HEADERS);
@@ -406,7 +509,7 @@ int32_t MkHttpWriteHeader(int32_t id, const MkHttpHeader* headers, int32_t count
 int32_t MkHttpWrite(int32_t id, const void* bytes, int32_t length) {
     std::lock_guard<std::mutex> hold(C.lock);
     if (!validId(id) || bytes == nullptr || length < 0 || C.verb != MK_HTTP_POST) return -1;
-    if (!stateIn({ST_OPENED, ST_HEADERS, ST_BODY})) return -1;
+    if (!stateIn({ST_OPENED, ST_HEADERS, ST_BODY}) || !dataGate()) return -1;
     C.body = (const char*)bytes;
     C.bodyLength = length;
     return queueCommand(ST_BODY, CMD_BODY);
@@ -416,7 +519,7 @@ int32_t MkHttpFlush(int32_t id) {
     int32_t notifyId;
     {
         std::lock_guard<std::mutex> hold(C.lock);
-        if (!validId(id)) return -1;
+        if (!validId(id) || !dataGate()) return -1;
         notifyId = C.notifyId;
     }
     Notify(notifyId, MK_HTTP_EVENT_FLUSHED, 0);
@@ -425,13 +528,13 @@ int32_t MkHttpFlush(int32_t id) {
 
 int32_t MkHttpFinishRequest(int32_t id) {
     std::lock_guard<std::mutex> hold(C.lock);
-    if (!validId(id) || !stateIn({ST_OPENED, ST_HEADERS, ST_BODY, ST_READ})) return -1;
+    if (!validId(id) || !stateIn({ST_OPENED, ST_HEADERS, ST_BODY, ST_READ}) || !dataGate()) return -1;
     return queueCommand(ST_FINISH, CMD_FINISH);
 }
 
 int32_t MkHttpRead(int32_t id, void* buffer, int32_t size) {
     std::lock_guard<std::mutex> hold(C.lock);
-    if (!validId(id) || buffer == nullptr || size <= 0 || C.state == ST_CLOSING) return -1;
+    if (!validId(id) || buffer == nullptr || size <= 0 || C.state == ST_CLOSING || !dataGate()) return -1;
     C.readBuffer = (char*)buffer;
     C.readSize = size;
     return queueCommand(ST_READ, CMD_READ);
@@ -473,7 +576,7 @@ int32_t MkHttpClose(int32_t id) {
 
 int32_t MkHttpWorkerThreads(void) {
     std::lock_guard<std::mutex> hold(C.lock);
-    return C.running ? 1 : 0;
+    return (C.running ? 1 : 0) + (int32_t)C.orphans.size();
 }
 
 // ---------------------------------------------------------------------------------

@@ -45,9 +45,13 @@ typedef int32_t (*MkHttpNotifyFn)(int32_t notifyId, int32_t event, int32_t param
 void MkHttpSetNotify(MkHttpNotifyFn notify);
 
 // Platform start and end of a run: the worker (the network session opens at the first
-// connection). 1 or 0.
+// connection), and the start-up data connection when Init_GPRS_atStart is set. 1 or 0.
+// The end waits at most 200 ms for the worker.
 int32_t HttpInitialize(void);
 void HttpShutdown(void);
+// The host's suspend gate as the data connection lowers and raises it (installed by
+// HttpInitialize): 0 while a suspend request is to be ignored.
+void HttpSuspendGate(int32_t open);
 
 int32_t MkHttpOpen(const char* url, int32_t length, int32_t method, int32_t notifyId);
 int32_t MkHttpWriteHeader(int32_t id, const MkHttpHeader* headers, int32_t count);
@@ -74,7 +78,7 @@ int32_t MkServerCertGetSerialNumber(int32_t id, uint8_t* buffer, int32_t capacit
 int32_t MkSecurityInfoGetProtocol(int32_t id);
 int32_t MkSecurityInfoGetCipherSuite(int32_t id, uint16_t* buffer, int32_t capacity);
 
-// Threads of the client alive (the worker), for leak checks.
+// Threads of the client alive (the worker, and one left to end alone), for leak checks.
 int32_t MkHttpWorkerThreads(void);
 
 // Fills the connection natives' porting table (natives/lib/connection_natives.h) with

@@ -8,104 +8,84 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/common/connmgr.h"
+#include "host/common/hosttrace.h"
+#include "host/vm/vmshell.h"
+#include "http_events.h"
+#include "platform/atomicword.h"
 #include "platform/fs.h"
 #include "platform/inet.h"
+#include "platform/registry.h"
 #include "support/http_test_server.h"
 
 namespace {
 
-struct Event {
-    int32_t id, event, parameter;
-};
-
-std::mutex Lock;
-std::condition_variable Arrived;
-std::vector<Event> Events;
-// an open made from inside the CLOSED event: the slots must be free by then
-bool ReopenOnClose;
-int32_t ReopenResult;
-std::string ReopenUrl;
-
-// the worker kept inside the CONNECTED event until released, so that a step queued
-// meanwhile is certain to be still in hand
-bool HoldConnected;
-std::condition_variable Released;
-
-int32_t collect(int32_t id, int32_t event, int32_t parameter) {
-    if (event == MK_HTTP_EVENT_CLOSED && ReopenOnClose) {
-        ReopenOnClose = false;
-        ReopenResult = MkHttpOpen(ReopenUrl.c_str(), (int32_t)ReopenUrl.size(), MK_HTTP_GET, 99);
+// A registry of the test's own, with the data connection's destination and the system's
+// user agent as a case sets them.
+struct Settings {
+    std::string file = "/tmp/movane-httpclient-" + std::to_string(getpid()) + ".reg";
+    Settings() {
+        unlink(file.c_str());
+        RegistrySetFile(file.c_str());
     }
-    std::unique_lock<std::mutex> hold(Lock);
-    Events.push_back({id, event, parameter});
-    Arrived.notify_all();
-    if (event == MK_HTTP_EVENT_CONNECTED)
-        Released.wait_for(hold, std::chrono::seconds(10), [] { return !HoldConnected; });
-    return 1;
-}
-
-void releaseConnected() {
-    std::lock_guard<std::mutex> hold(Lock);
-    HoldConnected = false;
-    Released.notify_all();
-}
-
-// The next event, or {-1,-1,-1} after 10 s.
-Event next() {
-    std::unique_lock<std::mutex> hold(Lock);
-    if (!Arrived.wait_for(hold, std::chrono::seconds(10), [] { return !Events.empty(); })) return {-1, -1, -1};
-    Event e = Events.front();
-    Events.erase(Events.begin());
-    return e;
-}
-
-struct Client {
-    Client() {
-        Events.clear();
-        HoldConnected = false;
-        MkHttpSetNotify(collect);
-        EXPECT_EQ(1, HttpInitialize());
+    ~Settings() {
+        RegistrySetFile(nullptr);
+        unlink(file.c_str());
     }
-    ~Client() {
-        HttpShutdown();
-        MkHttpSetNotify(nullptr);
-        EXPECT_EQ(0, MkHttpWorkerThreads());
-        EXPECT_EQ(0, ConnMgrHeldConnections());
-        EXPECT_EQ(0, InetLiveRequests());
+    void destination(const char* name) {
+        if (name == nullptr) {
+            RegistryDeleteValue(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet");
+        } else {
+            RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet", name);
+        }
+    }
+    void userAgent(const char* agent) {
+        const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\5.0\\User Agent";
+        RegistrySetString(HKEY_LOCAL_MACHINE, key, "", agent);  // the default value
     }
 };
 
-// Reads the whole response stream in pieces of size.
-std::string readAll(int32_t id, int size, int32_t* lastError) {
-    std::string out;
-    std::vector<char> buffer((size_t)size);
-    *lastError = 0;
-    for (;;) {
-        if (MkHttpRead(id, buffer.data(), size) != 0) {
-            *lastError = -1;
-            return out;
-        }
-        Event e = next();
-        if (e.event != MK_HTTP_EVENT_READ) {
-            *lastError = e.event == MK_HTTP_EVENT_ERROR ? e.parameter : -2;
-            return out;
-        }
-        if (e.parameter == 0) return out;
-        out.append(buffer.data(), (size_t)e.parameter);
+// Runs f on a thread of its own; true when it returned before the deadline (else the
+// thread is left behind, and the test has failed).
+bool returnsWithin(std::function<void()> f, int ms) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t([&] {
+        f();
+        std::lock_guard<std::mutex> hold(m);
+        done = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(m);
+    bool in = cv.wait_for(hold, std::chrono::milliseconds(ms), [&] { return done; });
+    hold.unlock();
+    if (in) {
+        t.join();
+    } else {
+        t.detach();
     }
+    return in;
 }
 
-void closeAndWait(int32_t id) {
-    ASSERT_EQ(0, MkHttpClose(id));
-    Event e = next();
-    EXPECT_EQ(MK_HTTP_EVENT_CLOSED, e.event);
+template <typename Condition>
+bool becomes(Condition c, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!c()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 TEST(HttpClient, GetStreamsHeadersThenBody) {
@@ -275,6 +255,8 @@ TEST(HttpClient, FailuresBecomeErrorEvents) {
 }
 
 TEST(ConnMgr, ReestablishReleasesTheOldHandle) {
+    Settings settings;
+    settings.destination("IID_DestNetInternet");
     ConnMgrConnection c = 0;
     EXPECT_EQ(1, ConnMgrRelease(&c)) << "a handle of 0 is released without a call";
     EXPECT_EQ(1, ConnMgrEstablish(&c));
@@ -286,7 +268,165 @@ TEST(ConnMgr, ReestablishReleasesTheOldHandle) {
     EXPECT_EQ(1, ConnMgrHeldConnections()) << "re-establishing leaks nothing";
     ConnMgrRelease(&c);
     EXPECT_EQ(0, ConnMgrHeldConnections());
-    EXPECT_EQ(CONNMGR_STATUS_DISCONNECTED, ConnMgrGetStatus(c));
+    EXPECT_EQ(0u, ConnMgrGetStatus(c)) << "no handle: nothing to ask";
+}
+
+}  // namespace
+
+namespace {
+
+// Ending the client does not wait out a stalled server, nor a worker held in an event the
+// VM does not take: it waits briefly, and a worker left behind still frees what it held.
+TEST(HttpClient, EndingDoesNotWaitForTheWorker) {
+    // far beyond every deadline of the test
+    setenv("MOVANE_HTTP_TIMEOUT_MS", "600000", 1);
+    HttpTestServer server;
+    for (bool heldInEvent : {false, true}) {
+        SCOPED_TRACE(heldInEvent ? "held in an event" : "waiting on the network");
+        Events.clear();
+        HoldConnected = heldInEvent;
+        LeftHold = false;
+        MkHttpSetNotify(collect);
+        ASSERT_EQ(1, HttpInitialize());
+        std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/stall";
+        int32_t id = MkHttpOpen(url.c_str(), (int32_t)url.size(), MK_HTTP_GET, 1);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(MK_HTTP_EVENT_CONNECTED, next().event);
+        if (!heldInEvent) {
+            ASSERT_EQ(0, MkHttpFinishRequest(id));
+            EXPECT_TRUE(becomes([&] { return server.received().find("GET /stall") != std::string::npos; }, 20000));
+        }
+        EXPECT_TRUE(returnsWithin(HttpShutdown, 20000));
+        EXPECT_FALSE(LeftHold) << "the end did not wait for the event to return";
+        releaseConnected();
+        EXPECT_TRUE(becomes([] { return MkHttpWorkerThreads() == 0 && InetLiveRequests() == 0; }, 20000))
+            << "the worker left behind ends and frees its request and session";
+        MkHttpSetNotify(nullptr);
+    }
+    unsetenv("MOVANE_HTTP_TIMEOUT_MS");
+}
+
+// The data connection: a destination of the table is opened with the first connection
+// while the host's suspend gate is down; a connection whose network went away is opened
+// again by the next call, which is refused when that fails; with no destination the
+// client goes to the network directly.
+TEST(HttpClient, DataConnectionGatesTheCalls) {
+    Settings settings;
+    settings.destination("IID_DestNetInternet");
+    HttpTestServer server;
+    Client client;
+    EXPECT_EQ(&HttpSuspendGate, ConnMgrSuspendGate()) << "the product lowers the host's gate";
+    static std::vector<std::pair<int32_t, int32_t>> gates;
+    gates.clear();
+    ConnMgrSetSuspendGate([](int32_t open) {
+        HttpSuspendGate(open);
+        gates.push_back({open, ConnMgrHeldConnections()});
+        if (open == 0) {
+            EXPECT_EQ(0, atomicLoad(&hostState.suspendGate));
+        }
+    });
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/fixed";
+    int32_t id = MkHttpOpen(url.c_str(), (int32_t)url.size(), MK_HTTP_GET, 1);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(MK_HTTP_EVENT_CONNECTED, next().event);
+    // the session's start (user agent to proxy), then the data connection
+    std::vector<std::pair<int32_t, int32_t>> opened = {{0, 0}, {1, 0}, {0, 0}, {1, 1}};
+    EXPECT_EQ(opened, gates);
+    EXPECT_EQ(1, atomicLoad(&hostState.suspendGate));
+    EXPECT_EQ((uint32_t)CONNMGR_STATUS_CONNECTED, HttpConnectionStatus());
+
+    gates.clear();
+    ConnMgrDropConnections();
+    ASSERT_EQ((uint32_t)CONNMGR_STATUS_DISCONNECTED, HttpConnectionStatus());
+    ASSERT_EQ(0, MkHttpFinishRequest(id)) << "opened again first";
+    EXPECT_EQ(MK_HTTP_EVENT_REQUEST_FINISHED, next().event);
+    std::vector<std::pair<int32_t, int32_t>> reopened = {{0, 1}, {1, 1}};
+    EXPECT_EQ(reopened, gates);
+    EXPECT_EQ((uint32_t)CONNMGR_STATUS_CONNECTED, HttpConnectionStatus());
+    EXPECT_EQ(1, ConnMgrHeldConnections()) << "the lost handle was released";
+
+    // a destination that is a table name and a blank is unknown: opening again fails
+    settings.destination("IID_DestNetInternet ");
+    ConnMgrDropConnections();
+    char buffer[64];
+    EXPECT_EQ(-1, MkHttpRead(id, buffer, (int32_t)sizeof buffer));
+    closeAndWait(id);
+    ConnMgrSetSuspendGate(HttpSuspendGate);
+
+    // none configured: no data connection, the network all the same
+    settings.destination(nullptr);
+    int32_t error = 0;
+    id = MkHttpOpen(url.c_str(), (int32_t)url.size(), MK_HTTP_GET, 2);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(MK_HTTP_EVENT_CONNECTED, next().event);
+    EXPECT_EQ(0, ConnMgrHeldConnections());
+    ASSERT_EQ(0, MkHttpFinishRequest(id));
+    EXPECT_EQ(MK_HTTP_EVENT_REQUEST_FINISHED, next().event);
+    EXPECT_NE(std::string::npos, readAll(id, 4096, &error).find("fixed body"));
+    closeAndWait(id);
+}
+
+// The user agent: the system's setting, a name of our own without one, the caller's own
+// header over both.
+TEST(HttpClient, UserAgentFromTheSystemSettings) {
+    HttpTestServer server;
+    struct Case {
+        const char* setting;
+        std::vector<std::string> headers;
+        std::string sent;
+    } cases[] = {
+        {nullptr, {}, "User-Agent: Movane/1.0 Profile/MIDP-2.0 Configuration/CLDC-1.1\r\n"},
+        {"Tester/2.0 (device)", {}, "User-Agent: Tester/2.0 (device)\r\n"},
+        {"Tester/2.0 (device)", {"User-Agent: Mine/1"}, "User-Agent: Mine/1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        Settings settings;
+        if (c.setting != nullptr) settings.userAgent(c.setting);
+        Client client;
+        Exchange x =
+            exchange("http://127.0.0.1:" + std::to_string(server.port()) + "/echo", MK_HTTP_GET, c.headers, "");
+        EXPECT_EQ(0, x.error) << x.step;
+        EXPECT_NE(std::string::npos, x.stream.find(c.sent)) << x.stream;
+        size_t first = x.stream.find("User-Agent:");
+        EXPECT_EQ(std::string::npos, x.stream.find("User-Agent:", first + 1)) << "one only";
+    }
+}
+
+// The destination table: exact names only, each with its proxies.
+TEST(ConnMgr, DestinationTable) {
+    Settings settings;
+    setenv("http_proxy", "http://proxy.example:3128", 1);
+    struct Case {
+        const char* name;
+        int32_t made;
+        const char* proxy;
+    } cases[] = {
+        {"IID_DestNetInternet", 1, "http://proxy.example:3128"},
+        {"IID_DestNetCorp", 1, "http://proxy.example:3128"},
+        {"IID_DestNetWAP", 1, ""},
+        {"IID_DestNetSecureWAP", 1, ""},
+        {"IID_DestNetInternet ", 0, ""},
+        {"iid_destnetinternet", 0, ""},
+        {"IID_DestNet", 0, ""},
+        {"", 0, ""},
+        {nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(missing)");
+        settings.destination(c.name);
+        ConnMgrConnection handle = 0;
+        EXPECT_EQ(c.made, ConnMgrEstablish(&handle));
+        EXPECT_EQ(c.made != 0, handle != 0);
+        EXPECT_EQ(c.made, ConnMgrFindDestination(c.name) != nullptr ? 1 : 0);
+        char proxy[128] = "x";
+        ConnMgrGetProxy(handle, 0, proxy, (int)sizeof proxy);
+        EXPECT_STREQ(c.proxy, proxy);
+        EXPECT_EQ(c.made ? (uint32_t)CONNMGR_STATUS_CONNECTED : 0u, ConnMgrGetStatus(handle));
+        ConnMgrRelease(&handle);
+        EXPECT_EQ(0, ConnMgrHeldConnections());
+    }
+    unsetenv("http_proxy");
 }
 
 }  // namespace
