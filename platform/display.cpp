@@ -4,6 +4,8 @@
 // scale times. Mouse positions are mapped back to device pixels the same way.
 #include "platform/display.h"
 
+#include "platform/cursor.h"
+
 #include "platform/textinput.h"
 
 #include <SDL2/SDL.h>
@@ -27,6 +29,7 @@
 namespace {
 
 SDL_Window* window = nullptr;
+SDL_Cursor* waitCursor = nullptr;
 std::vector<uint16_t> pixels;
 std::vector<uint32_t> pixelTable;  // 16-bit pixel -> the surface's pixel
 uint32_t tableFormat = 0;
@@ -188,6 +191,7 @@ const DisplayKeyBinding defaultKeys[] = {
     {SDLK_ESCAPE, VK_ESCAPE},
     {SDLK_F6, VK_VOLUME_UP},
     {SDLK_F7, VK_VOLUME_DOWN},
+    {SDLK_APPLICATION, VK_APPS},
 };
 
 void pumpHook() { DisplayPump(); }
@@ -308,6 +312,8 @@ void DisplayClose(void) {
     WindowSetScreen(nullptr, 0, 0);
     if (fallback) SDL_FreeSurface(fallback);
     fallback = nullptr;
+    if (waitCursor) SDL_FreeCursor(waitCursor);
+    waitCursor = nullptr;
     SDL_DestroyWindow(window);
     window = nullptr;
     tableFormat = 0;
@@ -385,6 +391,39 @@ void presentScaled(SDL_Surface* s) {
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
 }
+// The wait mark: an hourglass, '#' its outline and sand, '.' its glass.
+const char* const kWaitMark[] = {
+    "#############", "#############", " #.........# ", " #.........# ", " #.#######.# ", "  #.#####.#  ",
+    "   #.###.#   ", "    #.#.#    ", "     #.#     ", "    #...#    ", "   #..#..#   ", "  #...#...#  ",
+    " #...###...# ", " #..#####..# ", " #.#######.# ", "#############", "#############",
+};
+
+void drawWaitMark(SDL_Surface* s) {
+    const int32_t rows = (int32_t)(sizeof kWaitMark / sizeof kWaitMark[0]), cols = (int32_t)strlen(kWaitMark[0]);
+    const int32_t sc = placedScale;
+    const int32_t x0 = placedX + (screenW - cols) / 2 * sc, y0 = placedY + (screenH - rows) / 2 * sc;
+    const uint32_t ink = SDL_MapRGB(s->format, 0, 0, 0), glass = SDL_MapRGB(s->format, 255, 255, 255);
+    for (int32_t y = 0; y < rows; y++) {
+        for (int32_t x = 0; x < cols; x++) {
+            char c = kWaitMark[y][x];
+            if (c == ' ') continue;
+            SDL_Rect r = {x0 + x * sc, y0 + y * sc, sc, sc};
+            SDL_FillRect(s, &r, c == '#' ? ink : glass);
+        }
+    }
+}
+
+// The desktop's cursor follows the window system's.
+void applyCursor() {
+    if (!CursorTakeChanged()) return;
+    if (CursorIsWait()) {
+        if (waitCursor == nullptr) waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+        if (waitCursor) SDL_SetCursor(waitCursor);
+    } else {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+    }
+    DisplayPresent();
+}
 }  // namespace
 
 void DisplayPresent(void) {
@@ -405,6 +444,7 @@ void DisplayPresent(void) {
         SDL_FillRect(s, nullptr, 0);
         SDL_BlitScaled(fallback, nullptr, s, &to);
     }
+    if (CursorIsWait()) drawWaitMark(s);
     SDL_UpdateWindowSurface(window);
 }
 
@@ -467,6 +507,12 @@ void DisplayPump(void) {
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
+                if (e.button.button == SDL_BUTTON_RIGHT && e.type == SDL_MOUSEBUTTONDOWN && !buttonDown) {
+                    // the desktop's way to ask for a context menu, where a device holds the stylus
+                    int32_t x, y;
+                    if (toDevice(e.button.x, e.button.y, &x, &y)) WindowPostContextMenu(x, y);
+                    break;
+                }
                 if (e.button.button != SDL_BUTTON_LEFT) break;
                 int32_t x, y;
                 bool inside = toDevice(e.button.x, e.button.y, &x, &y);
@@ -500,6 +546,7 @@ void DisplayPump(void) {
                 break;
         }
     }
+    applyCursor();
     if (WindowTakeScreenChanged()) DisplayPresent();
 }
 

@@ -44,7 +44,8 @@ void DisplaySetCloseTarget(HWND hwnd);
 void DisplaySetCloseDeadline(int32_t milliseconds);
 
 // The default key table: arrows, Return, digits and keypad, '*' and '#', F1, F2,
-// Backspace, Escape, and F6 and F7 for the volume keys.
+// Backspace, Escape, F6 and F7 for the volume keys, and the Menu key (VK_APPS) that asks
+// for a context menu; the right mouse button asks for one too (WindowPostContextMenu).
 const DisplayKeyBinding* DisplayDefaultKeys(int32_t* count);
 // Parses a table "Key name=virtual key;..." (SDL's key names); the count, or -1 when an
 // entry is not understood (nothing is written then).

@@ -9,7 +9,10 @@
 
 #include "platform/edit.h"
 #include "platform/listview.h"
+#include "platform/menu.h"
+#include "platform/menubar.h"
 #include "platform/passert.h"
+#include "platform/static.h"
 #include "platform/text.h"
 #include "platform/window_internal.h"
 
@@ -53,6 +56,7 @@ uint32_t nextIndex = 1;
 HWND focus = 0;
 HWND active = 0;
 uint32_t nextTimerId = 0x7000;
+uint64_t nextZ = 1;
 
 uint16_t* screenPixels = nullptr;
 int32_t screenWidth = 0, screenHeight = 0;
@@ -225,8 +229,62 @@ HDC makeDc(Window* w, const RECT* sub) {
         r = {std::max(r.left, s.left), std::max(r.top, s.top), std::min(r.right, s.right),
              std::min(r.bottom, s.bottom)};
     }
+    // a hidden child, or one in a hidden parent, draws nothing (a hidden top-level window
+    // still draws, as the VM program's does before it shows); a child stays inside its
+    // parents
+    for (Window* a = w; a != nullptr; a = a->parent ? findWindow(a->parent) : nullptr) {
+        if (!a->visible && (a != w || w->parent != 0)) {
+            r = {0, 0, 0, 0};
+            break;
+        }
+        r = {std::max(r.left, a->rect.left), std::max(r.top, a->rect.top), std::min(r.right, a->rect.right),
+             std::min(r.bottom, a->rect.bottom)};
+    }
     dc->clip = clipToScreen(r);
     return dc;
+}
+
+bool isPopup(const Window* w) { return w->parent == 0 && (w->style & WS_POPUP) != 0; }
+
+bool overlaps(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+void invalidateWhole(Window* w, bool erase) {
+    w->invalidRect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    w->invalid = true;
+    w->erase = w->erase || erase;
+    w->queue->cv.notify_all();
+}
+
+// A window shown again paints, and so do its children, which drew nothing meanwhile.
+void invalidateTree(Window* w) {
+    invalidateWhole(w, true);
+    for (HWND c : w->children) {
+        Window* child = findWindow(c);
+        if (child) invalidateTree(child);
+    }
+}
+
+// After w painted: the visible pop-ups above it that it may have drawn over paint again.
+void repaintPopupsAbove(Window* w) {
+    RECT drawn = w->rect;
+    bool popup = isPopup(w);
+    uint64_t z = w->z;
+    for (auto& e : windows) {
+        Window* p = e.second;
+        if (p == w || !isPopup(p) || !p->visible || (popup && p->z < z)) continue;
+        if (overlaps(p->rect, drawn)) invalidateWhole(p, false);
+    }
+}
+
+// A pop-up that goes leaves its area to the windows under it.
+void repaintUnder(const Window* gone) {
+    if (!isPopup(gone) || !gone->visible) return;
+    for (auto& e : windows) {
+        Window* o = e.second;
+        if (o != gone && o->visible && overlaps(o->rect, gone->rect)) invalidateWhole(o, true);
+    }
 }
 
 void destroyLocked(std::unique_lock<std::mutex>& g, Window* w);
@@ -275,7 +333,11 @@ void ensureControlClass(const wchar_t* className) {
     static const struct {
         const wchar_t* name;
         WNDPROC proc;
-    } controls[] = {{L"EDIT", EditWndProc}, {L"SysListView32", ListViewWndProc}};
+    } controls[] = {{L"EDIT", EditWndProc},
+                    {L"SysListView32", ListViewWndProc},
+                    {L"STATIC", StaticWndProc},
+                    {L"MenuPopup", MenuPopupWndProc},
+                    {L"MenuBar", MenuBarWndProc}};
     for (const auto& c : controls) {
         if (wcscmp(className, c.name) != 0 || classes.count(c.name)) continue;
         WindowClass* wc = new WindowClass();
@@ -314,9 +376,11 @@ HWND CreateWindowExW(uint32_t exStyle, const wchar_t* className, const wchar_t* 
     int32_t ox = p ? p->rect.left : 0, oy = p ? p->rect.top : 0;
     w->rect = {ox + x, oy + y, ox + x + width, oy + y + height};
     w->queue = myQueue();
-    w->invalid = false;
-    w->invalidRect = {0, 0, 0, 0};
-    w->erase = false;
+    // a pop-up made visible paints at once: nothing else would draw it above the rest
+    w->invalid = w->visible && p == nullptr && (style & WS_POPUP) != 0;
+    w->invalidRect = {0, 0, width, height};
+    w->erase = w->invalid;
+    w->z = nextZ++;
     windows[w->handle] = w;
     if (p) p->children.push_back(w->handle);
     HWND h = w->handle;
@@ -378,6 +442,7 @@ void destroyLocked(std::unique_lock<std::mutex>& g, Window* w) {
     }
     if (focus == h) focus = 0;
     if (active == h) active = 0;
+    repaintUnder(w);
     windows.erase(h);
     delete w;
     // the last window of a thread that has ended
@@ -403,12 +468,9 @@ BOOL ShowWindow(HWND hwnd, int32_t command) {
     Window* w = findWindow(hwnd);
     if (w == nullptr) return 0;
     bool was = w->visible;
+    if (was && command == SW_HIDE) repaintUnder(w);
     w->visible = command != SW_HIDE;
-    if (w->visible && !was) {
-        w->invalid = true;
-        w->erase = true;
-        w->invalidRect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    }
+    if (w->visible && !was) invalidateTree(w);
     return was;
 }
 
@@ -729,6 +791,24 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
 }
 
+BOOL WaitMessage(void) {
+    std::unique_lock<std::mutex> g(lock);
+    ThreadQueue* q = myQueue();
+    MSG msg;
+    for (;;) {
+        pumpDisplay(g, q);
+        if (takeMessage(g, q, &msg, false)) return 1;
+        uint64_t now = nowMs(), wake = UINT64_MAX;
+        for (Timer& t : q->timers) wake = std::min(wake, t.due);
+        if (q == displayQueue && displayHooks.pumpInput) wake = std::min(wake, now + (uint64_t)displayHooks.pumpMs);
+        if (wake == UINT64_MAX) {
+            q->cv.wait(g);
+        } else if (wake > now) {
+            q->cv.wait_for(g, std::chrono::milliseconds(wake - now));
+        }
+    }
+}
+
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove) {
     if (msg == nullptr) return 0;
     std::unique_lock<std::mutex> g(lock);
@@ -786,6 +866,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return GetWindowTextW(hwnd, (wchar_t*)lParam, (int32_t)wParam);
         case WM_ERASEBKGND:
             return 1;
+        case WM_KEYUP:
+            if (wParam == VK_APPS) return SendMessageW(hwnd, WM_CONTEXTMENU, hwnd, -1);
+            return 0;
+        case WM_CONTEXTMENU: {
+            HWND parent = GetParent(hwnd);
+            return parent ? SendMessageW(parent, WM_CONTEXTMENU, wParam, lParam) : 0;
+        }
     }
     return 0;
 }
@@ -961,6 +1048,8 @@ int32_t ReleaseDC(HWND hwnd, HDC dc) {
     if (dc == nullptr) return 0;
     std::lock_guard<std::mutex> g(lock);
     screenChanged = true;
+    Window* w = findWindow(hwnd);
+    if (w != nullptr && dc->clip.right > dc->clip.left && dc->clip.bottom > dc->clip.top) repaintPopupsAbove(w);
     delete dc;
     return 1;
 }
@@ -1030,12 +1119,26 @@ Window* windowAt(Window* w, int32_t x, int32_t y) {
     }
     return w;
 }
+
+// The top-level window a press at the point goes to: the active pop-up, else the
+// topmost visible pop-up under the point, else the active (or focused) window.
+Window* pressTarget(int32_t x, int32_t y) {
+    Window* w = findWindow(active ? active : focus);
+    if (w != nullptr && isPopup(w)) return w;
+    Window* best = nullptr;
+    for (auto& e : windows) {
+        Window* p = e.second;
+        if (isPopup(p) && p->visible && p->enabled && p->queue != nullptr && x >= p->rect.left && x < p->rect.right &&
+            y >= p->rect.top && y < p->rect.bottom && (best == nullptr || p->z > best->z))
+            best = p;
+    }
+    return best ? best : w;
+}
 }  // namespace
 
 void WindowPostPointer(UINT message, int32_t x, int32_t y) {
     std::lock_guard<std::mutex> g(lock);
-    HWND target = active ? active : focus;
-    Window* w = findWindow(target);
+    Window* w = pressTarget(x, y);
     if (w == nullptr) return;
     Window* owner = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ? nullptr : findWindow(pointerOwner);
     if (owner == nullptr) owner = windowAt(w, x, y);
@@ -1049,6 +1152,15 @@ void WindowPostPointer(UINT message, int32_t x, int32_t y) {
     int32_t cx = x - owner->rect.left, cy = y - owner->rect.top;
     postLocal(owner->handle, message, message == WM_MOUSEMOVE ? 0 : 1,
               (LPARAM)((uint32_t)(cy & 0xFFFF) << 16 | (uint32_t)(cx & 0xFFFF)));
+}
+
+BOOL WindowPostContextMenu(int32_t x, int32_t y) {
+    std::lock_guard<std::mutex> g(lock);
+    Window* w = pressTarget(x, y);
+    if (w == nullptr) return 0;
+    Window* at = windowAt(w, x, y);
+    return postLocal(at->handle, WM_CONTEXTMENU, at->handle,
+                     (LPARAM)((uint32_t)(y & 0xFFFF) << 16 | (uint32_t)(x & 0xFFFF)));
 }
 
 BOOL WindowPostToFocus(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -143,6 +143,7 @@ enum : UINT {
     VK_RIGHT = 0x27,
     VK_DOWN = 0x28,
     VK_DELETE = 0x2E,
+    VK_APPS = 0x5D,  // the context-menu key
     VK_0 = '0',
     VK_1 = '1',
     VK_2 = '2',
@@ -171,11 +172,13 @@ enum : UINT {
 };
 
 enum : uint32_t {
+    WS_POPUP = 0x80000000u,  // a top-level window drawn above the others (menus, splash)
     WS_CHILD = 0x40000000u,
     WS_VISIBLE = 0x10000000u,
     WS_DISABLED = 0x08000000u,
     WS_BORDER = 0x00800000u,
     WS_VSCROLL = 0x00200000u,
+    WS_TABSTOP = 0x00010000u,
 };
 enum { GWL_STYLE = -16, GWL_ID = -12 };
 enum { CW_USEDEFAULT = (int32_t)0x80000000 };
@@ -229,6 +232,8 @@ void PostQuitMessage(int32_t exitCode);
 // 0 for WM_QUIT, -1 on a bad argument, else 1. Messages of every window of the thread.
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
+// Waits until the thread has a message to take (sent ones are handled meanwhile); 1.
+BOOL WaitMessage(void);
 // Posts WM_CHAR for the key-downs that stand for characters (Backspace 8, Return 13,
 // Tab 9, Escape 27) with the key-down's lParam; other text comes from the desktop's
 // text input (platform/textinput.h). 1 when it posted.
@@ -272,7 +277,12 @@ int32_t MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UIN
 // deepest visible and enabled child under the point (which first gets WM_SETCURSOR
 // for a press); from a press to the lift the pointer stays with the window pressed.
 void WindowPostKey(UINT virtualKey, BOOL down, BOOL repeat);
+// A visible WS_POPUP window under the point takes a press before the active window,
+// unless the active window is itself a pop-up (a tracked menu takes every tap).
 void WindowPostPointer(UINT message, int32_t x, int32_t y);
+// The desktop's context-menu request (the right mouse button) at a screen point:
+// WM_CONTEXTMENU to the window a press there would reach; 0 when there is none.
+BOOL WindowPostContextMenu(int32_t x, int32_t y);
 // A character (one UTF-16 unit) as WM_CHAR, or any message, to the focus window; 0
 // when no window has the focus.
 BOOL WindowPostToFocus(UINT message, WPARAM wParam, LPARAM lParam);

@@ -75,6 +75,7 @@ struct Window {
     RECT invalidRect;  // window coordinates
     bool erase;
     std::vector<HWND> children;
+    uint64_t z;  // creation order: of two pop-ups the later lies above
 };
 
 // A request to another process that waits for its answer.

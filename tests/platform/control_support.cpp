@@ -7,6 +7,7 @@
 #include "control_support.h"
 
 #include "platform/listview.h"
+#include "platform/menu.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +23,7 @@ namespace {
 
 LRESULT parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) notices().push_back({message, (uint32_t)(wParam & 0xFFFF), (int32_t)(wParam >> 16)});
+    if (message == WM_CONTEXTMENU) notices().push_back({message, (uint32_t)wParam, (int32_t)lParam});
     if (message == WM_NOTIFY && lParam != 0) {
         notices().push_back({message, (uint32_t)wParam, ((const NMHDR*)lParam)->code});
     }
@@ -29,6 +31,41 @@ LRESULT parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::function<void()>>& scriptSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+size_t scriptNext = 0;
+enum : uint32_t { SCRIPT_TIMER = 0x5C };
+
+void scriptTick(HWND hwnd, UINT, uint32_t id, DWORD) {
+    if (scriptNext >= scriptSteps().size()) {
+        KillTimer(hwnd, id);
+        return;
+    }
+    scriptSteps()[scriptNext++]();
+}
+}  // namespace
+
+void runScript(HWND window, std::vector<std::function<void()>> steps) {
+    scriptSteps() = std::move(steps);
+    scriptNext = 0;
+    SetTimer(window, SCRIPT_TIMER, 1, scriptTick);
+}
+
+size_t scriptStepsRun() { return scriptNext; }
+
+void pressKey(UINT key) {
+    WindowPostKey(key, 1, 0);
+    WindowPostKey(key, 0, 0);
+}
+
+void tap(int32_t x, int32_t y) {
+    WindowPostPointer(WM_LBUTTONDOWN, x, y);
+    WindowPostPointer(WM_LBUTTONUP, x, y);
+}
 
 HWND makeParent(int32_t width, int32_t height) {
     WNDCLASSW wc = {};
