@@ -22,6 +22,7 @@ struct Button {
 
 struct Bar {
     HWND owner;
+    uint64_t order;  // creation order: the newest bar has the soft keys
     std::vector<Button> buttons;
     HIMAGELIST images = nullptr;
     int32_t pressed = -1;  // the button held down or whose drop-down is open
@@ -31,6 +32,7 @@ enum { HOTKEY_LEFT = 0x5301, HOTKEY_RIGHT = 0x5302 };
 
 std::mutex& barLock = *new std::mutex;
 std::map<HWND, Bar*>& bars = *new std::map<HWND, Bar*>;
+uint64_t nextOrder = 1;
 // What the next bar window's creation takes.
 thread_local Bar* creating = nullptr;
 
@@ -132,6 +134,32 @@ void activate(HWND hwnd, Bar* b, int32_t i) {
     if (chosen != 0) PostMessageW(owner, WM_COMMAND, (WPARAM)(uint32_t)chosen, 0);
 }
 
+// The soft keys belong to the newest bar (a box with its own bar over a screen with
+// one takes them, and gives them back when it goes).
+void giveSoftKeys() {
+    HWND newest = 0;
+    std::vector<HWND> all;
+    {
+        std::lock_guard<std::mutex> g(barLock);
+        uint64_t best = 0;
+        for (auto& e : bars) {
+            all.push_back(e.first);
+            if (e.second->order > best) {
+                best = e.second->order;
+                newest = e.first;
+            }
+        }
+    }
+    for (HWND h : all) {
+        UnregisterHotKey(h, HOTKEY_LEFT);
+        UnregisterHotKey(h, HOTKEY_RIGHT);
+    }
+    if (newest) {
+        RegisterHotKey(newest, HOTKEY_LEFT, 0, VK_SOFT1);
+        RegisterHotKey(newest, HOTKEY_RIGHT, 0, VK_SOFT2);
+    }
+}
+
 void freeBar(Bar* b) {
     for (Button& button : b->buttons) DestroyMenu(button.dropDown);
     delete b;
@@ -172,8 +200,7 @@ HWND MenuBarCreate(HWND owner, const MenuBarButton* buttons, int32_t count) {
         freeBar(b);
         return 0;
     }
-    RegisterHotKey(hwnd, HOTKEY_LEFT, 0, VK_SOFT1);
-    RegisterHotKey(hwnd, HOTKEY_RIGHT, 0, VK_SOFT2);
+    giveSoftKeys();
     return hwnd;
 }
 
@@ -181,6 +208,7 @@ LRESULT MenuBarWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {
         if (creating == nullptr) return -1;  // only MenuBarCreate makes bars
         std::lock_guard<std::mutex> g(barLock);
+        creating->order = nextOrder++;
         bars[hwnd] = creating;
         creating = nullptr;
         return 0;
@@ -195,6 +223,9 @@ LRESULT MenuBarWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             if (MenuTrackingWindow() != 0 && b->pressed >= 0) EndMenu();
             freeBar(b);
+            UnregisterHotKey(hwnd, HOTKEY_LEFT);
+            UnregisterHotKey(hwnd, HOTKEY_RIGHT);
+            giveSoftKeys();
             return 0;
         }
         case WM_PAINT: {

@@ -2,8 +2,10 @@
 // description. A button either sends its command to the owner window (WM_COMMAND, id,
 // 0) or opens its drop-down menu above itself (sub-menus nest; greyed items cannot be
 // picked); a button without text shows its image. The first button answers the left
-// soft key (VK_SOFT1), the last the right one (VK_SOFT2); a tap works on any. The bar
-// is a top-level pop-up window (class "MenuBar"); its owner destroys it.
+// soft key (VK_SOFT1), the last the right one (VK_SOFT2); a tap works on any. With
+// several bars (a box with its own over a screen with one) the newest has the soft keys
+// until it goes. The bar is a top-level pop-up window (class "MenuBar"); its owner
+// destroys it.
 #pragma once
 
 #include <stdint.h>

@@ -219,4 +219,102 @@ TEST_F(MenuBarTest, Pictures) {
     ImageList_Destroy(images);
 }
 
+TEST_F(MenuBarTest, TheNewestBarHasTheSoftKeys) {
+    HWND screenBar = makeBar();
+    // a box over the screen with its own bar: "OK" and "Cancel"
+    HWND box = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 100, 0, nullptr, nullptr, nullptr);
+    const MenuBarButton buttons[2] = {{1, L"OK", -1, nullptr, TBSTATE_ENABLED},
+                                      {2, L"Cancel", -1, nullptr, TBSTATE_ENABLED}};
+    HWND boxBar = MenuBarCreate(box, buttons, 2);
+    ASSERT_NE(0u, boxBar);
+    // the box's commands go to the box, which the notices do not see: the screen's
+    // owner hears nothing while the box's bar is there
+    pressKey(VK_SOFT1);
+    EXPECT_EQ(std::vector<uint32_t>{}, commands());
+    DestroyWindow(boxBar);
+    pressKey(VK_SOFT1);
+    EXPECT_EQ(std::vector<uint32_t>{101}, commands()) << "the soft keys are back with the screen's bar";
+    DestroyWindow(box);
+    DestroyWindow(screenBar);
+}
+
+// The whole screen as the manager's list shows it: a report list of suites with icons
+// at the icon size over the menu bar, then the tap-and-hold menu over it.
+class ManagerScreenTest : public ControlTest {
+protected:
+    ManagerScreenTest() {
+        kScreenW = 240;
+        kScreenH = 320;
+    }
+};
+
+TEST_F(ManagerScreenTest, Pictures) {
+    const int32_t barH = MenuBarHeight();
+    MoveWindow(parent, 0, 0, 240, 320 - barH, 0);
+    HWND list = CreateWindowExW(
+        0, L"SysListView32", L"",
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER, 0, 0,
+        240, 320 - barH, parent, (void*)(intptr_t)1, nullptr, nullptr);
+    HIMAGELIST images = ImageList_Create(24, 24, ILC_COLOR16 | ILC_MASK, 2, 16);
+    const uint16_t colours[3] = {0x841F, 0xFC00, 0x07FF};
+    for (uint16_t c : colours) {
+        std::vector<uint16_t> px(12 * 12, c);
+        std::vector<uint8_t> alpha(12 * 12, 255);
+        for (int i = 0; i < 12; i++) alpha[i] = alpha[(size_t)i * 12] = alpha[(size_t)i * 12 + 11] = alpha[132 + i] = 0;
+        HBITMAP b = CreateBitmap16(12, 12, px.data(), alpha.data());
+        ImageList_Add(images, b, nullptr);
+        DeleteObject(b);
+    }
+    SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)images);
+    SendMessageW(list, LVM_SETIMAGELIST, LVSIL_NORMAL, (LPARAM)images);
+    LVCOLUMNW col = {LVCF_WIDTH | LVCF_TEXT, 0, 240, const_cast<wchar_t*>(L""), 0, 0};
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, (LPARAM)&col);
+    const wchar_t* suites[] = {L"Demo Game", L"Chess", L"Two MIDlets"};
+    for (int i = 0; i < 3; i++) {
+        LVITEMW item = {LVIF_TEXT | LVIF_IMAGE, i, 0, 0, 0, const_cast<wchar_t*>(suites[i]), 0, i, 0};
+        SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
+    }
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
+    LVITEMW state = {LVIF_STATE, 0, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, nullptr, 0, 0, 0};
+    SendMessageW(list, LVM_SETITEMSTATE, 0, (LPARAM)&state);
+    SetActiveWindow(parent);
+    SetFocus(list);
+    HMENU app = CreatePopupMenu();
+    AppendMenuW(app, MF_STRING, 103, L"Delete");
+    AppendMenuW(app, MF_STRING, 114, L"Delete All");
+    AppendMenuW(app, MF_STRING, 106, L"Permissions");
+    AppendMenuW(app, MF_STRING, 107, L"Info");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_POPUP, (uintptr_t)app, L"Application");
+    AppendMenuW(menu, MF_STRING, 109, L"Java Settings");
+    AppendMenuW(menu, MF_STRING, 108, L"Java Info");
+    AppendMenuW(menu, MF_STRING, 110, L"Exit");
+    const MenuBarButton buttons[2] = {{101, L"Download", -1, nullptr, TBSTATE_ENABLED},
+                                      {102, L"Menu", -1, menu, TBSTATE_ENABLED}};
+    HWND bar = MenuBarCreate(parent, buttons, 2);
+    paintAll();
+    // the picture of the whole screen: the parent's rectangle made as tall as it
+    MoveWindow(parent, 0, 0, 240, 320, 0);
+    EXPECT_EQ("", comparePicture(parent, "manager_list"));
+    // the tap-and-hold menu on the second suite, tracked at the tap point
+    std::string popup = "not taken";
+    HMENU hold = CreatePopupMenu();
+    AppendMenuW(hold, MF_STRING, 1, L"Launch");
+    AppendMenuW(hold, MF_STRING, 2, L"Delete");
+    AppendMenuW(hold, MF_STRING, 3, L"Permissions");
+    AppendMenuW(hold, MF_STRING, 4, L"Info");
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, 1, (LPARAM)&state);
+    runScript(parent, {[&] { popup = comparePicture(parent, "manager_hold_menu"); }, [] { pressKey(VK_ESCAPE); },
+                       [] {
+                           if (EndMenu()) ADD_FAILURE() << "the menu was still open";
+                       }});
+    TrackPopupMenuEx(hold, TPM_RETURNCMD, 60, 40, parent, nullptr);
+    EXPECT_EQ("", popup);
+    DestroyMenu(hold);
+    DestroyWindow(bar);
+    DestroyWindow(list);
+    ImageList_Destroy(images);
+}
+
 }  // namespace

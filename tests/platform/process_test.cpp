@@ -14,12 +14,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
+// On the heap: the race detector takes a mutex on reused stack memory for a new one.
 struct Ended {
     std::mutex m;
     std::condition_variable cv;
@@ -65,18 +67,18 @@ TEST(ProcessLaunch, RunsProgramsAndReportsTheirEndByTable) {
          7},
     };
     for (const Case& c : cases) {
-        Ended e;
+        std::unique_ptr<Ended> e(new Ended());
         std::vector<const char*> args = c.args;
         args.push_back(nullptr);
         int32_t pid = 0;
         int error = -1;
-        ASSERT_EQ(1, ProcessLaunch(c.folder, c.program, args.data(), onExit, &e, &pid, &error)) << c.name;
+        ASSERT_EQ(1, ProcessLaunch(c.folder, c.program, args.data(), onExit, e.get(), &pid, &error)) << c.name;
         EXPECT_EQ(0, error) << c.name;
         ASSERT_GT(pid, 0) << c.name;
-        ASSERT_TRUE(waitEnd(&e, pid)) << c.name;
-        EXPECT_EQ(pid, e.pid) << c.name;
-        ASSERT_TRUE(WIFEXITED(e.status)) << c.name;
-        EXPECT_EQ(c.exitStatus, WEXITSTATUS(e.status)) << c.name;
+        ASSERT_TRUE(waitEnd(e.get(), pid)) << c.name;
+        EXPECT_EQ(pid, e->pid) << c.name;
+        ASSERT_TRUE(WIFEXITED(e->status)) << c.name;
+        EXPECT_EQ(c.exitStatus, WEXITSTATUS(e->status)) << c.name;
         errno = 0;
         EXPECT_EQ(-1, waitpid(pid, nullptr, WNOHANG)) << c.name << ": already reaped";
         EXPECT_EQ(ECHILD, errno) << c.name;
@@ -136,14 +138,14 @@ TEST(ProcessLaunch, AStartThatFailsIsReportedByTable) {
 }
 
 TEST(ProcessLaunch, AKilledProgramIsReportedAsKilled) {
-    Ended e;
+    std::unique_ptr<Ended> e(new Ended());
     const char* args[] = {"30", nullptr};
     int32_t pid = 0;
-    ASSERT_EQ(1, ProcessLaunch("/bin", "sleep", args, onExit, &e, &pid, nullptr));
+    ASSERT_EQ(1, ProcessLaunch("/bin", "sleep", args, onExit, e.get(), &pid, nullptr));
     ASSERT_EQ(0, kill(pid, SIGTERM));
-    ASSERT_TRUE(waitEnd(&e, pid));
-    ASSERT_TRUE(WIFSIGNALED(e.status));
-    EXPECT_EQ(SIGTERM, WTERMSIG(e.status));
+    ASSERT_TRUE(waitEnd(e.get(), pid));
+    ASSERT_TRUE(WIFSIGNALED(e->status));
+    EXPECT_EQ(SIGTERM, WTERMSIG(e->status));
 }
 
 }  // namespace
