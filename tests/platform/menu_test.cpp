@@ -308,4 +308,73 @@ TEST_F(MenuTest, ContextMenuRequestsReachTheParent) {
     DestroyWindow(list);
 }
 
+// The whole road of a tap-and-hold on a list, as the manager's subclass of the list
+// view walks it: the press is held, the row under it is chosen, the menu opens at the
+// point, the stylus is lifted, and a tap on an item sends its command to the parent.
+WNDPROC listBase = nullptr;
+std::vector<int32_t>& holdCommands() {
+    static std::vector<int32_t> list;
+    return list;
+}
+LRESULT holdingList(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_LBUTTONDOWN) return CallWindowProcW(listBase, hwnd, message, wParam, lParam);
+    POINT at = {(int16_t)(lParam & 0xFFFF), (int16_t)((uint32_t)lParam >> 16)};
+    SHRGINFO info = {sizeof(SHRGINFO), hwnd, at, SHRG_RETURNCMD};
+    if (SHRecognizeGesture(&info) != GN_CONTEXTMENU) return CallWindowProcW(listBase, hwnd, message, wParam, lParam);
+    LVHITTESTINFO hit = {at, 0, 0, 0};
+    int32_t row = (int32_t)SendMessageW(hwnd, LVM_HITTEST, 0, (LPARAM)&hit);
+    LVITEMW state = {LVIF_STATE, 0, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, nullptr, 0, 0, 0};
+    SendMessageW(hwnd, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&state);
+    HMENU m = CreatePopupMenu();
+    AppendMenuW(m, MF_STRING, 1, L"Launch");
+    AppendMenuW(m, MF_STRING, 2, L"Delete");
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    // the person lifts the stylus, then taps "Delete" (the second item, 18 high from 1)
+    int32_t sx = r.left + at.x, sy = r.top + at.y;
+    runScript(hwnd, {[=] { WindowPostPointer(WM_LBUTTONUP, sx, sy); }, [=] { tap(sx + 10, sy + 1 + 18 + 9); },
+                     [] {
+                         if (EndMenu()) ADD_FAILURE() << "the menu was still open";
+                     }});
+    int32_t chosen = TrackPopupMenuEx(m, TPM_RETURNCMD, sx, sy, hwnd, nullptr);
+    DestroyMenu(m);
+    EXPECT_EQ(0, TrackPopupMenuEx(m = CreatePopupMenu(), TPM_RETURNCMD, 0, 0, hwnd, nullptr)) << "an empty menu";
+    DestroyMenu(m);
+    holdCommands().push_back(chosen);
+    const int32_t commands[] = {0, 1, 103};
+    if (chosen >= 1 && chosen <= 2) PostMessageW(GetParent(hwnd), WM_COMMAND, (WPARAM)commands[chosen], 0);
+    return 0;
+}
+
+TEST_F(MenuTest, TapAndHoldOnAListOpensItsMenu) {
+    HWND list = CreateWindowExW(0, L"SysListView32", L"",
+                                WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER, 0, 0, 240, 200,
+                                parent, (void*)(intptr_t)5, nullptr, nullptr);
+    LVCOLUMNW col = {LVCF_WIDTH, 0, 200, nullptr, 0, 0};
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, (LPARAM)&col);
+    for (int i = 0; i < 4; i++) {
+        LVITEMW item = {LVIF_TEXT, i, 0, 0, 0, const_cast<wchar_t*>(L"Suite"), 0, 0, 0};
+        SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
+    }
+    listBase = SetWindowProc(list, holdingList);
+    SetActiveWindow(parent);
+    holdCommands().clear();
+    // a quick tap only selects
+    tap(30, 16 + 5);
+    paintAll();
+    EXPECT_EQ(1, SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+    EXPECT_TRUE(holdCommands().empty());
+    // a press held on the third row
+    notices().clear();
+    WindowPostPointer(WM_LBUTTONDOWN, 30, 2 * 16 + 5);
+    paintAll();
+    ASSERT_EQ(std::vector<int32_t>{2}, holdCommands());
+    EXPECT_EQ(2, SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED)) << "the held row";
+    paintAll();
+    ASSERT_FALSE(notices().empty());
+    EXPECT_EQ((UINT)WM_COMMAND, notices().back().message);
+    EXPECT_EQ(103u, notices().back().id);
+    DestroyWindow(list);
+}
+
 }  // namespace
