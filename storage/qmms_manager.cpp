@@ -5,6 +5,7 @@
 #include "storage/qmfs.h"
 #include "storage/qmfs_rom.h"
 #include "storage/qmms_hooks.h"
+#include "storage/qmms_push.h"
 #include "storage/qmms_suitefiles.h"
 
 #include <stdio.h>
@@ -319,6 +320,8 @@ int qmms_init(uint32_t setting) {
             if (copyRomFile(source, target) != 0) qmms_setStatus(QMMS_STATUS_FILE_ERROR);
         }
     }
+    // an install cut short after its push registrations leaves them without a suite
+    if (check >= 0) qmms_dropOrphanPushEntries();
     qmms_unlockStore();
     qmmsStarted = 1;
     return 0;

@@ -3,12 +3,15 @@
 
 #include "storage/qmfs.h"
 #include "storage/qmms_hooks.h"
+#include "storage/qmms_index.h"
 #include "storage/qmms_ota.h"
 #include "storage/qmms_suitefiles.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <vector>
 
 const char QMMS_PUSH_FILE[] = "gfs://java/push_conn.dat";
 
@@ -218,6 +221,26 @@ int qmms_removePushBySuite(int suite) {
     if (ok && removed) ok = writeCount(f.handle, n);
     closePush(&f);
     return ok ? 0 : QMMS_PUSH_BAD_FILE;
+}
+
+int qmms_dropOrphanPushEntries(void) {
+    int n = qmms_readPushConnFile(QMMS_PUSH_ALL, 0, 0, nullptr, nullptr);
+    if (n >= QMMS_PUSH_REGISTERED) return QMMS_PUSH_BAD_FILE;
+    if (n <= 0) return 0;
+    std::vector<QmmsPushEntry> entries((size_t)n);
+    n = qmms_readPushConnFile(QMMS_PUSH_ALL, 0, 0, nullptr, entries.data());
+    if (n < 0 || n > (int)entries.size()) return QMMS_PUSH_BAD_FILE;
+    std::vector<uint32_t> dropped;
+    for (int i = 0; i < n; i++) {
+        uint32_t suite = entries[(size_t)i].suite;
+        QmmsSuiteInfo info;
+        bool seen = false;
+        for (uint32_t d : dropped) seen = seen || d == suite;
+        if (seen || qmms_readSuiteInfo((int)suite, &info) == 0) continue;
+        if (qmms_removePushBySuite((int)suite) != 0) return QMMS_PUSH_BAD_FILE;
+        dropped.push_back(suite);
+    }
+    return (int)dropped.size();
 }
 
 int qmms_parsePushAttributes(QamsEnv* env, QamsDescriptor* descriptor, int suite, int midletCount,

@@ -48,6 +48,9 @@ int qmms_readPushConnFile(int query, int a, int b, const char* connection, QmmsP
 int qmms_addPushEntry(int suite, int midletIndex, const char* connection, int port, const char* filter);
 int qmms_removePushBySuite(int suite);
 int qmms_removePushEntry(const char* connection, int port);
+// Removes the registrations of suites that are not installed; the number of suites whose
+// registrations went, or QMMS_PUSH_BAD_FILE.
+int qmms_dropOrphanPushEntries(void);
 // Registers every "MIDlet-Push-<n>" of a suite being installed; *status 900 or 911.
 // Answers the result code of the registration that failed, or 0.
 int qmms_parsePushAttributes(QamsEnv* env, QamsDescriptor* descriptor, int suite, int midletCount,
