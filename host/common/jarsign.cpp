@@ -248,7 +248,14 @@ int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSiz
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     std::unique_ptr<X509_STORE_CTX, CtxFree> ctx(X509_STORE_CTX_new());
     if (!store || !ctx) return -2;
-    if (UseSystem) X509_STORE_set_default_paths(store.get());
+    if (UseSystem) {
+        // the system's folder is looked up by subject hash when the chain needs an issuer:
+        // loading the whole bundle took 30 ms per check
+        X509_LOOKUP* lookup = X509_STORE_add_lookup(store.get(), X509_LOOKUP_hash_dir());
+        const char* env = getenv(X509_get_default_cert_dir_env());
+        if (lookup != nullptr)
+            X509_LOOKUP_add_dir(lookup, env != nullptr ? env : X509_get_default_cert_dir(), X509_FILETYPE_PEM);
+    }
     for (const X509Ptr& root : folderCertificates(JarSignRootFolder())) X509_STORE_add_cert(store.get(), root.get());
     STACK_OF(X509)* untrusted = sk_X509_new_null();
     std::vector<X509Ptr> personal = folderCertificates(JarSignPersonalFolder());
