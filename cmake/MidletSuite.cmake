@@ -94,9 +94,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(DEFINED ERROR_MATCH AND NOT err MATCHES "${ERROR_MATCH}")
     string(APPEND failed "standard error does not match \"${ERROR_MATCH}\"\n--- got\n${err}---\n")
   endif()
-  # the host's own trace line on standard output (the direct display's set-up, Part
-  # 10.107) is not the MIDlet's output
-  string(REGEX REPLACE "(^|\n)OS ver= [0-9]+\\.[0-9]+\n" "\\1" out "${out}")
   if(EXPECTED)
     file(READ ${EXPECTED} want)
     if(NOT out STREQUAL want)

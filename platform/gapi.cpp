@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+#include "platform/trace.h"
+
 namespace {
 
 std::mutex& lock = *new std::mutex;
@@ -44,8 +46,12 @@ void GapiSystemVersion(int32_t* major, int32_t* minor) {
 int32_t GapiInitDisplay(GapiDisplayInfo* info) {
     int32_t major, minor;
     GapiSystemVersion(&major, &minor);
-    printf("OS ver= %d.%d\n", major, minor);
-    fflush(stdout);
+    // the trace, never standard output: that is the MIDlet's System.out
+    if (TraceIsEnabled(1, "gapi", "GapiInitDisplay")) {
+        char line[40];
+        snprintf(line, sizeof line, "OS ver= %d.%d\n", (int)major, (int)minor);
+        for (const char* p = line; *p; p++) TraceSinkPutChar((unsigned char)*p);
+    }
     if (info == nullptr) return 0;
     // the "display driver's" answer: the screen image, when there is one
     int32_t width = 0, height = 0;

@@ -37,7 +37,7 @@ struct GapiDisplayInfo {
     int32_t raw;     // 1: the raw frame buffer answered
 };
 
-// Traces "OS ver= %d.%d\n" (the kernel's version) to standard output and fills the
+// Traces "OS ver= %d.%d\n" (the kernel's version) to the host trace and fills the
 // record; 1 when the raw frame buffer answered, else 0.
 int32_t GapiInitDisplay(GapiDisplayInfo* info);
 // Holds the frame memory and gives its first byte (the record's frame pointer and size

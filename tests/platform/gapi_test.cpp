@@ -3,6 +3,8 @@
 // display's open state and the game-input counter.
 #include "platform/gapi.h"
 
+#include "platform/trace.h"
+
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,10 +37,14 @@ TEST(Gapi, InitTracesTheKernelVersionAndAnswersWithTheScreenImage) {
     WindowSetScreen(nullptr, 0, 0);
     GapiDisplayInfo info;
     memset(&info, 0x55, sizeof info);
+    std::string traced;
+    TraceSetCapture([](int c, void* text) { ((std::string*)text)->push_back((char)c); }, &traced);
     testing::internal::CaptureStdout();
     EXPECT_EQ(GapiInitDisplay(&info), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "OS ver= " + std::to_string(major) + "." + std::to_string(minor) + "\n");
+    TraceSetCapture(nullptr, nullptr);
+    EXPECT_EQ(traced, "OS ver= " + std::to_string(major) + "." + std::to_string(minor) + "\n");
+    EXPECT_EQ(out, "") << "standard output is the MIDlet's";
     EXPECT_EQ(info.raw, 0);
     EXPECT_EQ(info.frame, nullptr);
     EXPECT_EQ(info.format, (uint32_t)(GAPI_KF_DIRECT | GAPI_KF_DIRECT565));

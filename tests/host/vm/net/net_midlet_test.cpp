@@ -133,8 +133,6 @@ struct Probe {
         result = runVm(dir, jad, 90000);
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(0, result.status) << result.err;
-        // the display start-up names the host's kernel version
-        if (result.out.compare(0, 7, "OS ver=") == 0) result.out.erase(0, result.out.find('\n') + 1);
     }
 
     ~Probe() {

@@ -22,8 +22,8 @@ run() {
   MOVANE_INPUT="$here/prompt_kept_$name.script" MOVANE_FRAMES="$work/$name" \
     timeout -k 5 45 "$vm" -R "${id}_0" >"$work/$name.out" 2>"$work/$name.err"
   rc=$?
-  # the host's own trace line is not the MIDlet's output
-  grep -v '^OS ver= [0-9]*\.[0-9]*$' "$work/$name.out" >"$work/$name.midlet"
+  # standard output is the MIDlet's alone
+  cp "$work/$name.out" "$work/$name.midlet"
   if [ "$rc" != 0 ]; then
     echo "run $name: exit status $rc"
     cat "$work/$name.err"
