@@ -28,6 +28,7 @@ VMBSS int32_t ExceptionBehindInvoke;
 VMBSS OBJECT OutOfMemoryObject;
 VMBSS OBJECT StackOverflowObject;
 VMBSS char MessageBuffer[MESSAGE_BUFFER_SIZE];
+VMBSS char FatalMessage[MESSAGE_BUFFER_SIZE];
 
 const char NullPointerException[] = "java/lang/NullPointerException";
 const char ArrayIndexOutOfBoundsException[] = "java/lang/ArrayIndexOutOfBoundsException";
@@ -126,6 +127,7 @@ void vmAlert(const char* message) { mvTraceLog_print(0, "ALERT: %s\n", message);
 
 void fatalError(const char* message) {
     vmAlert(message);
+    if (FatalMessage[0] == 0) mvSprintf(FatalMessage, sizeof FatalMessage, "%s", message);
     VmExitCode = FATAL_EXIT_CODE;
     if (VmExitFrame == nullptr) {
         // Outside a run there is no exit point to return to.

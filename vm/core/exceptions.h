@@ -23,6 +23,9 @@ extern VMBSS int32_t ExceptionBehindInvoke;
 extern VMBSS OBJECT OutOfMemoryObject;
 extern VMBSS OBJECT StackOverflowObject;
 extern VMBSS char MessageBuffer[MESSAGE_BUFFER_SIZE];
+// The message of the fatal error that ended the run, empty when none did: kept until the
+// next run's reset, for the host to tell the user why.
+extern VMBSS char FatalMessage[MESSAGE_BUFFER_SIZE];
 
 // Exception class names. The nine linkage errors have no class in the library, so
 // raising one ends the run; they are recognised by these very pointers.

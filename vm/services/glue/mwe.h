@@ -180,9 +180,10 @@ int32_t mwe_isRunInProgress(void);
 // frees the queues. For the program's end.
 void mwe_fini(void);
 
-// The program's exit status for the runs so far: 0, MWE_EXIT_NOT_STARTED or
-// MWE_EXIT_UNCAUGHT (the first failure noted stays; 0 notes nothing).
-enum { MWE_EXIT_NOT_STARTED = 3, MWE_EXIT_UNCAUGHT = 4 };
+// The program's exit status for the runs so far: 0, MWE_EXIT_NOT_STARTED,
+// MWE_EXIT_UNCAUGHT or MWE_EXIT_FATAL (the first failure noted stays, except that a fatal
+// VM error replaces the failed start it causes; 0 notes nothing).
+enum { MWE_EXIT_NOT_STARTED = 3, MWE_EXIT_UNCAUGHT = 4, MWE_EXIT_FATAL = 5 };
 void mwe_noteExitStatus(int32_t status);
 int32_t mwe_exitStatus(void);
 

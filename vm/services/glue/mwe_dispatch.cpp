@@ -18,6 +18,7 @@
 #include "storage/qmms_ota.h"
 #include "storage/qmms_permission.h"
 #include "storage/qmms_suitefiles.h"
+#include "vm/core/exceptions.h"
 #include "vm/services/amservice.h"
 #include "vm/services/events.h"
 #include "vm/services/glue/mwe.h"
@@ -510,6 +511,10 @@ static void runSuite(const MweEvent* record) {
             // the run returns here however it ends (an uncaught exception, a fatal
             // error, a stop), so the domain is never left loaded for the next one
             AmVmStartMIDP(1, Blocks.heapSize, Blocks.heap, &app, mwe_vmEventHandler, 0, nullptr, nullptr);
+            if (FatalMessage[0] != 0) {
+                fprintf(stderr, "Movane_VM: the VM stopped on a fatal error: %s\n", FatalMessage);
+                mwe_noteExitStatus(MWE_EXIT_FATAL);
+            }
             if (shell->afterRun) shell->afterRun();
             qmms_unloadPermissionDomain();
         }
