@@ -358,6 +358,12 @@ static void readConstantPool(ClassReader* r) {
 // ---------------------------------------------------------------------------------
 // Class information and interfaces
 
+static void checkInternalClass(ClassRecord* clazz) {
+    char name[MESSAGE_BUFFER_SIZE];
+    getClassNameBuffer(clazz, name, (int)sizeof name);
+    checkInternalPackage(name);
+}
+
 static void requireClassFlags(uint32_t flags) {
     bool bad = (flags & ACC_INTERFACE) ? (!(flags & ACC_ABSTRACT) || (flags & ACC_FINAL))
                                        : ((flags & ACC_FINAL) && (flags & ACC_ABSTRACT));
@@ -379,6 +385,8 @@ static void readClassInfo(ClassReader* r) {
     } else {
         requirePoolEntry(cp, superIndex, CONSTANT_Class);
         clazz->superClass = cp->entries[superIndex].clazz;
+        // a subclass would reach an internal class's members through its own references
+        if (loadingFromAppJar) checkInternalClass(clazz->superClass);
     }
 }
 
@@ -391,6 +399,7 @@ static void readInterfaces(ClassReader* r) {
     for (int32_t i = 1; i <= count; i++) {
         uint32_t index = (uint32_t)readU2(r);
         requirePoolEntry(r->clazz->constPool, index, CONSTANT_Class);
+        if (loadingFromAppJar) checkInternalClass(r->clazz->constPool->entries[index].clazz);
         table[i] = (uint16_t)index;
     }
 }

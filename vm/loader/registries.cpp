@@ -14,7 +14,18 @@
 
 // Packages
 
-static const char* const BuiltInInternalPackages[] = {"quelt/cldc/", nullptr};
+// Besides the library's internals, its own record-store files and store, and the classes
+// that hold and change permission states: an application reaching them could rewrite any
+// file of the device or grant itself anything. The security manager's checks and the
+// prompt stay open to applications: they only ask.
+static const char* const BuiltInInternalPackages[] = {"quelt/cldc/",
+                                                      "com/movane/rms/",
+                                                      "com/movane/security/DefaultPermission",
+                                                      "com/movane/security/PermissionFactory",
+                                                      "com/movane/security/UserConfirmDialog",
+                                                      "com/movane/security/DialogEventThread",
+                                                      "com/movane/security/midp20/",
+                                                      nullptr};
 static const char* const BuiltInSystemPrefixes[] = {"java/", "javax/", "com/movane/", "quelt/cldc/"};
 static const char* const NoPackages[] = {nullptr};
 

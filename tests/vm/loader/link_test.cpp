@@ -326,6 +326,14 @@ TEST(Link, LinkageErrorsAndPackageRulesEndTheRun) {
          {{"A", internalUser}},
          "A",
          "ALERT: Cannot use class in Movane internal package\n"},
+        {"subclass of an internal class",
+         {{"A", plainClass("A", "com/movane/security/midp20/SecurityManagerImpl")}},
+         "A",
+         "ALERT: Cannot use class in Movane internal package\n"},
+        {"implements an internal interface",
+         {{"A", iface("A", {"com/movane/rms/Hidden"})}},
+         "A",
+         "ALERT: Cannot use class in Movane internal package\n"},
     };
     for (FatalCase& c : cases) {
         LoaderVm vm;

@@ -24,6 +24,13 @@ TEST(Registries, InternalPackages) {
     };
     const Case cases[] = {
         {"built-in internal package", "quelt/cldc/io/Secret", true},
+        {"the library's record-store file", "com/movane/rms/RandomAccessFile", true},
+        {"the library's record store", "com/movane/rms/IndexedRecordStoreManager", true},
+        {"the library's permission states", "com/movane/security/DefaultPermission", true},
+        {"the library's permission table", "com/movane/security/PermissionFactory", true},
+        {"the library's security manager itself", "com/movane/security/midp20/SecurityManagerImpl", true},
+        {"the security manager's checks only ask", "com/movane/security/SecurityManager", false},
+        {"the library's public classes stay usable", "com/movane/util/Rectangle", false},
         {"a prefix written with dots matches slashes", "com/example/hidden/X", true},
         {"the package name itself without its slash", "quelt/cldc", false},
         {"ordinary class", "app/Main", false},

@@ -800,6 +800,13 @@ TEST(VerifyConverted, EveryClassOfTheJavaTestProgramsVerifies) {
         for (auto& c : p.classes) names.push_back(c.name.substr(0, c.name.size() - 6));
         VerifyReport report =
             verifyAgainstLibrary({{"/app.jar", makeJar(p.classes, false)}, {"/rest.jar", rest}}, names);
+        // the hostile MIDlets reach for the library's internal classes and must be refused
+        if (p.folder.find("hostile") != std::string::npos) {
+            EXPECT_NE(std::string::npos, joined(report.failures).find("Cannot use class in Movane internal package"))
+                << p.folder << "\n"
+                << joined(report.failures);
+            continue;
+        }
         EXPECT_TRUE(report.failures.empty()) << p.folder << "\n" << joined(report.failures);
         EXPECT_EQ((int)names.size(), report.classes) << p.folder;
     }

@@ -126,15 +126,15 @@ TEST_F(GlueDomain, JavaSeesTheStatesOfItsDomain) {
         {"unsigned: asked at each use", -1, nullptr,
          "com.movane.test.Protected -1\njavax.microedition.io.Connector.http -1\n"
          "javax.microedition.io.Connector.sms -1\ncom.example.Unknown 0\n"
-         "SecurityException com.movane.test.Protected\nsetState refused\nnull refused\n"},
+         "SecurityException com.movane.test.Protected\nnull refused\n"},
         {"manufacturer: granted without asking, what the descriptor names", 3,
          "com.movane.test.Protected, javax.microedition.io.Connector.http",
          "com.movane.test.Protected 1\njavax.microedition.io.Connector.http 1\n"
-         "javax.microedition.io.Connector.sms 0\ncom.example.Unknown 0\ngranted\nsetState refused\nnull refused\n"},
+         "javax.microedition.io.Connector.sms 0\ncom.example.Unknown 0\ngranted\nnull refused\n"},
         {"identified third party: session mode until the user answers", 1, "com.movane.test.Protected",
          "com.movane.test.Protected -1\njavax.microedition.io.Connector.http 0\n"
          "javax.microedition.io.Connector.sms 0\ncom.example.Unknown 0\n"
-         "SecurityException com.movane.test.Protected\nsetState refused\nnull refused\n"},
+         "SecurityException com.movane.test.Protected\nnull refused\n"},
     };
     for (const Case& c : cases) {
         TearDown();

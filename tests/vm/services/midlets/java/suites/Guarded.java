@@ -1,13 +1,12 @@
 package suites;
 
-import com.movane.security.DefaultPermission;
-import com.movane.security.PermissionFactory;
 import com.movane.security.SecurityManager;
 import javax.microedition.midlet.MIDlet;
 
 /**
- * Asks for permissions: the status of each, a use of the test stand-in that must ask
- * the user, and a change of state that only the system may make.
+ * Asks for permissions: the status of each and a use of the test stand-in that must ask
+ * the user. (A change of state that only the system may make cannot even be written: the
+ * permission classes refuse a MIDlet's class as it loads.)
  */
 public class Guarded extends MIDlet {
     protected void startApp() {
@@ -21,12 +20,6 @@ public class Guarded extends MIDlet {
             System.out.println("granted");
         } catch (SecurityException e) {
             System.out.println("SecurityException " + e.getMessage());
-        }
-        try {
-            PermissionFactory.find("com.movane.test.Protected").setState(DefaultPermission.MODE_BLANKET);
-            System.out.println("state changed by the MIDlet");
-        } catch (SecurityException e) {
-            System.out.println("setState refused");
         }
         try {
             checkPermission(null);
