@@ -630,6 +630,21 @@ int FsLockTake(FsLock* lock, int exclusive) {
     return 0;
 }
 
+int FsLockTry(FsLock* lock, int exclusive) {
+    if (lock == nullptr) {
+        fsFail(EBADF);
+        return -1;
+    }
+    while (flock(lock->fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return 1;
+        if (errno != EINTR) {
+            fsFail(errno);
+            return -1;
+        }
+    }
+    return 0;
+}
+
 int FsLockRelease(FsLock* lock) {
     if (lock == nullptr || flock(lock->fd, LOCK_UN) != 0) {
         fsFail(lock == nullptr ? EBADF : errno);

@@ -91,6 +91,9 @@ int32_t GetStorageFreeSpace(void);
 // a process takes it at most once at a time.
 FsLock* FsLockOpen(const char* path);
 int FsLockTake(FsLock* lock, int exclusive);
+// Takes the lock only when no other process holds it: 0 taken, 1 held elsewhere, -1 on
+// errors.
+int FsLockTry(FsLock* lock, int exclusive);
 int FsLockRelease(FsLock* lock);
 // The word (0 in a new lock file); read and written while the lock is held.
 int FsLockReadWord(FsLock* lock, uint32_t* value);

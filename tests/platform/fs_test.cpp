@@ -325,6 +325,32 @@ TEST_F(FsTest, LockExcludesOtherProcesses) {
     FsLockClose(lock);
 }
 
+// A try never waits: it answers 1 while another holder has the lock (another process, or
+// another opening of the file), and takes it once that holder let go.
+TEST_F(FsTest, LockTryAnswersAtOnce) {
+    FsLock* held = FsLockOpen(dev("t").c_str());
+    FsLock* other = FsLockOpen(dev("t").c_str());
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(FsLockTry(held, 1), 0);
+    EXPECT_EQ(FsLockTry(other, 1), 1) << "held exclusively elsewhere";
+    EXPECT_EQ(FsLockTry(other, 0), 1) << "not even shared";
+    pid_t child = fork();
+    if (child == 0) {
+        FsLock* mine = FsLockOpen(dev("t").c_str());
+        _exit(mine != nullptr && FsLockTry(mine, 1) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process is answered 1";
+    ASSERT_EQ(FsLockRelease(held), 0);
+    EXPECT_EQ(FsLockTry(other, 1), 0) << "free again";
+    EXPECT_EQ(FsLockTry(nullptr, 1), -1);
+    FsLockRelease(other);
+    FsLockClose(other);
+    FsLockClose(held);
+}
+
 std::vector<std::string> traced;
 void captureTrace(const char* line) { traced.push_back(line); }
 
