@@ -2,10 +2,12 @@
 // Called from the VM thread only.
 #include "host/vm/rmsfiles.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "natives/lib/rms_natives.h"
+#include "platform/fs.h"
 #include "storage/qmfs.h"
 #include "storage/qmmm.h"
 #include "storage/qmms_hooks.h"
@@ -131,6 +133,90 @@ void setCommit(const uint16_t* vendor, int32_t vendorLength, const uint16_t* nam
     }
 }
 
+// The suite whose record-store file uri names, when a run may open it: the running
+// suite's three in every mode, another installed suite's (a shared store) to read and
+// write, never to create or empty. -1 for anything else of the store: its index,
+// categories, JARs and security files stay out of a MIDlet's reach.
+int recordStoreSuite(const char* uri, int32_t mode) {
+    int launched = qmms_getLaunchedSuite();
+    const char* base = strrchr(uri, '/');
+    if (base == nullptr || base[1] < '0' || base[1] > '9') return -1;
+    long id = strtol(base + 1, nullptr, 10);
+    if (id < 0 || id > 0x7FFFFFFF) return -1;
+    if (id != launched && (mode == 1 || id == QMMS_MEMORY_SUITE)) return -1;
+    for (int kind = QMMS_FILE_RECORDS_1; kind <= QMMS_FILE_RECORDS_3; kind++) {
+        const char* name = qmms_getSuiteFileName((int)id, kind);
+        if (name[0] != 0 && strcmp(name, uri) == 0) return (int)id;
+    }
+    return -1;
+}
+
+void computeQuota(int suite) {
+    int64_t used = 0;
+    for (int kind = QMMS_FILE_RECORDS_1; kind <= QMMS_FILE_RECORDS_3; kind++) {
+        QmfsStat st;
+        if (qmfs_stat(qmms_getSuiteFileName(suite, kind), &st) == 0) used += st.size;
+    }
+    quota = used >= quotaTotal ? 0 : (int32_t)(quotaTotal - used);
+}
+
+// The suites whose record stores this run holds: one program at a time may use a suite's
+// stores, from the first use in a run to its end. Two writers would each trust their own
+// view of the files and the quota, and lose what the other acknowledged.
+struct HeldStores {
+    int suite;
+    FsLock* lock;
+    HeldStores* next;
+};
+HeldStores* held;
+
+// 0 when this run holds the suite's record stores (taking them now if need be); -1 when
+// another program holds them or they cannot be held.
+int holdStores(int suite) {
+    for (HeldStores* h = held; h != nullptr; h = h->next) {
+        if (h->suite == suite) return 0;
+    }
+    char uri[NAME_BYTES];
+    const char* records = qmms_getSuiteFileName(suite, QMMS_FILE_RECORDS_1);
+    int n = snprintf(uri, sizeof uri, "%s.lock", records);
+    if (records[0] == 0 || n < 0 || n >= (int)sizeof uri) return -1;
+    FsLock* lock = qmfs_openLock(uri);
+    HeldStores* h = lock != nullptr ? (HeldStores*)malloc(sizeof *h) : nullptr;
+    if (h == nullptr || FsLockTry(lock, 1) != 0) {
+        free(h);
+        if (lock != nullptr) FsLockClose(lock);
+        return -1;
+    }
+    *h = {suite, lock, held};
+    held = h;
+    // what another program wrote before the stores were had counts against the quota
+    if (suite == qmms_getLaunchedSuite()) computeQuota(suite);
+    return 0;
+}
+
+void releaseStores() {
+    while (held != nullptr) {
+        HeldStores* h = held;
+        held = h->next;
+        FsLockRelease(h->lock);
+        FsLockClose(h->lock);
+        free(h);
+    }
+}
+
+// As suiteFileUri for a run that is about to use the suite's stores: null also when
+// another program holds them.
+const char* heldSuiteFileUri(const uint16_t* vendor, int32_t vendorLength, const uint16_t* name, int32_t nameLength,
+                             int32_t index) {
+    const char* uri = suiteFileUri(vendor, vendorLength, name, nameLength, index);
+    if (uri == nullptr) return nullptr;
+    char copy[NAME_BYTES];
+    snprintf(copy, sizeof copy, "%s", uri);
+    int suite = recordStoreSuite(copy, 0);
+    if (suite < 0 || holdStores(suite) != 0) return nullptr;
+    return qmms_getSuiteFileName(suite, QMMS_FILE_RECORDS_1 + index);
+}
+
 }  // namespace
 
 int32_t MkRandomAccessFileOpen(const uint16_t* name, int32_t length, int32_t mode) {
@@ -138,8 +224,14 @@ int32_t MkRandomAccessFileOpen(const uint16_t* name, int32_t length, int32_t mod
     if (name == nullptr || length <= 0 || length > 0x7FFF || mode > 2) return -1;
     char uri[NAME_BYTES];
     if (!toUtf8(name, length, uri, NAME_BYTES)) return -1;
+    int suite = recordStoreSuite(uri, mode);
+    if (suite < 0) return -1;
     QmfsStat st;
     bool exists = qmfs_stat(uri, &st) == 0 && (st.attributes & QMFS_ATTR_DIRECTORY) == 0;
+    if (!exists && mode != 1) return -1;
+    if (holdStores(suite) != 0) return -1;
+    // the stat may have come before the stores were had
+    exists = qmfs_stat(uri, &st) == 0 && (st.attributes & QMFS_ATTR_DIRECTORY) == 0;
     if (!exists && mode != 1) return -1;
     static const QmfsMode modes[] = {{1, 64}, {2, 16}, {4, 64}};
     RandomAccessFileRecord* r = (RandomAccessFileRecord*)qmmm_alloc(sizeof *r);
@@ -181,6 +273,7 @@ int32_t MkRandomAccessFileClose(int32_t file) {
 
 void RmsCloseAllFiles(void) {
     while (head != nullptr) MkRandomAccessFileClose(p32Cell(head));
+    releaseStores();
 }
 
 int32_t MkRandomAccessFileRead(int32_t file, void* buffer, int32_t count) {
@@ -245,7 +338,7 @@ int32_t MkRecordStoreGetAvailSize(const uint16_t*, int32_t, const uint16_t*, int
 
 int32_t MkRecordStoreGetFileNameBySuite(const uint16_t* vendor, int32_t vendorLength, const uint16_t* name,
                                         int32_t nameLength, int32_t index, uint16_t* buffer) {
-    const char* uri = suiteFileUri(vendor, vendorLength, name, nameLength, index);
+    const char* uri = heldSuiteFileUri(vendor, vendorLength, name, nameLength, index);
     if (uri == nullptr) return -1;
     int32_t length = toUtf16(uri, buffer);
     if (length < 0) return -1;
@@ -264,18 +357,14 @@ int32_t MkRmsComputeQuota(void) {
     memoryName[0] = 0;
     int suite = qmms_getLaunchedSuite();
     if (suite < 0) return suite;
-    int64_t used = 0;
-    for (int kind = QMMS_FILE_RECORDS_1; kind <= QMMS_FILE_RECORDS_3; kind++) {
-        QmfsStat st;
-        if (qmfs_stat(qmms_getSuiteFileName(suite, kind), &st) == 0) used += st.size;
-    }
-    quota = used >= quotaTotal ? 0 : (int32_t)(quotaTotal - used);
+    computeQuota(suite);
     return 0;
 }
 
 void MkRmsResetQuota(void) {
     quota = 0;
     memoryName[0] = 0;
+    releaseStores();
 }
 
 int32_t RmsGetQuota(void) { return quota; }

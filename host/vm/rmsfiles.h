@@ -23,7 +23,8 @@ static_assert(sizeof(RandomAccessFileRecord) == 28, "seven words");
 enum { RMS_QUOTA_TOTAL = 31744, RMS_PREFERRED_SIZE = 1024 };
 
 // mode: 0 read an existing file, 1 create (an existing one is emptied), 2 read and write
-// an existing file. The record's address, or -1.
+// an existing file. Only record-store files open: the running suite's in every mode,
+// another installed suite's in modes 0 and 2. The record's address, or -1.
 int32_t MkRandomAccessFileOpen(const uint16_t* name, int32_t length, int32_t mode);
 int32_t MkRandomAccessFileClose(int32_t file);
 // Bytes read, 0 at the end of the file, -1 on errors.

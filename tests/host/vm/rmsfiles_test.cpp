@@ -82,7 +82,8 @@ TEST_F(RecordFiles, OpenModes) {
 
 TEST_F(RecordFiles, WritesOnlyInsideACommitOfItsSuite) {
     int32_t mine = open(fileName(suite_, 1), 1);
-    int32_t theirs = open(fileName(other_, 1), 1);
+    tree_.write(tree_.javaFile(std::to_string(other_) + ".rs2"), {});
+    int32_t theirs = open(fileName(other_, 1), 2);
     ASSERT_NE(-1, mine);
     ASSERT_NE(-1, theirs);
     const char text[] = "0123456789";
@@ -96,6 +97,50 @@ TEST_F(RecordFiles, WritesOnlyInsideACommitOfItsSuite) {
     EXPECT_EQ(-2, MkRandomAccessFileWrite(mine, text, 10)) << "after the commit";
     EXPECT_EQ(4u, tree_.read(tree_.javaFile(std::to_string(suite_) + ".rs2")).size());
     EXPECT_EQ(0u, tree_.read(tree_.javaFile(std::to_string(other_) + ".rs2")).size());
+}
+
+// Only record-store files open: the running suite's in every mode, another suite's shared
+// stores read and written but never created or emptied; nothing else of the store.
+TEST_F(RecordFiles, OpensOnlyRecordStoreFiles) {
+    const std::string mine = std::to_string(suite_), theirs = std::to_string(other_);
+    const std::vector<uint8_t> held = {1, 2, 3, 4, 5};
+    for (const std::string& file : {theirs + ".rs1", mine + ".rs2", mine + ".jdx", mine + ".mss"})
+        tree_.write(tree_.javaFile(file), held);
+    struct Case {
+        const char* name;
+        std::string uri;
+        int32_t mode;
+        bool opens;
+        std::string file;  // the device file that must keep its bytes (or stay missing) when refused
+    };
+    const Case cases[] = {
+        {"the suite index, read", "gfs://java/suites.idx", 0, false, "suites.idx"},
+        {"the suite index, created", "gfs://java/suites.idx", 1, false, "suites.idx"},
+        {"the categories, created", "gfs://java/category.dat", 1, false, "category.dat"},
+        {"a new file of the MIDlet's", "gfs://java/mine.dat", 1, false, "mine.dat"},
+        {"the suite's data file", "gfs://java/" + mine + ".jdx", 2, false, mine + ".jdx"},
+        {"the suite's security file", "gfs://java/" + mine + ".mss", 1, false, mine + ".mss"},
+        {"a record-store file by another path", "gfs://java/../java/" + mine + ".rs2", 2, false, ""},
+        {"a record-store file with a trailing byte", "gfs://java/" + mine + ".rs2x", 1, false, mine + ".rs2x"},
+        {"a suite run from files, not running", "gfs://java/999.rs1", 1, false, "999.rs1"},
+        {"another suite's store, created", "gfs://java/" + theirs + ".rs1", 1, false, theirs + ".rs1"},
+        {"a suite not installed", "gfs://java/77.rs1", 1, false, "77.rs1"},
+        {"another suite's shared store, read and written", "gfs://java/" + theirs + ".rs1", 2, true, ""},
+        {"another suite's shared store, read", "gfs://java/" + theirs + ".rs1", 0, true, ""},
+        {"the suite's own store, read and written", "gfs://java/" + mine + ".rs2", 2, true, ""},
+        {"the suite's own store, created", "gfs://java/" + mine + ".rs3", 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        bool existed = c.file.empty() ? false : tree_.exists(tree_.javaFile(c.file));
+        std::vector<uint8_t> before = existed ? tree_.read(tree_.javaFile(c.file)) : std::vector<uint8_t>();
+        int32_t file = open(u16(c.uri), c.mode);
+        EXPECT_EQ(c.opens, file != -1) << c.name;
+        if (file != -1) MkRandomAccessFileClose(file);
+        if (c.file.empty()) continue;
+        EXPECT_EQ(existed, tree_.exists(tree_.javaFile(c.file))) << c.name;
+        if (existed) EXPECT_EQ(before, tree_.read(tree_.javaFile(c.file))) << c.name;
+    }
+    EXPECT_EQ(held, tree_.read(tree_.javaFile(theirs + ".rs1"))) << "a shared store opened is not emptied";
 }
 
 TEST_F(RecordFiles, ReadSeekAndLength) {

@@ -128,7 +128,8 @@ public final class IndexedRecordStoreManager {
     private static String fileOf(String vendor, String suite, int kind) throws RecordStoreException {
         String name = nativeGetFileNameBySuite(vendor, suite, (byte) kind);
         if (name == null) {
-            throw new RecordStoreNotFoundException("no MIDlet suite \"" + suite + "\" of \"" + vendor + "\"");
+            throw new RecordStoreNotFoundException("no MIDlet suite \"" + suite + "\" of \"" + vendor
+                    + "\", or another program is using its record stores");
         }
         return name;
     }

@@ -365,6 +365,57 @@ int writeAndKill(const std::string& storage, int done, std::mt19937* random) {
     return last;
 }
 
+// A second program writing the same suite's stores while the first writes: the second is
+// refused, and when the first is killed the store holds every change it acknowledged. A
+// third program after the first has ended uses the stores again.
+TEST(RmsCrash, ASecondWriterOfTheSuiteIsRefusedAndTheFirstLosesNothing) {
+    Storage storage("second");
+    mkdir(RMS_TMP, 0777);
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    int devNull = open("/dev/null", O_WRONLY);
+    pid_t first = spawn(kvmArguments(storage, "Acme", "Game", {"RmsCrash", "write", "0"}), pipeFds[1], devNull);
+    close(pipeFds[1]);
+    close(devNull);
+    int last = 0;
+    std::string pending;
+    pollfd p = {pipeFds[0], POLLIN, 0};
+    // the first writer holds the stores once it has acknowledged an op
+    while (last == 0 && poll(&p, 1, 20000) > 0 && (p.revents & POLLIN)) readLines(pipeFds[0], &pending, &last);
+    KvmRun second = {-1, "", ""};
+    if (last > 0) second = runGame(storage, {"RmsCrash", "write", "0", "40"});
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        int before = last;
+        readLines(pipeFds[0], &pending, &last);
+        if (before == last && pending.find('\n') == std::string::npos) break;
+    }
+    close(pipeFds[0]);
+    ASSERT_GT(last, 0) << "the first writer acknowledged nothing";
+    EXPECT_NE(0, second.status) << "the second writer was let in:\n" << second.out;
+    EXPECT_EQ("", second.out) << "the second writer acknowledged ops";
+    EXPECT_NE(std::string::npos, second.err.find("another program is using its record stores")) << second.err;
+
+    KvmRun check = runGame(storage, {"RmsCrash", "check", std::to_string(last)});
+    ASSERT_EQ(0, check.status) << check.err;
+    int state = -1;
+    long size = -1;
+    int records = -1;
+    char bystander[32] = {};
+    ASSERT_EQ(4, sscanf(check.out.c_str(), "state %d\nbystander %31s\nsize %ld records %d", &state, bystander, &size,
+                        &records))
+        << check.out << check.err;
+    EXPECT_TRUE(state == last || state == last + 1) << "acknowledged " << last << ": " << check.out;
+    EXPECT_STREQ("untouched", bystander);
+    EXPECT_EQ(fileSize(recordFile(storage, ".rs1")) + fileSize(recordFile(storage, ".rs2")), size);
+    KvmRun third = runGame(storage, {"RmsCrash", "write", std::to_string(state), "3"});
+    EXPECT_EQ(0, third.status) << third.err;
+    EXPECT_EQ(std::to_string(state + 1) + "\n" + std::to_string(state + 2) + "\n" + std::to_string(state + 3) + "\n",
+              third.out);
+}
+
 TEST(RmsCrash, KilledAtRandomTheStoreKeepsEveryAcknowledgedChange) {
     // RMS_CRASH_KILLS asks for more (a long run by hand)
     int kills = RMS_CRASH_KILLS_DEFAULT;

@@ -4,7 +4,8 @@ import javax.microedition.rms.RecordStore;
  * A writer to be killed at any moment, and its checker. Op n of a fixed sequence adds,
  * sets or deletes a record of the store "crash"; which, and the bytes, follow from n and
  * the state the ops before left. "write k" replays ops 1..k in memory only, then does ops
- * k+1, k+2, ... on the store, printing n once op n returned. "check k" finds the store
+ * k+1, k+2, ... on the store (as many as a third argument says, else until killed), printing n
+ * once op n returned. "check k" finds the store
  * in the state after op k or op k+1 (the one under way at the kill) and prints which.
  */
 public class RmsCrash {
@@ -115,7 +116,8 @@ public class RmsCrash {
                 }
                 other.closeRecordStore();
             }
-            for (int n = done + 1; n <= done + 1000000; n++) {
+            int ops = args.length > 2 ? Integer.parseInt(args[2]) : 1000000;
+            for (int n = done + 1; n <= done + ops; n++) {
                 s.perform(rs, n);
                 System.out.println(n);
             }
