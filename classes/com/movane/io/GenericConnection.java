@@ -4,6 +4,8 @@ import java.io.IOException;
 import javax.microedition.io.Connection;
 import javax.microedition.io.ConnectionNotFoundException;
 
+import com.movane.util.Secure;
+
 /** The registry of connection schemes and their implementation classes. */
 public final class GenericConnection {
     private GenericConnection() {
@@ -29,8 +31,16 @@ public final class GenericConnection {
         return protocol.openPrim(name, mode, timeouts);
     }
 
-    /** Registers className for scheme; false when the scheme is taken or the table full. */
+    /**
+     * Registers className for scheme; false when the scheme is taken or the table full.
+     * Only the library registers schemes, and only for its own classes: a MIDlet's class
+     * would see every connection opened through the scheme.
+     */
     public static boolean register(String className, String scheme) {
+        Secure.checkPackage();
+        if (!className.startsWith("com.movane.") && !className.startsWith("quelt.cldc.")) {
+            throw new SecurityException("not a class of the library: " + className);
+        }
         return nativeSetProtocolName(className, scheme);
     }
 
