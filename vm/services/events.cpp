@@ -45,6 +45,7 @@ struct EventTables {
     int32_t mediaQueueId;
     int32_t httpStatus, httpCount;
     int32_t dialogQueueIds[DIALOG_QUEUE_COUNT];
+    int32_t dialogThreadId;
     int32_t dialogQueuesMade;
     int32_t uiQueuesMade;
 };
@@ -664,10 +665,22 @@ int32_t mvK6Event_initUiQueues(void) {
     return thread;
 }
 
+// One set for the run: every prompt's event thread reads the same queues. A set per
+// prompt would leak its queues and the global root of its waiting thread, which ends the
+// run after a few dozen prompts. What an earlier prompt left unread is dropped.
 int32_t mvK6Event_initDialogQueues(void) {
+    if (atomicLoad(&Events.dialogQueuesMade)) {
+        MkLockEvents();
+        for (int32_t id : Events.dialogQueueIds) {
+            if (id >= 1 && id < Events.queueCount && Events.queues[id] != nullptr) emptyQueue(Events.queues[id]);
+        }
+        MkUnlockEvents();
+        return Events.dialogThreadId;
+    }
     int32_t ids[DIALOG_QUEUE_COUNT];
     int32_t thread = initQueueSet(DialogQueues, 5, DialogPriorities, 3, ids, "Could not create ui event queues.");
     memcpy(Events.dialogQueueIds, ids, sizeof ids);
+    Events.dialogThreadId = thread;
     atomicStore(&Events.dialogQueuesMade, 1);
     return thread;
 }

@@ -10,6 +10,7 @@
 #include "platform/atomicword.h"
 #include "platform/vmsections.h"
 #include "vm/core/exceptions.h"
+#include "vm/core/heap.h"
 #include "vm/core/utf.h"
 #include "vm/loader/startup.h"
 #include "vm/services/events.h"
@@ -157,6 +158,10 @@ static int32_t prepareKvm(const KvmStartRecord* record, int32_t paramCount, cons
     return 0;
 }
 
+// The count stays the same however long a run goes: a root made per use would end some
+// run at the table's size. Tests read it from the trace.
+static void traceGlobalRoots() { mvTraceLog_info("global roots at the end of the run: %d\n", GlobalRootsLength); }
+
 static int32_t runKvm(KvmStartRecord* record, int32_t paramCount, const P32<char>* params) {
     jmp_buf* previous = VmExitFrame;
     jmp_buf exitFrame;
@@ -164,6 +169,7 @@ static int32_t runKvm(KvmStartRecord* record, int32_t paramCount, const P32<char
     volatile int32_t code = -1;
     if (setjmp(exitFrame) != 0) {
         VmExitFrame = previous;
+        traceGlobalRoots();
         mvVm_endKvm();
         mvRunHooks()->unregisterMemoryFile(AppJarName, 0);
         return VmExitCode;
@@ -180,6 +186,7 @@ static int32_t runKvm(KvmStartRecord* record, int32_t paramCount, const P32<char
         // a stop or an abort left kvm_main through its exit: no stopped report, the same clean-up
         mvVmEvent_stopped(code, !mvVm_leftThroughExitFrame());
     }
+    traceGlobalRoots();
     mvVm_endKvm();
     hooks->unregisterMemoryFile(AppJarName, 0);
     mvVm_keepStartRecord(nullptr);

@@ -264,4 +264,25 @@ TEST(Events, UiQueuesAndKeySweep) {
     });
 }
 
+// Every prompt makes its event thread anew; they all read one set of dialog queues (a set
+// per prompt leaked its queues and its waiter's global root), and what one prompt left
+// unread does not reach the next.
+TEST(Events, EachPromptReadsTheSameDialogQueues) {
+    insideEvents([] {
+        mvK6Event_initUiQueues();
+        int32_t first = mvK6Event_initDialogQueues();
+        int32_t keys = mvK6Event_getDialogQueueId(2);
+        ASSERT_GE(keys, 1);
+        post(keys, {1, 2, 3, 4});
+        EXPECT_TRUE(mvK6Event_hasEvent(first));
+        for (int prompt = 2; prompt <= 100; prompt++) {
+            EXPECT_EQ(first, mvK6Event_initDialogQueues()) << "prompt " << prompt;
+            EXPECT_EQ(keys, mvK6Event_getDialogQueueId(2)) << "prompt " << prompt;
+        }
+        EXPECT_FALSE(mvK6Event_hasEvent(first)) << "the first prompt's key was dropped";
+        post(keys, {5, 6, 7, 8});
+        EXPECT_EQ((std::vector<int32_t>{5, 6, 7, 8}), take(first));
+    });
+}
+
 }  // namespace
