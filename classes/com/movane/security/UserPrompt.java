@@ -3,6 +3,11 @@ package com.movane.security;
 import com.movane.micro.lcdui.DisplayPresence;
 import com.movane.security.midp20.UserConfirmDialogImpl;
 
+import javax.microedition.lcdui.Canvas;
+import javax.microedition.lcdui.Display;
+import javax.microedition.lcdui.Graphics;
+import javax.microedition.midlet.MIDlet;
+
 /**
  * Where a permission needs the user's answer: the system's confirmation dialog, shown
  * over whatever is on the screen while the asking thread waits.
@@ -26,8 +31,7 @@ public final class UserPrompt {
 
     /** The user's answer to the prompt; allowedModes are the DefaultPermission.MODE_* bits the domain offers. */
     public static int ask(DefaultPermission permission, String title, String message, int allowedModes) {
-        if (!DisplayPresence.isCreated()) {
-            // a MIDlet without a display has nobody to ask
+        if (!screenReady()) {
             return ANSWER_NOT_NOW;
         }
         int modes = allowedModes & DefaultPermission.MODE_MASK;
@@ -52,6 +56,30 @@ public final class UserPrompt {
         return mode == DefaultPermission.MODE_SESSION ? ANSWER_SESSION_NO : ANSWER_NOT_NOW;
     }
 
+    /**
+     * A MIDlet that has shown nothing yet is asked on the system's own screen, as a phone
+     * asks: its display is made for the question. False without a MIDlet to ask for or a
+     * screen to ask on.
+     */
+    private static boolean screenReady() {
+        if (DisplayPresence.isCreated()) {
+            return true;
+        }
+        MIDlet m = MIDlet.getCurrent();
+        // a device without a screen has nobody to ask
+        if (m == null || new ScreenProbe().getWidth() < 1) {
+            return false;
+        }
+        Display.getDisplay(m);
+        return true;
+    }
+
+    /** Measures the screen without showing anything. */
+    private static final class ScreenProbe extends Canvas {
+        protected void paint(Graphics g) {
+        }
+    }
+
     /** The mode the dialog starts on: the permission's own when the domain offers it, else the most cautious offered. */
     private static int initialMode(int current, int modes) {
         if (current != 0 && current != DefaultPermission.MODE_NO && (modes & current) != 0) {
@@ -68,7 +96,7 @@ public final class UserPrompt {
 
     /** After a choice between two settings that may not hold together: 1 keeps the one just chosen, 0 the other; -1 nobody chose. */
     public static int chooseExclusive(String title, String message, String first, String second) {
-        if (!DisplayPresence.isCreated()) {
+        if (!screenReady()) {
             return -1;
         }
         int row = UserConfirmDialog.getDialog().askExclusive(title, message, first, second);

@@ -1071,7 +1071,9 @@ public class Display {
         private Graphics g;
 
         protected int barHeight() {
-            return measured && normalHasSoftKeys ? Font.getDefaultFont().getHeight() + 2 * BAR_MARGIN : 0;
+            // a prompt may come before the MIDlet has shown anything
+            measureScreen(null);
+            return normalHasSoftKeys ? Font.getDefaultFont().getHeight() + 2 * BAR_MARGIN : 0;
         }
 
         protected synchronized void paintBar(String left, String right) {
