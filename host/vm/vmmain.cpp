@@ -3,6 +3,7 @@
 // the message loop.
 #include <stdio.h>
 #include <stdlib.h>
+#include <wctype.h>
 
 #include "host/common/hosttrace.h"
 #include "host/common/settings.h"
@@ -152,6 +153,22 @@ void SplitCommandLine(const std::wstring& text, std::vector<std::wstring>* out) 
     if (any || !item.empty()) out->push_back(item);
 }
 
+static bool EndsWithJar(const std::wstring& path) {
+    if (path.size() < 4) return false;
+    std::wstring end = path.substr(path.size() - 4);
+    for (wchar_t& c : end) c = (wchar_t)towlower(c);
+    return end == L".jar";
+}
+
+static bool IsNumber(const std::wstring& text) {
+    size_t i = !text.empty() && text[0] == L'-' ? 1 : 0;
+    if (i >= text.size()) return false;
+    for (; i < text.size(); i++) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+    }
+    return true;
+}
+
 void ParseCommandLine(const wchar_t* commandLine) {
     if (commandLine == nullptr || *commandLine == 0) {
         ShowWindow(mainWindow, SW_HIDE);
@@ -161,9 +178,14 @@ void ParseCommandLine(const wchar_t* commandLine) {
     SplitCommandLine(commandLine, &items);
     if (items.empty()) return;
     const std::wstring& option = items[0];
-    if (option == L"-launch" && items.size() >= 3) {
-        std::string jad = WideToSystemText(items[1]), jar = WideToSystemText(items[2]);
-        int32_t number = items.size() > 3 ? (int32_t)wcstol(items[3].c_str(), nullptr, 10) : 0;
+    // "-launch <jar> [midlet]": a JAR alone, run as the installer would take it
+    bool bareJar = option == L"-launch" && items.size() >= 2 && EndsWithJar(items[1]) &&
+                   (items.size() == 2 || (items.size() == 3 && IsNumber(items[2])));
+    if (option == L"-launch" && (items.size() >= 3 || bareJar)) {
+        std::string jad = bareJar ? std::string() : WideToSystemText(items[1]);
+        std::string jar = WideToSystemText(items[bareJar ? 1 : 2]);
+        size_t numberAt = bareJar ? 2 : 3;
+        int32_t number = items.size() > numberAt ? (int32_t)wcstol(items[numberAt].c_str(), nullptr, 10) : 0;
         // on the desktop the screen is this window: it is shown for the run, starting
         // already as a manager's start does, so that the focus it takes opens the direct
         // display and the game-input mode
@@ -176,13 +198,16 @@ void ParseCommandLine(const wchar_t* commandLine) {
         hostState.stopFlags |= STOP_END_PROGRAM;  // nobody else is there to end the program
         ResetKeyStateDefault();
         // a start that never began still ends as a run: the box, then the program's end
-        if (hostGlue.init() != 0 || hostGlue.startVmFromFiles(jad.c_str(), jar.c_str(), number) != 0) {
-            fprintf(stderr, "Movane_VM: %s %s could not be started\n", jad.c_str(), jar.c_str());
+        if (hostGlue.init() != 0 ||
+            hostGlue.startVmFromFiles(bareJar ? nullptr : jad.c_str(), jar.c_str(), number) != 0) {
+            fprintf(stderr, "Movane_VM: %s%s%s could not be started\n", jad.c_str(), bareJar ? "" : " ", jar.c_str());
             PostToMainWindow(VM_NOTIFY_STOP_MIDLET, 0, 0);
         }
     } else if (option == L"-launch") {
         // nothing to run: without a word the program would wait for ever
-        fprintf(stderr, "Movane_VM: -launch needs a JAD and a JAR: Movane_VM -launch <jad> <jar> [midlet]\n");
+        fprintf(stderr,
+                "Movane_VM: -launch needs a JAD and a JAR, or a JAR: Movane_VM -launch <jad> <jar> [midlet], "
+                "Movane_VM -launch <jar> [midlet]\n");
         mwe_noteExitStatus(MWE_EXIT_NOT_STARTED);
         PostToMainWindow(WM_DESTROY, 0, 0);
     } else if (option == L"-tckauto" && items.size() >= 2) {

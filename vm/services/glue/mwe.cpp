@@ -12,6 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/atomicword.h"
 #include "platform/lowmem.h"
 #include "platform/trace.h"
@@ -384,10 +386,88 @@ static bool checkDeclaredPermissions(const char* jadPath, const uint8_t* jad, in
     return false;
 }
 
+static void* lowBlock(int32_t size, QamsEnv*) { return size > 0 ? lowAlloc((size_t)size) : nullptr; }
+static void freeLowBlock(void* block, QamsEnv*) { lowFree(block); }
+
+// Appends "key: value\n" for the manifest's value of key; false when it has none.
+static bool copyLine(QamsEnv* env, QamsDescriptor* manifest, const char* key, std::string* out) {
+    int32_t length = 0, error = 0;
+    const char* value = QamsDescriptorGetValueByKey(env, manifest, key, (int32_t)strlen(key), &length, &error);
+    if (value == nullptr) return false;
+    out->append(key).append(": ").append(value, (size_t)length).append("\n");
+    return true;
+}
+
+// The descriptor the installer writes for a JAR that came without one: the manifest's
+// name, the JAR's size and file name, the manifest's version, vendor, profile,
+// configuration and MIDlet-n lines. Null, with the refusal told, when the manifest
+// cannot give one.
+static uint8_t* descriptorOfJar(const char* jarPath, const uint8_t* jar, int32_t jarSize, int32_t* jadSize) {
+    int32_t error = 0;
+    QamsEnv* env = QamsEnvInitializeWith(lowBlock, freeLowBlock, &error);
+    QamsJar* archive = env != QAMS_NO_ENV ? QamsJarOpen(env, jarSize, jar, nullptr, &error) : QAMS_NO_JAR;
+    QamsDescriptor* manifest = archive != QAMS_NO_JAR ? QamsManifestOpen(env, archive, &error) : QAMS_NO_DESCRIPTOR;
+    int32_t check = manifest != QAMS_NO_DESCRIPTOR ? QamsDescriptorCheckRequired(env, manifest) : error;
+    uint8_t* jad = nullptr;
+    if (check == 0) {
+        std::string text;
+        copyLine(env, manifest, "MIDlet-Name", &text);
+        const char* base = strrchr(jarPath, '/');
+        text.append("MIDlet-Jar-Size: ").append(std::to_string(jarSize)).append("\n");
+        text.append("MIDlet-Jar-URL: ").append(base != nullptr ? base + 1 : jarPath).append("\n");
+        for (const char* key :
+             {"MIDlet-Version", "MIDlet-Vendor", "MicroEdition-Profile", "MicroEdition-Configuration"})
+            copyLine(env, manifest, key, &text);
+        for (int n = 1; n <= 99; n++) {
+            std::string key = "MIDlet-" + std::to_string(n);
+            if (!copyLine(env, manifest, key.c_str(), &text)) break;
+        }
+        jad = (uint8_t*)lowAlloc(text.size() + 1);
+        if (jad != nullptr) {
+            memcpy(jad, text.c_str(), text.size() + 1);
+            *jadSize = (int32_t)text.size();
+        }
+    }
+    if (manifest != QAMS_NO_DESCRIPTOR) QamsJadClose(env, manifest);
+    if (archive != QAMS_NO_JAR) QamsJarClose(env, archive);
+    if (env != QAMS_NO_ENV) QamsEnvFinalize(env);
+    if (check != 0) {
+        char why[32];
+        snprintf(why, sizeof why, "%d", (int)check);
+        refuse("the JAR %s came without a descriptor and its manifest cannot make one (%s): %s", jarPath, why,
+               manifest == QAMS_NO_DESCRIPTOR ? "it has no readable manifest"
+                                              : "the manifest lacks a name, vendor, version, profile, "
+                                                "configuration or MIDlet-1");
+    } else if (jad == nullptr) {
+        refuse("the JAR %s came without a descriptor and %s%s", jarPath, "there is no memory to make one", "");
+    }
+    return jad;
+}
+
+// A JAR given alone runs with the descriptor beside it (the same name ending in ".jad"),
+// or with one made of its manifest.
+static uint8_t* descriptorBesideJar(const char* jarPath, const uint8_t* jar, int32_t jarSize, int32_t* jadSize) {
+    std::string twin = jarPath;
+    size_t dot = twin.rfind('.');
+    if (dot != std::string::npos && twin.find('/', dot) == std::string::npos) twin.resize(dot);
+    twin += ".jad";
+    struct stat status;
+    if (stat(twin.c_str(), &status) == 0) return readWhole(twin.c_str(), "JAD", jadSize);
+    return descriptorOfJar(jarPath, jar, jarSize, jadSize);
+}
+
 static int32_t startFromFilesLocked(const char* jadPath, const char* jarPath, int32_t midlet) {
     int32_t jadSize = 0, jarSize = 0;
-    uint8_t* jad = jadPath != nullptr ? readWhole(jadPath, "JAD", &jadSize) : nullptr;
-    uint8_t* jar = jad != nullptr && jarPath != nullptr ? readWhole(jarPath, "JAR", &jarSize) : nullptr;
+    uint8_t* jad = nullptr;
+    uint8_t* jar = nullptr;
+    if (jadPath != nullptr) {
+        jad = readWhole(jadPath, "JAD", &jadSize);
+        jar = jad != nullptr && jarPath != nullptr ? readWhole(jarPath, "JAR", &jarSize) : nullptr;
+    } else if (jarPath != nullptr) {
+        jar = readWhole(jarPath, "JAR", &jarSize);
+        jad = jar != nullptr ? descriptorBesideJar(jarPath, jar, jarSize, &jadSize) : nullptr;
+        jadPath = jarPath;
+    }
     if (jad != nullptr && jar != nullptr &&
         (!checkMidletLines(jadPath, jad, jadSize) || !checkDeclaredPermissions(jadPath, jad, jadSize))) {
         lowFree(jar);

@@ -2,6 +2,7 @@
 # "-launch" as a user types it on a fresh machine: the device folder is made when
 # missing, and a suite that cannot start ends the program with the message instead of
 # leaving an empty window open.
+# A JAR alone runs as the installer takes one.
 # A window closed under a running MIDlet (SIGTERM comes as the close button) stops it
 # and ends the program.
 # usage: launch_cases.sh <Movane_VM> <jad> <jar> <work folder> <jad> <jar of a MIDlet
@@ -43,6 +44,36 @@ mkdir -p "$odd"
 cp "$jad" "$odd/$name.jad"
 cp "$jar" "$odd/$name jar.jar"
 check odd_path "$work/dev" "$odd/$name jar.jar" 0 "greeting: Hello from the descriptor" "$odd/$name.jad"
+
+# a JAR alone: with the descriptor beside it (the same name ending in ".jad"), else with
+# one made of its manifest; a JAR whose manifest names no MIDlet cannot make one
+# name | JAR | expected exit | text expected | more arguments
+bare() {
+  name=$1 jarArg=$2 want=$3 text=$4
+  shift 4
+  out="$work/$name.log"
+  MOVANE_DEVICE_ROOT="$work/dev" MOVANE_REGISTRY="$work/$name.registry" \
+    timeout -k 5 60 "$vm" -launch "$jarArg" "$@" >"$out" 2>&1
+  rc=$?
+  if [ "$rc" != "$want" ] || ! grep -qF "$text" "$out"; then
+    echo "case $name: exit $rc (expected $want), output should hold \"$text\":"
+    cat "$out"
+    failures=$((failures + 1))
+  fi
+}
+mkdir -p "$work/alone" "$work/twin" "$work/nameless"
+cp "$jar" "$work/alone/Greeting Game.JAR"
+bare jar_alone "$work/alone/Greeting Game.JAR" 0 "greeting: Hello from the descriptor"
+bare jar_alone_names_its_suite "$work/alone/Greeting Game.JAR" 0 "startApp of Greeting"
+bare jar_alone_with_a_midlet_number "$work/alone/Greeting Game.JAR" 0 "startApp of Greeting" 0
+cp "$jar" "$work/twin/g.jar"
+sed 's/^Greeting-Text: .*/Greeting-Text: Hello from the twin/' "$jad" >"$work/twin/g.jad"
+bare jar_with_its_twin "$work/twin/g.jar" 0 "greeting: Hello from the twin"
+python3 -c 'import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], "w")
+z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMIDlet-Name: Nameless\n")
+z.close()' "$work/nameless/n.jar"
+bare jar_without_midlets "$work/nameless/n.jar" 3 "its manifest cannot make one"
 
 # closed while running: the program must end well before the time-out
 MOVANE_DEVICE_ROOT="$work/dev" MOVANE_REGISTRY="$work/closed.registry" \

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Launches that cannot run end at once with a clear refusal on standard error and exit
 # status 3: a MIDlet-n naming a class that is not a MIDlet, MIDlet-1 without a class,
-# MIDlet-1 naming the selector, "-launch" with the JAR alone, a FIFO given as the JAD,
+# MIDlet-1 naming the selector, "-launch" with nothing or a JAD alone, a FIFO given as the JAD,
 # a JAR whose MIDlet class entry is damaged.
 # usage: refused_cases.sh <Movane_VM> <work folder> <jad> <jar> (a sound suite; the cases
 # change its descriptor)
@@ -70,7 +70,8 @@ descriptor no_name 'MIDlet-1:  , , Greeting'
 expect midlet_1_no_name "\"MIDlet-1\": the MIDlet's name is empty" 3 -launch "$work/no_name.jad" "$jar"
 descriptor selector 'MIDlet-1: x, , javax.microedition.midlet.MidletSelector'
 expect names_the_selector "the suite names the selector as its MIDlet" 3 -launch "$work/selector.jad" "$jar"
-expect jar_alone "-launch needs a JAD and a JAR" 3 -launch "$jar"
+expect nothing_to_launch "-launch needs a JAD and a JAR, or a JAR" 3 -launch
+expect launch_what "-launch needs a JAD and a JAR, or a JAR" 3 -launch "$jad"
 mkfifo "$work/fifo.jad"
 expect fifo_as_jad "is not a regular file" 3 -launch "$work/fifo.jad" "$jar"
 expect missing_jad "cannot read the JAD $work/none.jad: No such file or directory" 3 -launch "$work/none.jad" "$jar"
