@@ -20,6 +20,8 @@
 static const char GFS_JAVA[] = "gfs://java/";
 static const char DRM_JAVA[] = "drm://java/";
 
+enum { QMMS_MAX_ENTRY_SIZE = 16 * 1024 * 1024 };
+
 // ---------------------------------------------------------------------------------
 // Text functions
 
@@ -562,6 +564,9 @@ bool readEntry(Work* w, const char* name, std::vector<uint8_t>* out, bool* prese
     *present = size >= 0;
     out->clear();
     if (size < 0) return true;
+    // an entry's size comes from the archive: a manifest or icon cannot be larger than
+    // the largest JAR unpacked many times over
+    if (size > QMMS_MAX_ENTRY_SIZE) return false;
     out->resize((size_t)size);
     if (size == 0) return true;
     return descriptorOps.jarReadEntry(w->env, w->jar, name, (int32_t)strlen(name), out->data(), size) == size;

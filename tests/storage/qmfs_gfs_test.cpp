@@ -222,3 +222,53 @@ TEST_F(QmfsGfsTest, ReplaceWholeFilesAndLocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drm scheme: its two roots over their own folders, no way from one scheme into the
+// other's roots, and the whole-file replace that the installer puts a JAR in place with.
+TEST_F(QmfsGfsTest, DrmRootsServeTheirOwnFolders) {
+    tree_.write(tree_.host("\\drm\\game.jar"), {1, 2, 3});
+    tree_.write(tree_.host("\\drm-sd\\card.jar"), {4});
+    tree_.write(tree_.javaFile("game.jar"), {9, 9});
+    struct Case {
+        const char* uri;
+        int size;  // -1: no such file
+    };
+    const Case cases[] = {
+        {"drm://java/game.jar", 3},     {"drm://sd-card/card.jar", 1},   {"gfs://java/game.jar", 2},
+        {"drm://sd-card/game.jar", -1}, {"drm://sdc_root/game.jar", -1}, {"gfs://drm/game.jar", -1},
+        {"drm://current/game.jar", -1},
+    };
+    for (const Case& c : cases) {
+        QmfsStat st;
+        int r = qmfs_stat(c.uri, &st);
+        EXPECT_EQ(r == 0 ? (int)st.size : -1, c.size) << c.uri;
+    }
+    std::set<std::string> roots;
+    const QmfsOps& drm = qmfs_findConnector("drm")->ops;
+    int h = drm.opendir("");
+    ASSERT_GE(h, 0);
+    for (QmfsDirEntry* e; (e = drm.readdir(h)) != nullptr;) roots.insert(e->name.get());
+    drm.closedir(h);
+    EXPECT_EQ(roots, (std::set<std::string>{"//java", "//sd-card"}));
+    std::vector<uint8_t> bytes = {5, 6, 7, 8};
+    ASSERT_EQ(qmfs_replaceFile("drm://java/new.tmp", bytes.data(), 4), 0);
+    ASSERT_EQ(qmfs_replace("drm://java/new.tmp", "drm://java/game.jar"), 0);
+    EXPECT_EQ(tree_.read(tree_.host("\\drm\\game.jar")), bytes);
+    EXPECT_FALSE(tree_.exists(tree_.host("\\drm\\new.tmp")));
+    EXPECT_EQ(qmfs_replace("drm://java/game.jar", "gfs://java/game.jar"), -1);
+    EXPECT_EQ(qmfs_rename("drm://java/game.jar", "gfs://java/x.jar"), -1);
+    QmfsMode mode = QmfsReadExisting;
+    int f = qmfs_open("drm://java/game.jar", &mode);
+    ASSERT_GE(f, 0);
+    uint8_t read[4] = {0};
+    EXPECT_EQ(qmfs_read(f, read, 4), 4);
+    EXPECT_EQ(read[3], 8);
+    EXPECT_EQ(qmfs_close(f), 0);
+    EXPECT_EQ(qmfs_remove("drm://java/game.jar"), 0);
+    EXPECT_FALSE(tree_.exists(tree_.host("\\drm\\game.jar")));
+    EXPECT_EQ(qmfs_openLock("drm://java/lock"), nullptr);
+}
+
+}  // namespace

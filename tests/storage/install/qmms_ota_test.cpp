@@ -236,8 +236,18 @@ TEST_F(InstallTest, BadJarsFailWith907AndLeaveNothing) {
     noManifest.add("Main.class", std::string("x"));
     std::vector<uint8_t> withoutManifest = noManifest.write();
     std::vector<uint8_t> garbage(good.size(), 0x5A);
-    for (const auto& jar : {garbage, withoutManifest}) {
-        std::string j = s.jad(jar.size());
+    // an icon whose declared size is far beyond any JAR's: refused, not allocated
+    TestSuite withIcon;
+    withIcon.icon = "i.png";
+    zipw::Archive bomb;
+    bomb.add("META-INF/MANIFEST.MF", withIcon.manifest(), zipw::DEFLATED);
+    bomb.add("Main.class", std::string("x"));
+    bomb.add("i.png", std::string(64, 'p'), zipw::DEFLATED).size = 0x7FFFFF00;
+    std::vector<uint8_t> hugeIcon = bomb.write();
+    std::vector<std::pair<const TestSuite*, std::vector<uint8_t>>> jars = {
+        {&s, garbage}, {&s, withoutManifest}, {&withIcon, hugeIcon}};
+    for (const auto& [suite, jar] : jars) {
+        std::string j = suite->jad(jar.size());
         StoreFiles before = storeFiles(tree_);
         EXPECT_EQ(installBytes(std::vector<uint8_t>(j.begin(), j.end()), jar), QMMS_OTA_BAD_JAR);
         EXPECT_EQ(storeFiles(tree_), before);
