@@ -18,7 +18,6 @@ struct MenuItem {
 };
 
 struct MenuRecord {
-    bool popup;
     std::vector<MenuItem> items;
 };
 
@@ -101,8 +100,9 @@ int32_t itemAt(HMENU menu, int32_t x, int32_t y, int32_t width) {
     return -1;
 }
 
-// A level's window at (x, y) kept inside the screen; rightOf/leftOf: where a sub-menu
-// goes when it does not fit on the right.
+// A level's window at (x, y) kept inside the screen; a menu that does not fit on the
+// right ends at altX instead (a sub-menu opens on its parent's left), or, with altX
+// -1, is pushed in from the right edge.
 HWND openWindow(HMENU menu, int32_t x, int32_t y, int32_t altX) {
     int32_t w, h, sw, sh;
     menuSize(menu, &w, &h);
@@ -226,8 +226,9 @@ bool hitLevels(int32_t sx, int32_t sy, size_t* level, int32_t* item) {
 
 }  // namespace
 
-HMENU CreatePopupMenu(void) { return new MenuRecord{true, {}}; }
-HMENU CreateMenu(void) { return new MenuRecord{false, {}}; }
+// A menu bar's description and a pop-up are the same list of items here.
+HMENU CreatePopupMenu(void) { return new MenuRecord(); }
+HMENU CreateMenu(void) { return new MenuRecord(); }
 
 BOOL DestroyMenu(HMENU menu) {
     if (menu == nullptr) return 0;
