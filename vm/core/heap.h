@@ -169,6 +169,12 @@ void setupSearchFingers();
 cell* mallocHeapObject(int32_t words, int type);
 // The same, cleared; throws the preallocated OutOfMemoryError on failure.
 cell* callocObject(int32_t words, int type);
+// The common case of callocObject for the dispatch loop's allocations: no collection
+// forced, ordinary objects served by the upper region first. Returns nullptr, having
+// placed nothing, when the case is another or the upper region has no room; the caller
+// then takes callocObject, which places the object where it would have anyway. Never
+// collects.
+cell* allocateObjectQuickly(int32_t words, int type);
 // bytes in a block of type 1, not cleared; throws OutOfMemoryError on failure.
 char* mallocBytes(int32_t bytes);
 cell* callocPermanentObject(int32_t words);

@@ -994,9 +994,16 @@ op_new_quick : {
         initClass = c;
         goto initialize;
     }
-    SAVE_REGS();
-    OBJECT o = instantiateRegistered(c);
-    LOAD_REGS();
+    // an object with no cleanup to register, as most are, from the allocator's common
+    // case without a call through the general path; that path can collect, this one not
+    OBJECT o = c->cleanup == nullptr ? (OBJECT)allocateObjectQuickly(c->instSize + 2, GCT_INSTANCE) : nullptr;
+    if (o != nullptr) {
+        o->clazz = c;
+    } else {
+        SAVE_REGS();
+        o = instantiateRegistered(c);
+        LOAD_REGS();
+    }
     *++sp = p32Cell(o);
     NEXT(3);
 }

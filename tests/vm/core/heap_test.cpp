@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/lowmem.h"
+#include "vm/core/gc.h"
 
 #include "support/vmasm.h"
 
@@ -66,24 +67,30 @@ cell* firstFitPlace(uint32_t words, int mode) {
 }
 
 // The search fingers only shorten searches: over a heap riddled with holes of many
-// sizes, every allocation lands where plain first fit would put it.
+// sizes, every allocation lands where plain first fit would put it. The dispatch loop's
+// quick path lands there too, zeroed, or declines (the memory-interface order) and
+// leaves the request to the general path, which then finds the same place.
 TEST(Heap, FingersKeepFirstFit) {
     struct Case {
         const char* name;
         uint32_t seed;
         int holeSpread, requestSpread;  // sizes in words are 1 + a pseudo-random value below these
         int mode;                       // the allocation mode: 1 serves the lower region first
+        bool quickly = false;           // through allocateObjectQuickly first
     };
     const Case cases[] = {
         {"small holes, small requests", 1, 6, 6, 0},
         {"small holes, requests larger than any hole", 2, 6, 40, 0},
         {"mixed holes and requests", 3, 30, 30, 0},
         {"memory-interface order", 4, 30, 30, 1},
+        {"small holes, small requests, quick path", 5, 6, 6, 0, true},
+        {"mixed holes and requests, quick path", 6, 30, 30, 0, true},
+        {"memory-interface order, quick path", 7, 30, 30, 1, true},
     };
     for (const Case& k : cases) {
         Vm vm;
         vm.heapBytes = 192 * 1024;
-        int mismatches = 0, allocations = 0;
+        int mismatches = 0, allocations = 0, quick = 0, unzeroed = 0;
         RunResult r = vm.inside([&] {
             uint32_t state = k.seed;
             auto next = [&](int spread) {
@@ -99,7 +106,10 @@ TEST(Heap, FingersKeepFirstFit) {
                 keep = mallocHeapObject(1201, GCT_POINTERLIST);
                 keep[0] = 1200;
                 for (int i = 1; i <= 1200; i++) {
-                    mallocHeapObject(next(k.holeSpread), GCT_NOPOINTERS);
+                    // the dead blocks leave words that are not zero behind
+                    int32_t dead = next(k.holeSpread);
+                    cell* d = mallocHeapObject(dead, GCT_NOPOINTERS);
+                    for (int j = 0; j < dead; j++) d[j] = 0x5A5A5A5A;
                     keep[i] = p32Cell(mallocHeapObject(next(k.holeSpread), GCT_NOPOINTERS));
                 }
                 garbageCollect(0);
@@ -111,7 +121,13 @@ TEST(Heap, FingersKeepFirstFit) {
                     int32_t words = next(k.requestSpread);
                     cell* expected = firstFitPlace((uint32_t)words + 1, k.mode);
                     if (expected == nullptr) break;
-                    cell* got = mallocHeapObject(words, GCT_NOPOINTERS);
+                    cell* got = k.quickly ? allocateObjectQuickly(words, GCT_NOPOINTERS) : nullptr;
+                    if (got != nullptr) {
+                        quick++;
+                        for (int j = 0; j < words; j++) unzeroed += got[j] != 0;
+                    } else {
+                        got = mallocHeapObject(words, GCT_NOPOINTERS);
+                    }
                     allocations++;
                     if (got != expected + 1) mismatches++;
                 }
@@ -121,6 +137,12 @@ TEST(Heap, FingersKeepFirstFit) {
         EXPECT_EQ(r.exitCode, 0) << k.name << "\n" << r.trace;
         EXPECT_GT(allocations, 1000) << k.name;
         EXPECT_EQ(mismatches, 0) << k.name;
+        EXPECT_EQ(unzeroed, 0) << k.name;
+        if (k.mode == 0 && k.quickly) {
+            EXPECT_GT(quick, allocations / 4) << k.name << ": the quick path served too few";
+        } else {
+            EXPECT_EQ(quick, 0) << k.name << ": the quick path serves the upper region first only";
+        }
     }
 }
 
@@ -128,7 +150,7 @@ TEST(Heap, AllocationFromTheRegions) {
     Vm vm;
     struct Result {
         bool eighth = false, wholeChunk = false, notCut = false, smallNotCut = false, modeOrder = false,
-             zeroWords = false, nullWhenFull = false;
+             zeroWords = false, nullWhenFull = false, quickNotUnderStress = false, quickNullWhenFull = false;
     } got;
     RunResult r = vm.inside([&] {
         {
@@ -158,6 +180,12 @@ TEST(Heap, AllocationFromTheRegions) {
             cell* zero = mallocHeapObject(0, GCT_NOPOINTERS);
             got.zeroWords = sizeField(zero) == 1;
             got.nullWhenFull = mallocHeapObject(4096, GCT_NOPOINTERS) == nullptr;
+            got.quickNullWhenFull = allocateObjectQuickly(4096, GCT_NOPOINTERS) == nullptr;
+            // a collection forced before every allocation is the general path's to make
+            int32_t stress = CollectOnEveryAllocation;
+            CollectOnEveryAllocation = 1;
+            got.quickNotUnderStress = allocateObjectQuickly(4, GCT_INSTANCE) == nullptr;
+            CollectOnEveryAllocation = stress;
         }
     });
     EXPECT_EQ(r.exitCode, 0) << r.trace;
@@ -168,6 +196,8 @@ TEST(Heap, AllocationFromTheRegions) {
     EXPECT_TRUE(got.modeOrder) << "memory-interface blocks come from the lower region first";
     EXPECT_TRUE(got.zeroWords) << "0 words reserve one word";
     EXPECT_TRUE(got.nullWhenFull);
+    EXPECT_TRUE(got.quickNullWhenFull) << "the quick path declines what the upper region cannot hold";
+    EXPECT_TRUE(got.quickNotUnderStress) << "the quick path declines while collections are forced";
 }
 
 TEST(Heap, PermanentSpaceGrowsInSteps) {
