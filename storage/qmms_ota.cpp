@@ -350,8 +350,8 @@ void trace(const char* function, const char* format, const char* value) {
 
 int64_t freeSpace() {
     int space = qmfs_getFreeSpace(GFS_JAVA);
-    // the connector answers the low 32 bits; a volume with more than 2 GB free reads negative
-    return space < 0 ? (int64_t)0x7FFFFFFF : (int64_t)space;
+    // the connector saturates at 2 GB - 1; a failed query counts as no room
+    return space < 0 ? 0 : (int64_t)space;
 }
 
 int compareVersions(int a0, int a1, int a2, int b0, int b1, int b2) {
