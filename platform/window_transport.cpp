@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -187,21 +186,24 @@ void* readerMain(void*) {
         for (size_t i = 1; i < fds.size(); i++) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;
-            bool listener = false;
-            {
-                std::lock_guard<std::mutex> g(lock);
-                for (auto& c : classes) listener |= c.second->listenFd == fd;
-            }
+            std::lock_guard<std::mutex> g(lock);
+            // The snapshot may be stale: a class unregistered or a connection dropped
+            // since closed its descriptor, and the number may belong to another file by
+            // now. Only a descriptor still ours is read, and only ours is ever closed.
+            bool listener = false, connection = false;
+            for (auto& c : classes) listener |= c.second->listenFd == fd;
+            for (int c : connections) connection |= c == fd;
             if (listener) {
+                // a connection waits now, or the accept would hold the lock while it waits
+                pollfd ready = {fd, POLLIN, 0};
+                if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) continue;
                 int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (conn >= 0) {
-                    std::lock_guard<std::mutex> g(lock);
-                    connections.push_back(conn);
-                }
+                if (conn >= 0) connections.push_back(conn);
                 continue;
             }
-            ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
-            std::lock_guard<std::mutex> g(lock);
+            if (!connection) continue;
+            ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             if (n < (ssize_t)sizeof(PacketHeader)) {
                 if (n <= 0) dropConnection(fd);
                 continue;
