@@ -1,0 +1,229 @@
+#include "manager/program/amsscript.h"
+
+#include <SDL2/SDL_keyboard.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/common/hosttrace.h"
+#include "host/common/pngwrite.h"
+#include "manager/ams.h"
+#include "platform/display.h"
+
+namespace {
+
+enum Kind { WAIT, KEY, ANSWER, FRAME, PRINT, PAUSE, EXIT };
+
+struct Step {
+    Kind kind;
+    std::string word;
+    SDL_Keycode key;
+    int64_t ms;
+    int line;
+};
+
+int64_t waitLimitMs = 60000;
+
+std::vector<Step> steps;
+size_t next;
+std::string framesDir;
+std::string scriptName;
+int32_t failed;
+bool answerNo;
+bool stepStarted;
+std::chrono::steady_clock::time_point stepOrigin;
+
+bool refuse(int line, const std::string& text, const char* why) {
+    fprintf(stderr, "Movane_AMS: MOVANE_AMS_SCRIPT %s line %d: %s: %s\n", scriptName.c_str(), line, why,
+            text.c_str());
+    return false;
+}
+
+bool parse(int number, const std::string& text, Step* step) {
+    std::istringstream in(text);
+    std::string what, rest;
+    in >> what;
+    step->line = number;
+    if (what == "wait") {
+        step->kind = WAIT;
+        in >> step->word;
+        static const char* const known[] = {"list", "midlets", "running", "vm", "novm", "notices"};
+        bool ok = false;
+        for (const char* k : known) ok = ok || step->word == k;
+        if (!ok) return refuse(number, text, "not list, midlets, running, vm, novm or notices");
+    } else if (what == "key") {
+        step->kind = KEY;
+        in >> step->word;
+        step->key = SDL_GetKeyFromName(step->word.c_str());
+        if (step->key == SDLK_UNKNOWN) return refuse(number, text, "not a key name");
+    } else if (what == "answer") {
+        step->kind = ANSWER;
+        in >> step->word;
+        if (step->word != "yes" && step->word != "no") return refuse(number, text, "not yes or no");
+    } else if (what == "frame") {
+        step->kind = FRAME;
+        in >> step->word;
+        if (step->word.empty() || step->word.find('/') != std::string::npos)
+            return refuse(number, text, "a frame needs a plain name");
+    } else if (what == "print") {
+        step->kind = PRINT;
+        in >> step->word;
+        if (step->word != "rows" && step->word != "menu" && step->word != "state")
+            return refuse(number, text, "not rows, menu or state");
+    } else if (what == "pause") {
+        step->kind = PAUSE;
+        if (!(in >> step->ms) || step->ms < 0) return refuse(number, text, "no time in milliseconds");
+    } else if (what == "exit") {
+        step->kind = EXIT;
+    } else {
+        return refuse(number, text, "not wait, key, answer, frame, print, pause or exit");
+    }
+    if (in >> rest) return refuse(number, text, "more than the line takes");
+    return true;
+}
+
+bool reached(const std::string& what) {
+    bool shown = ams.mainWindow != 0 && IsWindowVisible(ams.mainWindow);
+    if (what == "list") return ams.AmsState == AMS_STATE_LIST && shown && AmsList_View().currentList == 0;
+    if (what == "midlets") return ams.AmsState == AMS_STATE_LIST && shown && AmsList_View().currentList == 1;
+    if (what == "running") return ams.AmsState == AMS_STATE_RUNNING && ams.vmSubState == 1 && !shown;
+    if (what == "vm") return ams.vmWindow != 0;
+    if (what == "novm") return ams.vmWindow == 0;
+    return DeletionNoticesPending() == 0;
+}
+
+// What waits to be painted is painted first: the frame shows the screen as it stands.
+void paintAll(HWND hwnd) {
+    if (hwnd == 0 || !IsWindowVisible(hwnd)) return;
+    UpdateWindow(hwnd);
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) paintAll(child);
+}
+
+void writeFrame(const std::string& name) {
+    if (framesDir.empty()) return;
+    paintAll(ams.mainWindow);
+    int32_t w = 0, h = 0;
+    WindowGetScreenSize(&w, &h);
+    std::vector<uint16_t> pixels((size_t)w * h);
+    std::string path = framesDir + "/" + name + ".png";
+    if (!DisplayReadBack(pixels.data()) || !WritePng16(path.c_str(), pixels.data(), w, h))
+        fprintf(stderr, "Movane_AMS: cannot write the frame %s\n", path.c_str());
+}
+
+void print(const std::string& what) {
+    if (what == "rows") {
+        for (const std::wstring& row : AmsList_Rows(AmsList_View().currentList))
+            printf("row %s\n", WideToSystemText(row).c_str());
+    } else if (what == "menu") {
+        for (uint32_t id : {ID_AMS_DOWNLOAD, ID_APP_DEL, ID_APP_DEL_ALL, ID_APP_PERM, ID_APP_INFO, ID_PROP_JAVASETTINGS,
+                            ID_PROP_JAVAINFO, ID_EXIT}) {
+            int32_t state = AmsList_MenuItemEnabled(id);
+            if (state >= 0) printf("menu %u %d\n", id, state);
+        }
+    } else {
+        printf("state %d\n", ams.AmsState);
+    }
+    fflush(stdout);
+}
+
+void pump(void) {
+    while (next < steps.size()) {
+        const Step& s = steps[next];
+        auto now = std::chrono::steady_clock::now();
+        if (!stepStarted) {
+            stepStarted = true;
+            stepOrigin = now;
+        }
+        int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - stepOrigin).count();
+        if (s.kind == WAIT && !reached(s.word)) {
+            if (waited < waitLimitMs) return;
+            fprintf(stderr, "Movane_AMS: MOVANE_AMS_SCRIPT line %d: still not %s (state %d, %s, list %d, VM 0x%X)\n",
+                    s.line, s.word.c_str(), ams.AmsState,
+                    ams.mainWindow != 0 && IsWindowVisible(ams.mainWindow) ? "shown" : "hidden",
+                    AmsList_View().currentList, ams.vmWindow);
+            failed = 3;
+            next = steps.size();
+            PostMessageW(ams.mainWindow, AMS_LIST_EXIT, 0, 0);
+            return;
+        }
+        if (s.kind == PAUSE && waited < s.ms) return;
+        switch (s.kind) {
+            case KEY:
+                DisplayInjectKey(s.key, 1);
+                DisplayInjectKey(s.key, 0);
+                break;
+            case ANSWER:
+                answerNo = s.word == "no";
+                break;
+            case FRAME:
+                writeFrame(s.word);
+                break;
+            case PRINT:
+                print(s.word);
+                break;
+            case EXIT:
+                PostMessageW(ams.mainWindow, WM_COMMAND, ID_EXIT, 0);
+                break;
+            default:
+                break;
+        }
+        next++;
+        stepStarted = false;
+        // one input step a pump: the window thread handles it before the next step looks
+        if (s.kind == KEY || s.kind == EXIT) return;
+    }
+}
+
+}  // namespace
+
+bool AmsScriptLoad(void) {
+    const char* frames = getenv("MOVANE_AMS_FRAMES");
+    framesDir = frames != nullptr ? frames : "";
+    const char* limit = getenv("MOVANE_AMS_WAIT_MS");
+    waitLimitMs = limit != nullptr && atoll(limit) > 0 ? atoll(limit) : 60000;
+    const char* file = getenv("MOVANE_AMS_SCRIPT");
+    steps.clear();
+    next = 0;
+    failed = 0;
+    if (file == nullptr || *file == 0) return true;
+    scriptName = file;
+    std::ifstream in(file);
+    if (!in) {
+        fprintf(stderr, "Movane_AMS: MOVANE_AMS_SCRIPT %s cannot be read\n", file);
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++) {
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        Step step = {WAIT, "", SDLK_UNKNOWN, 0, number};
+        if (!parse(number, line, &step)) return false;
+        steps.push_back(step);
+    }
+    return true;
+}
+
+void AmsScriptStart(void) {
+    if (!steps.empty()) DisplaySetPumpHook(pump);
+}
+
+int32_t AmsScriptFinish(void) {
+    DisplaySetPumpHook(nullptr);
+    if (!framesDir.empty()) writeFrame("end");
+    if (failed == 0 && next < steps.size()) {
+        fprintf(stderr, "Movane_AMS: MOVANE_AMS_SCRIPT line %d: the manager ended before it\n", steps[next].line);
+        failed = 3;
+    }
+    return failed;
+}
+
+void AmsScriptAnswerBox(HWND box, const wchar_t*, const wchar_t*) {
+    PostMessageW(box, WM_KEYUP, answerNo ? VK_ESCAPE : VK_RETURN, 0);
+    answerNo = false;
+}

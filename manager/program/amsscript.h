@@ -1,0 +1,28 @@
+// The scripted user of a headless Movane_AMS (tests and the demo run).
+//
+//   MOVANE_AMS_SCRIPT=<file>  one step a line, run in order; '#' starts a comment. A step
+//                             that waits gives up after its limit: the program then
+//                             ends with status 3, naming the line.
+//     wait list|midlets|running|vm|novm|notices   until the suite list (or the MIDlet
+//                             list) shows, a MIDlet runs (the manager hidden), a VM window
+//                             is known or none is, no deletion notice is under way
+//     key <SDL key name>      a press and a release (Return, Down, F1...)
+//     answer yes|no           the answer of the next box (else its first button)
+//     frame <name>            writes the presented frame as <name>.png
+//     print rows|menu|state   the rows of the list shown, the menu's commands with 1
+//                             (enabled) or 0 (greyed), or the state word, to standard output
+//     pause <ms>              lets the time pass (a demo's play)
+//     exit                    the Exit command of the list
+//   MOVANE_AMS_FRAMES=<dir>   where the frames go
+//   MOVANE_AMS_WAIT_MS=<ms>   another limit of a wait than 60 seconds
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/window.h"
+
+bool AmsScriptLoad(void);
+void AmsScriptStart(void);
+// 0, or 3 when a step waited in vain.
+int32_t AmsScriptFinish(void);
+void AmsScriptAnswerBox(HWND box, const wchar_t* caption, const wchar_t* text);

@@ -1,0 +1,108 @@
+// The manager's string table and its UI-language module: a string is looked for in
+// the module first, when one is loaded, then in the program's own table.
+#include <stdio.h>
+
+#include "host/common/hosttrace.h"
+#include "manager/ams.h"
+#include "platform/uilang.h"
+
+namespace {
+
+struct BuiltInString {
+    uint32_t id;
+    const wchar_t* text;
+};
+const BuiltInString builtIn[] = {
+    {STR_DOWNLOAD, L"Download"},
+    {STR_MENU, L"Menu"},
+    {STR_DELETE_PROMPT, L"Do you really want to delete this application '%s'?"},
+    {STR_CONFIRM_DELETE, L"Confirm Delete"},
+    {STR_NO_APPLICATIONS, L"No applications installed"},
+    {STR_AMS_CAPTION, L"Movane"},
+    {STR_MIDLET_EXIT, L"Exit"},
+    {STR_DELETE_ALL_PROMPT, L"Do you really want to delete all the MIDlets?\nClick Yes to proceed, No to return."},
+    {STR_POPUP_LAUNCH, L"Launch"},
+    {STR_POPUP_DELETE, L"Delete"},
+    {STR_POPUP_PERMISSIONS, L"Permissions"},
+    {STR_POPUP_INFO, L"Info"},
+    {STR_MENU_APPLICATION, L"Application"},
+    {STR_MENU_DELETE, L"Delete"},
+    {STR_MENU_DELETE_ALL, L"Delete All"},
+    {STR_MENU_PERMISSIONS, L"Permissions"},
+    {STR_MENU_INFO, L"Info"},
+    {STR_MENU_JAVA_SETTINGS, L"Java Settings"},
+    {STR_MENU_JAVA_INFO, L"Java Info"},
+    {STR_MENU_EXIT, L"Exit"},
+    {STR_NO_SUCH_MIDLET, L"No such MIDlet %d_%d"},
+    {STR_SUITE_UNREADABLE, L"The application %d cannot be read from the store."},
+    {STR_VM_NOT_STARTED, L"The VM program could not be started."},
+    {STR_VM_GONE, L"The VM program ended while the application ran."},
+    {STR_NOW_LOADING, L"Now loading"},
+};
+
+StringModule* module;
+std::string programPath;
+
+}  // namespace
+
+void AmsSetProgramPath(const char* path) { programPath = path ? path : ""; }
+
+int32_t LoadUiLanguageModule(void) {
+    FreeUiLanguageModule();
+    std::string path = programPath.empty() ? ProgramModulePath() : programPath;
+    uint16_t language = GetUserDefaultUILanguage();
+    TraceLogA("User default language ID = %x\n", language);
+    if (language == 0 || language == 0x409) {
+        TraceLogA("Default locale is used = %x\n", 0x409);
+        return 0;
+    }
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, ".%04X.mui", language);
+    std::string file = path + suffix;
+    TraceLogA("Loading %s ...\n", file.c_str());
+    std::string why;
+    module = LoadStringModule(file.c_str(), &why);
+    if (module == nullptr) {
+        TraceLogA("%s load FAILED, err=%s\n", file.c_str(), why.c_str());
+        return 0;
+    }
+    TraceLogA("%s loaded Ok\n", file.c_str());
+    return 1;
+}
+
+void FreeUiLanguageModule(void) {
+    if (module != nullptr) FreeStringModule(module);
+    module = nullptr;
+}
+
+std::wstring LoadResString(uint32_t id) {
+    std::wstring text;
+    if (module != nullptr && StringModuleFind(module, id, &text)) return text;
+    for (const BuiltInString& s : builtIn)
+        if (s.id == id) return s.text;
+    return std::wstring();
+}
+
+std::wstring FormatString(const std::wstring& format, std::initializer_list<FormatArg> args) {
+    std::wstring out;
+    const FormatArg* next = args.begin();
+    for (size_t i = 0; i < format.size(); i++) {
+        wchar_t c = format[i];
+        if (c != L'%' || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        wchar_t k = format[i + 1];
+        if (k == L'%') {
+            out += L'%';
+        } else if ((k == L's' || k == L'd') && next != args.end()) {
+            out += next->isText ? next->text : std::to_wstring(next->number);
+            next++;
+        } else {
+            out += c;
+            continue;
+        }
+        i++;
+    }
+    return out;
+}

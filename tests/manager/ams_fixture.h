@@ -1,0 +1,264 @@
+// The manager's tests: a temporary device folder, registry and runtime folder, suites
+// installed as the installer leaves them (slot, JAR, resource file with the descriptor
+// and icons, security file, suite data file last), and a local HTTP server that records
+// what it is sent.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/common/pngwrite.h"
+#include "platform/fs.h"
+#include "platform/gfs.h"
+#include "platform/registry.h"
+#include "storage/qmfs.h"
+#include "storage/qmms_index.h"
+#include "storage/qmms_manager.h"
+#include "storage/qmms_permission.h"
+#include "storage/qmms_suitefiles.h"
+
+namespace amstest {
+
+struct MidletLine {
+    std::string name;
+    std::string icon;  // a JAR entry name, or empty
+    std::string className;
+};
+
+struct SuiteSpec {
+    std::string name;
+    std::vector<MidletLine> midlets;
+    std::vector<std::string> attributes;                // more descriptor lines "Key: value"
+    std::map<std::string, std::vector<uint8_t>> icons;  // resource entries by name
+    std::vector<uint8_t> jar;
+};
+
+// A small square PNG of one colour (r5 g6 b5).
+inline std::vector<uint8_t> squarePng(uint16_t pixel, int32_t size, const std::string& scratch) {
+    std::vector<uint16_t> pixels((size_t)size * size, pixel);
+    std::string path = scratch + "/icon.png";
+    std::vector<uint8_t> bytes;
+    if (!WritePng16(path.c_str(), pixels.data(), size, size)) return bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
+    fclose(f);
+    unlink(path.c_str());
+    return bytes;
+}
+
+inline std::string descriptorOf(const SuiteSpec& s) {
+    std::string jad = "MIDlet-Name: " + s.name + "\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n";
+    for (size_t i = 0; i < s.midlets.size(); i++) {
+        const MidletLine& m = s.midlets[i];
+        jad += "MIDlet-" + std::to_string(i + 1) + ": " + m.name + ", " + m.icon + ", " + m.className + "\n";
+    }
+    for (const std::string& a : s.attributes) jad += a + "\n";
+    jad += "MicroEdition-Configuration: CLDC-1.1\nMicroEdition-Profile: MIDP-2.0\n";
+    jad += "MIDlet-Jar-Size: " + std::to_string(s.jar.size()) + "\nMIDlet-Jar-URL: suite.jar\n";
+    return jad;
+}
+
+// Installs the suite into the started store; its id, or -1.
+inline int installSuite(const SuiteSpec& s) {
+    std::string jad = descriptorOf(s);
+    QmmsSuiteInfo info;
+    memset(&info, 0, sizeof info);
+    snprintf(info.name, sizeof info.name, "%s", s.name.c_str());
+    snprintf(info.vendor, sizeof info.vendor, "Movane");
+    snprintf(info.version, sizeof info.version, "1.0");
+    snprintf(info.directory, sizeof info.directory, "gfs://java/");
+    std::vector<uint8_t> jar = s.jar.empty() ? std::vector<uint8_t>{'P', 'K', 5, 6} : s.jar;
+    info.jarSize = (uint32_t)jar.size();
+    info.midletCount = (uint32_t)s.midlets.size();
+    qmms_lockStore();
+    int id = -1;
+    bool ok = qmms_addSuite(&info, &id) == 0;
+    char jarName[64] = "";
+    if (ok) {
+        snprintf(jarName, sizeof jarName, "gfs://java/%d.jar", id);
+        ok = qmfs_replaceFile(jarName, jar.data(), (int)jar.size()) == 0;
+    }
+    // entry 0 the manifest, 1 the descriptor, 2 the suite's icon, then the others
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+    entries.push_back({"META-INF/MANIFEST.MF", {}});
+    entries.push_back({"__JAD__", std::vector<uint8_t>(jad.begin(), jad.end())});
+    std::string suiteIcon;
+    for (const std::string& a : s.attributes)
+        if (a.rfind("MIDlet-Icon: ", 0) == 0) suiteIcon = a.substr(13);
+    if (!suiteIcon.empty() && s.icons.count(suiteIcon)) entries.push_back({suiteIcon, s.icons.at(suiteIcon)});
+    for (const auto& icon : s.icons)
+        if (icon.first != suiteIcon) entries.push_back(icon);
+    std::vector<uint32_t> sizes;
+    for (const auto& e : entries) sizes.push_back((uint32_t)e.second.size());
+    if (ok) ok = qmms_createRawFile(id, (int)entries.size(), sizes.data()) == 0;
+    for (size_t i = 0; ok && i < entries.size(); i++)
+        ok = qmms_writeRawEntry((int)i, entries[i].first.c_str(), entries[i].second.data(), nullptr, 0) == 0;
+    if (id >= 0) ok = qmms_commitRawFile(ok ? 1 : 0) == 0 && ok;
+    if (ok) ok = qmms_loadPermissionDomain(0, 0) == 0;
+    if (ok) {
+        uint32_t states[QMMS_MAX_PERMISSIONS] = {0};
+        int count = qmms_getPermissionCount();
+        ok = count >= 0 && count <= QMMS_MAX_PERMISSIONS && qmms_getDefaultPermissionStates(states) == 0 &&
+             qmms_loadSecurity(id) == 0 && qmms_setSecurityHeader(0, (uint32_t)count) == 0 &&
+             qmms_setSecurityStates(states) == 0 && qmms_saveSecurity(1) == 0;
+        qmms_unloadPermissionDomain();
+    }
+    if (ok) {
+        QmmsSuiteData data;
+        memset(&data, 0, sizeof data);
+        snprintf(data.jarLocation, sizeof data.jarLocation, "%s", jarName);
+        data.jadSize = (uint32_t)jad.size();
+        data.jarSize = (uint32_t)jar.size();
+        data.midletCount = info.midletCount;
+        ok = qmms_openSuite(id) == 0 && qmms_setSuiteData(&data) == 0;
+        for (size_t i = 0; ok && i < s.midlets.size(); i++) {
+            QmmsMidletInfo m;
+            memset(&m, 0, sizeof m);
+            snprintf(m.name, sizeof m.name, "%s", s.midlets[i].name.c_str());
+            snprintf(m.icon, sizeof m.icon, "%s", s.midlets[i].icon.c_str());
+            snprintf(m.className, sizeof m.className, "%s", s.midlets[i].className.c_str());
+            ok = qmms_setMidletEntry((int)i, &m) == 0;
+        }
+        ok = qmms_closeSuite(ok ? 1 : 0) == 0 && ok;
+    }
+    qmms_unlockStore();
+    return ok ? id : -1;
+}
+
+// An HTTP server on an ephemeral port of 127.0.0.1: each request is recorded whole;
+// the answer is 200, or held back while hold is set.
+class NoticeServer {
+public:
+    NoticeServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, (sockaddr*)&a, sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, (sockaddr*)&a, &n);
+        port_ = ntohs(a.sin_port);
+        listen(fd_, 8);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~NoticeServer() {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stop_ = true;
+            hold_ = false;
+        }
+        cv_.notify_all();
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    std::string url(const std::string& path = "/notify") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    void hold(bool on) {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            hold_ = on;
+        }
+        cv_.notify_all();
+    }
+    // Waits (deadline) until n requests came in whole.
+    bool waitRequests(size_t n) {
+        std::unique_lock<std::mutex> g(m_);
+        return cv_.wait_for(g, std::chrono::seconds(30), [&] { return requests_.size() >= n; });
+    }
+    std::vector<std::string> requests() {
+        std::lock_guard<std::mutex> g(m_);
+        return requests_;
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string request;
+            char buffer[4096];
+            // the head, then as many body bytes as it announces
+            for (;;) {
+                size_t head = request.find("\r\n\r\n");
+                if (head != std::string::npos) {
+                    size_t at = request.find("Content-Length: ");
+                    size_t length = at == std::string::npos ? 0 : (size_t)atoi(request.c_str() + at + 16);
+                    if (request.size() >= head + 4 + length) break;
+                }
+                ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, (size_t)n);
+            }
+            {
+                std::unique_lock<std::mutex> g(m_);
+                requests_.push_back(request);
+                cv_.notify_all();
+                cv_.wait(g, [&] { return !hold_ || stop_; });
+            }
+            static const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
+            close(c);
+        }
+    }
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool hold_ = false;
+    bool stop_ = false;
+    std::vector<std::string> requests_;
+};
+
+// A port of 127.0.0.1 with nothing listening on it (bound, never listened to).
+class DeadPort {
+public:
+    DeadPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, (sockaddr*)&a, sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, (sockaddr*)&a, &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~DeadPort() { close(fd_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/gone"; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The text of a device file, empty when there is none.
+inline std::string deviceFile(const char* devicePath) {
+    char host[1024];
+    if (FsMapDevicePath(devicePath, host, sizeof host) != 0) return "";
+    std::string text;
+    FILE* f = fopen(host, "rb");
+    if (f == nullptr) return "";
+    int c;
+    while ((c = fgetc(f)) != EOF) text += (char)c;
+    fclose(f);
+    return text;
+}
+
+}  // namespace amstest
