@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <string.h>
 
+#include "platform/atomicword.h"
 #include "platform/vmsections.h"
 #include "vm/services/events.h"
 #include "vm/services/vmreset.h"
@@ -98,7 +99,8 @@ int32_t AmMemUnlockHandle(MemHandle handle) {
 
 static int32_t uiQueue(int32_t which) { return mvK6Event_getUiQueueId(which); }
 static int32_t dialogOr(int32_t dialogWhich, int32_t uiWhich) {
-    return DialogMode == 1 ? mvK6Event_getDialogQueueId(dialogWhich) : uiQueue(uiWhich);
+    // the window thread asks while the VM thread switches it
+    return atomicLoad(&DialogMode) == 1 ? mvK6Event_getDialogQueueId(dialogWhich) : uiQueue(uiWhich);
 }
 
 int32_t AmPostKeyEvent(int32_t action, int32_t keyCode, int32_t argument) {
@@ -235,8 +237,8 @@ int32_t AmPostRepaintRequest(void) { return AmPostRequest(-1, 0, AM_REQUEST_REPA
 // ---------------------------------------------------------------------------------
 // Dialog mode, key map, input hooks
 
-void AmObtainEventQueue(int32_t value) { DialogMode = value; }
-void AmReleaseEventQueue(void) { DialogMode = 0; }
+void AmObtainEventQueue(int32_t value) { atomicStore(&DialogMode, value); }
+void AmReleaseEventQueue(void) { atomicStore(&DialogMode, 0); }
 
 int32_t AmSetKeyMap(const KeyEntry* table, const KeyExtendedList* extended) {
     if (table == nullptr && extended == nullptr) return 0;

@@ -679,7 +679,7 @@ int32_t mvK6Event_initDialogQueues(void) {
     }
     int32_t ids[DIALOG_QUEUE_COUNT];
     int32_t thread = initQueueSet(DialogQueues, 5, DialogPriorities, 3, ids, "Could not create ui event queues.");
-    memcpy(Events.dialogQueueIds, ids, sizeof ids);
+    for (int32_t i = 0; i < DIALOG_QUEUE_COUNT; i++) atomicStore(&Events.dialogQueueIds[i], ids[i]);
     Events.dialogThreadId = thread;
     atomicStore(&Events.dialogQueuesMade, 1);
     return thread;
@@ -689,7 +689,7 @@ int32_t mvK6Event_initDialogQueues(void) {
 // published after the ids.
 int32_t mvK6Event_getDialogQueueId(int32_t which) {
     if (which < 0 || which >= DIALOG_QUEUE_COUNT || !atomicLoad(&Events.dialogQueuesMade)) return -1;
-    return Events.dialogQueueIds[which];
+    return atomicLoad(&Events.dialogQueueIds[which]);
 }
 
 int32_t mvConnEvent_initQueue(void) {
