@@ -539,7 +539,8 @@ int32_t mwe_dispatchKve(const MweEvent* record) {
         case MWE_KIND_LAUNCH:
             runSuite(record);
             mwe_postSimpleEvent(2, MWE_KIND_RUN_ENDED);
-            return 2;
+            // the test client's next test needs this thread too
+            return testClientState() != 0 ? 0 : 2;
         case MWE_KIND_INSTALL_CHECKED: {
             // the install writes through the store, which allocates from the arena
             if (checkMemory() < 0) return 0;
