@@ -216,16 +216,17 @@ void ParseCommandLine(const wchar_t* commandLine) {
         hostGlue.init();
         EnableWindow(mainWindow, 1);
         ShowMainWindowFullScreen();
+        // the list and the key map are settled before the cycle starts: from then on its
+        // threads install, run and remove suites
+        BuildSuiteList();
+        ResetKeyStateDefault();
         if (hostGlue.startVmByPath(url.c_str()) != 0) {
-            // refused (there is no test client): nothing would ever end the program
-            fprintf(stderr, "Movane_VM: -tckauto %s: the test run could not be started (no test client)\n",
-                    url.c_str());
+            // refused (the reason is told already): nothing would ever end the program
+            fprintf(stderr, "Movane_VM: -tckauto: the test run could not be started\n");
             ShowWindow(mainWindow, SW_HIDE);
             PostQuitMessage(MWE_EXIT_NOT_STARTED);
             return;
         }
-        BuildSuiteList();
-        ResetKeyStateDefault();
     } else if (option == L"-R" && items.size() >= 2) {
         std::vector<std::wstring> parts;
         SplitString(items[1], L"_", &parts);

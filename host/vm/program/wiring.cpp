@@ -19,6 +19,7 @@
 #include "host/vm/permissions.h"
 #include "host/vm/pushregistry.h"
 #include "host/vm/rmsfiles.h"
+#include "host/vm/tckota.h"
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "media/bindings.h"
@@ -206,6 +207,11 @@ void MovaneVmWire(void) {
     shell.displayInit = ScreenDisplayInit;
     shell.displayOpen = ScreenDisplayOpen;
     shell.displayClose = ScreenDisplayClose;
+    shell.testClientStart = TckOtaStart;
+    shell.testClientTransaction = TckOtaHttpTransaction;
+    shell.testClientFetch = TckOtaFetchStep;
+    shell.testClientOnEvent = TckOtaOnEvent;
+    shell.testClientState = TckOtaState;
     mwe_setShell(&shell);
 
     HostGlue glue = hostGlueDefaults;

@@ -179,7 +179,7 @@ TEST_F(Shell, CommandLineForms) {
          "keymap(default) init files(/home/u/My Games/caf\xc3\xa9.jad,/x y/b.jar,0)", ""},
         {L"-launch \"a \"\"q\"\".jad\" b.jar 2", "keymap(default) init files(a \"q\".jad,b.jar,2)", ""},
         {L"-tckauto", "", ""},
-        {L"-tckauto http://host/x", "init path(http://host/x) keymap(default)", ""},
+        {L"-tckauto http://host/x", "init keymap(default) path(http://host/x)", ""},
         {L"", "", ""},
     };
     for (const Case& c : cases) {
@@ -203,7 +203,7 @@ TEST_F(Shell, CommandLineForms) {
     }
 }
 
-// "-tckauto" whose start is refused (no test client) ends the program with the status of
+// "-tckauto" whose start is refused (its URL, say) ends the program with the status of
 // a start that could not be made, instead of leaving it waiting for ever.
 TEST_F(Shell, RefusedTestRunEndsTheProgram) {
     struct Case {
@@ -232,9 +232,11 @@ TEST_F(Shell, RefusedTestRunEndsTheProgram) {
             }
         }
         EXPECT_EQ(quit, c.quitStatus) << c.name;
-        ASSERT_GE(glueLog.size(), 2u) << c.name;
+        // the key map is settled before the cycle starts
+        ASSERT_GE(glueLog.size(), 3u) << c.name;
         EXPECT_EQ(glueLog.front(), "init") << c.name;
-        EXPECT_EQ(glueLog[1], "path(http://host/x)") << c.name;
+        EXPECT_EQ(glueLog[1], "keymap(default)") << c.name;
+        EXPECT_EQ(glueLog[2], "path(http://host/x)") << c.name;
         EXPECT_EQ(IsWindowVisible(GetMainWindow()) != 0, c.quitStatus < 0) << c.name;
     }
 }

@@ -1,0 +1,146 @@
+// Movane_VM -tckauto against a test server of our own: the suites it serves are
+// installed, run and removed one after another until it has no more; and the cases the
+// cycle must refuse, each reported, with no suite left in the store and no hang.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tck_run.h"
+
+namespace {
+
+using namespace tcktest;
+
+std::string describe(const VmRun& r) {
+    return "exit " + std::to_string(r.result.status) + (r.result.timedOut ? " (killed at the deadline)" : "") +
+           "\n--- standard output\n" + r.result.out + "--- standard error\n" + r.result.err;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+// Three suites in order, each installed, run and removed; their results reach the
+// server; the program ends when the server has no more. The server asks for Basic
+// authentication and is busy at first; one JAR comes chunked and one by a URL relative
+// to the descriptor's.
+TEST(TckCycle, ThreeSuitesInOrder) {
+    std::vector<TckTest> tests = threeSuites();
+    tests[1].chunked = true;
+    tests[2].relativeUrl = true;
+    TckServer server(tests);
+    ASSERT_TRUE(server.ok());
+    server.requireCredentials("tester", "s3cret");
+    server.busyFirst(2);
+    VmRun run;
+    run.setHeap(true);
+    // under the race detector the run is many times slower
+    run.run(server.nextTestUrl("tester:s3cret@"), getenv("MOVANE_TCK_DRD") != nullptr ? 540000 : 120000);
+    ASSERT_FALSE(run.result.timedOut) << describe(run);
+    EXPECT_EQ(0, run.result.status) << describe(run);
+    EXPECT_EQ("case1 passed\ncase1 posted 200\ncase2 passed\ncase2 posted 200\ncase3 passed\ncase3 posted 200\n",
+              run.result.out)
+        << describe(run);
+    std::vector<std::string> want = {"case1 passed", "case2 passed", "case3 passed"};
+    EXPECT_EQ(want, server.results());
+    EXPECT_NE(std::string::npos, run.result.err.find("the test server has no more tests (3 run)")) << describe(run);
+    std::vector<std::string> lines = server.requestLines();
+    // two busy answers, three descriptors, the empty answer; each JAR once
+    EXPECT_EQ(6, std::count(lines.begin(), lines.end(), "GET /test/getNextApp.jad")) << describe(run);
+    for (const char* jar : {"GET /jars/0.jar", "GET /jars/1.jar", "GET /test/jars/2.jar"})
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), jar)) << jar;
+    // every request but the results' carries the credentials
+    EXPECT_EQ(count(server.requestsText(), "Authorization: Basic dGVzdGVyOnMzY3JldA=="), lines.size() - 3)
+        << server.requestsText();
+    EXPECT_EQ(std::vector<std::string>(), run.storedJars());
+    run.keep = HasFailure();
+}
+
+// Replaces a descriptor line that starts with key (or adds it).
+std::string withLine(const std::string& jad, const std::string& key, const std::string& line) {
+    std::string out;
+    for (size_t at = 0; at < jad.size();) {
+        size_t eol = jad.find('\n', at);
+        std::string l = jad.substr(at, eol - at);
+        at = eol == std::string::npos ? jad.size() : eol + 1;
+        if (l.compare(0, key.size(), key) != 0) out += l + "\n";
+    }
+    return line.empty() ? out : out + line + "\n";
+}
+
+// What the cycle refuses: each told on standard error, the program ending with status
+// 3 in good time, nothing left in the store, the suites before it run and reported.
+TEST(TckCycle, Refusals) {
+    typedef std::vector<TckTest> Tests;
+    struct Case {
+        const char* name;
+        void (*tests)(Tests& t);                              // the suites served
+        void (*server)(TckServer& s, std::string& userInfo);  // the server and the URL's user part
+        const char* told;
+        size_t resultsPosted;
+        long nextTestRequests;  // the credentials are asked for twice, then given up
+    } cases[] = {
+        {"a descriptor the store refuses", [](Tests& t) { t[1].jad = withLine(t[1].jad, "MIDlet-Version:", ""); },
+         nullptr, "the test's descriptor was refused (status 906)", 1, 2},
+        {"a JAR longer than its descriptor says", [](Tests& t) { t[0].extraJarBytes = 10; }, nullptr,
+         "is larger than its descriptor says", 0, 1},
+        {"a chunked JAR longer than its descriptor says",
+         [](Tests& t) {
+             t[0].chunked = true;
+             t[0].extraJarBytes = 10;
+         },
+         nullptr, "is larger than its descriptor says", 0, 1},
+        {"a JAR shorter than its descriptor says",
+         [](Tests& t) {
+             t[0].jad =
+                 withLine(t[0].jad, "MIDlet-Jar-Size:", "MIDlet-Jar-Size: " + std::to_string(t[0].jar.size() + 10));
+         },
+         nullptr, "was not installed (status 904)", 0, 1},
+        {"a server that stalls", [](Tests& t) { t[2].stallJar = true; }, nullptr, "could not be fetched", 2, 3},
+        {"wrong credentials", nullptr,
+         [](TckServer& s, std::string& user) {
+             s.requireCredentials("tester", "s3cret");
+             user = "tester:wrong@";
+         },
+         "could not be fetched (401)", 0, 3},
+        {"no credentials", nullptr, [](TckServer& s, std::string&) { s.requireCredentials("tester", "s3cret"); },
+         "could not be fetched (401)", 0, 3},
+        {"a server that goes away mid-cycle", nullptr, [](TckServer& s, std::string&) { s.goAwayAfter(1); },
+         "could not be fetched", 1, 2},
+    };
+    for (const Case& c : cases) {
+        Tests tests = threeSuites();
+        if (c.tests != nullptr) c.tests(tests);
+        TckServer server(tests);
+        ASSERT_TRUE(server.ok());
+        std::string userInfo;
+        if (c.server != nullptr) c.server(server, userInfo);
+        VmRun run;
+        run.setHeap(true);
+        run.run(server.nextTestUrl(userInfo), 60000);
+        ASSERT_FALSE(run.result.timedOut) << c.name << "\n" << describe(run);
+        EXPECT_EQ(3, run.result.status) << c.name << "\n" << describe(run);
+        EXPECT_NE(std::string::npos, run.result.err.find(c.told)) << c.name << "\n" << describe(run);
+        EXPECT_EQ(c.resultsPosted, server.results().size()) << c.name << "\n" << describe(run);
+        std::vector<std::string> lines = server.requestLines();
+        EXPECT_EQ(c.nextTestRequests, std::count(lines.begin(), lines.end(), "GET /test/getNextApp.jad")) << c.name;
+        EXPECT_EQ(std::vector<std::string>(), run.storedJars()) << c.name;
+        run.keep = HasFailure();
+    }
+}
+
+}  // namespace
