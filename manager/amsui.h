@@ -25,6 +25,9 @@ uint32_t AmsListImageMask(void);
 
 // A stylus press on a list: true when it was the tap-and-hold that opened the menu.
 bool AmsListTapAndHold(HWND list, int32_t which, int32_t x, int32_t y);
+// The list's pop-up menu at a screen point: "Launch", and for the suite list "Delete",
+// "Permissions" and "Info"; the row under the point becomes the chosen one.
+void AmsListContextMenu(HWND list, int32_t which, int32_t screenX, int32_t screenY);
 
 // The menu bar of menu id (201 suites, 202 MIDlets; 0 removes it). A request for the
 // id already shown does nothing.

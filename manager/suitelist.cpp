@@ -7,6 +7,7 @@
 #include "manager/ams.h"
 #include "manager/amsui.h"
 #include "platform/listview.h"
+#include "platform/menu.h"
 #include "storage/qmms_ams.h"
 
 namespace {
@@ -50,6 +51,20 @@ LRESULT listCtrlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (AmsListTapAndHold(hwnd, which, (int32_t)(int16_t)(lParam & 0xFFFF), (int32_t)(int16_t)(lParam >> 16)))
                 return 0;
             break;
+        case WM_CONTEXTMENU: {
+            // the right mouse button at its point; the menu key at the chosen row
+            int32_t x = (int32_t)(int16_t)(lParam & 0xFFFF), y = (int32_t)(int16_t)((lParam >> 16) & 0xFFFF);
+            if (lParam == -1) {
+                RECT window, row = {0, 0, 0, 0};
+                GetWindowRect(hwnd, &window);
+                LRESULT selected = SendMessageW(hwnd, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+                if (selected >= 0) SendMessageW(hwnd, LVM_GETITEMRECT, (WPARAM)selected, (LPARAM)&row);
+                x = window.left + row.left + 8;
+                y = window.top + row.bottom - 2;
+            }
+            AmsListContextMenu(hwnd, which, x, y);
+            return 0;
+        }
         case WM_DESTROY:
             AmsImageListDestroy(&screen.images[which]);
             break;

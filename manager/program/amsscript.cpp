@@ -14,6 +14,7 @@
 #include "host/common/pngwrite.h"
 #include "manager/ams.h"
 #include "platform/display.h"
+#include "platform/menubar.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void paintAll(HWND hwnd) {
 void writeFrame(const std::string& name) {
     if (framesDir.empty()) return;
     paintAll(ams.mainWindow);
+    paintAll(MenuBarFind(ams.mainWindow));
     int32_t w = 0, h = 0;
     WindowGetScreenSize(&w, &h);
     std::vector<uint16_t> pixels((size_t)w * h);

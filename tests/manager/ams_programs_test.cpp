@@ -199,7 +199,7 @@ TEST_F(AmsPrograms, AnEmptyStoreShowsItsPlaceholderWithTheItemsGrey) {
     storeDone();
     ASSERT_EQ(runManager("wait list\nprint rows\nprint menu\nframe empty\nexit\n"), 0) << readText(err());
     EXPECT_EQ(told(out()),
-              "row No applications installed\nmenu 101 1\nmenu 103 0\nmenu 114 0\nmenu 106 0\nmenu 107 0\n"
+              "row No applications installed\nmenu 101 0\nmenu 103 0\nmenu 114 0\nmenu 106 0\nmenu 107 0\n"
               "menu 109 1\nmenu 108 1\nmenu 110 1\n");
     EXPECT_FALSE(vmLeft_) << "the exit ends the VM program it started";
 }
