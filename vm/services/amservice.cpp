@@ -47,6 +47,7 @@ int32_t AmVmSuspend(int32_t vmId) { return mvVmSuspendCommand(vmId); }
 int32_t AmVmResume(int32_t vmId) { return mvVmResumeCommand(vmId); }
 int32_t AmVmStop(int32_t vmId) { return mvVmStopCommand(vmId); }
 int32_t AmVmPause(int32_t vmId) { return mvVmPauseCommand(vmId); }
+int32_t AmVmDestroy(int32_t vmId) { return mvVmDestroyCommand(vmId); }
 
 // ---------------------------------------------------------------------------------
 // Memory

@@ -16,6 +16,7 @@ int32_t AmVmSuspend(int32_t vmId);
 int32_t AmVmResume(int32_t vmId);
 int32_t AmVmStop(int32_t vmId);
 int32_t AmVmPause(int32_t vmId);
+int32_t AmVmDestroy(int32_t vmId);
 
 // Serialised among all callers of the service interface, whatever their thread.
 void* AmMemAllocPointer(int32_t size);

@@ -293,6 +293,18 @@ int32_t mvVmPauseCommand(int32_t vmId) {
     return pauseProcess();
 }
 
+int32_t mvVmDestroyCommand(int32_t vmId) {
+    if (!acceptsCommand(vmId)) return -2;
+    // a suspended VM goes on first: the MIDlet is destroyed from wherever it stands
+    if (get(&VmState.vmSuspended) == 1) {
+        mvK6Event_postProcessEvent(MV_PROCESS_RESUME, 0);
+        set(&VmState.vmSuspended, 0);
+    }
+    set(&VmState.appPaused, 0);
+    mvK6Event_postProcessEvent(MV_PROCESS_VM_EVENT, MV_VM_EVENT_DESTROY);
+    return 0;
+}
+
 int32_t mvVmStopCommand(int32_t vmId) {
     if (!acceptsCommand(vmId)) return -2;
     set(&VmState.vmRunning, 0);

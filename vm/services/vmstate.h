@@ -33,6 +33,8 @@ enum {
 
 // Process event types.
 enum { MV_PROCESS_PAUSE = 11, MV_PROCESS_RESUME = 12, MV_PROCESS_SUSPEND = 13, MV_PROCESS_VM_EVENT = 100 };
+// The parameter of the VM event that destroys the MIDlet and ends the run.
+enum { MV_VM_EVENT_DESTROY = 104 };
 
 // A record of the VM callback table; each function gets the address of its table entry
 // (a word holding the record's address).
@@ -72,6 +74,9 @@ int32_t mvVmSuspendCommand(int32_t vmId);
 int32_t mvVmResumeCommand(int32_t vmId);
 int32_t mvVmPauseCommand(int32_t vmId);
 int32_t mvVmStopCommand(int32_t vmId);
+// The stop's first step: the MIDlet is destroyed (destroyApp) and the run ends; 0
+// accepted, -2 refused as the other commands.
+int32_t mvVmDestroyCommand(int32_t vmId);
 
 // VM side: 0 done, -1 not possible in this state. Stop and abort end the run with
 // status 1 and -11 and do not return while kvm_main runs.

@@ -27,7 +27,7 @@
 
 MweControl MweControlState;
 
-static const MweVmCommands ServiceCommands = {AmVmSuspend, AmVmResume, AmVmStop, AmVmPause};
+static const MweVmCommands ServiceCommands = {AmVmSuspend, AmVmResume, AmVmStop, AmVmPause, AmVmDestroy};
 static MweVmCommands Commands = ServiceCommands;
 
 void mwe_setVmCommands(const MweVmCommands* commands) { Commands = commands != nullptr ? *commands : ServiceCommands; }
@@ -68,7 +68,8 @@ static void disarm(int32_t timerId) {
 static void destroyStep() {
     MweControlState.state = MWE_DESTROYING;
     arm(MWE_TIMER_DESTROY, MWE_DESTROY_WATCHDOG_MS);
-    Commands.suspend(1);
+    // destroyApp runs and the run ends; a MIDlet that does not return is the watchdog's
+    Commands.destroy(1);
 }
 
 // The stop of a run that does not end by itself. The VM thread may wait in the event

@@ -73,6 +73,7 @@ struct MweVmCommands {
     int32_t (*resume)(int32_t vmId);
     int32_t (*stop)(int32_t vmId);
     int32_t (*pause)(int32_t vmId);
+    int32_t (*destroy)(int32_t vmId);
 };
 void mwe_setVmCommands(const MweVmCommands* commands);
 

@@ -114,6 +114,11 @@ public class Display {
     private Display(MIDlet midlet) {
         this.midlet = midlet;
         DisplayPresence.created();
+        DisplayPresence.installHide(new Runnable() {
+            public void run() {
+                setHidden(true);
+            }
+        });
         SoftKeyBar.install(new DialogBar());
         nativeInitializeDisplay();
         nativeNeedUpdateListInit();

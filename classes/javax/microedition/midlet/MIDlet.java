@@ -1,6 +1,7 @@
 package javax.microedition.midlet;
 
 import com.movane.micro.event.ProcessEventThread;
+import com.movane.micro.lcdui.DisplayPresence;
 
 /**
  * The MIDlet life cycle. The static main is the run's entry: it starts the process event
@@ -112,7 +113,8 @@ public abstract class MIDlet {
         if (_state == STATE_ACTIVE) {
             _state = STATE_PAUSED;
             nativeNotifyAppSuspended(false, false);
-            nativePostHideNotify();
+            // the VM may be suspended right after: the hide cannot wait for its event
+            DisplayPresence.hideNow();
         }
     }
 

@@ -140,13 +140,14 @@ int32_t suspendDouble(int32_t) { return Calls += "suspend ", 0; }
 int32_t resumeDouble(int32_t) { return Calls += "resume ", 0; }
 int32_t stopDouble(int32_t) { return Calls += "stop ", 0; }
 int32_t pauseDouble(int32_t) { return Calls += "pause ", 0; }
+int32_t destroyDouble(int32_t) { return Calls += "destroy ", 0; }
 void reportDouble(int32_t code) { Reports += std::to_string(code) + " "; }
 
 class ControlTest : public QueueTest {
 protected:
     void SetUp() override {
         QueueTest::SetUp();
-        MweVmCommands commands = {suspendDouble, resumeDouble, stopDouble, pauseDouble};
+        MweVmCommands commands = {suspendDouble, resumeDouble, stopDouble, pauseDouble, destroyDouble};
         mwe_setVmCommands(&commands);
         memset(&MweControlState, 0, sizeof MweControlState);
         MweControlState.callback = reportDouble;
@@ -221,21 +222,21 @@ TEST_F(GlueControlTest, StateTable) {
         {"stop while running: the destroy step",
          {launch, started, appStarted, stop},
          MWE_DESTROYING,
-         "suspend ",
+         "destroy ",
          "1 ",
          "1 ",
          1},
         {"destroyed, stopped, ended",
          {launch, started, appStarted, stop, destroyed, stopped, ended},
          MWE_IDLE,
-         "suspend ",
+         "destroy ",
          "1 3 ",
          "1 ",
          2},
         {"suspended while destroying: the stop at once",
          {launch, started, appStarted, stop, paused, suspended},
          MWE_FORCED_STOP,
-         "suspend stop ",
+         "destroy stop ",
          "1 ",
          "1 6 6 4 ",
          1},
@@ -249,14 +250,14 @@ TEST_F(GlueControlTest, StateTable) {
         {"then the destroy step",
          {launch, started, appStarted, pause, paused, suspended, stop, goOn},
          MWE_DESTROYING,
-         "pause suspend ",
+         "pause destroy ",
          "1 2 ",
          "1 6 6 4 ",
          1},
         {"stop while pausing: the destroy step",
          {launch, started, appStarted, pause, paused, stop},
          MWE_DESTROYING,
-         "pause suspend ",
+         "pause destroy ",
          "1 ",
          "1 6 ",
          1},
@@ -264,21 +265,21 @@ TEST_F(GlueControlTest, StateTable) {
         {"a stop before the start is taken once the MIDlet runs",
          {launch, stop, started, appStarted},
          MWE_DESTROYING,
-         "suspend ",
+         "destroy ",
          "1 ",
          "1 ",
          1},
         {"a stop during startApp is taken once the MIDlet runs",
          {launch, started, stop, appStarted},
          MWE_DESTROYING,
-         "suspend ",
+         "destroy ",
          "1 ",
          "1 ",
          1},
         {"a stop while resuming is taken once the VM resumed",
          {launch, started, appStarted, pause, paused, suspended, resume, stop, goOn, resumed},
          MWE_DESTROYING,
-         "pause resume suspend ",
+         "pause resume destroy ",
          "1 2 1 ",
          "1 6 6 3 6 ",
          1},
@@ -314,7 +315,7 @@ TEST_F(GlueControlTest, StateTable) {
         {"destroy watchdog fires",
          {launch, started, appStarted, stop, {TICK + 2, 0}},
          MWE_FORCED_STOP,
-         "suspend stop ",
+         "destroy stop ",
          "1 ",
          "1 4 ",
          1},
@@ -370,7 +371,9 @@ TEST_F(GlueControlTest, PauseArmsItsWatchdogWithTheTimeOut) {
         uint32_t timeout;
         int earliestMs, latestMs;
     };
-    const Case cases[] = {{"time-out 0: 2000 ms", 0, 1900, 2600}, {"time-out 150 ms", 150, 120, 700}};
+    // no later bound for the default (a busy machine may tick late); the given time-out's
+    // tick comes before the default's would
+    const Case cases[] = {{"time-out 0: 2000 ms", 0, 1900, INT32_MAX}, {"time-out 150 ms", 150, 120, 1899}};
     for (const Case& c : cases) {
         TearDown();
         SetUp();

@@ -179,7 +179,8 @@ TEST_F(GlueStart, StartWhileAMidletRuns) {
     std::string log = window_.log();
     size_t firstEnd = log.find("stop");
     ASSERT_NE(std::string::npos, firstEnd);
-    EXPECT_EQ("paint start", sortedWords(log.substr(0, firstEnd - 1))) << log;
+    // the stop destroyed the first MIDlet before its run ended
+    EXPECT_EQ("destroyed paint start", sortedWords(log.substr(0, firstEnd - 1))) << log;
     EXPECT_EQ("destroyed paint start stop", sortedWords(log.substr(firstEnd + 5))) << log;
     EXPECT_EQ("Sleeper started\nHello constructed\nHello startApp\nHello thread\n", output);
 }

@@ -6,7 +6,7 @@ import javax.microedition.midlet.MIDlet;
  * Answers the process events: 11 pauses the MIDlet and, with parameter 1 (a pause the
  * host asked for), then suspends the VM; 13 suspends the VM (after the MIDlet was paused
  * by event 100 with 7), 12 resumes the VM, 100 with 100 resumes the MIDlet and 100 with
- * 103 pauses it.
+ * 103 pauses it; 100 with 104 (the host's stop) destroys it and ends the run.
  *
  * A host's pause ends in a VM suspend because only a suspended VM can be resumed by the
  * host: a MIDlet that was merely paused would never be started again. When a suspend
@@ -28,6 +28,7 @@ public class ProcessEventHandler {
     static final int VM_EVENT_SUSPEND = 7;
     static final int VM_EVENT_RESUME = 100;
     static final int VM_EVENT_PAUSE = 103;
+    static final int VM_EVENT_DESTROY = 104;
 
     private static Runnable[] suspendHooks = new Runnable[0];
 
@@ -71,6 +72,14 @@ public class ProcessEventHandler {
             nativeExecuteVmResume();
             break;
         case VM_EVENT:
+            if (parameter == VM_EVENT_DESTROY) {
+                // destroyApp has the time the host's watchdog gives it
+                if (midlet != null) {
+                    midlet.destroyAppWrap(true);
+                }
+                nativeExecuteVmStop();
+                break;
+            }
             if (midlet == null) {
                 break;
             }

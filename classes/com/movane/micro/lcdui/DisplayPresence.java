@@ -6,6 +6,10 @@ package com.movane.micro.lcdui;
  */
 public final class DisplayPresence {
     private static volatile boolean created;
+    private static Runnable hide;
+    private static final Object HIDE = new Object();
+    private static volatile boolean menuOpen;
+    private static final Object MENU = new Object();
 
     private DisplayPresence() {
     }
@@ -16,5 +20,46 @@ public final class DisplayPresence {
 
     public static boolean isCreated() {
         return created;
+    }
+
+    /** The display's command menu opened (true) or closed. */
+    public static void menuShown(boolean open) {
+        synchronized (MENU) {
+            menuOpen = open;
+        }
+    }
+
+    /** Held by a flush from its look at the menu to its end: the menu opens before or after it. */
+    public static Object menuLock() {
+        return MENU;
+    }
+
+    /**
+     * Whether the command menu covers the screen: a game canvas's flushes keep off it
+     * until it closes, as they keep off a system dialog.
+     */
+    public static boolean isMenuShown() {
+        return menuOpen;
+    }
+
+    /** How the display hides its current displayable at once (hideNotify included). */
+    public static void installHide(Runnable r) {
+        synchronized (HIDE) {
+            hide = r;
+        }
+    }
+
+    /**
+     * Hides the current displayable now, on the caller's thread: a pause that the VM's
+     * suspension follows leaves the display's own thread no time to do it.
+     */
+    public static void hideNow() {
+        Runnable r;
+        synchronized (HIDE) {
+            r = hide;
+        }
+        if (r != null) {
+            r.run();
+        }
     }
 }
