@@ -105,6 +105,13 @@ public class Display {
     private int dirtyY2;
 
     private final Vector serialCalls = new Vector();
+    /**
+     * A pass over the serial calls is asked for (its event waits, or it runs); deferred:
+     * the next pass waits behind the repaint event, so that keys and the pointer, which
+     * come before repaints, go before it (a call that posts itself again starves no input).
+     */
+    private boolean serialPassDue;
+    private boolean serialDeferred;
     private Graphics screen;
 
     /** Timeouts and ticks; the serial of the alert last shown. */
@@ -200,10 +207,16 @@ public class Display {
         if (r == null) {
             throw new NullPointerException();
         }
+        boolean post;
         synchronized (serialCalls) {
             serialCalls.addElement(r);
+            // one pass at a time is asked for: what comes while it waits or runs joins it
+            post = !serialPassDue;
+            serialPassDue = true;
         }
-        UiEventHandler.nativePostMIDPEvent(UiEventHandler.SERIAL_CALLS, 0, 0, 0, 0);
+        if (post) {
+            UiEventHandler.nativePostMIDPEvent(UiEventHandler.SERIAL_CALLS, 0, 0, 0, 0);
+        }
     }
 
     public Displayable getCurrent() {
@@ -489,6 +502,14 @@ public class Display {
             break;
         case EVENT_REPAINT:
             paintPending();
+            boolean deferred;
+            synchronized (serialCalls) {
+                deferred = serialDeferred;
+                serialDeferred = false;
+            }
+            if (deferred) {
+                runSerialCalls();
+            }
             break;
         case EVENT_SET_CURRENT:
             switchCurrent();
@@ -902,12 +923,15 @@ public class Display {
     private void runSerialCalls() {
         // what was asked before now runs after the repaints asked before it
         paintPending();
-        int n = serialCalls.size();
+        int n;
+        synchronized (serialCalls) {
+            n = serialCalls.size();
+        }
         for (int i = 0; i < n; i++) {
             Runnable r;
             synchronized (serialCalls) {
                 if (serialCalls.isEmpty()) {
-                    return;
+                    break;
                 }
                 r = (Runnable) serialCalls.elementAt(0);
                 serialCalls.removeElementAt(0);
@@ -920,6 +944,15 @@ public class Display {
                 }
             }
         }
+        synchronized (serialCalls) {
+            if (serialCalls.isEmpty()) {
+                serialPassDue = false;
+            } else {
+                // asked while this pass ran: after the input and repaints waiting now
+                serialDeferred = true;
+                UiEventHandler.nativePostRepaintEvent(true);
+            }
+        }
     }
 
     /** Paints what is waiting, on the caller's thread. */
@@ -927,8 +960,12 @@ public class Display {
         synchronized (calloutLock) {
             Displayable d = shown;
             // the waiting event is dropped before the region is taken: a repaint asked
-            // after the taking posts a new one
-            UiEventHandler.nativePostRepaintEvent(false);
+            // after the taking posts a new one; one that carries deferred serial calls stays
+            synchronized (serialCalls) {
+                if (!serialDeferred) {
+                    UiEventHandler.nativePostRepaintEvent(false);
+                }
+            }
             int x1, y1, x2, y2;
             synchronized (this) {
                 x1 = Math.max(dirtyX1, 0);
