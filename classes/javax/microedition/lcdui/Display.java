@@ -545,6 +545,7 @@ public class Display {
                 menu.hide();
                 menu = null;
                 menuCommands = null;
+                DisplayPresence.menuShown(false);
             }
             if (old instanceof Canvas && ((Canvas) old).header != null) {
                 ((Canvas) old).header.hide();
@@ -876,6 +877,7 @@ public class Display {
         m.setSize(screenWidth, screenHeight - barHeight(d));
         menu = m;
         menuCommands = cmds;
+        DisplayPresence.menuShown(true);
         m.show(KivComponent.getGraphics());
         m.setState(KivComponent.ACTIVE);
         m.setFocusedIndex(0);
@@ -890,6 +892,7 @@ public class Display {
         }
         menu = null;
         menuCommands = null;
+        DisplayPresence.menuShown(false);
         m.hide();
         updateSoftKeys();
         repaintAll();

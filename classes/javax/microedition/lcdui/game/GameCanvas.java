@@ -1,5 +1,6 @@
 package javax.microedition.lcdui.game;
 
+import com.movane.micro.lcdui.DisplayPresence;
 import com.movane.micro.lcdui.GameCanvasAccess;
 
 import javax.microedition.lcdui.Canvas;
@@ -86,8 +87,12 @@ public abstract class GameCanvas extends Canvas {
     }
 
     private void flush(int x, int y, int width, int height) {
-        // a canvas that is not on the screen keeps the screen as it is
-        nativeFlushGraphics(x, y, width, height, m_GfxContextID, getOffScreenID(buffer), !isShown(), false);
+        // a canvas that is not on the screen, or under the command menu, keeps the screen
+        // as it is (closing the menu paints the buffer again)
+        synchronized (DisplayPresence.menuLock()) {
+            boolean skip = !isShown() || DisplayPresence.isMenuShown();
+            nativeFlushGraphics(x, y, width, height, m_GfxContextID, getOffScreenID(buffer), skip, false);
+        }
     }
 
     private static native void initializeStaticValues();
