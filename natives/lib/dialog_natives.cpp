@@ -117,7 +117,8 @@ int32_t findAppStateCallback(void) {
 void Java_com_movane_security_UserConfirmDialog_nativeGetDialog() {
     dropReceiver(0);
     StringInstance* s = tryInstantiateString(DialogClassName, (int32_t)strlen(DialogClassName));
-    if (s != nullptr) pushObject(s);
+    if (s == nullptr) throwPendingException();
+    pushObject(s);
 }
 
 void Java_com_movane_security_UserConfirmDialog_obtainEventQueue() {
@@ -294,5 +295,6 @@ void Java_com_movane_display_DisplayManager_nativeGetAccessClassName() {
     const char* name = screen()->accessClassName(index);
     if (name == nullptr) raiseException("java/lang/IllegalArgumentException");
     StringInstance* s = tryInstantiateString(name, (int32_t)strlen(name));
-    if (s != nullptr) pushObject(s);
+    if (s == nullptr) throwPendingException();
+    pushObject(s);
 }

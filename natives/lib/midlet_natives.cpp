@@ -95,7 +95,7 @@ void appPropertyNative(bool emptyIsNull) {
     mvMemory_freePointer(buffer);
     // no memory to read the descriptors is not an absent property
     if (length == -2) raiseException(OutOfMemoryError);
-    if (present && value == nullptr) return;  // the creation's exception is on its way
+    if (present && value == nullptr) throwPendingException();
     pushObject(value);
 }
 

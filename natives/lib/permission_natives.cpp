@@ -44,7 +44,8 @@ int32_t checked(int32_t answer, const char* function) {
 void pushText(const uint16_t* text, int32_t length) {
     if (length > PERMISSION_TEXT_UNITS - 1) length = PERMISSION_TEXT_UNITS - 1;
     StringInstance* s = tryInstantiateStringFromUnicode(text, length);
-    if (s != nullptr) pushObject(s);
+    if (s == nullptr) throwPendingException();
+    pushObject(s);
 }
 
 }  // namespace
@@ -127,12 +128,14 @@ void Java_com_movane_security_DefaultPermission_nativeGetExclusiveChoices() {
         throwPendingException();
     }
     StringInstance* a = tryInstantiateStringFromUnicode(first, firstLength);
+    StringInstance* b = nullptr;
     if (a != nullptr) {
         setObjectArrayElement(out, 0, a);
-        StringInstance* b = tryInstantiateStringFromUnicode(second, secondLength);
+        b = tryInstantiateStringFromUnicode(second, secondLength);
         if (b != nullptr) setObjectArrayElement(out, 1, b);
     }
     unlockObjectMemory(out);
+    if (b == nullptr) throwPendingException();
 }
 
 void Java_com_movane_security_DefaultPermission_nativeSetExclusiveChoice() {
@@ -172,7 +175,8 @@ void Java_com_movane_security_PermissionFactory_nativeGetPermissionName() {
 
 void Java_com_movane_security_SecurityManager_nativeGetManager() {
     StringInstance* s = tryInstantiateString(ManagerClassName, (int32_t)strlen(ManagerClassName));
-    if (s != nullptr) pushObject(s);
+    if (s == nullptr) throwPendingException();
+    pushObject(s);
 }
 
 void Java_com_movane_security_midp20_SecurityManagerImpl_nativeGetAppProperty() { appPropertyNative(false); }

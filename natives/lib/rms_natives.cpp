@@ -192,7 +192,7 @@ void Java_com_movane_rms_IndexedRecordStoreManager_nativeGetFileNameBySuite() {
     }
     mvMemory_freePointer(buffer);
     unpinSuite(&suite);
-    if (failed) return;  // the creation's exception is on its way
+    if (failed) throwPendingException();
     pushObject(result);
 }
 

@@ -52,6 +52,7 @@ void Java_com_movane_kiv_KivTextInput_getText() {
     const uint16_t* chars = StrLockChars(text);
     StringInstance* string = tryInstantiateStringFromUnicode(chars, StrGetLength(text));
     StrUnlockChars(text);
+    if (string == nullptr) throwPendingException();
     pushObject((OBJECT)string);
 }
 

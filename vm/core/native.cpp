@@ -79,13 +79,19 @@ ArrayObject* tryNewIntArray(const void* source, int32_t count) {
     return tryNewArray(T_INT, source, count, (size_t)(count > 0 ? count : 0) * 4);
 }
 
+static void setPendingException(const char* className) {
+    if (CurrentThread != nullptr) CurrentThread->pendingException = className;
+}
+
 StringInstance* tryInstantiateString(const char* text, int32_t length) {
     StringInstance* volatile result = nullptr;
     VM_TRY
     result = instantiateStringFromUtf(text, length);
     VM_CATCH(e)
     (void)e;
-    fatalOutOfMemoryError();
+    // the caller raises it: a MIDlet that catches OutOfMemoryError goes on
+    setPendingException(OutOfMemoryError);
+    result = nullptr;
     VM_END_TRY
     return result;
 }
@@ -96,7 +102,8 @@ StringInstance* tryInstantiateStringFromUnicode(const uint16_t* chars, int32_t l
     result = instantiateStringFromUnicode(chars, length);
     VM_CATCH(e)
     (void)e;
-    fatalOutOfMemoryError();
+    setPendingException(OutOfMemoryError);
+    result = nullptr;
     VM_END_TRY
     return result;
 }
@@ -136,10 +143,6 @@ FieldRecord* getStaticFieldAddress(const char* name, const char* signature, Clas
         fatalError(MessageBuffer);
     }
     return f;
-}
-
-static void setPendingException(const char* className) {
-    if (CurrentThread != nullptr) CurrentThread->pendingException = className;
 }
 
 StringInstance* lockStringChars(StringInstance* string) {
