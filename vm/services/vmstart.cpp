@@ -213,7 +213,9 @@ static void traceBanner() {
 
 static int32_t resetForRun() { return mvVm_resetKeepingHostState(MV_SECTIONS_PER_RUN); }
 
-static int32_t roundedLength(int32_t length) { return length + 1 + (4 - (length + 1) % 4); }
+// A string, its terminating zero and the padding to the next four bytes: a length that is
+// a multiple of four takes four bytes more, one of 4n + 3 takes 4n + 4.
+static int32_t roundedLength(int32_t length) { return length + (4 - length % 4); }
 
 int32_t mvVmStartMIDP(int32_t vmId, int32_t heapSize, void* heapAddr, const MKT_MIDP_Application* app,
                       VmEventHandler handler, int32_t vmParamCount, const char* const* vmParams,

@@ -5,9 +5,11 @@
 #include <valgrind/valgrind.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "midlet_fixture.h"
 #include "natives/lib/midlet_natives.h"
@@ -175,6 +177,58 @@ TEST(MidletSuites, StartRecordRefusals) {
     EXPECT_EQ(-1, mvVmStartMIDP(1, 4096, heap.data(), &app, nullptr, 28, params.data(), lengths.data()))
         << "28 VM parameters";
     EXPECT_EQ(0, VmState.vmRunning) << "the refused run is over";
+}
+
+// The strings of the start record lie from the bottom of the heap block in four-byte
+// steps, each with its zero: a length of 4n takes 4n + 4 bytes, 4n + 3 takes 4n + 4 too.
+namespace layout {
+std::vector<const char*> Argv;
+int32_t keepArguments(int argc, char** argv) {
+    Argv.assign(argv, argv + argc);
+    return 0;
+}
+}  // namespace layout
+
+TEST(MidletSuites, StringsOfTheStartRecordInFourByteSteps) {
+    LowBlock jar(suiteJar(manifestWith("MIDlet-1: Hello,,suites.Hello\n")));
+    LowBlock heap(4096);
+    struct Case {
+        const char* name;
+        const char* className;
+        const char* first;   // VM parameter 1
+        const char* second;  // VM parameter 2
+        int32_t firstAt;     // offsets in the heap block
+        int32_t secondAt;
+    };
+    const Case cases[] = {
+        // name, then a table of two words, then the parameters
+        {"7 and 3 characters", "a.Seven", "-ab", "-c", 8 + 8, 8 + 8 + 4},
+        {"8 and 4 characters", "ab.Eight", "-abc", "-c", 12 + 8, 12 + 8 + 8},
+        {"11 and 1 characters", "abc.Eleven1", "-", "-c", 12 + 8, 12 + 8 + 4},
+        {"12 and 5 characters", "abcd.Twelve1", "-abcd", "-c", 16 + 8, 16 + 8 + 8},
+    };
+    VmRunHooks hooks = LoaderRunHooks;
+    hooks.kvmMain = layout::keepArguments;
+    for (const Case& c : cases) {
+        MKT_MIDP_Application app = {};
+        app.jarSize = jar.size();
+        app.jarAddr = jar.data();
+        app.className = c.className;
+        app.classNameLen = (int32_t)strlen(c.className);
+        const char* params[2] = {c.first, c.second};
+        int32_t lengths[2] = {(int32_t)strlen(c.first), (int32_t)strlen(c.second)};
+        layout::Argv.clear();
+        mvVm_setRunHooks(&hooks);
+        mvVmStartMIDP(1, 4096, heap.data(), &app, nullptr, 2, params, lengths);
+        mvVm_setRunHooks(&LoaderRunHooks);
+        // "kvm", "-classpath", the class path, the two parameters, the class name
+        ASSERT_GE(layout::Argv.size(), 5u) << c.name;
+        const char* base = (const char*)heap.data();
+        EXPECT_STREQ(c.first, layout::Argv[3]) << c.name;
+        EXPECT_STREQ(c.second, layout::Argv[4]) << c.name;
+        EXPECT_EQ(c.firstAt, layout::Argv[3] - base) << c.name;
+        EXPECT_EQ(c.secondAt, layout::Argv[4] - base) << c.name;
+    }
 }
 
 TEST(MidletSuites, ClassNameFromTheDescriptor) {
