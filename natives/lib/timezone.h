@@ -35,6 +35,12 @@ extern const uint8_t TimeZoneTimeModes[TIME_ZONE_COUNT];
 // The index of the identifier, or -1.
 int32_t timeZoneIndex(const uint16_t* chars, int32_t length);
 
+struct HostZoneYear;
+// The zone of the table the host's zone is: by its name (null when the host names none)
+// when the table has it, else by its rules over the year sampled; -1 when no zone of the
+// table has the host's offset.
+int32_t hostZoneIndex(const char* name, const HostZoneYear* sampled, int32_t year);
+
 void Java_com_sun_cldc_util_j2me_TimeZoneImpl_native_getCount();
 void Java_com_sun_cldc_util_j2me_TimeZoneImpl_native_getIndex();
 void Java_com_sun_cldc_util_j2me_TimeZoneImpl_native_getID();

@@ -482,6 +482,12 @@ const char* mvOption_getUtf8(const char* key) {
         mvTraceLog_info("mvOption_getUtf8: key can't be empty");
         return "";
     }
+    const char* answer = mvOption_getDeviceUtf8(key);
+    return answer != nullptr ? answer : mvOption_getDefault(key);
+}
+
+const char* mvOption_getDeviceUtf8(const char* key) {
+    if (key == nullptr || key[0] == 0) return nullptr;
     // The key's UCS-2 form and then the answer share the one buffer.
     uint16_t* units = (uint16_t*)OptionBuffer;
     int32_t length = 0;
@@ -490,7 +496,7 @@ const char* mvOption_getUtf8(const char* key) {
     while (p < end && length < OPTION_BUFFER_SIZE / 2) units[length++] = utf2unicode(&p);
     int32_t answerLength = 0;
     const uint16_t* answer = LoaderHooks.MkOptionGetString(units, length, &answerLength);
-    if (answer == nullptr) return mvOption_getDefault(key);
+    if (answer == nullptr) return nullptr;
     uint32_t reached = 0, errors = 0;
     int result = convertUnicodeToBytes(answer, 0, answerLength, (uint8_t*)OptionBuffer, 0, OPTION_BUFFER_SIZE - 1,
                                        &reached, &errors, 0);

@@ -49,6 +49,8 @@ void mvOption_init();
 // The device's value, else the built-in default, else null; valid until the next call.
 const char* mvOption_getUtf8(const char* key);
 const char* mvOption_getDefault(const char* key);
+// The device's own value of the option, null when it has none (no built-in default).
+const char* mvOption_getDeviceUtf8(const char* key);
 
 // The record the runner hands to kvm_main, eight words: every address in it (the class
 // name, the argument vector and its strings, the JAR, the heap block) lies in the low

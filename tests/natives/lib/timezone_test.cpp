@@ -1,6 +1,8 @@
 // The built-in time-zone table and the natives that read it.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "nativecall.h"
@@ -161,11 +163,18 @@ TEST(TimeZoneNatives, IdsCountAndDefault) {
         }
         StringInstance* id = instantiateStringFromUtf("UTC", 3);
         EXPECT_EQ(NativeCall().arg(id).call(Java_com_sun_cldc_util_j2me_TimeZoneImpl_native_getIndex), 1);
-        // the option's built-in default
+        // the host's zone (the device has no setting of its own here)
+        const char* saved = getenv("TZ");
+        std::string kept = saved != nullptr ? saved : "";
+        setenv("TZ", "Europe/Berlin", 1);
         StringInstance* zone =
             p32Ptr<StringInstance>(NativeCall().call(Java_com_sun_cldc_util_j2me_TimeZoneImpl_getDefaultTimeZone));
+        if (saved != nullptr)
+            setenv("TZ", kept.c_str(), 1);
+        else
+            unsetenv("TZ");
         ASSERT_NE(zone, nullptr);
-        EXPECT_STREQ(getStringContents(zone), "Asia/Tokyo");
+        EXPECT_STREQ(getStringContents(zone), "Europe/Berlin");
     });
     EXPECT_EQ(r.exitCode, 0) << r.trace;
 }
