@@ -626,6 +626,8 @@ void ResetHostShell(void) {
     hostState.fullScreenPolicy = 2;
     BackLightRelease();
     GameInputClose();
+    // a display left open, or known at another frame, by a run before
+    ScreenDisplayReset();
     suiteList.clear();
     SetManagerWindow(0);
     DestroySoftKeyBar();

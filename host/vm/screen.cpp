@@ -234,6 +234,14 @@ void ScreenDisplayClose(void) {
     GapiCloseDisplay();
 }
 
+void ScreenDisplayReset(void) {
+    ScreenDisplayClose();
+    std::lock_guard<std::mutex> g(bufferLock);
+    displayInfo = GapiDisplayInfo();
+    displayKnown = false;
+    displayMismatchTraced = false;
+}
+
 int32_t ScreenDisplayInfo(GapiDisplayInfo* out) {
     std::lock_guard<std::mutex> g(bufferLock);
     if (displayKnown && out != nullptr) *out = displayInfo;

@@ -224,6 +224,8 @@ void ScreenCopy(HDC dc, int32_t mode, int32_t top, int32_t bottom);
 void ScreenDisplayInit(void);
 int32_t ScreenDisplayOpen(void);
 void ScreenDisplayClose(void);
+// Closes the direct display and forgets its information record (a fresh shell's state).
+void ScreenDisplayReset(void);
 // A copy of the information record; 0 before GapiInitDisplay was made.
 struct GapiDisplayInfo;
 int32_t ScreenDisplayInfo(GapiDisplayInfo* out);

@@ -18,6 +18,14 @@ namespace {
 
 std::vector<MSG> received;
 
+// A runtime folder of this process's own, unless another test of it chose one first.
+struct Folder {
+    Folder() {
+        std::string dir = "/tmp/movane-instance-test-" + std::to_string(getpid());
+        setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 0);
+    }
+} folder;
+
 LRESULT managerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_USER) received.push_back({hwnd, message, wParam, lParam, 0, {0, 0}});
     return message == WM_CREATE ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
@@ -99,7 +107,9 @@ struct ManagerWindow {
 
 TEST(VmInstances, ASecondStartBringsTheFirstForwardAndEnds) {
     std::string dir = "/tmp/movane-instance-test-" + std::to_string(getpid());
-    setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
+    // the programs meet this process's window classes in the folder it took at its first
+    // use, which an earlier test of the process may have chosen
+    setenv("MOVANE_RUNTIME_DIR", WindowRuntimeDir(), 1);
     setenv("MOVANE_REGISTRY", (dir + "-registry.reg").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     RemovedAtEnd registry{dir + "-registry.reg"};
@@ -130,7 +140,9 @@ TEST(VmInstances, ASecondStartBringsTheFirstForwardAndEnds) {
 // SIGTERM and SIGINT end an idle program (no MIDlet, its window hidden) cleanly and soon.
 TEST(VmInstances, CloseSignalsEndTheIdleProgram) {
     std::string dir = "/tmp/movane-instance-test-" + std::to_string(getpid());
-    setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
+    // the programs meet this process's window classes in the folder it took at its first
+    // use, which an earlier test of the process may have chosen
+    setenv("MOVANE_RUNTIME_DIR", WindowRuntimeDir(), 1);
     setenv("MOVANE_REGISTRY", (dir + "-registry.reg").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     RemovedAtEnd registry{dir + "-registry.reg"};
