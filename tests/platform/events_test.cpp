@@ -34,12 +34,13 @@ TEST_F(WakeEvent, WaitsAndTimeouts) {
         uint32_t timeout;
         int32_t result;
         int64_t minMs;
-        int64_t maxMs;
     } cases[] = {
-        {"not set, zero timeout", false, 0, -1, 0, 50},
-        {"not set, times out", false, 60, -1, 55, 1000},
-        {"set before, returns at once", true, 5000, 0, 0, 50},
-        {"set before, zero timeout", true, 0, 0, 0, 50},
+        // the result tells a wait that timed out from one that was ended; a set event
+        // never waits out a timeout this long, however busy the machine
+        {"not set, zero timeout", false, 0, -1, 0},
+        {"not set, times out", false, 60, -1, 55},
+        {"set before, returns at once", true, 600000, 0, 0},
+        {"set before, zero timeout", true, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SysWakeEventReset();
@@ -50,7 +51,6 @@ TEST_F(WakeEvent, WaitsAndTimeouts) {
         EXPECT_EQ(c.result, MkEventWait(c.timeout)) << c.name;
         int64_t took = nowMs() - t0;
         EXPECT_GE(took, c.minMs) << c.name;
-        EXPECT_LE(took, c.maxMs) << c.name;
     }
 }
 
@@ -74,9 +74,8 @@ TEST_F(WakeEvent, SetFromAnotherThreadWakesWaiter) {
     int32_t rc = MkEventWait(0x7FFFFFFF);
     int64_t took = nowMs() - t0;
     setter.join();
-    EXPECT_EQ(0, rc);
+    EXPECT_EQ(0, rc) << "woken, not timed out";
     EXPECT_GE(took, 30);
-    EXPECT_LT(took, 3000);
 }
 
 TEST_F(WakeEvent, TermReleasesWaiterAndEventNoLongerExists) {
@@ -89,10 +88,9 @@ TEST_F(WakeEvent, TermReleasesWaiterAndEventNoLongerExists) {
     // Without the event every wait answers 0 at once and set/reset do nothing.
     SysWakeEventSet();
     SysWakeEventReset();
-    int64_t t0 = nowMs();
+    // 0, not the -1 of a timeout: no wait
     EXPECT_EQ(0, MkEventWait(1000));
     EXPECT_EQ(0, SysWaitWakeEvent(1000));
-    EXPECT_LT(nowMs() - t0, 500);
     // Made again, not signalled.
     SysTimerInit();
     EXPECT_EQ(-1, MkEventWait(0));

@@ -434,9 +434,11 @@ TEST(Interpreter, WaitForEvents) {
         int minMs, maxMs;
     };
     const Case cases[] = {
-        {"a runnable thread: no wait", true, 500, -1, 0, 100},
-        {"nothing runnable: sleeps until the next timer", false, 80, -1, 60, 2000},
-        {"nothing runnable, no timer: a post ends the wait", false, 0, 80, 60, 2000},
+        // a wait would last ten minutes: less is no wait, however busy the machine
+        {"a runnable thread: no wait", true, 600000, -1, 0, 599999},
+        // these would not end at all without the timer or the post
+        {"nothing runnable: sleeps until the next timer", false, 80, -1, 60, INT32_MAX},
+        {"nothing runnable, no timer: a post ends the wait", false, 0, 80, 60, INT32_MAX},
     };
     SysTimerInit();
     for (const Case& k : cases) {

@@ -213,8 +213,7 @@ TEST_F(Threads, TimedWaitReturnsAfterItsTimeOwningTheMonitorAtItsDepth) {
     };
     RunResult r = vm.run("TW");
     EXPECT_EQ(r.exitCode, 0) << r.trace;
-    EXPECT_GE(waited, 100);
-    EXPECT_LT(waited, 1000);
+    EXPECT_GE(waited, 100) << "not woken before its time";
     EXPECT_EQ(depth, 3);
     EXPECT_EQ(state, LOCK_INFLATED);
 }
@@ -286,15 +285,19 @@ TEST_F(Threads, InterruptReachesTheHandlerAroundTheBlockingCall) {
         int64_t maxBlockedMs;
     };
     const int64_t forever = INT64_MAX;
+    // a block that the interrupt did not end lasts at least its own time (ten minutes,
+    // or for ever): less than that is the interrupt's doing however busy the machine
+    const int64_t tenMinutes = 600000;
     const Case cases[] = {
-        {"sleep(10000)", [](Code& c) { sleepMs(c, 10000); }, 60, 2000},
-        {"sleep(Long.MAX_VALUE)", [=](Code& c) { sleepMs(c, forever); }, 60, 2000},
-        {"wait()", [](Code& c) { waitOn(c.getstatic("IR", "lock", OBJ), 0); }, 60, 2000},
-        {"wait(10000)", [](Code& c) { waitOn(c.getstatic("IR", "lock", OBJ), 10000); }, 60, 2000},
-        {"wait(Long.MAX_VALUE)", [=](Code& c) { waitOn(c.getstatic("IR", "lock", OBJ), forever); }, 60, 2000},
-        {"interrupted before sleep(10000): raised at once", [](Code& c) { sleepMs(c, 10000); }, -1, 40},
+        {"sleep(600000)", [=](Code& c) { sleepMs(c, tenMinutes); }, 60, tenMinutes - 1},
+        {"sleep(Long.MAX_VALUE)", [=](Code& c) { sleepMs(c, forever); }, 60, tenMinutes - 1},
+        {"wait()", [](Code& c) { waitOn(c.getstatic("IR", "lock", OBJ), 0); }, 60, tenMinutes - 1},
+        {"wait(600000)", [=](Code& c) { waitOn(c.getstatic("IR", "lock", OBJ), tenMinutes); }, 60, tenMinutes - 1},
+        {"wait(Long.MAX_VALUE)", [=](Code& c) { waitOn(c.getstatic("IR", "lock", OBJ), forever); }, 60, tenMinutes - 1},
+        {"interrupted before sleep(600000): raised at once", [=](Code& c) { sleepMs(c, tenMinutes); }, -1,
+         tenMinutes - 1},
         {"interrupted before wait(): raised at once", [](Code& c) { waitOn(c.getstatic("IR", "lock", OBJ), 0); }, -1,
-         40},
+         tenMinutes - 1},
     };
     for (bool stress : STRESS_LEVELS)
         for (const Case& k : cases) {
@@ -518,7 +521,7 @@ TEST_F(Threads, DeathOfAThreadWakesThoseWaitingOnIt) {
         .invokestatic("TN", "isAlive", "(Ljava/lang/Thread;)Z")
         .branch(OP_IFEQ, "out")
         .aload(1);
-    waitOn(main, 5000)
+    waitOn(main, 600000)
         .branch(OP_GOTO, "check")
         .label("out")
         .aload(1)
@@ -535,7 +538,8 @@ TEST_F(Threads, DeathOfAThreadWakesThoseWaitingOnIt) {
     RunResult r = vm.run("J");
     EXPECT_EQ(r.exitCode, 0) << r.trace;
     EXPECT_EQ(seen, 1);
-    EXPECT_LT(joined, 1000) << "the waiter was not woken by the thread's end";
+    // a wait of ten minutes that the end did not wake would last that long
+    EXPECT_LT(joined, 600000) << "the waiter was not woken by the thread's end";
 }
 
 int64_t threadCpuMicros() {

@@ -127,12 +127,12 @@ TEST(PortingDesktop, TheOpenerDoesNotWaitForTheHandler) {
     setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
     SysSetPlatformOpener(nullptr, nullptr);
     const char* url = "http://example.test/a b?c=\xc3\xa9&d";
-    auto before = std::chrono::steady_clock::now();
     int32_t result = SysPlatformRequest(url);
-    auto took = std::chrono::steady_clock::now() - before;
+    // the handler ends only after the go below: done there now would mean a wait for it
+    bool endedBefore = access(done.c_str(), F_OK) == 0;
     setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(1, result);
-    EXPECT_LT(took, std::chrono::seconds(2)) << "the request waited for the handler";
+    EXPECT_FALSE(endedBefore) << "the request waited for the handler";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string got;
     while (std::chrono::steady_clock::now() < deadline) {
