@@ -35,8 +35,10 @@ TEST(Clock, ElapsedTimeIsZeroBeforeSetUp) {
 }
 
 TEST(Clock, ElapsedTimeCountsFromFirstSetUpOnly) {
+    timespec before, after;
     SysTimerInit();
     uint32_t high, low;
+    clock_gettime(CLOCK_MONOTONIC, &before);
     SysGetElapsedTime(&high, &low);
     int64_t first = joined(high, low);
     usleep(60 * 1000);
@@ -44,10 +46,13 @@ TEST(Clock, ElapsedTimeCountsFromFirstSetUpOnly) {
     SysTimerInit();  // a later run keeps the process's origin
     SysGetElapsedTime(&high, &low);
     int64_t second = joined(high, low);
+    clock_gettime(CLOCK_MONOTONIC, &after);
     SysTimerTerm();
+    int64_t hostMs = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
     EXPECT_GE(first, 0);
     EXPECT_GE(second - first, 55);
-    EXPECT_LT(second - first, 2000);
+    // no more than the host's clock saw pass between the two reads
+    EXPECT_LE(second - first, hostMs + 1);
 }
 
 }  // namespace

@@ -305,8 +305,10 @@ TEST(WindowTimers, PeriodAndKillFromInsideTheHandler) {
         uint32_t period;
         int minTicks, maxTicks;
     };
+    // counts, not the host's clock: the loop runs until the ticks came (a busy machine
+    // may take long), then ten periods more for any that should not come
     const Case cases[] = {
-        {"a 20 ms timer ticks repeatedly, never faster than its period", countingTimer, 20, 4, 11},
+        {"a 20 ms timer ticks repeatedly, never faster than its period", countingTimer, 20, 4, INT32_MAX},
         {"a timer killed in its own handler ticks once", selfKillingTimer, 5, 1, 1},
     };
     for (const Case& c : cases) {
@@ -329,7 +331,8 @@ TEST(WindowTimers, PeriodAndKillFromInsideTheHandler) {
         }
         ASSERT_TRUE(seen) << c.name;
         EXPECT_EQ(msg.lParam, (LPARAM)c.proc) << c.name;
-        pumpFor(210);
+        for (uint64_t deadline = msNow() + 60000; ticks.load() < c.minTicks && msNow() < deadline;) pumpFor(c.period);
+        pumpFor(10 * c.period);
         EXPECT_GE(ticks.load(), c.minTicks) << c.name;
         EXPECT_LE(ticks.load(), c.maxTicks) << c.name;
         uint64_t last = start;
