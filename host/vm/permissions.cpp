@@ -13,6 +13,8 @@
 #include "host/common/hosttrace.h"
 #include "host/vm/vmshell.h"
 #include "natives/lib/permission_natives.h"
+#include "storage/qmms_domainfile.h"
+#include "storage/qmms_manager.h"
 #include "storage/qmms_permission.h"
 #include "storage/qmms_suitefiles.h"
 
@@ -169,7 +171,14 @@ int32_t MkMidp20PermissionGetState(int32_t index) {
 int32_t MkMidp20PermissionGetInteractionModes(int32_t index) {
     int32_t entry[7] = {0};
     if (!inRange(index) || qmms_getPermissionEntry(index, entry, 255) != 0) return -1;
-    return entry[3];
+    int32_t modes = entry[3];
+    // a suite run from its files has no store to keep "don't ask again" in: the run's
+    // own answer is what it can keep
+    if (qmms_getLaunchedSuite() == QMMS_MEMORY_SUITE && (modes & QMMS_MODE_BLANKET) != 0) {
+        modes &= ~QMMS_MODE_BLANKET;
+        if ((modes & QMMS_MODE_MASK) == 0) modes |= QMMS_MODE_SESSION;
+    }
+    return modes;
 }
 
 int32_t MkMidp20PermissionSetState(int32_t index, int32_t value) {

@@ -115,6 +115,27 @@ TEST_F(PermissionStoreTest, UnsignedSuitesCannotGrantForGood) {
     EXPECT_EQ(MkMidp20PermissionSetState(index(Http), QMMS_MODE_NO), 2) << "an allowed group offers no modes";
 }
 
+// A suite run from its files has no store to keep "Allow and don't ask again" in: its
+// prompt does not offer it, whatever the domain lets an installed suite choose.
+TEST_F(PermissionStoreTest, ASuiteRunFromItsFilesIsNotOfferedWhatItCannotKeep) {
+    enum { B = QMMS_MODE_BLANKET, S = QMMS_MODE_SESSION, O = QMMS_MODE_ONESHOT, N = QMMS_MODE_NO };
+    struct Case {
+        const char* name;
+        int launched;
+        int32_t modes;
+    } cases[] = {
+        {"an installed suite", 1, B | S | O | N},
+        {"a suite run from its files", QMMS_MEMORY_SUITE, S | O | N},
+    };
+    load(1);
+    for (const Case& c : cases) {
+        qmms_postLaunchDefault(c.launched, 0, 0);
+        EXPECT_EQ(MkMidp20PermissionGetInteractionModes(index(Http)), c.modes) << c.name;
+        EXPECT_EQ(MkMidp20PermissionGetInteractionModes(-1), -1) << c.name;
+    }
+    qmms_postLaunchDefault(-1, 0, 0);
+}
+
 TEST_F(PermissionStoreTest, PromptTexts) {
     load(1);
     uint16_t a[256], b[256];
