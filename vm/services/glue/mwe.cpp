@@ -386,6 +386,47 @@ static bool checkDeclaredPermissions(const char* jadPath, const uint8_t* jad, in
     return false;
 }
 
+// The checks an installation makes of a descriptor (its required attributes, profile and
+// configuration, the JAR's size against the free space) and of a signed suite's
+// signature: a suite run from its files is refused what the store would refuse. True
+// when it passes.
+static bool checkAsInstalled(const char* jadPath, uint8_t* jad, int32_t jadSize, uint8_t* jar, int32_t jarSize) {
+    QmmsSource jadSource = {}, jarSource = {};
+    jadSource.kind = jarSource.kind = QMMS_SOURCE_MEMORY;
+    jadSource.address = jad;
+    jadSource.size = (uint32_t)jadSize;
+    jarSource.address = jar;
+    jarSource.size = (uint32_t)jarSize;
+    QmmsCheckResult* result = (QmmsCheckResult*)calloc(1, sizeof(QmmsCheckResult));
+    if (result == nullptr) return false;
+    qmms_setDownloadInfo(0, &jadSource, "", &jarSource, 0, result, nullptr, nullptr);
+    int status = qmms_ota_checkJADInternal();
+    qmms_setDownloadInfo(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    free(result);
+    char signature[8];
+    bool signedSuite =
+        getAttribute((const char*)jad, jadSize, "MIDlet-Jar-RSA-SHA1", signature, (int)sizeof signature, 1) == 0;
+    if (status == QMMS_OTA_SUCCESS && signedSuite) {
+        int domain = 0, why = QMMS_OTA_AUTHENTICATION;
+        if (qmms_getSignerDomain(jad, jadSize, jar, jarSize, &domain, &why) != 0)
+            status = why == QMMS_OTA_INTERNAL ? QMMS_OTA_INTERNAL : QMMS_OTA_AUTHENTICATION;
+    }
+    if (status == QMMS_OTA_SUCCESS) return true;
+    const char* what = status == QMMS_OTA_INCOMPATIBLE ? "its profile or configuration is not supported"
+                       : status == QMMS_OTA_BAD_DESCRIPTOR
+                           ? "it lacks an attribute an installation needs, or one is malformed"
+                       : status == QMMS_OTA_NO_MEMORY ? "its JAR is larger than the free space or 2 MB"
+                       : status == QMMS_OTA_AUTHENTICATION
+                           ? "its signature cannot be verified (a certificate expired or of no known root, or a JAR "
+                             "changed since it was signed)"
+                       : signedSuite ? "its certificate or signature cannot be read"
+                                     : "the check itself failed";
+    char code[16];
+    snprintf(code, sizeof code, "%d", status);
+    refuse("the descriptor %s is refused as an installation refuses it (%s): %s", jadPath, code, what);
+    return false;
+}
+
 static void* lowBlock(int32_t size, QamsEnv*) { return size > 0 ? lowAlloc((size_t)size) : nullptr; }
 static void freeLowBlock(void* block, QamsEnv*) { lowFree(block); }
 
@@ -469,7 +510,8 @@ static int32_t startFromFilesLocked(const char* jadPath, const char* jarPath, in
         jadPath = jarPath;
     }
     if (jad != nullptr && jar != nullptr &&
-        (!checkMidletLines(jadPath, jad, jadSize) || !checkDeclaredPermissions(jadPath, jad, jadSize))) {
+        (!checkMidletLines(jadPath, jad, jadSize) || !checkDeclaredPermissions(jadPath, jad, jadSize) ||
+         !checkAsInstalled(jadPath, jad, jadSize, jar, jarSize))) {
         lowFree(jar);
         lowFree(jad);
         return -1;

@@ -2,7 +2,7 @@
 # Launches that cannot run end at once with a clear refusal on standard error and exit
 # status 3: a MIDlet-n naming a class that is not a MIDlet, MIDlet-1 without a class,
 # MIDlet-1 naming the selector, "-launch" with nothing or a JAD alone, a FIFO given as the JAD,
-# a JAR whose MIDlet class entry is damaged.
+# a JAR whose MIDlet class entry is damaged, a descriptor an installation refuses.
 # usage: refused_cases.sh <Movane_VM> <work folder> <jad> <jar> (a sound suite; the cases
 # change its descriptor)
 set -u
@@ -72,6 +72,15 @@ descriptor selector 'MIDlet-1: x, , javax.microedition.midlet.MidletSelector'
 expect names_the_selector "the suite names the selector as its MIDlet" 3 -launch "$work/selector.jad" "$jar"
 expect nothing_to_launch "-launch needs a JAD and a JAR, or a JAR" 3 -launch
 expect launch_what "-launch needs a JAD and a JAR, or a JAR" 3 -launch "$jad"
+# what an installation refuses: a profile the device lacks, a certificate that cannot be
+# read
+sed 's/^MicroEdition-Profile: .*/MicroEdition-Profile: MIDP-9.0/' "$jad" >"$work/profile.jad"
+expect profile_refused "is refused as an installation refuses it (908): its profile or configuration" 3 \
+  -launch "$work/profile.jad" "$jar"
+cp "$jad" "$work/signed.jad"
+printf 'MIDlet-Certificate-1-1: AAAA\nMIDlet-Jar-RSA-SHA1: AAAA\n' >>"$work/signed.jad"
+expect signature_refused "is refused as an installation refuses it (256): its certificate or signature cannot" 3 \
+  -launch "$work/signed.jad" "$jar"
 mkfifo "$work/fifo.jad"
 expect fifo_as_jad "is not a regular file" 3 -launch "$work/fifo.jad" "$jar"
 expect missing_jad "cannot read the JAD $work/none.jad: No such file or directory" 3 -launch "$work/none.jad" "$jar"

@@ -87,7 +87,8 @@ TEST_F(GlueDomain, AStartFromFilesNeedsPermissionsItsDomainGrants) {
         TearDown();
         trace_.clear();
         SetUp();
-        std::string jad = Header + hello + "MIDlet-Permissions: " + c.permissions + "\nMIDlet-Jar-URL: h.jar\n";
+        std::string jad = Header + hello + "MIDlet-Permissions: " + c.permissions +
+                          "\nMIDlet-Jar-URL: h.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
         std::string jadPath = tree_.root() + "/h.jad", jarPath = tree_.root() + "/h.jar";
         tree_.write(jadPath, std::vector<uint8_t>(jad.begin(), jad.end()));
         tree_.write(jarPath, jar);
