@@ -733,6 +733,11 @@ int32_t QamsDescriptorCheckRequired(QamsEnv* env, QamsDescriptor* d) {
     return checkRequired(d, false);
 }
 
+int32_t QamsDescriptorCheckAttributes(QamsEnv* env, QamsDescriptor* d, int32_t jad) {
+    if (badEnv(env) || badDescriptor(d)) return QAMS_BAD_ARGUMENT;
+    return checkRequired(d, jad != 0);
+}
+
 int32_t QamsDescriptorCheckProfiles(QamsEnv* env, QamsDescriptor* d) {
     if (badEnv(env) || badDescriptor(d)) return QAMS_BAD_ARGUMENT;
     int32_t result = checkRequired(d, true);

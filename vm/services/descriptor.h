@@ -116,6 +116,8 @@ int32_t QamsJarReadAttributeEntry(QamsEnv* env, QamsDescriptor* d, QamsJar* jar,
 const char* QamsGetSupportedVersion(int32_t which, int32_t* length, int32_t* error);
 
 int32_t QamsDescriptorCheckRequired(QamsEnv* env, QamsDescriptor* d);
+// The attribute checks alone, as a JAD (jad 1) or as a manifest (jad 0).
+int32_t QamsDescriptorCheckAttributes(QamsEnv* env, QamsDescriptor* d, int32_t jad);
 int32_t QamsDescriptorCheckProfiles(QamsEnv* env, QamsDescriptor* d);
 int32_t QamsDescriptorVerifyMatch(QamsEnv* env, QamsDescriptor* jad, QamsDescriptor* manifest, int32_t strict);
 QamsDescriptor* QamsDescriptorMerge(QamsEnv* env, QamsDescriptor* first, QamsDescriptor* second, int32_t* error);
