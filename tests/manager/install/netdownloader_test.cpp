@@ -1,0 +1,213 @@
+// The downloader against servers of the tests on 127.0.0.1: bodies with and without a
+// length, one that ends early, a 404, a stall past the time-out, a cancel, Basic
+// credentials, and the POST body as the server received it.
+#include "manager/install/netdownloader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/inet.h"
+#include "support/http_test_server.h"
+#include "support/scripted_server.h"
+
+namespace {
+
+struct Progress : NetDownloader::IProgressReporter {
+    int64_t lastDone = -1, lastTotal = -1;
+    int calls = 0;
+    void onProgress(int64_t done, int64_t total) override {
+        EXPECT_GE(done, lastDone);  // never backwards
+        lastDone = done;
+        lastTotal = total;
+        calls++;
+    }
+    void onStatus(uint32_t) override {}
+};
+
+// Cancels at its n-th question.
+struct CancelAt : NetDownloader::IUserCancel {
+    int at, asked = 0;
+    explicit CancelAt(int n) : at(n) {}
+    bool isCancelled() override { return ++asked >= at; }
+};
+
+std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+TEST(NetDownloaderGet, BodiesAndFailures) {
+    HttpTestServer server;
+    ASSERT_TRUE(server.ok());
+    struct Case {
+        const char* path;
+        int32_t chunk;
+        int32_t result;
+        const char* body;
+        int32_t status;
+    } cases[] = {
+        {"/fixed", 4, 0, "fixed body\n", 200},
+        {"/fixed", 0, 0, "fixed body\n", 200},                           // chunks of the Content-Length
+        {"/chunked", 4, 0, "chunk one\nchunk two\nchunk three\n", 200},  // no length: read to the end
+        {"/chunked", 0, NETDL_NO_LENGTH, "", 200},
+        {"/short", 4096, -1, nullptr, 200},  // 10 of 100 bytes: any error, never success
+        {"/missing", 4096, NETDL_HTTP_STATUS, nullptr, 404},
+        {"/broken", 4096, NETDL_HTTP_STATUS, nullptr, 500},
+    };
+    for (const Case& k : cases) {
+        Progress progress;
+        NetDownloader d(nullptr, &progress);
+        MemoryOutputStream out(8);
+        int32_t result = d.Download(url(server.port(), k.path).c_str(), &out, k.chunk, 5000);
+        if (k.result < 0)
+            EXPECT_NE(0, result) << k.path;
+        else
+            EXPECT_EQ(k.result, result) << k.path;
+        EXPECT_EQ(k.status, d.httpStatus()) << k.path;
+        if (k.result == 0) {
+            EXPECT_EQ(k.body, std::string((const char*)out.data(), (size_t)out.size())) << k.path;
+            EXPECT_EQ((int64_t)out.size(), progress.lastDone) << k.path;
+        }
+    }
+    EXPECT_EQ(0, InetLiveRequests());
+}
+
+TEST(NetDownloaderGet, BadUrlsAndARefusedPort) {
+    NetDownloader d;
+    MemoryOutputStream out;
+    EXPECT_EQ(NETDL_BAD_URL, d.Download("ftp://127.0.0.1/x.jar", &out, 4096, 1000));
+    EXPECT_EQ(NETDL_BAD_URL, d.Download("not a url", &out, 4096, 1000));
+    int32_t refused = d.Download(url(RefusedPort(), "/x.jar").c_str(), &out, 4096, 1000);
+    EXPECT_NE(0, refused);
+    EXPECT_NE(NETDL_CANCELLED, refused);
+}
+
+TEST(NetDownloaderGet, StallEndsAtTheTimeOutOrTheCancel) {
+    HttpTestServer server;
+    ASSERT_TRUE(server.ok());
+    {
+        NetDownloader d;
+        MemoryOutputStream out;
+        EXPECT_EQ(NETDL_WAIT_TIMEOUT, d.Download(url(server.port(), "/stall").c_str(), &out, 4096, 300));
+    }
+    {
+        // the time-out is far; the second question cancels
+        CancelAt cancel(2);
+        NetDownloader d(&cancel);
+        MemoryOutputStream out;
+        EXPECT_EQ(NETDL_CANCELLED, d.Download(url(server.port(), "/stall").c_str(), &out, 4096, 600000));
+        EXPECT_EQ(2, cancel.asked);
+    }
+    EXPECT_EQ(0, InetLiveRequests());
+}
+
+TEST(NetDownloaderGet, BigBodyWithProgress) {
+    HttpTestServer server;
+    ASSERT_TRUE(server.ok());
+    Progress progress;
+    NetDownloader d(nullptr, &progress);
+    MemoryOutputStream out;
+    ASSERT_EQ(0, d.Download(url(server.port(), "/big").c_str(), &out, 4096, 5000));
+    const int64_t size = HttpTestServer::kBigSize;
+    ASSERT_EQ(size, (int64_t)out.size());
+    for (int64_t i : {(int64_t)0, (int64_t)4095, (int64_t)4096, size - 1})
+        EXPECT_EQ(HttpTestServer::bigByte(i), (char)out.data()[i]);
+    EXPECT_EQ(size, progress.lastDone);
+    EXPECT_EQ(size, progress.lastTotal);
+}
+
+// Answers 401 with a Basic challenge until the request carries the expected credentials.
+struct BasicServer {
+    std::string expected;
+    ScriptedServer server;
+    explicit BasicServer(const std::string& authorization)
+        : expected(authorization), server([this](ScriptedConnection& c) {
+              for (;;) {
+                  std::string head = c.readHead();
+                  if (head.empty()) return;
+                  if (head.find("\r\nAuthorization: " + expected + "\r\n") != std::string::npos) {
+                      c.send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\njar");
+                  } else {
+                      c.send(
+                          "HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"suites\"\r\n"
+                          "Content-Length: 2\r\n\r\nno");
+                  }
+              }
+          }) {}
+};
+
+struct Credentials : NetDownloader::ICredentials {
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::vector<std::string> realms;
+    bool askCredentials(const std::string& realm, std::string* user, std::string* password) override {
+        realms.push_back(realm);
+        if (realms.size() > answers.size()) return false;
+        *user = answers[realms.size() - 1].first;
+        *password = answers[realms.size() - 1].second;
+        return true;
+    }
+};
+
+TEST(NetDownloaderAuth, BasicCredentials) {
+    BasicServer server("Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");  // Aladdin:open sesame
+    ASSERT_TRUE(server.server.ok());
+    std::string target = url(server.server.port(), "/a.jar");
+    {
+        // a wrong answer, then the right one
+        Credentials credentials;
+        credentials.answers = {{"Aladdin", "wrong"}, {"Aladdin", "open sesame"}};
+        NetDownloader d(nullptr, nullptr, &credentials);
+        MemoryOutputStream out;
+        EXPECT_EQ(0, d.Download(target.c_str(), &out, 4096, 5000));
+        EXPECT_EQ("jar", std::string((const char*)out.data(), (size_t)out.size()));
+        EXPECT_EQ(std::vector<std::string>({"suites", "suites"}), credentials.realms);
+    }
+    {
+        Credentials declines;
+        NetDownloader d(nullptr, nullptr, &declines);
+        MemoryOutputStream out;
+        EXPECT_EQ(NETDL_CANCELLED, d.Download(target.c_str(), &out, 4096, 5000));
+        NetDownloader none;
+        EXPECT_EQ(NETDL_HTTP_STATUS, none.Download(target.c_str(), &out, 4096, 5000));
+        EXPECT_EQ(401, none.httpStatus());
+    }
+    {
+        // credentials in the URL go out at once and not in the request line
+        NetDownloader d;
+        MemoryOutputStream out;
+        std::string withUser = "http://Aladdin:open%20sesame@127.0.0.1:" + std::to_string(server.server.port()) + "/b";
+        EXPECT_NE(0, d.Download(withUser.c_str(), &out, 4096, 5000));  // sent as written: %20
+        std::string plain = "http://Aladdin:open sesame@127.0.0.1:" + std::to_string(server.server.port()) + "/b";
+        EXPECT_EQ(0, d.Download(plain.c_str(), &out, 4096, 5000));
+        EXPECT_EQ(std::string::npos, server.server.received().find("Aladdin"));
+    }
+}
+
+TEST(NetDownloaderPost, BodyOnTheServerAndOnlyA2xxCounts) {
+    HttpTestServer server;
+    ASSERT_TRUE(server.ok());
+    NetDownloader d;
+    EXPECT_EQ(0, d.Post(url(server.port(), "/echo?id=7").c_str(), "900 Success", 5000));
+    std::string received = server.received();
+    EXPECT_EQ(0u, received.find("POST /echo?id=7 HTTP/1.1\r\n")) << received;
+    EXPECT_NE(std::string::npos, received.find("\r\nContent-Length: 11\r\n")) << received;
+    EXPECT_EQ(received.size() - 11, received.rfind("900 Success")) << received;
+    struct Case {
+        const char* path;
+        int32_t result;
+    } failures[] = {
+        {"/missing", NETDL_HTTP_STATUS},
+        {"/broken", NETDL_HTTP_STATUS},
+        {"/short", -1},
+    };
+    for (const Case& k : failures) {
+        int32_t result = d.Post(url(server.port(), k.path).c_str(), "906 Invalid Descriptor", 5000);
+        if (k.result < 0)
+            EXPECT_NE(0, result) << k.path;
+        else
+            EXPECT_EQ(k.result, result) << k.path;
+    }
+    EXPECT_EQ(NETDL_WAIT_TIMEOUT, d.Post(url(server.port(), "/stall").c_str(), "900 Success", 300));
+    d.Clean();
+    EXPECT_EQ(0, InetLiveRequests());
+}
+
+}  // namespace
