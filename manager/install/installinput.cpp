@@ -1,0 +1,148 @@
+// Preparing an install's input. Paths are host paths; a file is read only when it is a
+// regular file within the size limits, into low memory.
+#include "manager/install/installinput.h"
+
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include "manager/install/jadparser.h"
+#include "platform/hostfile.h"
+#include "platform/lowmem.h"
+#include "storage/qmms_ota.h"
+
+InstallFile::~InstallFile() { lowFree(data); }
+
+bool InstallFile::read(const std::string& hostPath, uint32_t maxBytes) {
+    lowFree(data);
+    data = nullptr;
+    size = 0;
+    path = hostPath;
+    loaded = HostFileReadBoundedLow(hostPath.c_str(), maxBytes, &data, &size) == HOSTFILE_OK && size > 0;
+    return loaded;
+}
+
+void InstallFile::set(const std::string& text) {
+    lowFree(data);
+    data = (uint8_t*)lowAlloc(text.size() ? text.size() : 1);
+    size = data ? (uint32_t)text.size() : 0;
+    if (data) memcpy(data, text.data(), text.size());
+    loaded = data != nullptr;
+}
+
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool endsWith(const std::string& path, const char* ext) {
+    size_t n = strlen(ext);
+    return path.size() >= n && strcasecmp(path.c_str() + path.size() - n, ext) == 0;
+}
+
+std::string trimmed(const char* text) {
+    std::string v = text;
+    size_t s = v.find_first_not_of(" \t\r\n"), e = v.find_last_not_of(" \t\r\n");
+    return s == std::string::npos ? std::string() : v.substr(s, e - s + 1);
+}
+
+int32_t prepareDescriptor(const std::string& path, InstallInput* input) {
+    if (!input->descriptor.read(path, INSTALL_MAX_DESCRIPTOR)) return INSTALL_STRING_LOAD_FAILED;
+    // the key at the start of a line only: "X-MIDlet-Jar-URL" is another attribute
+    char value[1024];
+    if (qmms_getAttribute((const char*)input->descriptor.data, (int)input->descriptor.size, "MIDlet-Jar-URL", value,
+                          (int)sizeof value, 1) != 0)
+        value[0] = 0;
+    std::string url = trimmed(value);
+    if (url.empty()) return INSTALL_STRING_NO_JAR_URL;
+    std::string twin = Install_ReplaceExtension(path, ".jar");
+    if (url.find("://") != std::string::npos) {
+        if (isFile(twin)) return input->jar.read(twin, INSTALL_MAX_JAR) ? 0 : INSTALL_STRING_LOAD_FAILED;
+        input->download = true;
+        input->jarUrl = url;
+        input->jar.path = url;
+        return 0;
+    }
+    size_t slash = path.find_last_of('/');
+    std::string beside = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + url;
+    std::string jar = isFile(beside) ? beside : isFile(twin) ? twin : std::string();
+    if (jar.empty()) return INSTALL_STRING_NO_FILES;
+    return input->jar.read(jar, INSTALL_MAX_JAR) ? 0 : INSTALL_STRING_LOAD_FAILED;
+}
+
+int32_t prepareJar(const std::string& path, InstallInput* input) {
+    if (!input->jar.read(path, INSTALL_MAX_JAR)) return INSTALL_STRING_LOAD_FAILED;
+    std::string twin = Install_ReplaceExtension(path, ".jad");
+    if (isFile(twin)) return input->descriptor.read(twin, INSTALL_MAX_DESCRIPTOR) ? 0 : INSTALL_STRING_LOAD_FAILED;
+    std::string text;
+    int32_t made = Install_TempDescriptor(input->jar.data, input->jar.size, path, &text);
+    if (made != 0) return made;
+    input->descriptor.set(text);
+    input->descriptor.path.clear();
+    return input->descriptor.loaded ? 0 : INSTALL_STRING_EXTRACT_FAILED;
+}
+
+}  // namespace
+
+std::string Install_ReplaceExtension(const std::string& path, const char* ext) {
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+int32_t Install_PrepareInput(const std::string& path, InstallInput* input) {
+    if (endsWith(path, ".jad")) return prepareDescriptor(path, input);
+    if (endsWith(path, ".jar")) return prepareJar(path, input);
+    return INSTALL_STRING_EXTRACT_FAILED;
+}
+
+int32_t Install_TempDescriptor(const uint8_t* jar, uint32_t size, const std::string& jarPath, std::string* text) {
+    void* block = lowAlloc(JADP_POOL_SIZE);
+    JadpHandle h = block ? jadp_createContext(JADP_POOL_SIZE, block, nullptr) : JADP_INVALID_HANDLE;
+    JadpJar* j = h != JADP_INVALID_HANDLE && size <= 0x7FFFFFFF
+                     ? jadp_openJar(h, (int32_t)size, jar, nullptr, nullptr)
+                     : JADP_INVALID_JAR;
+    JadpDescriptor* m = j != JADP_INVALID_JAR ? jadp_parseManifest(h, j, nullptr) : JADP_INVALID_DESCRIPTOR;
+    int32_t result = INSTALL_STRING_EXTRACT_FAILED;
+    if (m != JADP_INVALID_DESCRIPTOR && jadp_validateAttributes(h, m, 0) == 0) {
+        auto line = [&](const std::string& key) {
+            int32_t n = 0;
+            const char* v = jadp_getValueByName(h, m, key.c_str(), (int32_t)key.size(), &n, nullptr);
+            if (v == nullptr) return false;
+            *text += key + ": " + std::string(v, (size_t)n) + "\n";
+            return true;
+        };
+        text->clear();
+        line("MIDlet-Name");
+        size_t slash = jarPath.find_last_of('/');
+        *text += "MIDlet-Jar-Size: " + std::to_string(size) + "\n";
+        *text += "MIDlet-Jar-URL: " + (slash == std::string::npos ? jarPath : jarPath.substr(slash + 1)) + "\n";
+        for (const char* key : {"MIDlet-Version", "MIDlet-Vendor", "MicroEdition-Profile", "MicroEdition-Configuration"})
+            line(key);
+        for (int n = 1; n <= 99 && line("MIDlet-" + std::to_string(n)); n++) {
+        }
+        result = 0;
+    }
+    if (m != JADP_INVALID_DESCRIPTOR) jadp_freeDescriptor(h, m);
+    if (j != JADP_INVALID_JAR) jadp_closeJar(h, j);
+    jadp_destroyContext(h);
+    lowFree(block);
+    return result;
+}
+
+bool Install_FreeSpaceOk(const char* hostFolder, uint64_t* available) {
+    struct statvfs st;
+    if (statvfs(hostFolder, &st) != 0) return false;
+    uint64_t bytes = (uint64_t)st.f_bavail * (uint64_t)st.f_frsize;
+    if (available) *available = bytes;
+    return bytes >= INSTALL_MIN_FREE_BYTES;
+}
+
+int32_t Install_VersionWord(int8_t compare) {
+    if (compare < 0) return INSTALL_STRING_NEWER;  // the installed suite is the newer one
+    return compare == 0 ? INSTALL_STRING_SAME : INSTALL_STRING_OLDER;
+}

@@ -1,0 +1,128 @@
+// The install's input from a "-I" path: the JAR beside a descriptor (relative and
+// absolute URLs, the twin file), a JAR to download, a bare JAR's descriptor from its
+// manifest, and the failures by their string ids.
+#include "manager/install/installinput.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/zipwriter.h"
+
+namespace {
+
+const char kManifest[] =
+    "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Vendor: Movane\r\nMIDlet-Version: 1.2\r\n"
+    "MIDlet-1: Game,,Game\r\nMIDlet-2: Two,/t.png,Two\r\nMIDlet-4: Gap,,Gap\r\n"
+    "MicroEdition-Profile: MIDP-2.0\r\nMicroEdition-Configuration: CLDC-1.1\r\n";
+
+class InstallInputTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/movane-instinput-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        zipw::Archive a;
+        a.add("META-INF/MANIFEST.MF", std::string(kManifest), zipw::DEFLATED);
+        std::vector<uint8_t> bytes = a.write();
+        jar_.assign(bytes.begin(), bytes.end());
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        if (system(cmd.c_str()) != 0) {
+        }
+    }
+    std::string put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+        return dir_ + "/" + name;
+    }
+    std::string jad(const std::string& urlLine) {
+        return "MIDlet-Name: Game\r\nMIDlet-Vendor: Movane\r\nMIDlet-Version: 1.2\r\n" + urlLine +
+               "MIDlet-Jar-Size: 10\r\n";
+    }
+    std::string dir_;
+    std::string jar_;
+};
+
+TEST_F(InstallInputTest, DescriptorsFindTheirJar) {
+    put("beside.jar", jar_);
+    put("twin.jar", jar_ + "twin");
+    put("abs.jar", jar_ + "abs");
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t result;
+        std::string jarPath;  // the JAR read, or the URL to download
+        bool download;
+    } cases[] = {
+        {"rel.jad", jad("MIDlet-Jar-URL: beside.jar\r\n"), 0, dir_ + "/beside.jar", false},
+        {"twin.jad", jad("MIDlet-Jar-URL: elsewhere.jar\r\n"), 0, dir_ + "/twin.jar", false},
+        {"abs.jad", jad("MIDlet-Jar-URL: http://127.0.0.1:1/abs.jar \r\n"), 0, dir_ + "/abs.jar", false},
+        {"far.jad", jad("MIDlet-Jar-URL:  http://127.0.0.1:1/far.jar\r\n"), 0, "http://127.0.0.1:1/far.jar", true},
+        {"none.jad", jad("MIDlet-Jar-URL: none.jar\r\n"), INSTALL_STRING_NO_FILES, "", false},
+        {"nourl.jad", jad(""), INSTALL_STRING_NO_JAR_URL, "", false},
+        {"empty.jad", jad("MIDlet-Jar-URL:   \r\n"), INSTALL_STRING_NO_JAR_URL, "", false},
+        {"other.jad", jad("X-MIDlet-Jar-URL: beside.jar\r\n"), INSTALL_STRING_NO_JAR_URL, "", false},
+    };
+    for (const Case& k : cases) {
+        InstallInput input;
+        std::string path = put(k.name, k.text);
+        EXPECT_EQ(k.result, Install_PrepareInput(path, &input)) << k.name;
+        if (k.result != 0) continue;
+        EXPECT_TRUE(input.descriptor.loaded) << k.name;
+        EXPECT_EQ(k.text, std::string((const char*)input.descriptor.data, input.descriptor.size)) << k.name;
+        EXPECT_EQ(k.download, input.download) << k.name;
+        EXPECT_EQ(k.jarPath, input.download ? input.jarUrl : input.jar.path) << k.name;
+        EXPECT_EQ(!k.download, input.jar.loaded) << k.name;
+    }
+    InstallInput missing;
+    EXPECT_EQ(INSTALL_STRING_LOAD_FAILED, Install_PrepareInput(dir_ + "/missing.jad", &missing));
+    InstallInput other;
+    EXPECT_EQ(INSTALL_STRING_EXTRACT_FAILED, Install_PrepareInput(put("x.txt", "text"), &other));
+}
+
+TEST_F(InstallInputTest, BareJarGetsADescriptorFromItsManifest) {
+    InstallInput input;
+    std::string path = put("Game.JAR", jar_);
+    ASSERT_EQ(0, Install_PrepareInput(path, &input));
+    std::string expected = "MIDlet-Name: Game\nMIDlet-Jar-Size: " + std::to_string(jar_.size()) +
+                           "\nMIDlet-Jar-URL: Game.JAR\nMIDlet-Version: 1.2\nMIDlet-Vendor: Movane\n"
+                           "MicroEdition-Profile: MIDP-2.0\nMicroEdition-Configuration: CLDC-1.1\n"
+                           "MIDlet-1: Game,,Game\nMIDlet-2: Two,/t.png,Two\n";
+    EXPECT_EQ(expected, std::string((const char*)input.descriptor.data, input.descriptor.size));
+    EXPECT_EQ(jar_.size(), input.jar.size);
+
+    // a descriptor beside it wins; a JAR that is no archive has no descriptor to make
+    put("Pair.jar", jar_);
+    std::string text = jad("MIDlet-Jar-URL: Pair.jar\r\n");
+    put("Pair.jad", text);
+    InstallInput pair;
+    ASSERT_EQ(0, Install_PrepareInput(dir_ + "/Pair.jar", &pair));
+    EXPECT_EQ(text, std::string((const char*)pair.descriptor.data, pair.descriptor.size));
+    InstallInput broken;
+    EXPECT_EQ(INSTALL_STRING_EXTRACT_FAILED, Install_PrepareInput(put("broken.jar", "PK not a zip"), &broken));
+}
+
+TEST(InstallInput, ExtensionsVersionWordsAndFreeSpace) {
+    EXPECT_EQ("/a/b.jar", Install_ReplaceExtension("/a/b.jad", ".jar"));
+    EXPECT_EQ("/a.d/b.jar", Install_ReplaceExtension("/a.d/b", ".jar"));
+    EXPECT_EQ("b.x.jad", Install_ReplaceExtension("b.x.jar", ".jad"));
+    struct Case {
+        int8_t compare;
+        int32_t word;
+    } words[] = {{-1, INSTALL_STRING_NEWER},
+                 {0, INSTALL_STRING_SAME},
+                 {1, INSTALL_STRING_OLDER},
+                 {-128, INSTALL_STRING_NEWER},
+                 {127, INSTALL_STRING_OLDER}};
+    for (const Case& k : words) EXPECT_EQ(k.word, Install_VersionWord(k.compare)) << (int)k.compare;
+    uint64_t available = 0;
+    EXPECT_FALSE(Install_FreeSpaceOk("/no/such/folder", &available));
+    Install_FreeSpaceOk("/tmp", &available);
+    EXPECT_GT(available, 0u);
+}
+
+}  // namespace
