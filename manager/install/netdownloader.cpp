@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -380,18 +381,20 @@ int32_t NetDownloader::request(const char* url, int verb, const char* body, IOut
     std::string fromUrl = takeUserInfo(&target);
     if (!fromUrl.empty()) authorization_ = fromUrl;
     for (;;) {
-        Transfer t;
-        t.session = session_;
-        t.url = target;
-        t.verb = verb;
-        t.body = body;
-        t.out = out;
-        t.chunkSize = chunkSize;
-        t.authorization = authorization_;
-        int32_t result = run(&t);
-        if (result == 0 || !t.needAuth || credentials_ == nullptr) return result;
+        // on the heap: a race detector takes a stack address once used by a mutex for one
+        // still, when a later frame puts another object there
+        std::unique_ptr<Transfer> t(new Transfer);
+        t->session = session_;
+        t->url = target;
+        t->verb = verb;
+        t->body = body;
+        t->out = out;
+        t->chunkSize = chunkSize;
+        t->authorization = authorization_;
+        int32_t result = run(t.get());
+        if (result == 0 || !t->needAuth || credentials_ == nullptr) return result;
         std::string user, password;
-        if (!credentials_->askCredentials(t.realm, &user, &password)) return NETDL_CANCELLED;
+        if (!credentials_->askCredentials(t->realm, &user, &password)) return NETDL_CANCELLED;
         authorization_ = "Basic " + base64(user + ":" + password);
     }
 }
