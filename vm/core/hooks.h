@@ -3,7 +3,7 @@
 // the VM state and the event system behind the wait for events): one
 // table of function pointers, filled by the start-up of the program that has the real
 // functions. Its defaults do the least, so that the core runs on hand-built classes.
-// vm/core/hooks.md lists every hook table, which program fills each slot and with what.
+// HOOKS.md at the top of the tree lists every hook table, which program fills each slot and with what.
 #pragma once
 
 #include <stdint.h>
