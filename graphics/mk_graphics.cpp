@@ -59,6 +59,13 @@ uint32_t MkGraphicsSetColor(MkGraphicsContext* ctx, uint32_t argb) {
 
 void MkGraphicsSetStrokeStyle(MkGraphicsContext* ctx, uint32_t style) { ctx->strokeStyle = style; }
 
+static inline const MkGraphicsContext* contextAt(const void* ctx) { return (const MkGraphicsContext*)ctx; }
+int32_t MkGraphicsGetColorWord(const void* ctx) { return ctx != nullptr ? (int32_t)contextAt(ctx)->color : 0; }
+int32_t MkGraphicsGetStrokeStyleWord(const void* ctx) {
+    return ctx != nullptr ? (int32_t)contextAt(ctx)->strokeStyle : 0;
+}
+int32_t MkGraphicsGetFontWord(const void* ctx) { return ctx != nullptr ? (int32_t)(uintptr_t)contextAt(ctx)->font : 0; }
+
 void MkGraphicsGetClip(const MkGraphicsContext* ctx, int32_t out[4]) {
     out[0] = ctx->clip.x;
     out[1] = ctx->clip.y;
@@ -144,13 +151,11 @@ void MkFontInitIndex(int32_t out[3]) {
 int32_t MkFontGetType(const MkFont* font) { return font->face | font->style; }
 
 // A program without a font layer has no default font: its measures are 0.
-static inline int32_t word(const void* record, int n) {
-    return record != nullptr ? ((const int32_t*)record)[n - 1] : 0;
-}
-int32_t MkFontGetLeading(const void* record) { return word(record, 5); }
-int32_t MkFontGetAscent(const void* record) { return word(record, 6); }
-int32_t MkFontGetDescent(const void* record) { return word(record, 7); }
-int32_t MkFontGetHeight(const void* record) { return word(record, 8); }
+static inline const MkFont* fontAt(const void* record) { return (const MkFont*)record; }
+int32_t MkFontGetLeading(const void* record) { return record != nullptr ? fontAt(record)->leading : 0; }
+int32_t MkFontGetAscent(const void* record) { return record != nullptr ? fontAt(record)->ascent : 0; }
+int32_t MkFontGetDescent(const void* record) { return record != nullptr ? fontAt(record)->descent : 0; }
+int32_t MkFontGetHeight(const void* record) { return record != nullptr ? fontAt(record)->height : 0; }
 
 int32_t MkFontCharWidth(const MkFont* font, uint16_t ch) { return FontMeasureChars(font, &ch, 1); }
 

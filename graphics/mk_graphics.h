@@ -9,8 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Eight words; the toolkit reads colour, stroke style and font by their word positions
-// (through the font field readers), so the layout is fixed.
+// Eight words; the toolkit reads colour, stroke style and font as words (through the
+// context word readers below), so the layout is fixed.
 struct MkGraphicsContext {
     P32<MkSurface> surface;  // never null
     MkClip clip;
@@ -21,9 +21,9 @@ struct MkGraphicsContext {
     uint32_t spare;
 };
 static_assert(sizeof(MkGraphicsContext) == 32, "MkGraphicsContext is eight words");
-static_assert(offsetof(MkGraphicsContext, color) == offsetof(MkFont, leading), "colour is word 5");
-static_assert(offsetof(MkGraphicsContext, strokeStyle) == offsetof(MkFont, ascent), "stroke style is word 6");
-static_assert(offsetof(MkGraphicsContext, font) == offsetof(MkFont, descent), "font is word 7");
+static_assert(offsetof(MkGraphicsContext, color) == 16, "colour is word 5");
+static_assert(offsetof(MkGraphicsContext, strokeStyle) == 20, "stroke style is word 6");
+static_assert(offsetof(MkGraphicsContext, font) == 24, "font is word 7");
 
 #define MK_NO_CONTEXT ((MkGraphicsContext*)-1)
 
@@ -32,6 +32,11 @@ void MkGraphicsDestroyContext(MkGraphicsContext* ctx);
 void MkGraphicsSetFont(MkGraphicsContext* ctx, MkFont* font);
 uint32_t MkGraphicsSetColor(MkGraphicsContext* ctx, uint32_t argb);  // the pixel
 void MkGraphicsSetStrokeStyle(MkGraphicsContext* ctx, uint32_t style);
+// The context's colour, stroke style and font (its address) as words, for the
+// toolkit's host table; 0 for no context.
+int32_t MkGraphicsGetColorWord(const void* ctx);
+int32_t MkGraphicsGetStrokeStyleWord(const void* ctx);
+int32_t MkGraphicsGetFontWord(const void* ctx);
 void MkGraphicsGetClip(const MkGraphicsContext* ctx, int32_t out[4]);
 void MkGraphicsSetClip(MkGraphicsContext* ctx, const int32_t in[4]);  // low 16 bits of each
 uint32_t MkGraphicsGetDisplayColor(uint32_t rgb);
@@ -54,7 +59,7 @@ MkFont* MkFontGetDefault(int32_t face);
 MkFont* MkFontCreate(int32_t face, int32_t packed);  // style in bits 0-3, size in bits 4-7
 void MkFontInitIndex(int32_t out[3]);
 int32_t MkFontGetType(const MkFont* font);
-// Words 5 to 8 of whatever record they are given (a context too).
+// The font record's measures; 0 for no font.
 int32_t MkFontGetLeading(const void* record);
 int32_t MkFontGetAscent(const void* record);
 int32_t MkFontGetDescent(const void* record);

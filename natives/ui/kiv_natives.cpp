@@ -61,11 +61,11 @@ const GuiTkHostServices HostServices = {
     MkFontFitChars,
     MkGraphicsCreateContext,
     MkGraphicsDestroyContext,
-    MkFontGetDescent,  // one field reader serves the context's font too
+    MkGraphicsGetFontWord,
     MkGraphicsSetFont,
-    MkFontGetLeading,  // and its colour
+    MkGraphicsGetColorWord,
     MkGraphicsSetColor,
-    MkFontGetAscent,  // and its stroke style
+    MkGraphicsGetStrokeStyleWord,
     MkGraphicsSetStrokeStyle,
     MkGraphicsGetClip,
     MkGraphicsSetClip,

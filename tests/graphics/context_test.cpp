@@ -33,14 +33,17 @@ TEST_F(ContextTest, ANewContextCoversItsSurfaceWithTheDefaults) {
     int32_t clip[4];
     MkGraphicsGetClip(ctx, clip);
     EXPECT_EQ((std::vector<int32_t>{0, 0, 176, 208}), std::vector<int32_t>(clip, clip + 4));
-    EXPECT_EQ(0, MkFontGetLeading(ctx)) << "colour, read as word 5";
-    EXPECT_EQ(0, MkFontGetAscent(ctx)) << "stroke style, read as word 6";
-    EXPECT_EQ(p32Cell(FontGetDefaultRecord(0, 0, 0, 0)), MkFontGetDescent(ctx)) << "font, read as word 7";
+    EXPECT_EQ(0, MkGraphicsGetColorWord(ctx));
+    EXPECT_EQ(0, MkGraphicsGetStrokeStyleWord(ctx));
+    EXPECT_EQ(p32Cell(FontGetDefaultRecord(0, 0, 0, 0)), MkGraphicsGetFontWord(ctx));
     MkGraphicsSetColor(ctx, 0x12345678);
     MkGraphicsSetStrokeStyle(ctx, 1);
-    EXPECT_EQ(0x12345678, MkFontGetLeading(ctx));
-    EXPECT_EQ(1, MkFontGetAscent(ctx));
+    EXPECT_EQ(0x12345678, MkGraphicsGetColorWord(ctx));
+    EXPECT_EQ(1, MkGraphicsGetStrokeStyleWord(ctx));
     MkGraphicsDestroyContext(ctx);
+    EXPECT_EQ(0, MkGraphicsGetColorWord(nullptr));
+    EXPECT_EQ(0, MkGraphicsGetStrokeStyleWord(nullptr));
+    EXPECT_EQ(0, MkGraphicsGetFontWord(nullptr));
 
     MkFont* stored = MkFontInitDefault();
     EXPECT_EQ(FontGetDefaultRecord(0, 0, 0, 0), stored);

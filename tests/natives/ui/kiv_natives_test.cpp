@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/mk_graphics.h"
 #include "natives/ui/kiv_natives.h"
 #include "platform/events.h"
+#include "platform/lowmem.h"
 #include "support/vmasm.h"
 #include "toolkit/guitk_event.h"
 #include "toolkit/guitk_label.h"
@@ -192,6 +194,18 @@ TEST_F(KivCompletions, HostServicesAdaptTheVmsConventions) {
     EXPECT_EQ(-1, refused) << "the toolkit's allocator answers -1 when nothing could be had";
     EXPECT_GT(granted, 0);
     EXPECT_EQ(0, traced);
+
+    // the toolkit reads a context's font, colour and stroke style through slots 13, 15, 17
+    MkFont* font = (MkFont*)lowCalloc(1, sizeof(MkFont));
+    MkGraphicsContext* gfx = (MkGraphicsContext*)lowCalloc(1, sizeof(MkGraphicsContext));
+    gfx->color = 0x00123456;
+    gfx->strokeStyle = 1;
+    gfx->font = font;
+    EXPECT_EQ(p32Cell(font), host->gfxGetFont(gfx));
+    EXPECT_EQ(0x00123456, host->gfxGetColor(gfx));
+    EXPECT_EQ(1, host->gfxGetStrokeStyle(gfx));
+    lowFree(gfx);
+    lowFree(font);
 
     RunResult fatal = vm.inside([&] { host->fatalError(3); });
     EXPECT_NE(0, fatal.exitCode);
