@@ -9,6 +9,7 @@
 #include "vm/loader/verifier.h"
 
 #include <setjmp.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "platform/bytes.h"
@@ -50,6 +51,61 @@ static VMBSS int32_t vPc;
 [[noreturn]] static void verifierFail(int reason) {
     vFailReason = reason;
     longjmp(*vFailBuffer, 1);
+}
+
+const char* verifyReasonName(int reason) {
+    static const struct {
+        int32_t reason;
+        const char* name;
+    } names[] = {
+        {VE_STACK_OVERFLOW, "stack overflow"},
+        {VE_STACK_UNDERFLOW, "stack underflow"},
+        {VE_NOT_CATEGORY1, "half of a two-word value taken"},
+        {VE_STACK_BAD_TYPE, "wrong type on the stack"},
+        {VE_LOCAL_INDEX, "local beyond the frame"},
+        {VE_LOCAL_BAD_TYPE, "wrong type in a local"},
+        {VE_LOCAL_SECOND_WORD_0, "second word of a local at 0"},
+        {VE_TARGET_FRAME, "branch target without a fitting frame"},
+        {VE_BACK_BRANCH_UNINIT, "backward branch with an uninitialised object"},
+        {VE_FRAME_MISMATCH, "frame that does not fit the code falling into it"},
+        {VE_BAD_CLASS_ENTRY, "not a class entry"},
+        {VE_CATCH_NOT_THROWABLE, "catch type not a Throwable"},
+        {VE_LOOKUPSWITCH_ORDER, "lookupswitch keys out of order"},
+        {VE_BAD_LDC, "ldc of a constant of the wrong kind"},
+        {VE_BALOAD_ARRAY, "array load from an array of another type"},
+        {VE_AALOAD_ARRAY, "aaload from an array that is not of references"},
+        {VE_BASTORE_ARRAY, "array store into an array of another type"},
+        {VE_AASTORE_ARRAY, "aastore into an array that is not of references"},
+        {VE_INVOKE_FIELD, "invoke of a field entry"},
+        {VE_ARGS_MISSING, "missing argument"},
+        {VE_ARGS_BAD_TYPE, "argument of the wrong type"},
+        {VE_SPECIAL_METHOD, "<init> or <clinit> invoked wrongly"},
+        {VE_INIT_NOT_NEW, "<init> on an object not made by new"},
+        {VE_INIT_RECEIVER, "<init> on an initialised object"},
+        {VE_BAD_OPCODE, "illegal instruction"},
+        {VE_ARRAYLENGTH, "arraylength of a non-array"},
+        {VE_MULTIANEWARRAY, "multianewarray deeper than its type"},
+        {VE_RETURN_FROM_VOID, "value returned from a void method"},
+        {VE_RETURN_TYPE, "wrong return type"},
+        {VE_RETURN_NOT_VOID, "return without a value from a method that has one"},
+        {VE_RETURN_UNINIT, "constructor returns before super()"},
+        {VE_FRAME_OFFSET, "frame not at an instruction"},
+        {VE_FALLS_OFF_END, "code falls off its end"},
+        {VE_INVOKEINTERFACE_ZERO, "invokeinterface without its zero byte"},
+        {VE_INVOKEINTERFACE_COUNT, "invokeinterface count that does not fit"},
+        {VE_INVOKESPECIAL_CLASS, "invokespecial outside the class chain"},
+        {VE_BAD_INIT_CALL, "super() or this() called out of place"},
+        {VE_FIELD_ENTRY, "field access of a non-field entry"},
+        {VE_FINAL_OVERRIDE, "override of a final method"},
+        {VE_CODE_OVERRUN, "instruction cut by the end of the code"},
+        {VE_NEW_WITHOUT_NEW, "frame naming a new that is not there"},
+        {VE_HANDLER_INSIDE, "handler range edge inside an instruction"},
+        {VE_PUTFIELD_UNINIT, "field written before super()"},
+        {VE_POOL_INDEX, "constant-pool index beyond the pool"},
+    };
+    for (const auto& n : names)
+        if (n.reason == reason) return n.name;
+    return "unknown";
 }
 
 // ---------------------------------------------------------------------------------
@@ -1154,13 +1210,15 @@ int verifyMethod(MethodRecord* method) {
     return vFailReason;
 }
 
-static void traceFailure(MethodRecord* method, int reason) {
+// "class.method(sig): reason at offset n" into message, and to the trace.
+static void describeFailure(MethodRecord* method, int reason, char* message, size_t size) {
     char className[MESSAGE_BUFFER_SIZE];
     char signature[MESSAGE_BUFFER_SIZE];
     getClassNameBuffer(method->ofClass, className, sizeof className);
     change_Key_to_MethodSignature_inBuffer(method->nt.k.typeKey, signature, sizeof signature);
-    mvTraceLog_warning("[verifyClass] %s.%s%s: error %d at offset %d\n", className,
-                       changeKeyToName(method->nt.k.nameKey, nullptr), signature, reason, vPc);
+    snprintf(message, size, "%s.%s%s: %s at offset %d", className, changeKeyToName(method->nt.k.nameKey, nullptr),
+             signature, verifyReasonName(reason), vPc);
+    mvTraceLog_warning("[verifyClass] %s (error %d)\n", message, reason);
 }
 
 // Every verified method's maps become the collector's; a failed class keeps none.
@@ -1177,11 +1235,12 @@ void verifyClass(ClassRecord* clazz) {
     MethodTable* table = clazz->methodTable;
     uint32_t count = table != nullptr ? table->length : 0;
     int reason = 0;
+    char message[MESSAGE_BUFFER_SIZE];
     for (uint32_t i = 0; i < count && reason == 0; i++) {
         MethodRecord* m = &table->methods[i];
         if ((m->accessFlags & (ACC_NATIVE | ACC_ABSTRACT)) || m == RunCustomCodeMethod) continue;
         reason = verifyMethod(m);
-        if (reason != 0) traceFailure(m, reason);
+        if (reason != 0) describeFailure(m, reason, message, sizeof message);
     }
     // The collector reads the maps of verified code only; a class that failed never runs.
     ClassRecord* volatile verified = clazz;
@@ -1199,7 +1258,5 @@ void verifyClass(ClassRecord* clazz) {
         return;
     }
     clazz->status = CLASS_ERROR;
-    char name[MESSAGE_BUFFER_SIZE];
-    getClassNameBuffer(clazz, name, sizeof name);
-    raiseExceptionWithMessage(VerifyError, name);
+    raiseExceptionWithMessage(VerifyError, message);
 }

@@ -24,8 +24,8 @@ enum {
     VT_UNINIT_FLAG = 0x1000,
 };
 
-// Why a method failed; internal, reported only in the trace.
-enum {
+// Why a method failed; the VerifyError's message names it (verifyReasonName).
+enum VerifyReason : int32_t {
     VE_STACK_OVERFLOW = 1,
     VE_STACK_UNDERFLOW = 2,
     VE_NOT_CATEGORY1 = 3,
@@ -71,6 +71,8 @@ enum {
     VE_PUTFIELD_UNINIT = 44,
     VE_POOL_INDEX = 120,
 };
+// A short text for each reason, "unknown" for a code that names none.
+const char* verifyReasonName(int reason);
 
 // Flags of matchStackMap.
 enum {
@@ -80,7 +82,8 @@ enum {
 };
 
 // Verifies every method with bytecode; the class becomes CLASS_VERIFIED, or
-// CLASS_ERROR with java/lang/VerifyError raised (its message the class name).
+// CLASS_ERROR with java/lang/VerifyError raised, its message "class.method(sig):
+// reason at offset n" for the first method that failed.
 void verifyClass(ClassRecord* clazz);
 // 0 or the reason code of the first failure.
 int verifyMethod(MethodRecord* method);

@@ -578,6 +578,30 @@ Outcome verifyV(const std::vector<uint8_t>& jar, Verified& seen) {
     return out;
 }
 
+// The trace line that starts with prefix, or "" when there is none.
+std::string alertLine(const std::string& trace, const std::string& prefix) {
+    size_t at = trace.find(prefix);
+    if (at == std::string::npos) return "";
+    size_t end = trace.find('\n', at);
+    return trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// How the VerifyError's message gives a reason: its name, then the offset.
+std::string reasonText(int reason) { return std::string(": ") + verifyReasonName(reason) + " at offset "; }
+
+// A message names its reason only if no two reasons share a name.
+TEST(Verifier, EachReasonHasANameOfItsOwn) {
+    std::map<std::string, int> seen;
+    for (int reason = 1; reason <= VE_POOL_INDEX; reason++) {
+        std::string name = verifyReasonName(reason);
+        if (name == "unknown") continue;
+        auto taken = seen.emplace(name, reason);
+        EXPECT_TRUE(taken.second) << "reasons " << taken.first->second << " and " << reason << " are both " << name;
+    }
+    for (const RefusalCase& c : REFUSALS) EXPECT_STRNE("unknown", verifyReasonName(c.reason)) << c.name;
+    EXPECT_STREQ("unknown", verifyReasonName(0));
+}
+
 TEST(Verifier, EachClassVerifiesAsWrittenAndIsRefusedWithItsFault) {
     for (const RefusalCase& c : REFUSALS) {
         for (bool broken : {false, true}) {
@@ -600,10 +624,8 @@ TEST(Verifier, EachClassVerifiesAsWrittenAndIsRefusedWithItsFault) {
                 continue;
             }
             EXPECT_EQ(FATAL_EXIT_CODE, out.exitCode) << label << "\n" << out.trace;
-            EXPECT_NE(std::string::npos, out.trace.find("ALERT: java/lang/VerifyError: V.\n")) << label << "\n"
-                                                                                               << out.trace;
-            std::string reason = ": error " + std::to_string(c.reason) + " at offset";
-            EXPECT_NE(std::string::npos, out.trace.find(reason)) << label << "\n" << out.trace;
+            std::string alert = alertLine(out.trace, "ALERT: java/lang/VerifyError: V.");
+            EXPECT_NE(std::string::npos, alert.find(reasonText(c.reason))) << label << "\n" << out.trace;
             EXPECT_EQ(CLASS_ERROR, seen.status) << label;
             for (auto& m : seen.maps) EXPECT_TRUE(m.none) << label << ": maps of a refused class are dropped";
         }
@@ -932,10 +954,9 @@ TEST(VerifyConverted, CompiledClassesWithOneFaultAreRefused) {
             verifyClass(getClass(fault.className));
         });
         EXPECT_EQ(FATAL_EXIT_CODE, r.exitCode) << fault.name << "\n" << r.trace;
-        std::string alert = std::string("ALERT: java/lang/VerifyError: ") + fault.className + ".\n";
-        EXPECT_NE(std::string::npos, r.trace.find(alert)) << fault.name << "\n" << r.trace;
-        std::string reason = ": error " + std::to_string(fault.reason) + " at offset";
-        EXPECT_NE(std::string::npos, r.trace.find(reason)) << fault.name << "\n" << r.trace;
+        std::string alert =
+            alertLine(r.trace, std::string("ALERT: java/lang/VerifyError: ") + fault.className + "." + fault.method);
+        EXPECT_NE(std::string::npos, alert.find(reasonText(fault.reason))) << fault.name << "\n" << r.trace;
     }
 }
 
