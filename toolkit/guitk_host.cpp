@@ -103,10 +103,7 @@ VMHOOKS GuiTkPeerHooks GuiTkPeers = DefaultGuiTkPeers;
 
 int32_t GuiTkInitialize(int32_t optionCount, const void* options, const GuiTkHostServices* table) {
     guiTk_setHostTable((void**)const_cast<GuiTkHostServices*>(table));
-    if (Mask.low != 0 || Mask.high != 0) {
-        GuiTkFatalError(GUITK_ERROR_STATE);
-        return -1;
-    }
+    if (!GUITK_CHECK(Mask.low == 0 && Mask.high == 0, GUITK_ERROR_STATE)) return -1;
     for (int32_t row = 0; row < ModuleCount; row++) {
         const GuiTkModuleEntry& m = Modules[row];
         int32_t result = m.init != nullptr ? m.init(optionCount, options) : 0;
@@ -148,18 +145,20 @@ void GuiTkGetModuleMask(uint32_t* low, uint32_t* high) {
     *high = Mask.high;
 }
 
-void GuiTkFatalError(int32_t code) {
+static VMBSS GuiTkFatalPlace FatalPlace;
+
+void GuiTkFatalError(int32_t code, const char* condition, const char* file, int32_t line) {
+    FatalPlace = {code, condition, file, line};
     const GuiTkHostServices* h = host();
     if (h != nullptr) h->fatalError(code);
 }
 
+const GuiTkFatalPlace* GuiTkGetFatalPlace(void) { return &FatalPlace; }
+
 void* GuiTkAlloc(int32_t size) { return size < 0 ? nullptr : host()->alloc(size); }
 
 void GuiTkFree(void* block) {
-    if (block == nullptr) {
-        GuiTkFatalError(GUITK_ERROR_HANDLE);
-        return;
-    }
+    if (!GUITK_CHECK(block != nullptr, GUITK_ERROR_HANDLE)) return;
     host()->free(block);
 }
 
@@ -168,28 +167,19 @@ int32_t GuiTkAllocHandle(int32_t size) { return host()->allocHandle(size); }
 static bool isHandle(int32_t handle) { return handle != 0 && handle != -1; }
 
 void GuiTkFreeHandle(int32_t handle) {
-    if (!isHandle(handle)) {
-        GuiTkFatalError(GUITK_ERROR_HANDLE);
-        return;
-    }
+    if (!GUITK_CHECK(isHandle(handle), GUITK_ERROR_HANDLE)) return;
     host()->freeHandle((uint32_t)handle);
 }
 
 void* GuiTkLockHandle(int32_t handle) {
-    if (!isHandle(handle)) {
-        GuiTkFatalError(GUITK_ERROR_HANDLE);
-        return nullptr;
-    }
+    if (!GUITK_CHECK(isHandle(handle), GUITK_ERROR_HANDLE)) return nullptr;
     void* p = host()->lockHandle((uint32_t)handle);
-    if (p == nullptr) GuiTkFatalError(GUITK_ERROR_LOCK);
+    GUITK_CHECK(p != nullptr, GUITK_ERROR_LOCK);
     return p;
 }
 
 void GuiTkUnlockHandle(int32_t handle) {
-    if (!isHandle(handle)) {
-        GuiTkFatalError(GUITK_ERROR_HANDLE);
-        return;
-    }
+    if (!GUITK_CHECK(isHandle(handle), GUITK_ERROR_HANDLE)) return;
     host()->unlockHandle((uint32_t)handle);
 }
 

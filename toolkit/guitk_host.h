@@ -113,8 +113,25 @@ const GuiTkHostServices* GuiTkGetHostServices(void);
 void GuiTkGetModuleMask(uint32_t* low, uint32_t* high);
 enum { GUITK_MODULE_PEER_LOW = 0x10000000u };
 
+// The toolkit's failed checks end the run through the host's fatalError slot with one
+// of the codes above. The check's condition (null where the caller's test is not
+// passed on) and its place are kept for the host's report, as the VM's assertions give
+// theirs; GUITK_CHECK passes the condition on.
+struct GuiTkFatalPlace {
+    int32_t code;  // 0 before any failure
+    const char* condition;
+    const char* file;
+    int32_t line;
+};
+void GuiTkFatalError(int32_t code, const char* condition = nullptr, const char* file = __builtin_FILE(),
+                     int32_t line = __builtin_LINE());
+// The last failure's place (code 0 before any).
+const GuiTkFatalPlace* GuiTkGetFatalPlace(void);
+// True when condition holds; else the fatal error with the condition's text, and false.
+#define GUITK_CHECK(condition, code) \
+    ((condition) ? true : (GuiTkFatalError((code), #condition, __FILE__, __LINE__), false))
+
 // Slot wrappers: memory and handles. A handle is a signed word; 0 and -1 name nothing.
-void GuiTkFatalError(int32_t code);
 void* GuiTkAlloc(int32_t size);
 void GuiTkFree(void* block);
 int32_t GuiTkAllocHandle(int32_t size);

@@ -31,6 +31,11 @@ VMBSS KivState Kiv;
 
 [[noreturn]] void kivToolkitError(int32_t code) {
     mvTraceLog_error("GUIToolKit throws exception %d\n", code);
+    const GuiTkFatalPlace* place = GuiTkGetFatalPlace();
+    if (place->code == code && place->file != nullptr) {
+        mvTraceLog_error("GUIToolKit check failed: %s at %s:%d\n",
+                         place->condition != nullptr ? place->condition : "(see the source)", place->file, place->line);
+    }
     nativeFatalError("GUIToolKit error");
 }
 

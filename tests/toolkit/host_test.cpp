@@ -1,7 +1,12 @@
 // Starting and stopping the toolkit through its module table.
 #include "toolkit/guitk_host.h"
 
+#include <string.h>
+#include <fstream>
+#include <string>
+
 #include "support/hookscope.h"
+#include "toolkit/guitk_handle.h"
 #include "toolkit/guitk_layout.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit_host.h"
@@ -170,6 +175,52 @@ TEST_F(StartStopTest, WrapperGuardsKeepEmptyRequestsFromTheHost) {
             for (int x = 0; x < 64; x++) host.screen.set(x, y, ToolkitHost::kPaper);
         c.draw(gfx);
         EXPECT_EQ(c.marks, !host.screen.marked(ToolkitHost::kPaper).empty()) << c.name;
+    }
+    EXPECT_EQ(0, GuiTkFinalize());
+}
+
+// The source line a fatal error's place names.
+std::string sourceLine(const char* file, int32_t line) {
+    std::ifstream in(file);
+    std::string text;
+    for (int32_t n = 1; n <= line && std::getline(in, text); n++) {
+    }
+    return text;
+}
+
+TEST_F(StartStopTest, AFatalErrorKeepsItsConditionAndPlace) {
+    ASSERT_EQ(0, GuiTkInitialize(0, nullptr, &host.table));
+    struct Case {
+        const char* name;
+        void (*fail)();
+        int32_t code;
+        const char* condition;  // null: the place's line holds the call
+        const char* file;
+    } cases[] = {
+        {"free of no block", [] { GuiTkFree(nullptr); }, GUITK_ERROR_HANDLE, "block != nullptr", "guitk_host.cpp"},
+        {"lock of handle 0", [] { GuiTkLockHandle(0); }, GUITK_ERROR_HANDLE, "isHandle(handle)", "guitk_host.cpp"},
+        {"unlock of handle -1", [] { GuiTkUnlockHandle(-1); }, GUITK_ERROR_HANDLE, "isHandle(handle)",
+         "guitk_host.cpp"},
+        {"a second start", [] { GuiTkInitialize(0, nullptr, GuiTkGetHostServices()); }, GUITK_ERROR_STATE,
+         "Mask.low == 0 && Mask.high == 0", "guitk_host.cpp"},
+        {"a flag of 2", [] { GuiTkCheckFlag(2); }, GUITK_ERROR_ARGUMENT, nullptr, "guitk_handle.cpp"},
+    };
+    for (const Case& c : cases) {
+        c.fail();
+        EXPECT_EQ(std::vector<int32_t>{c.code}, host.takeFatals()) << c.name;
+        const GuiTkFatalPlace* place = GuiTkGetFatalPlace();
+        EXPECT_EQ(c.code, place->code) << c.name;
+        std::string file = place->file != nullptr ? place->file : "";
+        ASSERT_GE(file.size(), strlen(c.file)) << c.name;
+        EXPECT_EQ(c.file, file.substr(file.size() - strlen(c.file))) << c.name;
+        std::string line = sourceLine(place->file, place->line);
+        if (c.condition != nullptr) {
+            EXPECT_STREQ(c.condition, place->condition) << c.name;
+            EXPECT_NE(std::string::npos, line.find(c.condition)) << c.name << ": line " << place->line << " " << line;
+        } else {
+            EXPECT_EQ(nullptr, place->condition) << c.name;
+            EXPECT_NE(std::string::npos, line.find("GuiTkFatalError(")) << c.name << ": line " << place->line;
+        }
     }
     EXPECT_EQ(0, GuiTkFinalize());
 }

@@ -14,6 +14,7 @@
 #include "platform/lowmem.h"
 #include "support/vmasm.h"
 #include "toolkit/guitk_event.h"
+#include "toolkit/guitk_host.h"
 #include "toolkit/guitk_label.h"
 #include "toolkit/toolkit_host.h"
 #include "vm/services/amservice.h"
@@ -211,6 +212,16 @@ TEST_F(KivCompletions, HostServicesAdaptTheVmsConventions) {
     EXPECT_NE(0, fatal.exitCode);
     EXPECT_NE(std::string::npos, fatal.trace.find("GUIToolKit throws exception 3")) << fatal.trace;
     EXPECT_NE(std::string::npos, fatal.trace.find("GUIToolKit error")) << fatal.trace;
+
+    // a failed check of the toolkit names its condition and place
+    RunResult placed = vm.inside([&] {
+        guiTk_setHostTable((void**)const_cast<GuiTkHostServices*>(host));
+        GuiTkFreeHandle(0);
+    });
+    EXPECT_NE(0, placed.exitCode);
+    EXPECT_NE(std::string::npos, placed.trace.find("GUIToolKit throws exception 4")) << placed.trace;
+    EXPECT_NE(std::string::npos, placed.trace.find("GUIToolKit check failed: isHandle(handle) at ")) << placed.trace;
+    EXPECT_NE(std::string::npos, placed.trace.find("guitk_host.cpp:")) << placed.trace;
 }
 
 }  // namespace
