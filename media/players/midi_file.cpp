@@ -10,10 +10,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-namespace {
+#include "platform/bytes.h"
 
-uint32_t be16(const uint8_t* p) { return (uint32_t)p[0] << 8 | p[1]; }
-uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
+namespace {
 
 // The tournament tree lives behind the track array: 2 * trackCount indices.
 int32_t* tree(MidiFileParser* p) { return (int32_t*)(p->tracks + p->trackCount); }

@@ -6,12 +6,7 @@
 #include <string.h>
 
 #include "media/players/mediatrace.h"
-
-namespace {
-uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
-uint32_t le32(const uint8_t* p) { return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]; }
-uint16_t le16(const uint8_t* p) { return (uint16_t)(p[1] << 8 | p[0]); }
-}  // namespace
+#include "platform/bytes.h"
 
 int32_t searchChunk(WaveChunkCursor* c, uint32_t code, uint32_t* size) {
     mediaTrace("searchChunk Start\n");
