@@ -14,6 +14,7 @@
 #include "graphics/mk_graphics.h"
 #include "graphics/mk_image.h"
 #include "graphics/png_inflate.h"
+#include "platform/bytes.h"
 #include "storage/qmmm.h"
 
 namespace {
@@ -36,11 +37,6 @@ const int32_t kIdatPiece = 1024;
 // Adam7: start x, step x, start y, step y of passes 1 to 7.
 const uint8_t kAdam7[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
                               {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
-
-inline uint32_t be32(const uint8_t* p) {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-inline uint32_t be16(const uint8_t* p) { return (uint32_t)p[0] << 8 | p[1]; }
 
 inline uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
