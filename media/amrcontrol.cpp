@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include "media/players/mediatrace.h"
+#include "media/players/tone_controls.h"
 #include "media/players/tone_player.h"
 #include "platform/vmsections.h"
 
@@ -122,102 +123,26 @@ int32_t amrCtrl_resume(int32_t id, MediaPlayerEntry*, const MediaHandler*) {
     return traced(toneFamilyResume(F, id));
 }
 
-int32_t eventText(int32_t, int32_t, uint16_t*, int32_t) { return 0; }
-int32_t eventInt(int32_t, int32_t, const void*) { return 0; }
-int32_t amrUserCtrl_getCount(const MediaUserControlTable*) { return 0; }
-int32_t userClass(int32_t, int32_t*, uint16_t*, int32_t) { return 0; }
-int32_t userInts(int32_t, int32_t, int32_t, int32_t*, int32_t) { return 0; }
-int32_t userText(int32_t, int32_t, int32_t, uint16_t*, int32_t) { return 0; }
-int32_t setVolume(int32_t id, int32_t v, const MediaVolumeControlTable*) {
-    return toneFamilySetValue(F, id, TONE_VOLUME, v);
-}
-int32_t getVolume(int32_t id, const MediaVolumeControlTable*) { return toneFamilyGetValue(F, id, TONE_VOLUME); }
-int32_t streamCount(void) { return 4; }
-int32_t link(int32_t id, int32_t master) { return toneFamilyLink(F, id, master); }
-int32_t unlink(int32_t id) { return toneFamilyUnlink(F, id); }
-int32_t getMaster(int32_t id) { return toneFamilyGetMaster(F, id); }
-int32_t setPan(int32_t id, int32_t pan) { return toneFamilySetValue(F, id, TONE_PAN, pan); }
-int32_t getPan(int32_t id) { return toneFamilyGetValue(F, id, TONE_PAN); }
-int32_t setTempo(int32_t id, int32_t v) { return toneFamilySetValue(F, id, TONE_TEMPO_FIELD, v); }
-int32_t getTempo(int32_t id) { return toneFamilyGetValue(F, id, TONE_TEMPO_FIELD); }
-int32_t setRate(int32_t id, int32_t v) { return toneFamilySetValue(F, id, TONE_RATE, v); }
-int32_t getRate(int32_t id) { return toneFamilyGetValue(F, id, TONE_RATE); }
-int32_t rateRange(int32_t, int32_t* lo, int32_t* hi) {
-    if (lo == nullptr || hi == nullptr) return -1;
-    *lo = 50000;
-    *hi = 200000;
-    return 0;
-}
-int32_t setPitch(int32_t id, int32_t v) { return toneFamilySetValue(F, id, TONE_PITCH, v); }
-int32_t getPitch(int32_t id) { return toneFamilyGetValue(F, id, TONE_PITCH); }
-int32_t pitchRange(int32_t, int32_t* lo, int32_t* hi) {
-    if (lo == nullptr || hi == nullptr) return -1;
-    *lo = -12000;
-    *hi = 12000;
-    return 0;
-}
-int32_t setStop(int32_t id, int32_t high, int32_t low) { return toneFamilySetStopTime(F, id, high, low); }
-int32_t getStop(int32_t id, int32_t* high, int32_t* low) { return toneFamilyGetStopTime(F, id, high, low); }
-
 struct AmrTables {
     MediaHandler handler;
-    MediaEventControlTable events;
-    MediaVolumeControlTable volume;
-    MediaUserControlTable user;
-    MediaStreamControlTable stream;
-    MediaStreamControlList streamList;
-    MediaValueControl tempo, rate, pitch;
-    MediaStopTimeControl stopTime;
-    MediaExtraControlArray extra;
+    ToneControlTables controls;
 };
 VMHOOKS AmrTables Tables;
 VMHOOKS pthread_once_t TablesOnce = PTHREAD_ONCE_INIT;
 
 void fill() {
     AmrTables& t = Tables;
-    t.events = {eventText, eventText, eventInt, eventInt, eventText};
-    t.volume = {setVolume, getVolume};
-    t.user = {amrUserCtrl_getCount, userClass, userInts, userInts, userText, userText};
-    t.stream = {streamCount, link, unlink, getMaster, setPan, getPan};
-    t.streamList = {};
-    t.streamList.entries[0] = &t.stream;
-    t.tempo = {setTempo, getTempo, nullptr};
-    t.rate = {setRate, getRate, rateRange};
-    t.pitch = {setPitch, getPitch, pitchRange};
-    t.stopTime = {setStop, getStop};
-    t.extra = {};
-    t.extra.kinds[MEDIA_EXTRA_TEMPO] = &t.tempo;
-    t.extra.kinds[MEDIA_EXTRA_RATE] = &t.rate;
-    t.extra.kinds[MEDIA_EXTRA_STOP_TIME] = &t.stopTime;
-    t.extra.kinds[MEDIA_EXTRA_PITCH] = &t.pitch;
-    t.handler = {MEDIA_TYPE_AMR,
-                 amrCtrl_getMimeType,
-                 amrCtrl_isSupported,
-                 amrCtrl_checkOpen,
-                 amrCtrl_check,
-                 amrCtrl_checkClose,
-                 amrCtrl_getMediaSize,
-                 amrCtrl_create,
-                 amrCtrl_destroy,
-                 amrCtrl_set,
-                 amrCtrl_load,
-                 amrCtrl_start,
-                 amrCtrl_stop,
-                 amrCtrl_pause,
-                 amrCtrl_restart,
-                 amrCtrl_unload,
-                 amrCtrl_getState,
-                 amrCtrl_getDuration,
-                 amrCtrl_setTime,
-                 amrCtrl_getTime,
-                 amrCtrl_getIncludedContents,
-                 amrCtrl_suspend,
-                 amrCtrl_resume,
-                 &t.events,
-                 &t.volume,
-                 &t.user,
-                 &t.streamList,
-                 &t.extra};
+    ToneControls<&ToneFamilyAmr>::fill(&t.controls);
+    t.handler = {MEDIA_TYPE_AMR,       amrCtrl_getMimeType, amrCtrl_isSupported,
+                 amrCtrl_checkOpen,    amrCtrl_check,       amrCtrl_checkClose,
+                 amrCtrl_getMediaSize, amrCtrl_create,      amrCtrl_destroy,
+                 amrCtrl_set,          amrCtrl_load,        amrCtrl_start,
+                 amrCtrl_stop,         amrCtrl_pause,       amrCtrl_restart,
+                 amrCtrl_unload,       amrCtrl_getState,    amrCtrl_getDuration,
+                 amrCtrl_setTime,      amrCtrl_getTime,     amrCtrl_getIncludedContents,
+                 amrCtrl_suspend,      amrCtrl_resume,      &t.controls.events,
+                 &t.controls.volume,   &t.controls.user,    &t.controls.streamList,
+                 &t.controls.extra};
 }
 
 }  // namespace
