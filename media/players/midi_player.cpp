@@ -9,6 +9,7 @@
 #include "media/players/mediatrace.h"
 #include "media/players/midi_file.h"
 #include "media/players/records.h"
+#include "media/players/waveout_callback.h"
 #include "platform/vmsections.h"
 #include "platform/waveout.h"
 #include "storage/qmmm.h"
@@ -112,23 +113,10 @@ void unloadLocked(MidiPlayer* p) {
 }
 
 void midiCtrl_waveOutProc(WaveOutHandle handle, uint32_t message, uint32_t instance, WaveHeader* header) {
-    mediaTrace("waveOutProc enter\n");
-    if (message == MM_WOM_OPEN) {
-        mediaTrace("waveOutProc: MM_WOM_OPEN\n");
-        return;
-    }
-    if (message == MM_WOM_CLOSE) {
-        mediaTrace("waveOutProc: MM_WOM_CLOSE\n");
-        return;
-    }
-    if (message != MM_WOM_DONE) return;
-    mediaTrace("waveOutProc: MM_WOM_DONE\n");
+    if (!waveOutBufferDone(message)) return;
     Locked l;
-    MidiPlayer* p = find((int32_t)instance);
-    if (p == nullptr || p->handle != handle || p->state != MEDIA_STATE_STARTED) {
-        mediaTrace("waveOutProc: invalid state for repeat\n");
-        return;
-    }
+    MidiPlayer* p = startedOn(find((int32_t)instance), handle);
+    if (p == nullptr) return;
     waveOutUnprepareHeader(handle, &p->header, sizeof p->header);
     if (p->loopCount == 1) {
         p->state = MEDIA_STATE_LOADED;

@@ -10,6 +10,7 @@
 #include "media/players/mediatrace.h"
 #include "media/players/records.h"
 #include "media/players/wave_file.h"
+#include "media/players/waveout_callback.h"
 #include "platform/lowmem.h"
 #include "platform/vmsections.h"
 #include "vm/services/events.h"
@@ -89,23 +90,10 @@ void nextLoop(WavePlayer* p) {
 }
 
 void waveOutProc(WaveOutHandle handle, uint32_t message, uint32_t instance, WaveHeader* header) {
-    mediaTrace("waveOutProc enter\n");
-    if (message == MM_WOM_OPEN) {
-        mediaTrace("waveOutProc: MM_WOM_OPEN\n");
-        return;
-    }
-    if (message == MM_WOM_CLOSE) {
-        mediaTrace("waveOutProc: MM_WOM_CLOSE\n");
-        return;
-    }
-    if (message != MM_WOM_DONE) return;
-    mediaTrace("waveOutProc: MM_WOM_DONE\n");
+    if (!waveOutBufferDone(message)) return;
     Locked l;
-    WavePlayer* p = find((int32_t)instance);
-    if (p == nullptr || p->handle != handle || p->state != MEDIA_STATE_STARTED) {
-        mediaTrace("waveOutProc: invalid state for repeat\n");
-        return;
-    }
+    WavePlayer* p = startedOn(find((int32_t)instance), handle);
+    if (p == nullptr) return;
     waveOutUnprepareHeader(handle, header, sizeof *header);
     setTimeLocked(p, 0);
     int64_t d = duration(p);
