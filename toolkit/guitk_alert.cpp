@@ -419,25 +419,10 @@ int32_t KivAlertGetViewX(int32_t c) { return CompSendMessage0(c, GUITK_ALERT_MSG
 int32_t KivAlertGetViewY(int32_t c) { return CompSendMessage0(c, GUITK_ALERT_MSG_VIEW_Y); }
 
 void KivAlertSetHandler(int32_t messageId, GuiTkHandler handler) {
-    if (messageId < 0 || messageId >= GUITK_ALERT_SLOTS || handler == nullptr)
-        GuiTkFatalError(GUITK_ERROR_ARGUMENT);
-    else
-        AlertTable->slots[messageId] = handler;
+    GuiTkSetSlot(AlertTable->slots, messageId, handler);
 }
-
-void KivAlertSetKeyHandler(GuiTkKeyHook handler) {
-    if (handler == nullptr)
-        GuiTkFatalError(GUITK_ERROR_ARGUMENT);
-    else
-        AlertTable->keyHandler = handler;
-}
-
-void KivAlertSetPointerHandler(GuiTkPointerHook handler) {
-    if (handler == nullptr)
-        GuiTkFatalError(GUITK_ERROR_ARGUMENT);
-    else
-        AlertTable->pointerHandler = handler;
-}
+void KivAlertSetKeyHandler(GuiTkKeyHook handler) { GuiTkSetHook(&AlertTable->keyHandler, handler); }
+void KivAlertSetPointerHandler(GuiTkPointerHook handler) { GuiTkSetHook(&AlertTable->pointerHandler, handler); }
 
 int32_t KivAlertDefaultHandler(GuiTkMessage* m) {
     int32_t c = m->component;

@@ -44,6 +44,25 @@ static_assert(sizeof(GuiTkEvent) == 28, "an event record is seven words");
 typedef void (*GuiTkEventCallback)(int32_t* block);
 typedef int32_t (*GuiTkEventHook)(GuiTkEventCallback context, GuiTkEvent* event);
 
+// The setters of a kind's handler slots and hooks, which the host calls: a slot out of
+// range or no handler is refused with GUITK_ERROR_ARGUMENT at the setter's place, and
+// nothing is stored.
+template <typename Fn, size_t N>
+void GuiTkSetSlot(P32Fn<Fn> (&slots)[N], int32_t index, Fn handler, const char* file = __builtin_FILE(),
+                  int32_t line = __builtin_LINE()) {
+    if (index >= 0 && index < (int32_t)N && handler != nullptr)
+        slots[index] = handler;
+    else
+        GuiTkFatalError(GUITK_ERROR_ARGUMENT, "index >= 0 && index < N && handler != nullptr", file, line);
+}
+template <typename Fn>
+void GuiTkSetHook(P32Fn<Fn>* hook, Fn handler, const char* file = __builtin_FILE(), int32_t line = __builtin_LINE()) {
+    if (handler != nullptr)
+        *hook = handler;
+    else
+        GuiTkFatalError(GUITK_ERROR_ARGUMENT, "handler != nullptr", file, line);
+}
+
 // The base record. Function words point into the program's code.
 struct GuiTkComponent {
     uint32_t tag;  // "COMP"

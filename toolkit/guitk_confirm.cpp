@@ -639,26 +639,9 @@ void KivConfirmSetClientInsets(int32_t top, int32_t left, int32_t right, int32_t
     ConfirmTable->insetBottom = bottom;
 }
 
-void KivConfirmSetHandler(int32_t slot, GuiTkHandler handler) {
-    if (slot < 0 || slot >= GUITK_CONFIRM_SLOTS || handler == nullptr)
-        GuiTkFatalError(GUITK_ERROR_ARGUMENT);
-    else
-        ConfirmTable->slots[slot] = handler;
-}
-
-void KivConfirmSetActiveKeyHandler(GuiTkKeyHook handler) {
-    if (handler == nullptr)
-        GuiTkFatalError(GUITK_ERROR_ARGUMENT);
-    else
-        ConfirmTable->activeKeyHandler = handler;
-}
-
-void KivConfirmSetPointerHandler(GuiTkPointerHook handler) {
-    if (handler == nullptr)
-        GuiTkFatalError(GUITK_ERROR_ARGUMENT);
-    else
-        ConfirmTable->pointerHandler = handler;
-}
+void KivConfirmSetHandler(int32_t slot, GuiTkHandler handler) { GuiTkSetSlot(ConfirmTable->slots, slot, handler); }
+void KivConfirmSetActiveKeyHandler(GuiTkKeyHook handler) { GuiTkSetHook(&ConfirmTable->activeKeyHandler, handler); }
+void KivConfirmSetPointerHandler(GuiTkPointerHook handler) { GuiTkSetHook(&ConfirmTable->pointerHandler, handler); }
 
 void KivConfirmSetNativeDialogEvtHandler(void) {
     ConfirmTable->slots[GUITK_MSG_PAINT] = hostPaintHandler;

@@ -260,15 +260,9 @@ void KivCommandMenuDelete(int32_t h) {
     GuiTkFreeHandle(h);
 }
 
-void KivCommandMenuSetHandler(int32_t slot, GuiTkHandler handler) {
-    if (accept(slot >= 0 && slot < GUITK_MENU_SLOTS && handler != nullptr)) MenuTable->slots[slot] = handler;
-}
-void KivCommandMenuSetActiveKeyHook(GuiTkKeyHook hook) {
-    if (accept(hook != nullptr)) MenuTable->activeKeyHook = hook;
-}
-void KivCommandMenuSetPointerHook(GuiTkPointerHook hook) {
-    if (accept(hook != nullptr)) MenuTable->pointerHook = hook;
-}
+void KivCommandMenuSetHandler(int32_t slot, GuiTkHandler handler) { GuiTkSetSlot(MenuTable->slots, slot, handler); }
+void KivCommandMenuSetActiveKeyHook(GuiTkKeyHook hook) { GuiTkSetHook(&MenuTable->activeKeyHook, hook); }
+void KivCommandMenuSetPointerHook(GuiTkPointerHook hook) { GuiTkSetHook(&MenuTable->pointerHook, hook); }
 
 void KivCommandMenuSetStyle(int32_t attribute, intptr_t value, uint32_t second) {
     MenuClass& t = *MenuTable;

@@ -423,18 +423,10 @@ void KivPopUpListDelete(int32_t h) {
     GuiTkFreeHandle(h);
 }
 
-void KivPopUpListSetHandler(int32_t slot, GuiTkHandler handler) {
-    if (accept(slot >= 0 && slot < GUITK_POPUP_SLOTS && handler != nullptr)) PopUpTable->slots[slot] = handler;
-}
-void KivPopUpListSetKeyHook(GuiTkKeyHook hook) {
-    if (accept(hook != nullptr)) PopUpTable->keyHook = hook;
-}
-void KivPopUpListSetActiveKeyHook(GuiTkKeyHook hook) {
-    if (accept(hook != nullptr)) PopUpTable->activeKeyHook = hook;
-}
-void KivPopUpListSetPointerHook(GuiTkPointerHook hook) {
-    if (accept(hook != nullptr)) PopUpTable->pointerHook = hook;
-}
+void KivPopUpListSetHandler(int32_t slot, GuiTkHandler handler) { GuiTkSetSlot(PopUpTable->slots, slot, handler); }
+void KivPopUpListSetKeyHook(GuiTkKeyHook hook) { GuiTkSetHook(&PopUpTable->keyHook, hook); }
+void KivPopUpListSetActiveKeyHook(GuiTkKeyHook hook) { GuiTkSetHook(&PopUpTable->activeKeyHook, hook); }
+void KivPopUpListSetPointerHook(GuiTkPointerHook hook) { GuiTkSetHook(&PopUpTable->pointerHook, hook); }
 
 void KivPopUpListSetStyle(int32_t attribute, intptr_t value, uint32_t color) {
     int32_t number = attribute & 0xFF;
@@ -674,15 +666,9 @@ void PopupWindowDelete(int32_t h) {
 void PopupWindowGetContentRect(int32_t h, GuiTkRect* rect) { contentRectOf(h, rect); }
 int32_t PopupWindowGetOwner(int32_t h) { return windowInt(h, POPN(owner)); }
 
-void PopupWindowSetHandler(int32_t slot, GuiTkHandler handler) {
-    if (accept(slot >= 0 && slot < GUITK_POPUP_WINDOW_SLOTS && handler != nullptr)) WindowTable->slots[slot] = handler;
-}
-void PopupWindowSetActiveKeyHook(GuiTkKeyHook hook) {
-    if (accept(hook != nullptr)) WindowTable->activeKeyHook = hook;
-}
-void PopupWindowSetPointerHook(GuiTkPointerHook hook) {
-    if (accept(hook != nullptr)) WindowTable->pointerHook = hook;
-}
+void PopupWindowSetHandler(int32_t slot, GuiTkHandler handler) { GuiTkSetSlot(WindowTable->slots, slot, handler); }
+void PopupWindowSetActiveKeyHook(GuiTkKeyHook hook) { GuiTkSetHook(&WindowTable->activeKeyHook, hook); }
+void PopupWindowSetPointerHook(GuiTkPointerHook hook) { GuiTkSetHook(&WindowTable->pointerHook, hook); }
 
 void PopupWindowSetStyle(int32_t attribute, intptr_t value, uint32_t second) {
     WindowClass& t = *WindowTable;

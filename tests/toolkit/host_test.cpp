@@ -6,8 +6,10 @@
 #include <string>
 
 #include "support/hookscope.h"
+#include "toolkit/guitk_alert.h"
 #include "toolkit/guitk_handle.h"
 #include "toolkit/guitk_layout.h"
+#include "toolkit/guitk_menu.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit_host.h"
 #include "vm/services/vmstate.h"
@@ -194,16 +196,24 @@ TEST_F(StartStopTest, AFatalErrorKeepsItsConditionAndPlace) {
         const char* name;
         void (*fail)();
         int32_t code;
-        const char* condition;  // null: the place's line holds the call
+        const char* condition;  // null: the caller's test is not passed on
         const char* file;
+        const char* atLine;  // on the place's source line
     } cases[] = {
-        {"free of no block", [] { GuiTkFree(nullptr); }, GUITK_ERROR_HANDLE, "block != nullptr", "guitk_host.cpp"},
-        {"lock of handle 0", [] { GuiTkLockHandle(0); }, GUITK_ERROR_HANDLE, "isHandle(handle)", "guitk_host.cpp"},
-        {"unlock of handle -1", [] { GuiTkUnlockHandle(-1); }, GUITK_ERROR_HANDLE, "isHandle(handle)",
-         "guitk_host.cpp"},
+        {"free of no block", [] { GuiTkFree(nullptr); }, GUITK_ERROR_HANDLE, "block != nullptr", "guitk_host.cpp",
+         "block != nullptr"},
+        {"lock of handle 0", [] { GuiTkLockHandle(0); }, GUITK_ERROR_HANDLE, "isHandle(handle)", "guitk_host.cpp",
+         "isHandle(handle)"},
+        {"unlock of handle -1", [] { GuiTkUnlockHandle(-1); }, GUITK_ERROR_HANDLE, "isHandle(handle)", "guitk_host.cpp",
+         "isHandle(handle)"},
         {"a second start", [] { GuiTkInitialize(0, nullptr, GuiTkGetHostServices()); }, GUITK_ERROR_STATE,
-         "Mask.low == 0 && Mask.high == 0", "guitk_host.cpp"},
-        {"a flag of 2", [] { GuiTkCheckFlag(2); }, GUITK_ERROR_ARGUMENT, nullptr, "guitk_handle.cpp"},
+         "Mask.low == 0 && Mask.high == 0", "guitk_host.cpp", "Mask.low == 0 && Mask.high == 0"},
+        {"a flag of 2", [] { GuiTkCheckFlag(2); }, GUITK_ERROR_ARGUMENT, nullptr, "guitk_handle.cpp",
+         "GuiTkFatalError("},
+        {"a menu slot out of range", [] { KivCommandMenuSetHandler(GUITK_MENU_SLOTS, KivCommandMenuDefaultHandler); },
+         GUITK_ERROR_ARGUMENT, "index >= 0 && index < N && handler != nullptr", "guitk_menu.cpp", "GuiTkSetSlot("},
+        {"no alert key hook", [] { KivAlertSetKeyHandler(nullptr); }, GUITK_ERROR_ARGUMENT, "handler != nullptr",
+         "guitk_alert.cpp", "GuiTkSetHook("},
     };
     for (const Case& c : cases) {
         c.fail();
@@ -213,14 +223,12 @@ TEST_F(StartStopTest, AFatalErrorKeepsItsConditionAndPlace) {
         std::string file = place->file != nullptr ? place->file : "";
         ASSERT_GE(file.size(), strlen(c.file)) << c.name;
         EXPECT_EQ(c.file, file.substr(file.size() - strlen(c.file))) << c.name;
-        std::string line = sourceLine(place->file, place->line);
-        if (c.condition != nullptr) {
+        if (c.condition != nullptr)
             EXPECT_STREQ(c.condition, place->condition) << c.name;
-            EXPECT_NE(std::string::npos, line.find(c.condition)) << c.name << ": line " << place->line << " " << line;
-        } else {
+        else
             EXPECT_EQ(nullptr, place->condition) << c.name;
-            EXPECT_NE(std::string::npos, line.find("GuiTkFatalError(")) << c.name << ": line " << place->line;
-        }
+        std::string line = sourceLine(place->file, place->line);
+        EXPECT_NE(std::string::npos, line.find(c.atLine)) << c.name << ": line " << place->line << " " << line;
     }
     EXPECT_EQ(0, GuiTkFinalize());
 }
