@@ -113,8 +113,8 @@ int32_t hostZoneIndex(const char* name, const HostZoneYear* sampled, int32_t yea
         if (r.rawOffset != standard) continue;
         int32_t score = 0;
         for (int32_t m = 0; m < 12; m++) {
-            bool daylight = zoneDaylight(r, year, m);
-            if (daylight == sampled->daylight[m] && (!daylight || r.dstSavings == saving)) score++;
+            bool saves = zoneDaylight(r, year, m);
+            if (saves == sampled->daylight[m] && (!saves || r.dstSavings == saving)) score++;
         }
         if (score > bestScore) {
             best = i;
