@@ -297,7 +297,9 @@ TEST(FrameDraw, ToonEntryFollowsTheTextureInSlotZero) {
         if (c.toon) m3d_setToonTable(&expected, c.threshold, c.high, c.low);
         EXPECT_EQ(m3d_drawFigureWithToon(f.get()), 1) << c.name;
         EXPECT_EQ((f.context.renderAttribute & M3D_ATTR_TOON) != 0, c.toon) << c.name;
-        if (!c.toon) EXPECT_EQ(f.context.renderAttribute, (uint32_t)M3D_ATTR_LIGHTING) << c.name << ": others kept";
+        if (!c.toon) {
+            EXPECT_EQ(f.context.renderAttribute, (uint32_t)M3D_ATTR_LIGHTING) << c.name << ": others kept";
+        }
         for (int i = 0; i < M3D_TOON_STEPS; i++)
             EXPECT_EQ(f.context.target.toonTable[i], c.toon ? expected.target.toonTable[i] : before[i])
                 << c.name << " entry " << i;

@@ -1216,8 +1216,9 @@ static void describeFailure(MethodRecord* method, int reason, char* message, siz
     char signature[MESSAGE_BUFFER_SIZE];
     getClassNameBuffer(method->ofClass, className, sizeof className);
     change_Key_to_MethodSignature_inBuffer(method->nt.k.typeKey, signature, sizeof signature);
-    snprintf(message, size, "%s.%s%s: %s at offset %d", className, changeKeyToName(method->nt.k.nameKey, nullptr),
-             signature, verifyReasonName(reason), vPc);
+    // Long names are cut so that the reason and offset always fit.
+    snprintf(message, size, "%.160s.%.96s%.160s: %s at offset %d", className,
+             changeKeyToName(method->nt.k.nameKey, nullptr), signature, verifyReasonName(reason), vPc);
     mvTraceLog_warning("[verifyClass] %s (error %d)\n", message, reason);
 }
 

@@ -138,7 +138,9 @@ TEST_F(RecordFiles, OpensOnlyRecordStoreFiles) {
         if (file != -1) MkRandomAccessFileClose(file);
         if (c.file.empty()) continue;
         EXPECT_EQ(existed, tree_.exists(tree_.javaFile(c.file))) << c.name;
-        if (existed) EXPECT_EQ(before, tree_.read(tree_.javaFile(c.file))) << c.name;
+        if (existed) {
+            EXPECT_EQ(before, tree_.read(tree_.javaFile(c.file))) << c.name;
+        }
     }
     EXPECT_EQ(held, tree_.read(tree_.javaFile(theirs + ".rs1"))) << "a shared store opened is not emptied";
 }

@@ -115,7 +115,9 @@ TEST(JadpJar, ManifestIconAndEntriesIntoTheSharedBuffer) {
         EXPECT_EQ(0, jadp_validateAttributes(c.h, m, 0));
         EXPECT_EQ((int32_t)k.iconSize, jadp_getIconSize(c.h, m, j));
         EXPECT_EQ(k.expected, jadp_readIcon(c.h, m, j)) << k.iconSize;
-        if (k.expected > 0) EXPECT_EQ(0x5A, jadp_entryBuffer()[k.expected - 1]);
+        if (k.expected > 0) {
+            EXPECT_EQ(0x5A, jadp_entryBuffer()[k.expected - 1]);
+        }
         EXPECT_EQ(JADP_READ_FAILURE, jadp_readEntry(c.h, j, "icons/none.png", 14));
         // the descriptor's values win, the manifest's order stays
         const std::string jad = kJad + "MIDlet-Icon: /icons/i.png\r\n";

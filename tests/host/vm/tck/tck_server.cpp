@@ -141,7 +141,7 @@ void TckServer::answer(int fd, int status, const std::string& body, bool chunked
         out += "Transfer-Encoding: chunked\r\n\r\n";
         // three chunks of unequal size where the body allows
         size_t cuts[] = {0, body.size() / 3, body.size() / 3 + body.size() / 2, body.size()};
-        char size[16];
+        char size[24];
         for (int i = 0; i < 3; i++) {
             if (cuts[i + 1] == cuts[i]) continue;
             snprintf(size, sizeof size, "%zx\r\n", cuts[i + 1] - cuts[i]);
