@@ -122,7 +122,7 @@ TEST(HttpReplyFuzz, MutatedRepliesEndSoundly) {
     setenv("MOVANE_HTTP_TIMEOUT_MS", "3000", 1);
     std::mutex lock;
     std::string reply;
-    uint32_t pieceSeed = 0;
+    uint32_t chunkSeed = 0;
     ScriptedServer server([&](ScriptedConnection& c) {
         if (c.readHead().empty()) return;
         std::string bytes;
@@ -130,9 +130,9 @@ TEST(HttpReplyFuzz, MutatedRepliesEndSoundly) {
         {
             std::lock_guard<std::mutex> hold(lock);
             bytes = reply;
-            seed = pieceSeed;
+            seed = chunkSeed;
         }
-        // in pieces of random sizes, then the connection closes
+        // in chunks of random sizes, then the connection closes
         std::mt19937 random(seed);
         for (size_t at = 0; at < bytes.size();) {
             size_t n = 1 + random() % 64;
@@ -152,7 +152,7 @@ TEST(HttpReplyFuzz, MutatedRepliesEndSoundly) {
         {
             std::lock_guard<std::mutex> hold(lock);
             reply = mutated;
-            pieceSeed = (uint32_t)random();
+            chunkSeed = (uint32_t)random();
         }
         SCOPED_TRACE("case " + std::to_string(i) + ": " + ::testing::PrintToString(mutated));
         Exchange x = exchange("http://127.0.0.1:" + std::to_string(server.port()) + "/next", method, {},
