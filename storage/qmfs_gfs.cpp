@@ -434,11 +434,9 @@ static int gfsFinalize(void) {
 
 static int gfsGetLastError(void) { return gfsLastError; }
 
-int qmfs_gfs_fill(QmfsConnector* record) {
-    memset(record, 0, sizeof *record);
-    strcpy(record->name, "General-File-System Connector");
-    strcpy(record->scheme, "gfs");
-    QmfsOps* o = &record->ops;
+// Every operation of the gfs connector; the drm connector takes these and then its own
+// path operations.
+static void gfsFillOps(QmfsOps* o) {
     o->open = gfsOpen;
     o->close = gfsClose;
     o->read = gfsRead;
@@ -461,6 +459,13 @@ int qmfs_gfs_fill(QmfsConnector* record) {
     o->rewinddir = gfsRewinddir;
     o->finalize = gfsFinalize;
     o->lastError = gfsGetLastError;
+}
+
+int qmfs_gfs_fill(QmfsConnector* record) {
+    memset(record, 0, sizeof *record);
+    strcpy(record->name, "General-File-System Connector");
+    strcpy(record->scheme, "gfs");
+    gfsFillOps(&record->ops);
     gfsStart();
     return 0;
 }
@@ -492,15 +497,8 @@ int qmfs_drm_fill(QmfsConnector* record) {
     strcpy(record->name, "DRM-File-System Connector");
     strcpy(record->scheme, "drm");
     QmfsOps* o = &record->ops;
+    gfsFillOps(o);
     o->open = drmOpen;
-    o->close = gfsClose;
-    o->read = gfsRead;
-    o->write = gfsWrite;
-    o->seek = gfsSeek;
-    o->tell = gfsTell;
-    o->flush = gfsFlush;
-    o->fstat = gfsFstat;
-    o->truncate = gfsTruncate;
     o->remove = drmRemove;
     o->rename = drmRename;
     o->freeSpace = drmFreeSpace;
@@ -509,11 +507,7 @@ int qmfs_drm_fill(QmfsConnector* record) {
     o->rmdir = drmRmdir;
     o->truncateByPath = drmTruncateByPath;
     o->opendir = drmOpendir;
-    o->readdir = gfsReaddir;
-    o->closedir = gfsClosedir;
-    o->rewinddir = gfsRewinddir;
     o->finalize = drmFinalize;
-    o->lastError = gfsGetLastError;
     return 0;
 }
 
