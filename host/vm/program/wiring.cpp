@@ -24,6 +24,7 @@
 #include "host/vm/vmshell.h"
 #include "media/bindings.h"
 #include "media/players/mediatrace.h"
+#include "media/players/midi_out.h"
 #include "natives/lib/bindings.h"
 #include "natives/lib/midlet_natives.h"
 #include "natives/ui/bindings.h"
@@ -198,6 +199,7 @@ void MovaneVmWire(void) {
     shell.terminateProcess = terminateProcess;
     shell.startServices = startServices;
     shell.stopServices = stopServices;
+    shell.stopMidiOutput = midiPlaybackDestroy;
     shell.beforeRun = beforeRun;
     shell.afterRun = afterRun;
     shell.screenMetrics = screenMetrics;

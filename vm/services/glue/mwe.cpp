@@ -633,7 +633,8 @@ void mwe_fini(void) {
     }
     teardown();
     forgetPending();
-    mwe_finiMidiPlayback();
+    // the MIDI output lasts the process once a run has used media (the registry starts it)
+    if (Shell.stopMidiOutput) Shell.stopMidiOutput();
     pthread_mutex_unlock(&LaunchLock);
 }
 

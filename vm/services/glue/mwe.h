@@ -41,6 +41,9 @@ struct MweShell {
     // answers 0 (no back buffer) runs no VM: the run ends at once with its end report.
     int32_t (*startServices)(void);
     void (*stopServices)(void);
+    // the process's MIDI output, which outlasts the runs, stopped by mwe_fini; null:
+    // nothing to stop
+    void (*stopMidiOutput)(void);
     // around the VM call of a run: the cached list of suite ids, the record-store quota,
     // the protection domain (-1: the suite's own)
     void (*beforeRun)(int32_t suiteId, int32_t domainArgument);

@@ -8,7 +8,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "media/players/midi_out.h"
 #include "platform/events.h"
 #include "platform/lowmem.h"
 #include "platform/registry.h"
@@ -389,9 +388,6 @@ static void releaseArena() {
     ArenaLeft = qmmm_fini();
     ArenaActive = 0;
 }
-
-// The MIDI output lasts the process once a run has used media (the registry starts it).
-void mwe_finiMidiPlayback(void) { midiPlaybackDestroy(); }
 
 // False when the shell's services could not start (they undo their own part then).
 static bool initServices() {

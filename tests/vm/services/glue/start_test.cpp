@@ -214,4 +214,19 @@ TEST_F(GlueStart, TestServerStart) {
     EXPECT_EQ(1, clientSteps.load());
 }
 
+// The MIDI output outlasts the runs: the end of the glue stops it, through the shell,
+// once for each end.
+int midiStops = 0;
+TEST_F(GlueStart, FiniStopsTheMidiOutput) {
+    MweShell shell = *mwe_getShell();
+    shell.stopMidiOutput = [] { midiStops++; };
+    mwe_setShell(&shell);
+    midiStops = 0;
+    ASSERT_EQ(0, mwe_init());
+    mwe_fini();
+    EXPECT_EQ(1, midiStops);
+    mwe_fini();
+    EXPECT_EQ(2, midiStops);
+}
+
 }  // namespace
