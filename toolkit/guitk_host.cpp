@@ -23,7 +23,6 @@
 #include "toolkit/guitk_textbox.h"
 #include "toolkit/guitk_textinput.h"
 #include "toolkit/guitk_ticker.h"
-#include "vm/services/vmstate.h"
 
 namespace {
 
@@ -84,8 +83,9 @@ struct ModuleMask {
     uint32_t high;
 };
 VMBSS ModuleMask Mask;
+VMBSS const GuiTkHostServices* HostTable;
 
-inline const GuiTkHostServices* host() { return (const GuiTkHostServices*)guiTk_getHostTable(); }
+inline const GuiTkHostServices* host() { return HostTable; }
 
 inline MkFont* fontAt(GuiTkFont font) { return p32Ptr<MkFont>(font); }
 inline MkGraphicsContext* gfxAt(GuiTkGraphics gfx) { return p32Ptr<MkGraphicsContext>(gfx); }
@@ -102,7 +102,7 @@ constexpr GuiTkPeerHooks DefaultGuiTkPeers = {noPeerToolkit};
 VMHOOKS GuiTkPeerHooks GuiTkPeers = DefaultGuiTkPeers;
 
 int32_t GuiTkInitialize(int32_t optionCount, const void* options, const GuiTkHostServices* table) {
-    guiTk_setHostTable((void**)const_cast<GuiTkHostServices*>(table));
+    HostTable = table;
     if (!GUITK_CHECK(Mask.low == 0 && Mask.high == 0, GUITK_ERROR_STATE)) return -1;
     for (int32_t row = 0; row < ModuleCount; row++) {
         const GuiTkModuleEntry& m = Modules[row];
@@ -139,6 +139,7 @@ int32_t GuiTkFinalize(void) {
 }
 
 const GuiTkHostServices* GuiTkGetHostServices(void) { return host(); }
+void GuiTkSetHostServices(const GuiTkHostServices* table) { HostTable = table; }
 
 void GuiTkGetModuleMask(uint32_t* low, uint32_t* high) {
     *low = Mask.low;

@@ -39,8 +39,8 @@ enum {
 };
 
 // The table, slot for slot. Each slot is a pointer-wide function pointer, so the table
-// is also the array of 42 words that guiTk_getHostTable hands the loader; slots 21 and
-// 22 are read by it that way.
+// is also the array of 42 words that LoaderHooks.GuiTkGetHostServices hands the loader;
+// slots 21 and 22 are read by it that way.
 struct GuiTkHostServices {
     void (*fatalError)(int32_t code);            // 0: does not return in the VM
     void* (*alloc)(int32_t size);                // 1: zero-filled, null on failure
@@ -104,11 +104,13 @@ struct GuiTkPeerHooks {
 extern VMHOOKS GuiTkPeerHooks GuiTkPeers;
 extern const GuiTkPeerHooks DefaultGuiTkPeers;
 
-// Start and stop. The start keeps the table for the run (guiTk_setHostTable) and brings
-// the modules up in order; a failing module takes the ones before it down again.
+// Start and stop. The start keeps the table for the run and brings the modules up in
+// order; a failing module takes the ones before it down again. The table is run state:
+// the run's reset forgets it. GuiTkSetHostServices keeps a table without a start.
 int32_t GuiTkInitialize(int32_t optionCount, const void* options, const GuiTkHostServices* table);
 int32_t GuiTkFinalize(void);
 const GuiTkHostServices* GuiTkGetHostServices(void);
+void GuiTkSetHostServices(const GuiTkHostServices* table);
 // The two words of the module mask: which modules are up (both 0 while down).
 void GuiTkGetModuleMask(uint32_t* low, uint32_t* high);
 enum { GUITK_MODULE_PEER_LOW = 0x10000000u };

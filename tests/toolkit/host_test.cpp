@@ -12,7 +12,6 @@
 #include "toolkit/guitk_menu.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit_host.h"
-#include "vm/services/vmstate.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ TEST_F(StartStopTest, StartedTwiceInOneProcessLeavesNothingBehind) {
     for (int round = 1; round <= 2; round++) {
         ASSERT_EQ(0, GuiTkInitialize(0, nullptr, &host.table)) << "round " << round;
         EXPECT_EQ(std::make_pair(AllRowsLow | GUITK_MODULE_PEER_LOW, AllRowsHigh), mask()) << "round " << round;
-        EXPECT_EQ(&host.table, GuiTkGetHostServices());
-        EXPECT_EQ((void**)&host.table, guiTk_getHostTable()) << "the run keeps the table";
+        EXPECT_EQ(&host.table, GuiTkGetHostServices()) << "the toolkit keeps the table";
         EXPECT_EQ(64, GuiTkGetScreenWidth());
         EXPECT_EQ(48, GuiTkGetScreenHeight());
         EXPECT_EQ(2, GuiTkGetSoftkeyCount());

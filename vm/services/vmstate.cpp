@@ -27,7 +27,6 @@ struct VmRun {
     P32<VmCallbackRecord> callbacks[VM_CALLBACK_SLOTS];
     int32_t callbackCount;
     int32_t leftThroughExitFrame;
-    void** guiHostTable;
     // the VM's own time when the run was suspended, to hold the sleepers' remaining time
     int64_t suspendedAt;
     // A host's pause ends in a VM suspend (only a suspended run takes the host's resume).
@@ -395,9 +394,6 @@ void mvVm_clearWake(void) {
     set(&VmState.wake, 0);
     SysWakeEventReset();
 }
-
-void guiTk_setHostTable(void** table) { Run.guiHostTable = table; }
-void** guiTk_getHostTable(void) { return Run.guiHostTable; }
 
 void mvVm_beginRun(int32_t vmId, VmEventHandler handler, int32_t trusted) {
     set(&Run.vmId, vmId);

@@ -120,8 +120,6 @@ int32_t mvVm_isInKvm(void);
 int32_t mvVm_isSuspending(void);
 void mvVm_wakeHost(void);
 void mvVm_clearWake(void);
-void guiTk_setHostTable(void** table);
-void** guiTk_getHostTable(void);
 
 // For the run start: the run's id, handler and trust; clears the callback table.
 void mvVm_beginRun(int32_t vmId, VmEventHandler handler, int32_t trusted);

@@ -215,7 +215,7 @@ TEST_F(KivCompletions, HostServicesAdaptTheVmsConventions) {
 
     // a failed check of the toolkit names its condition and place
     RunResult placed = vm.inside([&] {
-        guiTk_setHostTable((void**)const_cast<GuiTkHostServices*>(host));
+        GuiTkSetHostServices(host);
         GuiTkFreeHandle(0);
     });
     EXPECT_NE(0, placed.exitCode);
