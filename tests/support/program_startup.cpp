@@ -3,7 +3,7 @@
 #include "media/bindings.h"
 #include "natives/lib/bindings.h"
 #include "natives/ui/bindings.h"
-#include "tools/imagegen/classimage.h"
+#include "vm/loader/classimage.h"
 #include "vm/loader/hooks.h"
 #include "vm/services/hooks.h"
 

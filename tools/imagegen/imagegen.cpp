@@ -738,7 +738,7 @@ bool writeSource(Image* img, const char* path, const RomImage* roots) {
             "// %d classes (%d array classes), %d methods (%d native, %d abstract), %d fields, %d names, %d strings.\n"
             "// The areas are assembler data of 32-bit words whose addresses the linker fills in;\n"
             "// the roots that follow them are host pointers.\n"
-            "#include <stdint.h>\n\n#include \"tools/imagegen/classimage.h\"\n#include \"vm/core/romimage.h\"\n\n",
+            "#include <stdint.h>\n\n#include \"vm/loader/classimage.h\"\n#include \"vm/core/romimage.h\"\n\n",
             img->instanceClasses + img->arrayClasses, img->arrayClasses, img->methods, img->nativeMethods,
             img->abstractMethods, img->fields, img->names, img->strings);
     for (int i = 0; i < AREA_COUNT; i++) {

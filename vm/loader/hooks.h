@@ -25,8 +25,8 @@ struct VmLoaderHooks {
     void** (*GuiTkGetHostServices)();
     // The porting layer's text of an option: UCS-2 units and their count, or null.
     const uint16_t* (*MkOptionGetString)(const uint16_t* key, int32_t keyLength, int32_t* answerLength);
-    // The generated class image (tools/imagegen), or null: a run without it, or with a
-    // memory file "/sys.jar", loads the system classes from that JAR.
+    // The generated class image (vm/loader/classimage.h), or null: a run without it, or
+    // with a memory file "/sys.jar", loads the system classes from that JAR.
     const RomImage* classImage;
 
     // The runtime services kvm_main starts (installRuntimeServices, vm/services/hooks.h).

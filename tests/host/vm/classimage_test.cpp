@@ -13,12 +13,12 @@
 #include "kvm_fixture.h"
 #include "platform/events.h"
 #include "platform/trace.h"
-#include "tools/imagegen/classimage.h"
 #include "vm/core/classes.h"
 #include "vm/core/monitor.h"
 #include "vm/core/opcodes.h"
 #include "vm/core/romimage.h"
 #include "vm/core/tables.h"
+#include "vm/loader/classimage.h"
 #include "vm/loader/startup.h"
 #include "vm/services/vmreset.h"
 

@@ -12,10 +12,10 @@
 #include "platform/events.h"
 #include "platform/trace.h"
 #include "support/hookscope.h"
-#include "tools/imagegen/classimage.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/hooks.h"
 #include "vm/core/romimage.h"
+#include "vm/loader/classimage.h"
 #include "vm/loader/classpath.h"
 #include "vm/loader/hooks.h"
 
