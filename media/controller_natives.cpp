@@ -349,7 +349,7 @@ void Java_com_movane_media_core_MediaStreamType_nativeGetProtocolName() {
     const MediaStreamTypeTable* t = tableAt<MediaStreamTypeTable>(popInt());
     const uint16_t* text = nullptr;
     int32_t length = t ? t->getProtocolName.get()(&text, t) : 0;
-    pushObject(t && text ? tryInstantiateStringFromUnicode(text, length) : nullptr);
+    pushObject(t && text ? mediaUnicodeString(text, length) : nullptr);
 }
 
 // ---- CustomSourcePlayerFactory, AbstractHandler ----
@@ -359,13 +359,13 @@ void Java_com_movane_media_CustomSourcePlayerFactory_nativeGetCount() { pushInt(
 void Java_com_movane_media_CustomSourcePlayerFactory_nativeGetScheme() {
     const uint16_t* text = nullptr;
     int32_t length = MkMediaCustomSourceGetScheme(popInt(), &text);
-    pushObject(text ? tryInstantiateStringFromUnicode(text, length) : tryInstantiateString("", 0));
+    pushObject(mediaUnicodeString(text, text ? length : 0));
 }
 
 void Java_com_movane_media_CustomSourcePlayerFactory_nativeGetCreator() {
     const uint16_t* text = nullptr;
     int32_t length = MkMediaCustomSourceGetCreator(&text);
-    pushObject(text ? tryInstantiateStringFromUnicode(text, length) : tryInstantiateString("", 0));
+    pushObject(mediaUnicodeString(text, text ? length : 0));
 }
 
 void Java_com_movane_media_AbstractHandler_nativeGetControlCreatorsCount() { pushInt(Streams.creatorCount); }
@@ -376,7 +376,12 @@ void Java_com_movane_media_AbstractHandler_nativeGetControlCreators() {
     // pinned, so that the strings made below cannot move it
     mvMemory_objectLock(names);
     int32_t i = 0;
-    for (MediaControlCreator* c = Streams.creators; c && i < getArrayLength(names); c = c->next, i++)
-        setObjectArrayElement(names, i, tryInstantiateString(c->className, c->length));
+    bool made = true;
+    for (MediaControlCreator* c = Streams.creators; made && c && i < getArrayLength(names); c = c->next, i++) {
+        StringInstance* s = tryInstantiateString(c->className, c->length);
+        made = s != nullptr;
+        if (made) setObjectArrayElement(names, i, s);
+    }
     mvMemory_objectUnlock(names);
+    if (!made) throwPendingException();
 }

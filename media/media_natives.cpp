@@ -46,7 +46,12 @@ int64_t timeOf(int32_t status, int32_t high, int32_t low) {
     return (int64_t)((uint64_t)(uint32_t)high << 32 | (uint32_t)low);
 }
 
-void pushString(const char* text) { pushObject(text ? tryInstantiateString(text, (int32_t)strlen(text)) : nullptr); }
+// Null for no text; no memory for the String raises the pending OutOfMemoryError.
+void pushString(const char* text) {
+    StringInstance* s = text ? tryInstantiateString(text, (int32_t)strlen(text)) : nullptr;
+    if (text && s == nullptr) throwPendingException();
+    pushObject(s);
+}
 
 }  // namespace
 
@@ -238,7 +243,7 @@ void Java_com_movane_media_core_MediaType_nativeGetMimeType() {
     }
     const uint16_t* text = nullptr;
     int32_t length = h->getMimeType.get()(&text, h);
-    pushObject(text ? tryInstantiateStringFromUnicode(text, length) : nullptr);
+    pushObject(text ? mediaUnicodeString(text, length) : nullptr);
 }
 
 void Java_com_movane_media_core_MediaType_nativeGetSupportedTypes() {

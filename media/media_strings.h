@@ -7,16 +7,25 @@
 #include "vm/core/native.h"
 #include "vm/services/memory.h"
 
+// A String of the given characters; no memory raises the pending OutOfMemoryError.
+inline StringInstance* mediaUnicodeString(const uint16_t* chars, int32_t length) {
+    StringInstance* s = tryInstantiateStringFromUnicode(chars, length);
+    if (s == nullptr) throwPendingException();
+    return s;
+}
+
 // fill(buffer, capacity) answers the text's length. First a buffer of 128 characters, then
 // one of exactly the length asked for, as long as the answer is larger. Null on a negative
-// answer or when no buffer can be had. A table that keeps asking for more is given up
-// after a few rounds rather than followed to the end of memory.
+// answer. When no buffer or String can be had the pending OutOfMemoryError is raised, so a
+// MIDlet that catches it goes on instead of reading a missing text as an absent one. A
+// table that keeps asking for more is given up after a few rounds rather than followed to
+// the end of memory.
 template <typename Fill>
 StringInstance* mediaGrowingString(Fill fill) {
     int32_t capacity = 128;
     for (int round = 0; round < 8; round++) {
         uint16_t* buffer = (uint16_t*)mvMemory_allocPointer(capacity * 2);
-        if (buffer == nullptr) return nullptr;
+        if (buffer == nullptr) throwPendingException();
         int32_t length = fill(buffer, capacity);
         if (length < 0) {
             mvMemory_freePointer(buffer);
@@ -25,6 +34,7 @@ StringInstance* mediaGrowingString(Fill fill) {
         if (length <= capacity) {
             StringInstance* s = tryInstantiateStringFromUnicode(buffer, length);
             mvMemory_freePointer(buffer);
+            if (s == nullptr) throwPendingException();
             return s;
         }
         mvMemory_freePointer(buffer);
@@ -34,13 +44,13 @@ StringInstance* mediaGrowingString(Fill fill) {
 }
 
 // The stream natives' variant: 64 characters, then one retry with the length asked for.
-// A null answer for a negative length, and for 0 unless emptyIsText.
+// A null answer for a negative length, and for 0 unless emptyIsText; no memory raises as above.
 template <typename Fill>
 StringInstance* mediaStreamString(Fill fill, bool emptyIsText) {
     int32_t capacity = 64;
     for (int round = 0; round < 2; round++) {
         uint16_t* buffer = (uint16_t*)mvMemory_allocPointer(capacity * 2);
-        if (buffer == nullptr) return nullptr;
+        if (buffer == nullptr) throwPendingException();
         int32_t length = fill(buffer, capacity);
         if (length < 0 || (length == 0 && !emptyIsText)) {
             mvMemory_freePointer(buffer);
@@ -49,6 +59,7 @@ StringInstance* mediaStreamString(Fill fill, bool emptyIsText) {
         if (length <= capacity) {
             StringInstance* s = tryInstantiateStringFromUnicode(buffer, length);
             mvMemory_freePointer(buffer);
+            if (s == nullptr) throwPendingException();
             return s;
         }
         mvMemory_freePointer(buffer);
