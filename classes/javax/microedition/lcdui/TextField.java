@@ -287,6 +287,8 @@ public class TextField extends Item {
 
     void traverseOut() {
         tapKey = 0;
+        // the focus taken by the pen or the program: the editor must not keep the keys
+        endHostEditing();
     }
 
     void pointerEvent(int kind, int x, int y) {
