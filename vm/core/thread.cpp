@@ -2,6 +2,19 @@
 // timer queue and interrupts. Thread queues are circular lists linked through
 // nextThread; a queue word points at the last thread, whose link is the first. The
 // timer queue is a plain list through nextAlarmThread in ascending wake-up time.
+//
+// Invariants:
+// - Regs hold the registers of CurrentThread; every other thread's are in its record
+//   (ipStore, fpStore, spStore), stored before CurrentThread lets go of it.
+// - A thread is in at most one thread queue (the run queue, a monitor's entry queue or
+//   its condition queue); a thread in none has a null nextThread. The current thread
+//   is in no queue but, on its way to blocking, a monitor's.
+// - The run queue holds active threads only, highest priority first and in arrival
+//   order within a priority.
+// - A thread is in the timer queue exactly while its wakeupCall is set; a timed wait
+//   puts it there and in a condition queue at once.
+// - Checked with VM_ASSERT where a thread joins a queue or becomes current, each
+//   against its neighbours only, so that a switch stays constant in time.
 #include "vm/core/thread.h"
 
 #include <setjmp.h>
@@ -15,6 +28,7 @@
 #include "vm/core/monitor.h"
 #include "vm/core/native.h"
 #include "vm/core/romimage.h"
+#include "vm/core/vmassert.h"
 
 VMBSS ThreadRecord* MainThread;
 VMBSS ThreadRecord* CurrentThread;
@@ -121,11 +135,13 @@ void startThread(ThreadRecord* thread) {
     AliveThreadCount++;
 }
 
+[[gnu::always_inline]] static inline void makeRunnable(ThreadRecord* thread);
+
 void resumeThread(ThreadRecord* thread) {
     if (!(thread->state & THREAD_SUSPENDED)) fatalError("Attempting to resume a non-suspended thread");
     if (thread == CurrentThread) fatalError("Attempting to resume current thread");
     thread->state = THREAD_ACTIVE;
-    addThreadToQueue(thread);
+    makeRunnable(thread);
 }
 
 void suspendThread() {
@@ -172,6 +188,7 @@ void stopThread() {
     if (thread == nullptr) return;
     thread->state = THREAD_DEAD;
     AliveThreadCount--;
+    VM_ASSERT(AliveThreadCount >= 0);
     // Threads joined on this one wait on its Thread object's monitor.
     OBJECT javaThread = thread->javaThread;
     if (javaThread != nullptr && (javaThread->monitor & LOCK_STATE_MASK) == LOCK_INFLATED)
@@ -185,7 +202,10 @@ void storeExecutionEnvironment(ThreadRecord* thread) {
     thread->spStore = Regs.sp;
 }
 
-void loadExecutionEnvironment(ThreadRecord* thread) {
+// The switch's own steps, inlined where the scheduler takes them so that their checks
+// cost only the compare; the exported functions are the same steps for other callers.
+[[gnu::always_inline]] static inline void loadRegisters(ThreadRecord* thread) {
+    VM_ASSERT(thread == CurrentThread);
     Regs.ip = thread->ipStore;
     Regs.fp = thread->fpStore;
     Regs.sp = thread->spStore;
@@ -196,7 +216,8 @@ void loadExecutionEnvironment(ThreadRecord* thread) {
     }
 }
 
-void addToThreadQueue(P32<ThreadRecord>* queue, ThreadRecord* thread, int atEnd) {
+[[gnu::always_inline]] static inline void enqueue(P32<ThreadRecord>* queue, ThreadRecord* thread, int atEnd) {
+    VM_ASSERT(thread->nextThread == nullptr);
     ThreadRecord* last = *queue;
     if (last == nullptr) {
         thread->nextThread = thread;
@@ -207,6 +228,10 @@ void addToThreadQueue(P32<ThreadRecord>* queue, ThreadRecord* thread, int atEnd)
     last->nextThread = thread;
     if (atEnd) *queue = thread;
 }
+
+void loadExecutionEnvironment(ThreadRecord* thread) { loadRegisters(thread); }
+
+void addToThreadQueue(P32<ThreadRecord>* queue, ThreadRecord* thread, int atEnd) { enqueue(queue, thread, atEnd); }
 
 ThreadRecord* removeQueueHead(P32<ThreadRecord>* queue) {
     ThreadRecord* last = *queue;
@@ -254,28 +279,32 @@ int threadQueueLength(ThreadRecord* queue) {
 
 static inline int priorityOf(ThreadRecord* t) { return t->scheduling & SCHED_PRIORITY_MASK; }
 
-void addThreadToQueue(ThreadRecord* thread) {
+[[gnu::always_inline]] static inline void makeRunnable(ThreadRecord* thread) {
+    VM_ASSERT(thread != CurrentThread && thread->state == THREAD_ACTIVE && thread->nextThread == nullptr);
     ThreadRecord* last = RunnableThreads;
     if (last == nullptr) {
-        addToThreadQueue(&RunnableThreads, thread, 1);
+        enqueue(&RunnableThreads, thread, 1);
         return;
     }
     ThreadRecord* head = last->nextThread;
     int p = priorityOf(thread);
     if (p > priorityOf(head)) {
-        addToThreadQueue(&RunnableThreads, thread, 0);
+        enqueue(&RunnableThreads, thread, 0);
         return;
     }
     // behind the last thread of priority >= p
     ThreadRecord* after = head;
     while (after != last && priorityOf(after->nextThread) >= p) after = after->nextThread;
     if (after == last) {
-        addToThreadQueue(&RunnableThreads, thread, 1);
+        enqueue(&RunnableThreads, thread, 1);
         return;
     }
     thread->nextThread = after->nextThread;
     after->nextThread = thread;
+    VM_ASSERT(priorityOf(after) >= p && p > priorityOf(thread->nextThread));
 }
+
+void addThreadToQueue(ThreadRecord* thread) { makeRunnable(thread); }
 
 int activeThreadCount() { return threadQueueLength(RunnableThreads) + (CurrentThread ? 1 : 0); }
 
@@ -301,15 +330,16 @@ int SwitchThread() {
     ThreadRecord* next;
     if (current != nullptr && (current->scheduling & SCHED_YIELD)) {
         next = removeQueueHead(&RunnableThreads);
-        addThreadToQueue(current);
+        makeRunnable(current);
     } else {
-        if (current != nullptr) addThreadToQueue(current);
+        if (current != nullptr) makeRunnable(current);
         next = removeQueueHead(&RunnableThreads);
     }
     if (next == nullptr) return 0;
+    VM_ASSERT(next->state == THREAD_ACTIVE && next->nextThread == nullptr);
     next->scheduling &= ~(uint32_t)(SCHED_YIELD | SCHED_KEPT_RUNNING);
     CurrentThread = next;
-    loadExecutionEnvironment(next);
+    loadRegisters(next);
     Regs.timeSlice = next->timeslice;
     if (next->pendingException != nullptr) {
         const char* name = next->pendingException;
@@ -327,6 +357,8 @@ int SwitchThread() {
 enum { MAX_TIMER_WAIT = 0x7FFFFFFF };
 
 void registerAlarm(ThreadRecord* thread, uint32_t delayLow, int32_t delayHigh, AlarmCallback callback) {
+    // a null callback would leave the thread queued but not known to be
+    VM_ASSERT(callback != nullptr);
     if (inTimerQueue(thread)) return;
     int64_t delay = (int64_t)(((uint64_t)(uint32_t)delayHigh << 32) | delayLow);
     int64_t now = vmCurrentTime();
@@ -339,6 +371,7 @@ void registerAlarm(ThreadRecord* thread, uint32_t delayLow, int32_t delayHigh, A
     while (*link != nullptr && wakeupTimeOf(*link) < wake) link = &(*link)->nextAlarmThread;
     thread->nextAlarmThread = *link;
     *link = thread;
+    VM_ASSERT(thread->nextAlarmThread == nullptr || wake <= wakeupTimeOf(thread->nextAlarmThread));
 }
 
 void checkTimerQueue(uint64_t* nextWakeup) {
@@ -389,7 +422,7 @@ static void parkRegisters(ThreadRecord* thread, InterpRegisters* spare) {
 static void unparkRegisters(ThreadRecord* thread, const InterpRegisters* spare, int32_t timeSlice) {
     CurrentThread = thread;
     if (thread != nullptr)
-        loadExecutionEnvironment(thread);
+        loadRegisters(thread);
     else
         Regs = *spare;
     Regs.timeSlice = timeSlice;

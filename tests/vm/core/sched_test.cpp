@@ -34,6 +34,7 @@ TEST_F(Scheduler, RunnableQueueIsOrderedByPriorityAndFirstComeAmongEquals) {
         ThreadRecord* threads[8];
         for (int i = 0; i < 8; i++) {
             threads[i] = newThread(priorities[i]);
+            threads[i]->state = THREAD_ACTIVE;  // the run queue holds active threads only
             addThreadToQueue(threads[i]);
         }
         EXPECT_EQ(threadQueueLength(RunnableThreads), 8);
