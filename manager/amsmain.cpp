@@ -43,7 +43,7 @@ int32_t WriteFreshMachineSettings(const std::string& programDir) {
         {"BackLightAlways", 0, nullptr},
         {"DEFAULT_DOWNLOAD_URL", 0, ""},
         {"Gfs_Java_PhysicalPath", 0, "\\Storage\\Movane\\java"},
-        {"NetworkTimeout", 30000, nullptr},
+        {"NetworkTimeout", 30, nullptr},  // seconds
         {"JavaHeapSize", 1945600, nullptr},
         {"AmsListIconSize", 32, nullptr},
         {"ConnMgr_DestNet", 0, ""},

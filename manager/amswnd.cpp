@@ -5,6 +5,7 @@
 
 #include "host/common/hosttrace.h"
 #include "manager/ams.h"
+#include "manager/installscreen.h"
 
 AmsRecord ams;
 
@@ -27,6 +28,7 @@ LRESULT OnCreate(UINT, WPARAM, LPARAM) {
 }
 
 LRESULT OnDestroy(UINT, WPARAM, LPARAM) {
+    AmsInstall_Shutdown();
     AmsList_Destroy();
     QmmsList_Uninit();
     KillVmWatch();
@@ -38,6 +40,7 @@ LRESULT OnDestroy(UINT, WPARAM, LPARAM) {
 LRESULT OnSize(UINT, WPARAM, LPARAM) {
     placeMainWindow();
     AmsList_Layout();
+    AmsInstall_Layout();
     return 0;
 }
 
@@ -109,7 +112,17 @@ LRESULT OnCreateVmProcess(UINT, WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
+// While an install runs (states 3 and 5) a VM notice records only the VM's sub-state: the
+// install screen stays and the install thread goes on.
+bool installing() { return ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING; }
+
 LRESULT OnStartMidlet(UINT, WPARAM, LPARAM) {
+    if (installing()) {
+        ams.vmSubState = 1;
+        AmsWaitCursor(false);
+        SendMessageW(ams.mainWindow, AMS_SHOW_JAVA_LOGO, 0, 0);
+        return 1;
+    }
     ams.AmsState = AMS_STATE_RUNNING;
     ams.vmSubState = 1;
     AmsWaitCursor(false);
@@ -119,13 +132,13 @@ LRESULT OnStartMidlet(UINT, WPARAM, LPARAM) {
 }
 
 LRESULT OnSuspendMidlet(UINT, WPARAM, LPARAM) {
-    ams.AmsState = AMS_STATE_RUNNING;
+    if (!installing()) ams.AmsState = AMS_STATE_RUNNING;
     ams.vmSubState = 2;
     return 1;
 }
 
 LRESULT OnResumeMidlet(UINT, WPARAM, LPARAM) {
-    ams.AmsState = AMS_STATE_RUNNING;
+    if (!installing()) ams.AmsState = AMS_STATE_RUNNING;
     ams.vmSubState = 1;
     return 1;
 }
@@ -146,6 +159,7 @@ void buildMessageMap() {
         {AMS_LIST_RUN_MIDLET, OnAmsListRunMidlet},
         {AMS_LIST_EXIT, OnAmsListExit},
         {AMS_DL_COMPLETE, OnDlComplete},
+        {AMS_INST_COMPLETE, OnAmsInstComplete},
         {AMS_ANIMATION, OnAnimation},
         {AMS_LOAD_VM_RESULT, OnAmsLoadVmResult},
         {AMS_LOAD_VM, OnLoadVm},
@@ -206,6 +220,12 @@ LRESULT AmsWndProc_Route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     BOOL handled = 0;
     if (ams.AmsState == AMS_STATE_LIST) {
         LRESULT r = AmsList_WndProc(hwnd, message, wParam, lParam, &handled);
+        if (handled) return r;
+    }
+    // the install thread's messages reach the install screen in any state
+    bool fromInstall = message >= AMS_INST_SHOW_CONFIRM && message <= AMS_INST_QUERY;
+    if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING || fromInstall) {
+        LRESULT r = AmsInstall_WndProc(hwnd, message, wParam, lParam, &handled);
         if (handled) return r;
     }
     return AMS_WndProc(hwnd, message, wParam, lParam, &handled);

@@ -1,11 +1,12 @@
 // The manager's command line: its own at start, or one a second instance handed over
-// through AmsCmdLine. "-R s_m" runs MIDlet m of suite s, "-R s" the suite, "-I <url>"
-// installs; anything else shows the list.
+// through AmsCmdLine. "-R s_m" runs MIDlet m of suite s, "-R s" the suite, "-I <path>"
+// installs (or queues behind the install under way); anything else shows the list.
 #include <wchar.h>
 
 #include "host/common/hosttrace.h"
 #include "host/common/settings.h"
 #include "manager/ams.h"
+#include "manager/installscreen.h"
 
 namespace {
 
@@ -113,15 +114,33 @@ void AmsCmdLine_Dispatch(const AmsCommandLine& line) {
             if (line.type == 4) {
                 closeModalDialog();
                 AmsCmdLine_Run(line.argument);
+            } else if (line.type == 3) {
+                closeModalDialog();
+                Ams_StartOtaInstall(line.argument);
+                ShowMainWindow(SW_SHOW);
             } else {
-                // the installer comes with the install screen: the list is raised meanwhile
                 raiseList();
+            }
+            break;
+        case AMS_STATE_INSTALLING:
+        case AMS_STATE_DOWNLOADED:
+            // a further install waits in the queue; the one under way is not cancelled
+            if (line.type == 4) {
+                closeModalDialog();
+                AmsCmdLine_Run(line.argument);
+            } else if (line.type == 3) {
+                Ams_StartOtaInstall(line.argument);
+            } else {
+                AmsInstall_Raise();
             }
             break;
         case AMS_STATE_RUNNING:
             if (line.type == 4) {
                 closeModalDialog();
                 AmsCmdLine_Run(line.argument);
+            } else if (line.type == 3) {
+                Ams_StartOtaInstall(line.argument);
+                ShowMainWindow(SW_SHOW);
             } else if (ams.vmWindow != 0 && VmWindowAlive(ams.vmWindow)) {
                 ShowMainWindow(SW_HIDE);
                 SetForegroundWindow(ams.vmWindow | 1u);
@@ -155,8 +174,9 @@ LRESULT AMS_OnCommandLine(UINT, WPARAM wParam, LPARAM) {
     if (ams.AmsState == AMS_STATE_IDLE) {
         if (parsed.type == 4) {
             AmsCmdLine_Run(parsed.argument);
+        } else if (parsed.type == 3) {
+            Ams_StartOtaInstall(parsed.argument);
         } else {
-            // an install request shows the list until the installer comes
             PostMessageW(ams.mainWindow, AMS_LIST_BEGIN, 0, 0);
         }
         return 1;

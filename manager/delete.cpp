@@ -12,6 +12,7 @@
 #include "host/common/hosttrace.h"
 #include "manager/ams.h"
 #include "manager/amsui.h"
+#include "manager/install/otastatus.h"
 #include "platform/fs.h"
 #include "platform/inet.h"
 #include "storage/qmms_ams.h"
@@ -52,7 +53,8 @@ bool postNotice(const std::string& url, uint32_t timeoutMs) {
 
 // The URL and a TAB at the end of the file, for the status reporter's next attempt.
 void keepNotice(const std::string& url) {
-    std::lock_guard<std::mutex> g(noticeLock);
+    // the status reporter rewrites the file under the same lock
+    std::lock_guard<std::mutex> g(DelNotify_Lock());
     FsFile* f = FsOpen(DEL_NOTIFY_FILE, FS_OPEN_WRITE | FS_OPEN_ALWAYS);
     if (f == nullptr) {
         TraceLogA("cannot open %s: the deletion notice for %s is lost\n", DEL_NOTIFY_FILE, url.c_str());

@@ -4,6 +4,8 @@
 
 #include "host/common/hosttrace.h"
 #include "manager/ams.h"
+#include "manager/install/installinput.h"
+#include "manager/installscreen.h"
 #include "platform/uilang.h"
 
 namespace {
@@ -38,6 +40,38 @@ const BuiltInString builtIn[] = {
     {STR_VM_NOT_STARTED, L"The VM program could not be started."},
     {STR_VM_GONE, L"The VM program ended while the application ran."},
     {STR_NOW_LOADING, L"Now loading"},
+    // the installer's
+    {STR_INST_DOWNLOAD_PROGRESS, L"JAR Downloading (%d %%)"},
+    {STR_INST_JAD_CHECKING, L"JAD Checking (%d/%d)"},
+    {STR_INST_INSTALLING, L"Installing ( %d/%d )"},
+    {STR_INST_DOWNLOADING, L"Downloading"},
+    {STR_INST_CONFIRM, L"Would you like to install?\r\n Midlet Name: %s \r\n Midlet Vendor: %s \r\n Jar size: %s bytes"},
+    {STR_INST_COMPLETE_RUN, L"Installation complete. Would you like to run %s?"},
+    {STR_INST_ALREADY, L" There is already a MIDlet with %s version installed in system.\r\n Downloaded Version: %s \r\n "
+                       L"Stored Version: %s \r\n MIDlet Name: %s \r\n MIDlet Vendor: %s \r\n Jar size: %s bytes"},
+    {INSTALL_STRING_NEWER, L"newer"},
+    {INSTALL_STRING_OLDER, L"older"},
+    {INSTALL_STRING_SAME, L"same"},
+    {STR_INST_FAILED_ERRNO, L"Installation failed, errno=%s"},
+    {STR_INST_FAILED, L"Installation failed"},
+    {STR_INST_CANNOT_CONNECT, L"Cannot connect to server"},
+    {STR_INST_INSTALLED_RUN, L"%s is installed successfuly,Would you like to run ?"},
+    {STR_INST_NOTIFYING, L"Notifying OTA Server, this might take few minute, please wait..."},
+    {STR_INST_TOO_SLOW, L"Network is too slow, WAIT_TIMEOUT(258). Please increase time-out value"},
+    {STR_INST_NOTIFY_FAILED, L"Failed to Notify Server"},
+    {STR_INST_STILL_RUNNING, L"%s is still running, please exit the MIDlet and try again"},
+    {INSTALL_STRING_LOAD_FAILED, L"Error loading Jar file"},
+    {INSTALL_STRING_EXTRACT_FAILED, L"Error extracting Jad file"},
+    {1316, L"Error getting Movane Path. Please set the Movane Path correctly"},
+    {INSTALL_STRING_NO_JAR_URL, L"Missing Jar-Url property in Jad file"},
+    {INSTALL_STRING_LOW_MEMORY, L"Movane failed to install the MIDlet because memory is dangerously low. Please create "
+                                L"more space by removing some files."},
+    {INSTALL_STRING_NO_FILES, L"An error occurred while attempting to download files"},
+    {STR_INST_OK, L"OK"},
+    {STR_INST_CANCEL, L"Cancel"},
+    {STR_INST_YES, L"Yes"},
+    {STR_INST_NO, L"No"},
+    {STR_INST_KEEP_DATA, L"Keep the data of %s (its record stores) for the new version?"},
 };
 
 StringModule* module;

@@ -176,6 +176,15 @@ void EndStartingVm(void) {
 
 LRESULT OnVmNotifyStopMidlet(UINT, WPARAM, LPARAM lParam) {
     uint32_t flags = (uint32_t)lParam;
+    if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING) {
+        // the install screen stays; the list follows the install
+        ams.vmSubState = 0;
+        ams.runSuite = ams.runMidlet = 0xFFFF;
+        ams.listAfterMidlet = 0;
+        AmsWaitCursor(false);
+        SendMessageW(ams.mainWindow, AMS_SHOW_JAVA_LOGO, 0, 0);
+        return 1;
+    }
     ams.AmsState = AMS_STATE_IDLE;
     ams.vmSubState = 0;
     AmsWaitCursor(false);
@@ -209,6 +218,7 @@ LRESULT OnVmNotifyKillVmProcess(UINT, WPARAM, LPARAM) {
     ams.vmSubState = 0;
     SendMessageW(ams.mainWindow, AMS_SHOW_JAVA_LOGO, 0, 0);
     AmsWaitCursor(false);
+    if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING) return 1;
     ShowMainWindow(SW_SHOW);
     ams.AmsState = AMS_STATE_LIST;
     if (wasRunning) OnAmsListBegin(AMS_LIST_BEGIN, 1, 0);

@@ -49,14 +49,19 @@ std::string trimmed(const char* text) {
     return s == std::string::npos ? std::string() : v.substr(s, e - s + 1);
 }
 
-int32_t prepareDescriptor(const std::string& path, InstallInput* input) {
-    if (!input->descriptor.read(path, INSTALL_MAX_DESCRIPTOR)) return INSTALL_STRING_LOAD_FAILED;
+// The descriptor's MIDlet-Jar-URL, trimmed; empty when it has none.
+std::string jarUrlOf(const InstallFile& descriptor) {
     // the key at the start of a line only: "X-MIDlet-Jar-URL" is another attribute
     char value[1024];
-    if (qmms_getAttribute((const char*)input->descriptor.data, (int)input->descriptor.size, "MIDlet-Jar-URL", value,
+    if (qmms_getAttribute((const char*)descriptor.data, (int)descriptor.size, "MIDlet-Jar-URL", value,
                           (int)sizeof value, 1) != 0)
         value[0] = 0;
-    std::string url = trimmed(value);
+    return trimmed(value);
+}
+
+int32_t prepareDescriptor(const std::string& path, InstallInput* input) {
+    if (!input->descriptor.read(path, INSTALL_MAX_DESCRIPTOR)) return INSTALL_STRING_LOAD_FAILED;
+    std::string url = jarUrlOf(input->descriptor);
     if (url.empty()) return INSTALL_STRING_NO_JAR_URL;
     std::string twin = Install_ReplaceExtension(path, ".jar");
     if (url.find("://") != std::string::npos) {
@@ -92,6 +97,33 @@ std::string Install_ReplaceExtension(const std::string& path, const char* ext) {
     size_t slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
     return path.substr(0, dot) + ext;
+}
+
+bool Install_IsUrl(const std::string& input) {
+    return strncasecmp(input.c_str(), "http://", 7) == 0 || strncasecmp(input.c_str(), "https://", 8) == 0;
+}
+
+std::string Install_ResolveUrl(const std::string& base, const std::string& reference) {
+    if (reference.find("://") != std::string::npos) return reference;
+    size_t scheme = base.find("://");
+    if (scheme == std::string::npos) return reference;
+    size_t pathStart = base.find('/', scheme + 3);
+    std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
+    if (!reference.empty() && reference[0] == '/') return origin + reference;
+    // the descriptor's folder: its path without query, up to the last '/'
+    std::string path = pathStart == std::string::npos ? std::string("/") : base.substr(pathStart);
+    size_t query = path.find_first_of("?#");
+    if (query != std::string::npos) path.erase(query);
+    return origin + path.substr(0, path.find_last_of('/') + 1) + reference;
+}
+
+int32_t Install_PrepareRemote(const std::string& url, InstallInput* input) {
+    std::string jar = jarUrlOf(input->descriptor);
+    if (jar.empty()) return INSTALL_STRING_NO_JAR_URL;
+    input->download = true;
+    input->jarUrl = Install_ResolveUrl(url, jar);
+    input->jar.path = input->jarUrl;
+    return 0;
 }
 
 int32_t Install_PrepareInput(const std::string& path, InstallInput* input) {

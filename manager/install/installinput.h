@@ -47,6 +47,14 @@ struct InstallInput {
 std::string Install_ReplaceExtension(const std::string& path, const char* ext);
 // 0, or the string id of the failure.
 int32_t Install_PrepareInput(const std::string& path, InstallInput* input);
+// A reference against the URL of the descriptor it came in: absolute as it stands, "/..."
+// on the same server, else beside the descriptor.
+std::string Install_ResolveUrl(const std::string& base, const std::string& reference);
+// A descriptor fetched from url (already in input->descriptor): its JAR is always
+// downloaded, from its MIDlet-Jar-URL resolved against url. 0, or the string id.
+int32_t Install_PrepareRemote(const std::string& url, InstallInput* input);
+// Whether the input is an http or https URL rather than a path.
+bool Install_IsUrl(const std::string& input);
 // A descriptor from a JAR's manifest: name, size, the JAR's file name as its URL, version,
 // vendor, profile, configuration and the MIDlet-n entries. 0 or the string id.
 int32_t Install_TempDescriptor(const uint8_t* jar, uint32_t size, const std::string& jarPath, std::string* text);

@@ -79,6 +79,11 @@ int32_t OtaStatus_Send(IOtaStatusScreen* screen, NetDownloader* downloader, uint
     return 1;
 }
 
+std::mutex& DelNotify_Lock(void) {
+    static std::mutex& lock = *new std::mutex;
+    return lock;
+}
+
 std::string DelNotify_Read(void) { return readFile(OTA_DEL_NOTIFY_FILE, true); }
 
 std::vector<std::string> DelNotify_Split(const std::string& text) {
@@ -101,6 +106,7 @@ int32_t DelNotify_Resend(NetDownloader* downloader, uint32_t timeoutMs) {
     // the undelivered entries, then whatever the delete command appended while these went out
     std::string kept;
     for (size_t i = sent; i < entries.size(); i++) kept += entries[i] + "\t";
+    std::lock_guard<std::mutex> g(DelNotify_Lock());
     std::string now = readFile(OTA_DEL_NOTIFY_FILE, false);
     if (now.size() > before.size() && now.compare(0, before.size(), before) == 0) kept += now.substr(before.size());
     if (kept.empty())

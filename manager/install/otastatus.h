@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ const char* OtaStatus_Text(int32_t code);
 int32_t OtaStatus_Send(IOtaStatusScreen* screen, NetDownloader* downloader, uint32_t timeoutMs, int32_t code,
                        const char* notifyUrl);
 
+// The lock of the pending-notice file: whoever appends to it or rewrites it holds it, so
+// that a notice appended while others are resent is never lost.
+std::mutex& DelNotify_Lock(void);
 // The whole pending-notice file ("" when it cannot be read; an empty one is created).
 std::string DelNotify_Read(void);
 // The entries, cut at every TAB; text after the last TAB is not an entry.

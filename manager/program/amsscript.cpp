@@ -13,6 +13,7 @@
 #include "host/common/hosttrace.h"
 #include "host/common/pngwrite.h"
 #include "manager/ams.h"
+#include "manager/installscreen.h"
 #include "platform/display.h"
 #include "platform/menubar.h"
 
@@ -29,6 +30,7 @@ struct Step {
 };
 
 int64_t waitLimitMs = 60000;
+uint64_t lastQuestion;
 
 std::vector<Step> steps;
 size_t next;
@@ -53,10 +55,10 @@ bool parse(int number, const std::string& text, Step* step) {
     if (what == "wait") {
         step->kind = WAIT;
         in >> step->word;
-        static const char* const known[] = {"list", "midlets", "running", "vm", "novm", "notices"};
+        static const char* const known[] = {"list", "midlets", "running", "vm", "novm", "notices", "asking", "queued", "cancel"};
         bool ok = false;
         for (const char* k : known) ok = ok || step->word == k;
-        if (!ok) return refuse(number, text, "not list, midlets, running, vm, novm or notices");
+        if (!ok) return refuse(number, text, "not list, midlets, running, vm, novm, notices, asking, queued or cancel");
     } else if (what == "key") {
         step->kind = KEY;
         in >> step->word;
@@ -74,8 +76,9 @@ bool parse(int number, const std::string& text, Step* step) {
     } else if (what == "print") {
         step->kind = PRINT;
         in >> step->word;
-        if (step->word != "rows" && step->word != "menu" && step->word != "state")
-            return refuse(number, text, "not rows, menu or state");
+        if (step->word != "rows" && step->word != "menu" && step->word != "state" && step->word != "install" &&
+            step->word != "progress")
+            return refuse(number, text, "not rows, menu, state, install or progress");
     } else if (what == "pause") {
         step->kind = PAUSE;
         if (!(in >> step->ms) || step->ms < 0) return refuse(number, text, "no time in milliseconds");
@@ -95,6 +98,19 @@ bool reached(const std::string& what) {
     if (what == "running") return ams.AmsState == AMS_STATE_RUNNING && ams.vmSubState == 1 && !shown;
     if (what == "vm") return ams.vmWindow != 0;
     if (what == "novm") return ams.vmWindow == 0;
+    if (what == "asking") {
+        // a question not waited for before
+        InstallScreenView v = AmsInstall_View();
+        if (!v.asking || v.question <= lastQuestion) return false;
+        lastQuestion = v.question;
+        return true;
+    }
+    if (what == "queued") return AmsInstall_View().queued > 0;
+    if (what == "cancel") {
+        // a download or check under way that the right key cancels
+        InstallScreenView v = AmsInstall_View();
+        return v.exists && !v.asking && v.softKeys == INST_KEYS_CANCEL;
+    }
     return DeletionNoticesPending() == 0;
 }
 
@@ -127,6 +143,19 @@ void print(const std::string& what) {
             int32_t state = AmsList_MenuItemEnabled(id);
             if (state >= 0) printf("menu %u %d\n", id, state);
         }
+    } else if (what == "install") {
+        // the question on one line: its soft-key set and its text, line breaks as " | "
+        InstallScreenView v = AmsInstall_View();
+        std::wstring text;
+        for (wchar_t c : v.text) {
+            if (c == L'\r') continue;
+            text += c == L'\n' ? std::wstring(L" | ") : std::wstring(1, c);
+        }
+        printf("ask %d %s\n", v.softKeys, WideToSystemText(text).c_str());
+    } else if (what == "progress") {
+        std::string line = "progress";
+        for (int32_t p : AmsInstall_View().positions) line += " " + std::to_string(p);
+        printf("%s\n", line.c_str());
     } else {
         printf("state %d\n", ams.AmsState);
     }

@@ -1,0 +1,369 @@
+// The install thread: each "-I" input in turn is prepared, checked by the store, confirmed
+// by the user, its JAR fetched when it is not on the machine, installed, reported to the
+// suite's notify URL, and offered to run. A failed input does not stop the queue, and
+// choosing to run a suite does not drop the inputs queued behind it: they are installed
+// first, then the chosen suite runs.
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "host/common/hosttrace.h"
+#include "host/common/jarsign.h"
+#include "host/common/push.h"
+#include "host/common/settings.h"
+#include "manager/ams.h"
+#include "manager/install/installinput.h"
+#include "manager/install/netdownloader.h"
+#include "manager/install/otastatus.h"
+#include "manager/installscreen.h"
+#include "platform/fs.h"
+#include "platform/gfs.h"
+#include "storage/qmms_hooks.h"
+#include "storage/qmms_ota.h"
+#include "storage/qmms_permission.h"
+#include "vm/services/descriptor_store.h"
+
+namespace {
+
+class OtaInstThread;
+std::atomic<OtaInstThread*> current{nullptr};
+
+// The page size as the chunk of a download.
+int32_t pageSize() {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 && n < (1 << 20) ? (int32_t)n : 4096;
+}
+
+// NetworkTimeout is in seconds.
+uint32_t networkTimeoutMs() {
+    uint64_t ms = (uint64_t)ReadSettingDword("NetworkTimeout") * 1000u;
+    if (ms == 0) ms = 30000;
+    return ms > 0x7FFFFFFFu ? 0x7FFFFFFFu : (uint32_t)ms;
+}
+
+std::wstring utf8(const char* text, size_t max) { return Utf8ToWide(text, strnlen(text, max)); }
+
+class OtaInstThread : public NetDownloader::IProgressReporter,
+                      public NetDownloader::IUserCancel,
+                      public IOtaStatusScreen {
+public:
+    OtaInstThread(const std::wstring& path, const OtaInstallStart& start) : input_(path), start_(start) {}
+
+    void start() {
+        current = this;
+        thread_ = std::thread([this] {
+            TraceLogA("Thread[%s] run\n", "cOtaInstThread");
+            run();
+            TraceLogA("Thread[%s] finished\n", "cOtaInstThread");
+        });
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+        current = nullptr;
+    }
+
+    // the store's callbacks
+    int32_t onCheck(int32_t total, int32_t value) { return step(total, value, STR_INST_JAD_CHECKING); }
+    int32_t onInstall(int32_t total, int32_t value, int32_t suiteId) {
+        if (suiteId != -1 && total != -1) installedId_ = suiteId;
+        return step(total, value, STR_INST_INSTALLING);
+    }
+
+    // NetDownloader::IProgressReporter
+    void onProgress(int64_t done, int64_t total) override {
+        downloadPhase_ = true;
+        int32_t position = total > 0 ? (int32_t)(done * 100 / total) : 0;
+        if (position > 100) position = 100;
+        AmsInstall_SetProgress(position);
+        AmsInstall_SetStatus(FormatString(LoadResString(STR_INST_DOWNLOAD_PROGRESS), {position}), INST_KEYS_CANCEL);
+    }
+    void onStatus(uint32_t status) override {
+        TraceLogA("%s%u\n", downloadPhase_ ? "Downloading Phase: " : "Establishing connection Phase: ", status);
+    }
+    // NetDownloader::IUserCancel
+    bool isCancelled() override { return AmsInstall_AskUserInput() == 2; }
+    // IOtaStatusScreen
+    void showStatus(int32_t stringId, int32_t softKeys) override {
+        statusKeys_ = softKeys;
+        shownText_ = LoadResString((uint32_t)stringId);
+        AmsInstall_SetStatus(shownText_, softKeys);
+    }
+    int32_t waitAnswer() override {
+        // the report's message stands: the question is asked with what is shown
+        return AmsInstall_Ask(shownText_.empty() ? LoadResString(STR_INST_NOTIFY_FAILED) : shownText_, statusKeys_);
+    }
+
+private:
+    int32_t step(int32_t total, int32_t value, uint32_t stringId) {
+        if (AmsInstall_AskUserInput() == 2) {
+            status_ = QMMS_OTA_CANCELLED;
+            return 0;
+        }
+        if (total == -1) {
+            if (status_ != QMMS_OTA_CANCELLED) status_ = value;
+            return 0;
+        }
+        int32_t position = value < 0 ? 0 : value >= total ? 100 : (int32_t)((int64_t)value * 100 / total);
+        AmsInstall_SetProgress(position);
+        AmsInstall_SetStatus(FormatString(LoadResString(stringId), {value, total}), INST_KEYS_CANCEL);
+        return 1;
+    }
+
+    void say(const std::wstring& text) {
+        shownText_ = text;
+        AmsInstall_Ask(text, INST_KEYS_OK);
+    }
+
+    // Status 902 shows nothing; 256 with the volume nearly full says so.
+    void showFailure(int32_t status, uint32_t stringId) {
+        if (status == QMMS_OTA_CANCELLED) return;
+        if (status == QMMS_OTA_INTERNAL && !freeSpaceOk()) {
+            say(LoadResString(INSTALL_STRING_LOW_MEMORY));
+            return;
+        }
+        say(FormatString(LoadResString(stringId), {AsciiToWide(OtaStatus_Text(status))}));
+    }
+
+    bool freeSpaceOk() {
+        char device[1024], host[1024];
+        if (GfsMapLogicalPath("gfs://java/", device, (int)sizeof device) != 0 ||
+            FsMapDevicePath(device, host, (int)sizeof host) != 0)
+            return false;
+        return Install_FreeSpaceOk(host, nullptr);
+    }
+
+    void report(int32_t code, const char* notifyUrl) {
+        if (AmsInstall_Aborted()) return;
+        NetDownloader reporter;
+        shownText_.clear();
+        OtaStatus_Send(this, &reporter, timeoutMs_, code, notifyUrl);
+    }
+
+    // The running MIDlet's suite as the window knows it.
+    bool runningSuiteIs(const char* name, const char* vendor) {
+        QmmsSuiteInfo record;
+        if (!AmsInstall_RunningSuite(&record)) return false;
+        return strncmp(record.name, name, sizeof record.name) == 0 &&
+               strncmp(record.vendor, vendor, sizeof record.vendor) == 0;
+    }
+
+    // 1 to go on with keepData set; 0 declined.
+    bool confirm(int* keepData) {
+        const QmmsCheckResult& r = result_;
+        std::wstring name = utf8(r.name, sizeof r.name), vendor = utf8(r.vendor, sizeof r.vendor),
+                     size = utf8(r.jarSize, sizeof r.jarSize);
+        *keepData = 0;
+        if (!r.installed) {
+            return AmsInstall_Ask(FormatString(LoadResString(STR_INST_CONFIRM), {name, vendor, size}),
+                                  INST_KEYS_YES_NO) != INST_ANSWER_NO &&
+                   !AmsInstall_Aborted();
+        }
+        if (runningSuiteIs(r.name, r.vendor)) {
+            say(FormatString(LoadResString(STR_INST_STILL_RUNNING), {name}));
+            return false;
+        }
+        std::wstring word = LoadResString((uint32_t)Install_VersionWord(r.versionCompare));
+        std::wstring text = FormatString(LoadResString(STR_INST_ALREADY),
+                                         {word, utf8(r.newVersion, sizeof r.newVersion),
+                                          utf8(r.installedVersion, sizeof r.installedVersion), name, vendor, size});
+        if (AmsInstall_Ask(text, INST_KEYS_YES_NO) == INST_ANSWER_NO || AmsInstall_Aborted()) return false;
+        *keepData = AmsInstall_Ask(FormatString(LoadResString(STR_INST_KEEP_DATA), {name}), INST_KEYS_YES_NO) ==
+                            INST_ANSWER_YES
+                        ? 1
+                        : 0;
+        return !AmsInstall_Aborted();
+    }
+
+    static QmmsSource memorySource(const InstallFile& f) {
+        QmmsSource s;
+        memset(&s, 0, sizeof s);
+        s.kind = QMMS_SOURCE_MEMORY;
+        s.address = f.data;
+        s.size = f.size;
+        return s;
+    }
+
+    // The notify URL of a descriptor the store refused (its check may not have read it).
+    static std::string notifyUrlOf(const InstallFile& descriptor) {
+        char value[OTA_NOTIFY_URL_LIMIT + 2];
+        if (descriptor.data == nullptr ||
+            qmms_getAttribute((const char*)descriptor.data, (int)descriptor.size, "MIDlet-Install-Notify", value,
+                              (int)sizeof value, 1) != 0)
+            return std::string();
+        return value;
+    }
+
+    // A descriptor named by its URL, fetched; 0, a string id, or -1 when the failure was
+    // shown already.
+    int32_t fetchDescriptor(const std::string& url, InstallInput* in) {
+        AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
+        NetDownloader downloader(this, this);
+        MemoryOutputStream out;
+        int32_t error = downloader.Download(url.c_str(), &out, pageSize(), timeoutMs_);
+        if (error == 0 && (out.size() <= 0 || out.size() > INSTALL_MAX_DESCRIPTOR)) error = NETDL_OUT_OF_MEMORY;
+        if (error != 0) {
+            TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, downloader.httpStatus());
+            if (error != NETDL_CANCELLED)
+                say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
+            return -1;
+        }
+        in->descriptor.set(std::string((const char*)out.data(), (size_t)out.size()));
+        in->descriptor.path = url;
+        return in->descriptor.loaded ? Install_PrepareRemote(url, in) : INSTALL_STRING_LOAD_FAILED;
+    }
+
+    // One input: true when it was installed.
+    bool installOne(const std::wstring& path) {
+        deleteInput_ = false;
+        std::string hostPath = WideToSystemText(path);
+        TraceLogA("InputFile = %s\n", hostPath.c_str());
+        InstallInput in;
+        timeoutMs_ = networkTimeoutMs();
+        bool remote = Install_IsUrl(hostPath);
+        int32_t prepared = remote ? fetchDescriptor(hostPath, &in) : Install_PrepareInput(hostPath, &in);
+        if (prepared == -1) return false;
+        if (prepared != 0) {
+            say(LoadResString((uint32_t)prepared));
+            return false;
+        }
+        if (!freeSpaceOk()) {
+            say(LoadResString(INSTALL_STRING_LOW_MEMORY));
+            return false;
+        }
+        // the descriptor check
+        memset(&result_, 0, sizeof result_);
+        status_ = QMMS_OTA_SUCCESS;
+        QmmsSource jad = memorySource(in.descriptor);
+        QmmsSource none;
+        memset(&none, 0, sizeof none);
+        none.kind = QMMS_SOURCE_NONE;
+        std::string descriptorUrl = remote ? hostPath : std::string();
+        qmms_setDownloadInfo(0, &jad, descriptorUrl.c_str(), &none, 0, &result_, checkCallback, installCallback);
+        qmms_ota_checkJADInternal();
+        if (status_ != QMMS_OTA_SUCCESS) {
+            if (status_ != QMMS_OTA_CANCELLED) report(status_, notifyUrlOf(in.descriptor).c_str());
+            showFailure(status_, STR_INST_FAILED);
+            return false;
+        }
+        deleteInput_ = in.download && !remote;
+        std::string notify(result_.installNotify, strnlen(result_.installNotify, sizeof result_.installNotify));
+        int keepData = 0;
+        if (!confirm(&keepData)) {
+            // the user said no: the server hears it as a cancel
+            report(QMMS_OTA_CANCELLED, notify.c_str());
+            return false;
+        }
+        if (in.download) {
+            std::string url = in.jarUrl;
+            for (char& c : url)
+                if (c == '\\') c = '/';
+            AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
+            downloadPhase_ = false;
+            NetDownloader downloader(this, this);
+            MemoryOutputStream out;
+            int32_t error = downloader.Download(url.c_str(), &out, pageSize(), timeoutMs_);
+            if (error != 0) {
+                TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, downloader.httpStatus());
+                report(error == NETDL_CANCELLED ? QMMS_OTA_CANCELLED : 903, notify.c_str());
+                say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
+                return false;
+            }
+            TraceLogA("nmos.GetSize()=%d\n", out.size());
+            in.jar.size = (uint32_t)out.size();
+            in.jar.data = out.release();
+            in.jar.loaded = true;
+        }
+        PostMessageW(ams.mainWindow, AMS_DL_COMPLETE, 0, 0);
+        // the install
+        status_ = QMMS_OTA_SUCCESS;
+        installedId_ = -1;
+        QmmsSource jar = memorySource(in.jar);
+        qmms_setDownloadInfo(0, &jad, descriptorUrl.c_str(), &jar, keepData, &result_, checkCallback,
+                             installCallback);
+        int32_t stored = qmms_parseManifest();
+        if (status_ == QMMS_OTA_SUCCESS && stored != QMMS_OTA_SUCCESS) status_ = stored;
+        report(status_, notify.c_str());
+        if (status_ != QMMS_OTA_SUCCESS) {
+            showFailure(status_, STR_INST_FAILED_ERRNO);
+            return false;
+        }
+        std::wstring name = utf8(result_.name, sizeof result_.name);
+        bool midletRuns = AmsInstall_RunningSuite(nullptr);
+        int32_t answer = AmsInstall_Ask(
+            FormatString(LoadResString(midletRuns ? STR_INST_INSTALLED_RUN : STR_INST_COMPLETE_RUN), {name}),
+            INST_KEYS_YES_NO);
+        TraceLogA("m_sInstalled_suiteID=%d\n", installedId_);
+        if (answer == INST_ANSWER_YES && !AmsInstall_Aborted()) runId_ = installedId_;
+        return true;
+    }
+
+    void run() {
+        bool lastOk = false;
+        std::wstring path = input_;
+        for (;;) {
+            lastOk = installOne(path);
+            if (deleteInput_) unlink(WideToSystemText(path).c_str());
+            if (!AmsInstall_NextQueued(&path)) break;
+        }
+        qmms_unloadPermissionDomain();
+        if (AmsInstall_Aborted()) return;
+        if (runId_ != -1) {
+            PostMessageW(ams.mainWindow, AMS_INST_COMPLETE, 1, (LPARAM)runId_);
+        } else {
+            PostMessageW(ams.mainWindow, AMS_INST_COMPLETE, start_.listShown ? 2 : 4, lastOk ? 1 : 0);
+        }
+    }
+
+    static int32_t checkCallback(int32_t first, int32_t second, int32_t, void*) {
+        OtaInstThread* t = current.load();
+        return t != nullptr ? t->onCheck(first, second) : 0;
+    }
+    static int32_t installCallback(int32_t first, int32_t second, int32_t third, void*) {
+        OtaInstThread* t = current.load();
+        return t != nullptr ? t->onInstall(first, second, third) : 0;
+    }
+
+    std::wstring input_;
+    OtaInstallStart start_;
+    std::thread thread_;
+    QmmsCheckResult result_;
+    int32_t status_ = QMMS_OTA_SUCCESS;
+    int32_t installedId_ = -1;
+    int32_t runId_ = -1;  // the suite the user chose to run
+    bool deleteInput_ = false;
+    bool downloadPhase_ = false;
+    uint32_t timeoutMs_ = 30000;
+    int32_t statusKeys_ = INST_KEYS_OK;
+    std::wstring shownText_;
+};
+
+OtaInstThread* thread;
+
+}  // namespace
+
+void OtaInstall_PrepareStore(void) {
+    static bool prepared;
+    if (prepared) return;
+    prepared = true;
+    qmms_setDescriptorOps(QamsStoreOps());
+    QmmsHooks hooks = *qmms_getHooks();
+    hooks.verifyJarSignature = VerifyJarSignature;
+    hooks.pushIsAvailable = kjava_push_isAvailable;
+    hooks.pushStartConn = kjava_push_startConn;
+    qmms_setHooks(&hooks);
+}
+
+void OtaInstall_Start(const std::wstring& path, const OtaInstallStart& start) {
+    OtaInstall_PrepareStore();
+    thread = new OtaInstThread(path, start);
+    thread->start();
+}
+
+void OtaInstall_Join(void) {
+    if (thread == nullptr) return;
+    thread->join();
+    delete thread;
+    thread = nullptr;
+}
