@@ -12,6 +12,7 @@
 #include "platform/menu.h"
 #include "platform/menubar.h"
 #include "platform/passert.h"
+#include "platform/progress.h"
 #include "platform/static.h"
 #include "platform/text.h"
 #include "platform/window_internal.h"
@@ -333,11 +334,9 @@ void ensureControlClass(const wchar_t* className) {
     static const struct {
         const wchar_t* name;
         WNDPROC proc;
-    } controls[] = {{L"EDIT", EditWndProc},
-                    {L"SysListView32", ListViewWndProc},
-                    {L"STATIC", StaticWndProc},
-                    {L"MenuPopup", MenuPopupWndProc},
-                    {L"MenuBar", MenuBarWndProc}};
+    } controls[] = {{L"EDIT", EditWndProc},       {L"SysListView32", ListViewWndProc},
+                    {L"STATIC", StaticWndProc},   {L"MenuPopup", MenuPopupWndProc},
+                    {L"MenuBar", MenuBarWndProc}, {L"msctls_progress32", ProgressWndProc}};
     for (const auto& c : controls) {
         if (wcscmp(className, c.name) != 0 || classes.count(c.name)) continue;
         WindowClass* wc = new WindowClass();
