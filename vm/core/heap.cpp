@@ -1,8 +1,23 @@
-// Heap layout and allocation. The dynamic heap is walkable: every block, free or not,
-// starts with its header, and blocks follow each other without gaps. Free chunks are
-// chained in address order; the lower region (below RegionBoundary) serves the memory
+// Heap layout and allocation. The lower region (below RegionBoundary) serves the memory
 // interface first, the upper region ordinary objects first, which keeps long-lived
 // host blocks away from the objects the collector compacts.
+//
+// Invariants:
+// - HeapStart <= RegionBoundary <= PermanentBoundary <= PermanentPointer <= HeapTop, all
+//   word-aligned. The dynamic heap is [HeapStart, PermanentBoundary); permanent space
+//   grows down from HeapTop to PermanentPointer and never moves.
+// - The dynamic heap is walkable: every block, free or not, starts with its header, and
+//   blocks follow each other without gaps up to PermanentBoundary.
+// - The free list holds free chunks of the dynamic heap only, in address order. A split
+//   leaves a rest of at least two words (its header and its link); a chunk with less to
+//   spare is handed out whole.
+// - Each region's search fingers run from its base record (size 1) to its sentinel in
+//   ascending size; a finger's position is null (the list head) or a free chunk of the
+//   list, up to which no chunk of the region fits a request of the finger's size.
+// - A block's pin count stays within 0..PIN_COUNT_MAX; permanent blocks are not counted.
+// - Checked with VM_ASSERT where a chunk is taken (it is free: one test per allocation,
+//   so that allocation keeps its speed) and where the boundaries move; the collector
+//   checks the free list's order and contents after each collection (gc.cpp).
 #include "vm/core/heap.h"
 
 #include "platform/lowmem.h"
@@ -15,6 +30,7 @@
 #include "vm/core/gc.h"
 #include "vm/core/romimage.h"
 #include "vm/core/thread.h"
+#include "vm/core/vmassert.h"
 #include "vm/trace/tracelog.h"
 
 VMBSS int32_t HeapSize;
@@ -112,6 +128,7 @@ void InitializeHeap() {
         setFreeChunkNext(HeapStart, upper);
         setFreeChunkNext(upper, nullptr);
     }
+    VM_ASSERT(HeapStart <= RegionBoundary && RegionBoundary <= PermanentBoundary);
     setupSearchFingers();
 }
 
@@ -220,6 +237,8 @@ static void moveFingersOffChunk(cell* taken, cell* replacement) {
 // Takes `words` (header included) from the chunk behind prev (prev null: the list head).
 static cell* takeChunk(cell* prev, cell* chunk, uint32_t words, int type) {
     uint32_t have = blockWords(chunk);
+    // what lies in the list is free: a header written over from the block below shows here
+    VM_ASSERT(headerType((uint32_t)*chunk) == GCT_FREE);
     if (have <= words + 1) {
         cell* next = freeChunkNext(chunk);
         if (prev)
@@ -350,6 +369,8 @@ cell* callocPermanentObject(int32_t words) {
         setFreeHeader(last, newBoundary - last);
         PermanentBoundary = newBoundary;
         PermanentPointer = newPointer;
+        VM_ASSERT(HeapStart <= RegionBoundary && RegionBoundary <= PermanentBoundary &&
+                  PermanentBoundary <= PermanentPointer);
         rebuildFreeList();
         setupSearchFingers();
         return newPointer;

@@ -3,6 +3,7 @@
 
 #include "platform/lowmem.h"
 #include "vm/core/gc.h"
+#include "vm/core/vmassert.h"
 
 #include "support/vmasm.h"
 
@@ -324,6 +325,32 @@ TEST(Heap, RootTableOverflowIsFatal) {
         EXPECT_NE(r.trace.find(k.alert), std::string::npos) << k.name << ": trace was\n" << r.trace;
         EXPECT_LE(TemporaryRootsLength, MAX_TEMPORARY_ROOTS) << k.name;
         EXPECT_LE(globalsBefore, MAX_GLOBAL_ROOTS) << k.name;
+    }
+}
+
+// A write past the end of a block that lands on the free chunk behind it stops the
+// next allocation from that chunk, before it hands out memory it cannot vouch for.
+TEST(Heap, AllocationRefusesAChunkThatIsNotFree) {
+    if (!VM_ASSERTS_ON) GTEST_SKIP() << "built without VM_ASSERT";
+    struct Case {
+        const char* name;
+        bool overwrite;
+        int32_t exitCode;
+    };
+    const Case cases[] = {{"the chunk left alone", false, 0}, {"its header written over", true, FATAL_EXIT_CODE}};
+    for (const Case& k : cases) {
+        Vm vm;
+        RunResult r = vm.inside([&] {
+            cell* object = callocObject(2, GCT_NOPOINTERS);
+            cell* behind = object + 2;
+            ASSERT_EQ(headerType((uint32_t)*behind), (uint32_t)GCT_FREE) << k.name;
+            if (k.overwrite) *behind = (*behind & ~(cell)HEADER_TYPE_MASK) | (GCT_NOPOINTERS << HEADER_TYPE_SHIFT);
+            callocObject(2, GCT_NOPOINTERS);
+        });
+        EXPECT_EQ(r.exitCode, k.exitCode) << k.name << r.trace;
+        bool reported = r.trace.find("ALERT: VM_ASSERT failed: headerType((uint32_t)*chunk) == GCT_FREE (heap.cpp:") !=
+                        std::string::npos;
+        EXPECT_EQ(reported, k.overwrite) << k.name << r.trace;
     }
 }
 
