@@ -264,8 +264,8 @@ void softKey(bool left) {
             shared.answer = set == INST_KEYS_OK_CANCEL ? INST_ANSWER_CANCEL : INST_ANSWER_NO;
         }
         TraceLogA("AmsInstall: answer %d to the set %d\n", shared.answer, set);
+        shared.changed.notify_all();
     }
-    shared.changed.notify_all();
     if (left && screen.progress != 0) SendMessageW(screen.progress, PBM_SETPOS, 0, 0);
 }
 
@@ -291,6 +291,7 @@ InstallScreenView AmsInstall_View(void) {
     bool current = shared.shown == shared.stored;
     v.asking = shared.asking && current;
     v.question = v.asking ? shared.shown : 0;
+    v.answer = shared.answer;
     v.softKeys = shared.shownKeys;
     v.text = current ? shared.text : std::wstring();
     v.queued = (int32_t)shared.queue.size();
@@ -338,6 +339,12 @@ void Ams_StartOtaInstall(const std::wstring& path) {
     }
     OtaInstallStart start;
     start.listShown = AmsList_View().suiteList != 0;
+    AmsInstall_OpenScreen();
+    screen.running = true;
+    OtaInstall_Start(path, start);
+}
+
+void AmsInstall_OpenScreen(void) {
     {
         std::lock_guard<std::mutex> g(shared.lock);
         shared.abort = false;
@@ -358,8 +365,6 @@ void Ams_StartOtaInstall(const std::wstring& path) {
     }
     ShowMainWindow(SW_SHOW);
     ams.AmsState = AMS_STATE_INSTALLING;
-    screen.running = true;
-    OtaInstall_Start(path, start);
 }
 
 LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOOL* handled) {
@@ -410,8 +415,8 @@ LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOO
                 std::lock_guard<std::mutex> g(shared.lock);
                 shared.shownKeys = (int32_t)wParam;
                 if ((uint64_t)lParam > shared.shown) shared.shown = (uint64_t)lParam;
+                shared.changed.notify_all();
             }
-            shared.changed.notify_all();
             return 0;
         }
         case AMS_INST_PROGRESS:
@@ -428,8 +433,8 @@ LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOO
                 shared.suiteKnown = known;
                 shared.runningSuite = record;
                 if ((uint64_t)lParam > shared.queryAnswered) shared.queryAnswered = (uint64_t)lParam;
+                shared.changed.notify_all();
             }
-            shared.changed.notify_all();
             return 0;
         }
         case WM_SIZE:
@@ -492,8 +497,8 @@ void AmsInstall_Shutdown(void) {
         std::lock_guard<std::mutex> g(shared.lock);
         shared.abort = true;
         shared.queue.clear();
+        shared.changed.notify_all();
     }
-    shared.changed.notify_all();
     OtaInstall_Join();
     screen.running = false;
     destroyScreen();

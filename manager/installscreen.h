@@ -68,6 +68,7 @@ struct InstallScreenView {
     bool exists;          // the screen is up
     bool asking;          // the install thread waits for an answer to what is shown
     uint64_t question;    // while asking: the number of the question, growing
+    int32_t answer;       // an answer the install thread has not taken yet (0 none)
     int32_t softKeys;     // the set shown
     std::wstring text;    // the text shown
     int32_t queued;       // inputs waiting behind the current one
@@ -79,6 +80,9 @@ InstallScreenView AmsInstall_View(void);
 // Starts an install of path (a host path of a ".jad" or ".jar"), or queues it behind the
 // one that runs.
 void Ams_StartOtaInstall(const std::wstring& path);
+// The install screen over the main window (state 5), without a thread (Ams_StartOtaInstall
+// starts one; tests drive the screen from a thread of their own).
+void AmsInstall_OpenScreen(void);
 // The install screen's share of the main window's messages (states 3 and 5).
 LRESULT AmsInstall_WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL* handled);
 LRESULT OnAmsInstComplete(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,226 @@
+// The install screen in this process: a thread of the test asks as the install thread
+// does, the test presses the soft keys as the menu bar sends them (WM_COMMAND IDOK and
+// IDCANCEL) and reads what the thread got back; the text's scrolling and the VM
+// program's notices while an install runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "ams_fixture.h"
+#include "manager/ams.h"
+#include "manager/installscreen.h"
+
+using namespace amstest;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(30);
+
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+        pump();
+        if (done()) return true;
+        usleep(2000);
+    }
+    return false;
+}
+
+std::vector<uint16_t> screenPixels(240 * 320, 0xFFFF);
+
+class AmsInstallScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial;
+        dir_ = "/tmp/movane-ams-screen-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        mkdir(dir_.c_str(), 0700);
+        setenv("MOVANE_RUNTIME_DIR", ("/tmp/movane-ams-run-" + std::to_string(getpid())).c_str(), 0);
+        RegistrySetFile((dir_ + "/registry.reg").c_str());
+        FsSetDeviceRoot((dir_ + "/device").c_str());
+        ASSERT_TRUE(WriteFreshMachineSettings(dir_));
+        ASSERT_EQ(QmmsList_Init(), 1);
+        WindowSetScreen(screenPixels.data(), 240, 320);
+        ResetAms();
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = AmsWndProc_Route;
+        wc.lpszClassName = L"Movane_AMS";
+        ASSERT_TRUE(RegisterClassW(&wc));
+        main_ = AmsWnd_Create(nullptr);
+        ASSERT_NE(main_, 0u);
+        AmsInstall_OpenScreen();
+        ASSERT_TRUE(AmsInstall_View().exists);
+    }
+    void TearDown() override {
+        AmsInstall_Shutdown();
+        if (asker_.joinable()) asker_.join();
+        if (IsWindow(main_)) DestroyWindow(main_);
+        pump();
+        UnregisterClassW(L"Movane_AMS", nullptr);
+        QmmsList_Uninit();
+        RegistrySetFile(nullptr);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        if (system(cmd.c_str()) != 0) {
+        }
+    }
+    // Asks on a thread as the install thread does; the question is on the screen on return.
+    void ask(const std::wstring& text, int32_t keys) {
+        if (asker_.joinable()) asker_.join();
+        {
+            std::lock_guard<std::mutex> g(m_);
+            got_ = -1;
+        }
+        asker_ = std::thread([this, text, keys] {
+            int32_t a = AmsInstall_Ask(text, keys);
+            std::lock_guard<std::mutex> g(m_);
+            got_ = a;
+            cv_.notify_all();
+        });
+        ASSERT_TRUE(pumpUntil([&] {
+            InstallScreenView v = AmsInstall_View();
+            return v.asking && v.text == text && v.softKeys == keys;
+        }));
+    }
+    // The answer, once the thread got one; 0 when the question still waits without one
+    // after the messages were handled; -1 when the thread did not end by the deadline.
+    int32_t answer() {
+        pump();
+        InstallScreenView v = AmsInstall_View();
+        if (v.asking && v.answer == 0) return 0;
+        return taken();
+    }
+    // What the asking thread got, waiting for it until the deadline; -1 when none came.
+    int32_t taken() {
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait_for(g, kDeadline, [this] { return got_ != -1; });
+        return got_;
+    }
+    void press(UINT id) {
+        PostMessageW(main_, WM_COMMAND, id, 0);
+        pump();
+    }
+    void key(UINT vk) {
+        PostMessageW(main_, WM_KEYUP, vk, 0);
+        pump();
+    }
+    std::string dir_;
+    HWND main_ = 0;
+    std::thread asker_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int32_t got_ = -1;
+};
+
+// Which key answers which set, and a key the set does not enable answers nothing.
+TEST_F(AmsInstallScreen, OnlyTheKeysOfTheSetAnswer) {
+    struct Case {
+        int32_t keys;
+        UINT ignored;  // a key that must not answer (0: none)
+        UINT pressed;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {INST_KEYS_OK, IDCANCEL, IDOK, INST_ANSWER_YES},
+        {INST_KEYS_CANCEL, IDOK, IDCANCEL, INST_ANSWER_NO},
+        {INST_KEYS_YES_NO, 0, IDOK, INST_ANSWER_YES},
+        {INST_KEYS_YES_NO, 0, IDCANCEL, INST_ANSWER_NO},
+        {INST_KEYS_OK_CANCEL, 0, IDOK, INST_ANSWER_OK},
+        {INST_KEYS_OK_CANCEL, 0, IDCANCEL, INST_ANSWER_CANCEL},
+        {0, IDOK, IDOK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ask(L"Question " + std::to_wstring(c.keys), c.keys);
+        if (c.ignored != 0) {
+            press(c.ignored);
+            if (c.ignored == IDCANCEL) key(VK_ESCAPE);  // the End key too
+            EXPECT_EQ(answer(), 0) << "a disabled key answered";
+        }
+        press(c.pressed);
+        if (c.expected == 0) {
+            EXPECT_EQ(answer(), 0);
+            // no key answers this one: the manager's end does, as the negative key
+            AmsInstall_Shutdown();
+            EXPECT_EQ(taken(), INST_ANSWER_NO);
+            AmsInstall_OpenScreen();
+        } else {
+            EXPECT_EQ(answer(), c.expected);
+        }
+    }
+}
+
+// A cancel pressed while a step showed Cancel is not the answer of the next question.
+TEST_F(AmsInstallScreen, AnEarlierPressDoesNotAnswerTheNextQuestion) {
+    AmsInstall_SetStatus(L"Installing ( 1/10 )", INST_KEYS_CANCEL);
+    ASSERT_TRUE(pumpUntil([] { return AmsInstall_View().softKeys == INST_KEYS_CANCEL; }));
+    press(IDCANCEL);
+    ask(L"Would you like to install?", INST_KEYS_YES_NO);
+    EXPECT_EQ(answer(), 0) << "the old cancel answered the question";
+    press(IDOK);
+    EXPECT_EQ(answer(), INST_ANSWER_YES);
+    // and the poll of a running step sees a cancel once, then no more
+    AmsInstall_SetStatus(L"Installing ( 2/10 )", INST_KEYS_CANCEL);
+    ASSERT_TRUE(pumpUntil([] { return AmsInstall_View().softKeys == INST_KEYS_CANCEL; }));
+    EXPECT_EQ(AmsInstall_AskUserInput(), 0);
+    press(IDCANCEL);
+    EXPECT_EQ(AmsInstall_AskUserInput(), 2);
+    EXPECT_EQ(AmsInstall_AskUserInput(), 0);
+}
+
+// Down scrolls a long text and Up scrolls it back, never above its top.
+TEST_F(AmsInstallScreen, UpScrollsBackWhatDownScrolled) {
+    std::wstring text;
+    for (int i = 0; i < 60; i++) text += L"Line " + std::to_wstring(i) + L"\r\n";
+    ask(text, INST_KEYS_OK);
+    EXPECT_EQ(AmsInstall_View().scroll, 0);
+    key(VK_DOWN);
+    key(VK_DOWN);
+    EXPECT_EQ(AmsInstall_View().scroll, 24);
+    key(VK_UP);
+    EXPECT_EQ(AmsInstall_View().scroll, 12);
+    key(VK_UP);
+    key(VK_UP);
+    EXPECT_EQ(AmsInstall_View().scroll, 0);
+    press(IDOK);
+    EXPECT_EQ(answer(), INST_ANSWER_YES);
+}
+
+// A MIDlet that starts, pauses or ends in the VM program while an install runs changes
+// only the recorded sub-state: the install screen stays and its question still waits.
+TEST_F(AmsInstallScreen, VmNoticesDuringAnInstallKeepTheScreen) {
+    ask(L"Would you like to install?", INST_KEYS_YES_NO);
+    const struct {
+        UINT notice;
+        LPARAM lParam;
+        int32_t subState;
+    } notices[] = {
+        {VM_NOTIFY_START_MIDLET, 0, 1},
+        {VM_NOTIFY_SUSPEND_MIDLET, 0, 2},
+        {VM_NOTIFY_RESUME_MIDLET, 0, 1},
+        {VM_NOTIFY_STOP_MIDLET, STOP_RESULT_LIST, 0},
+    };
+    for (const auto& n : notices) {
+        SCOPED_TRACE(n.notice);
+        SendMessageW(main_, n.notice, 0, n.lParam);
+        EXPECT_EQ(ams.AmsState, AMS_STATE_INSTALLING);
+        EXPECT_EQ(ams.vmSubState, n.subState);
+        EXPECT_TRUE(IsWindowVisible(main_));
+        EXPECT_TRUE(AmsInstall_View().asking);
+    }
+    press(IDOK);
+    EXPECT_EQ(answer(), INST_ANSWER_YES);
+}
+
+}  // namespace
