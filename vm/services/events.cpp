@@ -710,8 +710,11 @@ enum { CONNECTION_KIND_HTTP = 6 };
 
 int32_t AmNotifyHttpEvent(int32_t handle, int32_t p1, int32_t p2) {
     if (handle == 0) {
-        atomicStore(&Events.httpStatus, p1);
+        // the count first: a reader that sees the status must see its count
         atomicStore(&Events.httpCount, p2);
+        atomicStore(&Events.httpStatus, p1);
+        // the test agent polls for it: its wait ends now rather than at its next tick
+        MkEventSignal();
         return 1;
     }
     if (Events.connectionQueueId < 1) {

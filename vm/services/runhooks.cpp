@@ -9,9 +9,10 @@ static int32_t noMemoryFile(const char*, const uint8_t*, int32_t (*)(uint8_t*, i
 }
 static void noUnregister(const char*, int32_t) {}
 static void nothing(void) {}
+static int32_t noScheme(const char*, const char*) { return -1; }
 
 static const VmRunHooks DefaultRunHooks = {noKvmMain, noMemoryFile, noUnregister, nothing, nothing,
-                                           nothing,   nothing,      nothing,      nothing};
+                                           nothing,   nothing,      nothing,      nothing, noScheme};
 
 // Kept across the run reset by the run start, like the key map the host installs.
 static VMBSS VmRunHooks RunHooks;
@@ -37,4 +38,5 @@ void mvVm_setRunHooks(const VmRunHooks* hooks) {
     take(&RunHooks.resumePlatformResources, hooks->resumePlatformResources, d.resumePlatformResources);
     take(&RunHooks.finalizePlatformResources, hooks->finalizePlatformResources, d.finalizePlatformResources);
     take(&RunHooks.closeOpenFiles, hooks->closeOpenFiles, d.closeOpenFiles);
+    take(&RunHooks.registerScheme, hooks->registerScheme, d.registerScheme);
 }

@@ -18,6 +18,8 @@ struct VmRunHooks {
     void (*resumePlatformResources)(void);
     void (*finalizePlatformResources)(void);
     void (*closeOpenFiles)(void);
+    // registers the class behind a connection scheme: 0, or -1 when taken or full
+    int32_t (*registerScheme)(const char* scheme, const char* className);
 };
 
 // The table in force; every entry is set.

@@ -16,18 +16,26 @@
 #include "vm/services/events.h"
 #include "vm/services/memory.h"
 #include "vm/services/runhooks.h"
+#include "vm/services/tckagent.h"
 #include "vm/services/vmreset.h"
 #include "vm/trace/tracelog.h"
 
 static const char MainClassOfRun[] = "javax.microedition.midlet.MIDlet";
 static const char SelectorClass[] = "javax.microedition.midlet.MidletSelector";
 static const char AppJarName[] = "/app.jar";
+static const char TckJarName[] = "/tck.jar";
+static const char TestClassPath[] = "/tck.jar;/app.jar";
+static const char SocketScheme[] = "socket";
+static const char SocketBridgeClass[] = "com.movane.tck.socket2http.Protocol";
 
 struct RunStart {
     const MKT_MIDP_Application* app;
     char mainClass[MAIN_CLASS_BUFFER];
     char* argv[KVM_ARGUMENTS + 1];
     P32<const char> midletArguments[2];  // the start record's argument vector
+    MvTckAgent agent;
+    MKT_MIDP_Application testApp;  // a test run's descriptors: those the agent chose
+    int32_t agentFetches;
 };
 static VMBSS RunStart Start;
 
@@ -142,11 +150,26 @@ static int32_t prepareKvm(const KvmStartRecord* record, int32_t paramCount, cons
         mvTraceLog_error("Error: can't set APP_JAR to mvMemStream %d.\n", registered);
         return -1;
     }
+    const MvTckAgent* agent = (const MvTckAgent*)record->tckState.get();
+    if (agent != nullptr) {
+        registered = hooks->registerMemoryFile(TckJarName, agent->jar, nullptr, agent->jarLength);
+        if (registered < 0) {
+            mvTraceLog_error("Error: can't set TCK_JAR to mvMemStream %d.\n", registered);
+            return -1;
+        }
+        if (Start.agentFetches) {
+            registered = hooks->registerScheme(SocketScheme, SocketBridgeClass);
+            if (registered < 0) {
+                mvTraceLog_error("Error: can't set GCF for TCK %d.\n", registered);
+                return -1;
+            }
+        }
+    }
     if (3 + paramCount + 2 >= KVM_ARGUMENTS + 1) return -1;
     int n = 0;
     Start.argv[n++] = (char*)"kvm";
     Start.argv[n++] = (char*)"-classpath";
-    Start.argv[n++] = (char*)AppJarName;
+    Start.argv[n++] = (char*)(agent != nullptr ? TestClassPath : AppJarName);
     for (int32_t i = 0; i < paramCount; i++) Start.argv[n++] = params[i];
     Start.argv[n++] = Start.mainClass;
     for (const P32<const char>* a = record->arguments; a != nullptr && *a != nullptr; a++) {
@@ -172,6 +195,7 @@ static int32_t runKvm(KvmStartRecord* record, int32_t paramCount, const P32<char
         traceGlobalRoots();
         mvVm_endKvm();
         mvRunHooks()->unregisterMemoryFile(AppJarName, 0);
+        mvRunHooks()->unregisterMemoryFile(TckJarName, 0);
         return VmExitCode;
     }
     const VmRunHooks* hooks = mvRunHooks();
@@ -189,6 +213,7 @@ static int32_t runKvm(KvmStartRecord* record, int32_t paramCount, const P32<char
     traceGlobalRoots();
     mvVm_endKvm();
     hooks->unregisterMemoryFile(AppJarName, 0);
+    hooks->unregisterMemoryFile(TckJarName, 0);
     mvVm_keepStartRecord(nullptr);
     VmExitFrame = previous;
     return code;
@@ -216,6 +241,65 @@ static int32_t resetForRun() { return mvVm_resetKeepingHostState(MV_SECTIONS_PER
 // A string, its terminating zero and the padding to the next four bytes: a length that is
 // a multiple of four takes four bytes more, one of 4n + 3 takes 4n + 4.
 static int32_t roundedLength(int32_t length) { return length + (4 - length % 4); }
+
+// Reads the start record's JAR whole into memory through its callback: its size, -10
+// when it does not fit, -1 when a read fails or brings nothing too many times in a row.
+static int32_t readWholeJar(const MKT_MIDP_Application* app, uint8_t* memory, int32_t room) {
+    if (app->jarSize > room) return -10;
+    int32_t done = 0, idle = 0;
+    while (done < app->jarSize) {
+        int32_t n = app->jarRead.get()(memory + done, done, app->jarSize - done);
+        if (n < 0) return -1;
+        if (n == 0) {
+            if (++idle > 10000) return -1;
+            continue;
+        }
+        idle = 0;
+        done += n < app->jarSize - done ? n : app->jarSize - done;
+    }
+    return done;
+}
+
+// The test run's agent: 1 when the run goes on (the class and the heap possibly moved),
+// else the start's result.
+static int32_t prepareTestRun(const MKT_MIDP_Application* app, int32_t* paramCount, P32<char>* params, char** cursor,
+                              int32_t* left, const char** midletClass) {
+    MvTckAgent* agent = &Start.agent;
+    int32_t init = mvTck_agentInit(agent, app, paramCount, params, *left, *cursor, *midletClass);
+    if (init < 0) return -9;
+    if (init == 0) return -1;
+    const MvTckParams* given = (const MvTckParams*)app->tckParams.get();
+    Start.testApp = *app;
+    Start.agentFetches = given->fetch != 0;
+    if (Start.agentFetches) {
+        int32_t status = mvTck_download(agent, 0);
+        if (status != 200) {
+            mvTraceLog_error("The test could not be fetched (%d).\n", status);
+            return 0;
+        }
+        *midletClass = agent->mainClass;
+        Start.testApp.jadAddr = (const uint8_t*)agent->jad.get();
+        Start.testApp.jadSize = agent->jadLength;
+        Start.testApp.jadRead = nullptr;
+        Start.testApp.jarAddr = agent->jar.get();
+        Start.testApp.jarSize = agent->jarLength;
+        Start.testApp.jarRead = nullptr;
+        return 1;
+    }
+    if (app->jarAddr != nullptr) {
+        agent->jar = (uint8_t*)app->jarAddr.get();
+        agent->jarLength = app->jarSize;
+        return 1;
+    }
+    int32_t read = readWholeJar(app, (uint8_t*)*cursor, *left);
+    if (read < 0) return read;
+    agent->jar = (uint8_t*)*cursor;
+    agent->jarLength = read;
+    int32_t taken = (read + 3) & ~3;
+    *cursor += taken;
+    *left -= taken;
+    return 1;
+}
 
 int32_t mvVmStartMIDP(int32_t vmId, int32_t heapSize, void* heapAddr, const MKT_MIDP_Application* app,
                       VmEventHandler handler, int32_t vmParamCount, const char* const* vmParams,
@@ -306,13 +390,15 @@ int32_t mvVmStartMIDP(int32_t vmId, int32_t heapSize, void* heapAddr, const MKT_
         }
     }
     atomicAnd(&VmState.stateFlags, ~0x7F);
+    const MKT_MIDP_Application* sources = app;
     if (app->tckParams != nullptr) {
-        mvTraceLog_error("The compatibility-test agent is not available.\n");
-        return -9;
+        int32_t prepared = prepareTestRun(app, &paramCount, params, &cursor, &left, &midletClass);
+        if (prepared != 1) return prepared;
+        sources = &Start.testApp;
     }
     if (atomicLoad(&VmState.vmRunning) == 1) return -108;
     mvVm_setRunning(1);
-    Start.app = app;
+    Start.app = sources;
     if (!mvVmCallback_registerFunction(mvVm_ownCallbacks()))
         mvTraceLog_error("ERROR: mvVmCallback_registerFunction.\n");
 
@@ -326,10 +412,12 @@ int32_t mvVmStartMIDP(int32_t vmId, int32_t heapSize, void* heapAddr, const MKT_
     record.jarRead = (void*)app->jarRead.get();
     record.heapSize = left & ~3;
     record.heapStart = cursor;
+    if (app->tckParams != nullptr) record.tckState = &Start.agent;
     int32_t status = runKvm(&record, paramCount, params);
 
     mvTraceLog_info("core exit status: %d\n", status);
     if (status > 1) status = -127;
+    if (app->tckParams != nullptr) status = 2;
     if (mvVm_takeStopCommanded()) status = -11;
     Start.app = nullptr;
     mvVm_setRunning(0);

@@ -12,6 +12,7 @@
 #include "vm/core/exceptions.h"
 #include "vm/core/frames.h"
 #include "vm/core/thread.h"
+#include "vm/loader/startup.h"
 #include "vm/services/events.h"
 #include "vm/services/hooks.h"
 #include "vm/services/runhooks.h"
@@ -60,6 +61,9 @@ static void notifyVmEventHandler(int32_t vmId, int32_t code, int32_t parameter) 
                 parameter = -11;
             else if (parameter > 1)
                 parameter = -127;
+            // a test run ends as a test run, however its test ended
+            const KvmStartRecord* record = mvVm_getStartRecord();
+            if (!get(&VmState.stopCommanded) && record != nullptr && record->tckState != nullptr) parameter = 2;
         }
         Run.handler(vmId, code, parameter);
     }

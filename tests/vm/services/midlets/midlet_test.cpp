@@ -18,6 +18,7 @@
 #include "vm/services/events.h"
 #include "vm/services/keymap.h"
 #include "vm/services/runhooks.h"
+#include "vm/services/tckagent.h"
 
 using namespace midlettest;
 
@@ -229,6 +230,142 @@ TEST(MidletSuites, StringsOfTheStartRecordInFourByteSteps) {
         EXPECT_EQ(c.firstAt, layout::Argv[3] - base) << c.name;
         EXPECT_EQ(c.secondAt, layout::Argv[4] - base) << c.name;
     }
+}
+
+// A test run with the start record's own JAR as the test JAR: read whole into the heap
+// block through its callback, registered as "/tck.jar" before "/app.jar" on the class
+// path, and the run's status 2 however kvm_main ended; and the test runs the start
+// refuses.
+namespace testrun {
+std::vector<std::string> Argv;
+std::vector<std::string> Files;  // "name size" of each memory file registered
+std::vector<std::string> Schemes;
+std::vector<uint8_t> TckJar;  // the bytes of "/tck.jar" as registered
+int32_t KvmResult;
+int32_t kvm(int argc, char** argv) {
+    Argv.assign(argv, argv + argc);
+    return KvmResult;
+}
+int32_t registerFile(const char* name, const uint8_t* data, int32_t (*read)(uint8_t*, int32_t, int32_t), int32_t size) {
+    Files.push_back(std::string(name) + " " + std::to_string(size));
+    if (strcmp(name, "/tck.jar") == 0 && data != nullptr) TckJar.assign(data, data + size);
+    return LoaderRunHooks.registerMemoryFile(name, data, read, size);
+}
+int32_t registerScheme(const char* scheme, const char* className) {
+    Schemes.push_back(std::string(scheme) + "=" + className);
+    return 0;
+}
+const std::vector<uint8_t>* Jar;
+int32_t ZeroReads;
+int32_t readJar(uint8_t* buffer, int32_t offset, int32_t count) {
+    return readFrom(Jar->data(), (int32_t)Jar->size(), buffer, offset, count);
+}
+int32_t readNothing(uint8_t*, int32_t, int32_t) {
+    ZeroReads++;
+    return 0;
+}
+int32_t readFailing(uint8_t*, int32_t offset, int32_t) { return offset == 0 ? 1 : -1; }
+}  // namespace testrun
+
+TEST(MidletSuites, TestRunOfTheStartRecordsJar) {
+    std::vector<uint8_t> bytes = suiteJar(manifestWith("MIDlet-1: Hello,,suites.Hello\n"));
+    testrun::Jar = &bytes;
+    LowBlock heap(RUN_HEAP);
+    MvTckParams* params = (MvTckParams*)lowCalloc(1, sizeof(MvTckParams));
+    ASSERT_NE(nullptr, params);
+    struct Case {
+        const char* name;
+        const char* className;
+        int32_t fetch;
+        int32_t (*read)(uint8_t*, int32_t, int32_t);
+        int32_t heapSize;
+        int32_t kvmResult;
+        std::vector<const char*> vmParams;
+        int32_t result;
+        bool reachesKvm;
+    } cases[] = {
+        {"a test run", "quelt.midp.tck.TCK", 0, testrun::readJar, RUN_HEAP, 0, {}, 2, true},
+        {"a test run whose kvm_main failed", "quelt.cldc.tck.TCK", 0, testrun::readJar, RUN_HEAP, 127, {}, 2, true},
+        {"a test run with the server given",
+         "quelt.midp.tck.TCK",
+         0,
+         testrun::readJar,
+         RUN_HEAP,
+         1,
+         {"-tck_host", "127.0.0.1:9", "-Dx"},
+         2,
+         true},
+        {"no harness class", "suites.Hello", 0, testrun::readJar, RUN_HEAP, 0, {}, -1, false},
+        {"a server text too long",
+         "quelt.midp.tck.TCK",
+         0,
+         testrun::readJar,
+         RUN_HEAP,
+         0,
+         {"-tck_host", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh"},
+         -9,
+         false},
+        {"a JAR larger than the heap left",
+         "quelt.midp.tck.TCK",
+         0,
+         testrun::readJar,
+         (int32_t)bytes.size(),
+         0,
+         {},
+         -10,
+         false},
+        {"a JAR read that brings nothing", "quelt.midp.tck.TCK", 0, testrun::readNothing, RUN_HEAP, 0, {}, -1, false},
+        {"a JAR read that fails", "quelt.midp.tck.TCK", 0, testrun::readFailing, RUN_HEAP, 0, {}, -1, false},
+        // the agent's HTTP client is not there: the fetch fails
+        {"a test that cannot be fetched", "quelt.midp.tck.TCK", 1, testrun::readJar, RUN_HEAP, 0, {}, 0, false},
+    };
+    VmRunHooks hooks = LoaderRunHooks;
+    hooks.kvmMain = testrun::kvm;
+    hooks.registerMemoryFile = testrun::registerFile;
+    hooks.registerScheme = testrun::registerScheme;
+    for (const Case& c : cases) {
+        MKT_MIDP_Application app = {};
+        app.jarSize = (int32_t)bytes.size();
+        app.jarRead = c.read;
+        app.className = c.className;
+        app.classNameLen = (int32_t)strlen(c.className);
+        *params = MvTckParams();
+        params->fetch = c.fetch;
+        app.tckParams = params;
+        testrun::Argv.clear();
+        testrun::Files.clear();
+        testrun::Schemes.clear();
+        testrun::TckJar.clear();
+        testrun::KvmResult = c.kvmResult;
+        testrun::ZeroReads = 0;
+        std::vector<int32_t> lengths;
+        for (const char* p : c.vmParams) lengths.push_back((int32_t)strlen(p));
+        mvVm_setRunHooks(&hooks);
+        int32_t result = mvVmStartMIDP(1, c.heapSize, heap.data(), &app, nullptr, (int32_t)c.vmParams.size(),
+                                       c.vmParams.data(), lengths.data());
+        mvVm_setRunHooks(&LoaderRunHooks);
+        EXPECT_EQ(c.result, result) << c.name;
+        EXPECT_EQ(0, VmState.vmRunning) << c.name;
+        EXPECT_EQ(c.reachesKvm, !testrun::Argv.empty()) << c.name;
+        if (c.read == testrun::readNothing) {
+            EXPECT_GT(testrun::ZeroReads, 10000) << c.name;
+        }
+        if (!c.reachesKvm) continue;
+        std::vector<std::string> want = {"kvm", "-classpath", "/tck.jar;/app.jar"};
+        if (!c.vmParams.empty()) want.push_back("-Dx");  // the server's two arguments taken out
+        want.push_back("javax.microedition.midlet.MIDlet");
+        want.push_back(c.className);
+        ASSERT_LE(want.size(), testrun::Argv.size()) << c.name;
+        EXPECT_EQ(want, std::vector<std::string>(testrun::Argv.begin(), testrun::Argv.begin() + (long)want.size()))
+            << c.name;
+        std::vector<std::string> files = {"/app.jar " + std::to_string(bytes.size()),
+                                          "/tck.jar " + std::to_string(bytes.size())};
+        EXPECT_EQ(files, testrun::Files) << c.name;
+        EXPECT_EQ(bytes, testrun::TckJar) << c.name;
+        // the socket scheme only for an agent that fetches its tests
+        EXPECT_EQ(std::vector<std::string>(), testrun::Schemes) << c.name;
+    }
+    lowFree(params);
 }
 
 TEST(MidletSuites, ClassNameFromTheDescriptor) {
