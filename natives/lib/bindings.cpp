@@ -489,6 +489,10 @@ static const NativeMethodBinding MidpUrlCheckerNatives[] = {
     NATIVE("nativeIsRestricted", "(Ljava/lang/String;)Z", Java_quelt_cldc_io_MIDPURLChecker_nativeIsRestricted),
 };
 
+static const NativeMethodBinding SocketBridgeNatives[] = {
+    NATIVE("nativeExit", "()V", Java_com_movane_tck_socket2http_Protocol_nativeExit),
+};
+
 static const NativeMethodBinding ConnectionEventThreadNatives[] = {
     NATIVE("initEventQueue", "(I)I", Java_quelt_cldc_micro_event_ConnectionEventThread_initEventQueue),
     NATIVE("nativeMaxSize", "()I", Java_quelt_cldc_micro_event_ConnectionEventThread_nativeMaxSize),
@@ -576,6 +580,7 @@ const NativeClassBinding NativeClassBindings[] = {
     CLASS("com/movane/io/URLChecker", UrlCheckerNatives),
     CLASS("quelt/cldc/io/MIDPURLChecker", MidpUrlCheckerNatives),
     CLASS("quelt/cldc/micro/event/ConnectionEventThread", ConnectionEventThreadNatives),
+    CLASS("com/movane/tck/socket2http/Protocol", SocketBridgeNatives),
     CLASS("quelt/cldc/io/j2me/ServerCertificate", ServerCertificateNatives),
     CLASS("quelt/cldc/io/j2me/SecurityInfoImpl", SecurityInfoImplNatives),
 };

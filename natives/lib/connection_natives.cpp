@@ -406,6 +406,7 @@ void Java_com_movane_io_URLChecker_nativeGetCheckerClassName() {
     pushObject(stringOfUtf8(mvURLChecker_getClassName()));
 }
 void Java_quelt_cldc_io_MIDPURLChecker_nativeIsTrusted() { pushInt(mvVm_isTrusted() == 1); }
+void Java_com_movane_tck_socket2http_Protocol_nativeExit() { vmExitLongjmp(0); }
 void Java_quelt_cldc_io_MIDPURLChecker_nativeIsRestricted() {
     popObject();
     pushInt(0);

@@ -69,6 +69,8 @@ void Java_quelt_cldc_io_MIDPURLChecker_nativeIsTrusted();
 void Java_quelt_cldc_io_MIDPURLChecker_nativeIsRestricted();
 void Java_quelt_cldc_micro_event_ConnectionEventThread_initEventQueue();
 void Java_quelt_cldc_micro_event_ConnectionEventThread_nativeMaxSize();
+// Ends the VM run at once with exit code 0 (a test's end through the socket bridge).
+[[noreturn]] void Java_com_movane_tck_socket2http_Protocol_nativeExit();
 void Java_quelt_cldc_io_j2me_ServerCertificate_nativeGetSubject();
 void Java_quelt_cldc_io_j2me_ServerCertificate_nativeGetIssuer();
 void Java_quelt_cldc_io_j2me_ServerCertificate_nativeGetSigAlgName();

@@ -60,6 +60,10 @@ TEST(MidletSuites, RunAsTheSystemRunsThem) {
          "Continued=one two\nGreeting=\xE3\x81\x93\nMissing=null\nLong length=5000\nnull key: NullPointerException\n",
          "1 10 23 4(0)", 0},
         {"no manifest: the selector finds no MIDlet", "", "", "", "1 10 23 4(0)", 0},
+        {"no socket scheme outside a test run", manifestWith("MIDlet-1: N,,suites.NoSocket\n"), "",
+         "NoSocket socket: javax.microedition.io.ConnectionNotFoundException\n"
+         "NoSocket exit: java.lang.SecurityException\n",
+         "1 10 23 4(0)", 0},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> jar = suiteJar(c.manifest);
