@@ -44,6 +44,7 @@
 #include "vm/services/glue/mwe.h"
 #include "vm/services/hooks.h"
 #include "vm/services/runhooks.h"
+#include "vm/services/tckagent.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ void MovaneVmWire(void) {
     installPermissionPorting();
     installPushRegistry();
     installHttpPorting();
+    TckAgentHttp = {MkHttpOpen, MkHttpFinishRequest, MkHttpRead, MkHttpClose};
     ServiceHooks.MkPropertyGetString = MkPropertyGetString;
     ServiceHooks.MkSoftkeyResetLabels = MkSoftkeyResetLabels;
     ServiceHooks.noteExitStatus = mwe_noteExitStatus;

@@ -22,6 +22,7 @@
 #include "vm/services/events.h"
 #include "vm/services/glue/mwe.h"
 #include "vm/services/glue/mwe_internal.h"
+#include "vm/services/tckagent.h"
 #include "vm/services/vmstart.h"
 
 MweControl MweControlState;
@@ -419,6 +420,32 @@ struct RunRecord {
 };
 static RunRecord Run;
 
+// A harness suite that the test client launches runs as a test run: its agent fetches
+// the test from the test server into these.
+enum { TEST_JAD_BUFFER = 4096, TEST_TEXT_BUFFER = 256, TEST_JAR_BUFFER = 256 * 1024 };
+struct TestRunBuffers {
+    MvTckParams params;
+    char jad[TEST_JAD_BUFFER];
+    char jarUrl[TEST_TEXT_BUFFER];
+    char mainClass[TEST_TEXT_BUFFER];
+    uint8_t jar[TEST_JAR_BUFFER];
+};
+static TestRunBuffers TestRun;
+
+static void asTestRun(MKT_MIDP_Application* app) {
+    MvTckParams& p = TestRun.params;
+    p.fetch = 1;
+    p.jad = TestRun.jad;
+    p.jadSize = TEST_JAD_BUFFER;
+    p.jar = TestRun.jar;
+    p.jarSize = TEST_JAR_BUFFER;
+    p.jarUrl = TestRun.jarUrl;
+    p.jarUrlSize = TEST_TEXT_BUFFER;
+    p.mainClass = TestRun.mainClass;
+    p.mainClassSize = TEST_TEXT_BUFFER;
+    app->tckParams = &p;
+}
+
 static int32_t readJar(uint8_t* buffer, int32_t offset, int32_t size) {
     if (qmfs_seek(Run.jar, offset, 0) != 0) return -1;
     int32_t done = 0;
@@ -493,6 +520,7 @@ static void runSuite(const MweEvent* record) {
         app.jadSize = (int32_t)Run.header.jadSize;
         app.jadAddr = Run.jad;
         if (app.classNameLen == 0) app.className = nullptr;
+        if (testClientState() != 0 && mvTck_isHarnessClass(app.className, app.classNameLen)) asTestRun(&app);
         if (initialized == 0) {
             const MweShell* shell = mwe_getShell();
             // -1: the domain the suite was installed into; otherwise that domain

@@ -70,6 +70,40 @@ TEST(TckCycle, ThreeSuitesInOrder) {
     run.keep = HasFailure();
 }
 
+// Harness suites run as test runs: each one's agent fetches the next test from the
+// harness's own test server (named in the harness's descriptor), the test runs with the
+// harness beside it, reports through the socket bridge and ends the run. A harness run
+// that finds no test left ends without one, and the cycle goes on.
+TEST(TckCycle, HarnessRunsTestsThroughTheAgent) {
+    std::vector<TckTest> tests = {suiteOf("movane_tck_agent_case_2"), suiteOf("movane_tck_agent_case_5")};
+    tests[1].chunked = true;
+    TckServer harnessServer(tests);
+    ASSERT_TRUE(harnessServer.ok());
+    TckTest harness = suiteOf("movane_tck_harness");
+    harness.extraJad = "microMovane-TckServer: http://127.0.0.1:" + std::to_string(harnessServer.port()) + "/\n";
+    TckServer server({harness, harness, harness});
+    ASSERT_TRUE(server.ok());
+    VmRun run;
+    run.setHeap(true);
+    run.run(server.nextTestUrl(), 120000);
+    ASSERT_FALSE(run.result.timedOut) << describe(run);
+    EXPECT_EQ(0, run.result.status) << describe(run);
+    EXPECT_EQ("agent2 passed\nagent2 told: ack: agent2 passed\nagent5 passed\nagent5 told: ack: agent5 passed\n",
+              run.result.out)
+        << describe(run);
+    std::vector<std::string> want = {"agent2 passed", "agent5 passed"};
+    EXPECT_EQ(want, harnessServer.results());
+    EXPECT_EQ(std::vector<std::string>(), server.results());
+    EXPECT_NE(std::string::npos, run.result.err.find("the test server has no more tests (3 run)")) << describe(run);
+    std::vector<std::string> lines = harnessServer.requestLines();
+    EXPECT_EQ(3, std::count(lines.begin(), lines.end(), "GET /test/getNextApp.jad")) << describe(run);
+    for (const char* jar : {"GET /jars/0.jar", "GET /jars/1.jar"})
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), jar)) << jar;
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "POST /socket2http")) << describe(run);
+    EXPECT_EQ(std::vector<std::string>(), run.storedJars());
+    run.keep = HasFailure();
+}
+
 // Replaces a descriptor line that starts with key (or adds it).
 std::string withLine(const std::string& jad, const std::string& key, const std::string& line) {
     std::string out;

@@ -184,6 +184,12 @@ void TckServer::serve(int fd) {
         answer(fd, 200, "thanks\n", false);
         return;
     }
+    if (path == "/socket2http") {
+        results_.push_back(body);
+        hold.unlock();
+        answer(fd, 200, "ack: " + body + "\n", false);
+        return;
+    }
     if (!user_.empty() && headerValue(head, "authorization") != "Basic " + base64(user_ + ":" + password_)) {
         hold.unlock();
         answer(fd, 401, "who are you\n", false, "WWW-Authenticate: Basic realm=\"tck\"\r\n");
@@ -221,6 +227,8 @@ void TckServer::serve(int fd) {
             "MIDlet-Jar-URL: " + (t.relativeUrl ? std::string("jars/") + std::to_string(n) + ".jar" : base + jarName) +
             "\n";
         jad += "Tck-Result-URL: " + base + "/result\n";
+        jad += "Tck-Socket-URL: socket://127.0.0.1:" + std::to_string(port_) + "\n";
+        jad += t.extraJad;
         hold.unlock();
         answer(fd, 200, jad, false, "Content-Type: text/vnd.sun.j2me.app-descriptor\r\n");
         return;

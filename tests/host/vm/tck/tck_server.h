@@ -1,7 +1,9 @@
 // A test server of our own for the over-the-air test cycle, on 127.0.0.1 at an ephemeral
 // port: "/test/getNextApp.jad" answers the next test's descriptor (its JAR URL and the
 // result URL filled in) and, once all are served, an empty body; "/jars/<n>.jar" the
-// JARs, fixed-length or chunked; "/result" takes the results the tests post. It can ask
+// JARs, fixed-length or chunked; "/result" takes the results the tests post, and
+// "/socket2http" those that come through the socket bridge (answered "ack: " and the
+// body; each descriptor names the bridge as "Tck-Socket-URL"). It can ask
 // for Basic authentication, answer 503 first, stall, send a JAR of another size, and go
 // away mid-cycle. One connection at a time, each closed after its answer. Its thread
 // ends and is joined when it is destroyed.
@@ -20,6 +22,7 @@ struct TckTest {
     bool relativeUrl = false;  // "MIDlet-Jar-URL" relative to the descriptor's URL
     int extraJarBytes = 0;     // bytes added to the JAR served
     bool stallJar = false;     // the JAR request is never answered
+    std::string extraJad;      // lines added to the descriptor served
 };
 
 class TckServer {
