@@ -177,6 +177,11 @@ void registerTextClass() {
 }
 
 void showMenuBar(int32_t set) {
+    static int32_t shownSet = -1;
+    bool barLives = screen.menuBar != 0 && IsWindow(screen.menuBar) && MenuBarFind(ams.mainWindow) == screen.menuBar;
+    // the same keys again: the bar stays as it is
+    if (barLives && set == shownSet) return;
+    shownSet = set;
     MenuBarButton buttons[2] = {
         {IDOK, L"", -1, nullptr, 0},
         {IDCANCEL, L"", -1, nullptr, 0},
@@ -196,7 +201,7 @@ void showMenuBar(int32_t set) {
     buttons[0].fsState = left.empty() ? 0 : TBSTATE_ENABLED;
     buttons[1].text = right.c_str();
     buttons[1].fsState = right.empty() ? 0 : TBSTATE_ENABLED;
-    if (screen.menuBar != 0 && IsWindow(screen.menuBar) && MenuBarFind(ams.mainWindow) == screen.menuBar) {
+    if (barLives) {
         for (const MenuBarButton& b : buttons) {
             TBBUTTONINFOW info = {};
             info.cbSize = sizeof info;

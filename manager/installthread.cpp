@@ -76,6 +76,9 @@ public:
         downloadPhase_ = true;
         int32_t position = total > 0 ? (int32_t)(done * 100 / total) : 0;
         if (position > 100) position = 100;
+        // the screen changes only with the percentage
+        if (position == lastPosition_) return;
+        lastPosition_ = position;
         AmsInstall_SetProgress(position);
         AmsInstall_SetStatus(FormatString(LoadResString(STR_INST_DOWNLOAD_PROGRESS), {position}), INST_KEYS_CANCEL);
     }
@@ -106,7 +109,9 @@ private:
             return 0;
         }
         int32_t position = value < 0 ? 0 : value >= total ? 100 : (int32_t)((int64_t)value * 100 / total);
-        AmsInstall_SetProgress(position);
+        // the text names the step: it changes each time; the bar only with the percentage
+        if (position != lastPosition_) AmsInstall_SetProgress(position);
+        lastPosition_ = position;
         AmsInstall_SetStatus(FormatString(LoadResString(stringId), {value, total}), INST_KEYS_CANCEL);
         return 1;
     }
@@ -261,6 +266,7 @@ private:
                 if (c == '\\') c = '/';
             AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
             downloadPhase_ = false;
+            lastPosition_ = -1;
             NetDownloader downloader(this, this);
             MemoryOutputStream out;
             int32_t error = downloader.Download(url.c_str(), &out, pageSize(), timeoutMs_);
@@ -334,6 +340,7 @@ private:
     int32_t runId_ = -1;  // the suite the user chose to run
     bool deleteInput_ = false;
     bool downloadPhase_ = false;
+    int32_t lastPosition_ = -1;  // the progress position shown last
     uint32_t timeoutMs_ = 30000;
     int32_t statusKeys_ = INST_KEYS_OK;
     std::wstring shownText_;

@@ -77,8 +77,8 @@ bool parse(int number, const std::string& text, Step* step) {
         step->kind = PRINT;
         in >> step->word;
         if (step->word != "rows" && step->word != "menu" && step->word != "state" && step->word != "install" &&
-            step->word != "progress")
-            return refuse(number, text, "not rows, menu, state, install or progress");
+            step->word != "progress" && step->word != "clock")
+            return refuse(number, text, "not rows, menu, state, install, progress or clock");
     } else if (what == "pause") {
         step->kind = PAUSE;
         if (!(in >> step->ms) || step->ms < 0) return refuse(number, text, "no time in milliseconds");
@@ -152,6 +152,11 @@ void print(const std::string& what) {
             text += c == L'\n' ? std::wstring(L" | ") : std::wstring(1, c);
         }
         printf("ask %d %s\n", v.softKeys, WideToSystemText(text).c_str());
+    } else if (what == "clock") {
+        // the program's steady clock in milliseconds (benchmarks)
+        printf("clock %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
     } else if (what == "progress") {
         std::string line = "progress";
         for (int32_t p : AmsInstall_View().positions) line += " " + std::to_string(p);

@@ -12,10 +12,11 @@
 //     key <SDL key name>      a press and a release (Return, Down, F1...)
 //     answer yes|no           the answer of the next box (else its first button)
 //     frame <name>            writes the presented frame as <name>.png
-//     print rows|menu|state|install|progress   the rows of the list shown, the menu's
-//                             commands with 1 (enabled) or 0 (greyed), the state word, the
-//                             install screen's "ask <soft keys> <text>", or the progress
-//                             positions it showed, to standard output
+//     print rows|menu|state|install|progress|clock   the rows of the list shown, the
+//                             menu's commands with 1 (enabled) or 0 (greyed), the state word,
+//                             the install screen's "ask <soft keys> <text>", the progress
+//                             positions it showed, or the steady clock in ms, to standard
+//                             output
 //     pause <ms>              lets the time pass (a demo's play)
 //     exit                    the Exit command of the list
 //   MOVANE_AMS_FRAMES=<dir>   where the frames go
