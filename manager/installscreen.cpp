@@ -16,12 +16,11 @@
 #include "platform/control_draw.h"
 #include "platform/font.h"
 #include "platform/menubar.h"
+#include "platform/progress.h"
 #include "platform/static.h"
 
 namespace {
 
-enum : UINT { PBM_SETRANGE = 0x0401, PBM_SETPOS = 0x0402 };
-enum : uint32_t { PBS_SMOOTH = 0x01 };
 enum { PROGRESS_HEIGHT = 24, SCROLL_STEP = 12 };
 enum : uint16_t { TEXT_PIXEL_BACKGROUND = 0xFFFF, TEXT_PIXEL = 0x0000 };
 
@@ -59,6 +58,7 @@ struct Screen {
 Screen screen;
 
 const wchar_t TEXT_CLASS[] = L"AmsInstallText";
+const wchar_t PANEL_CLASS[] = L"AmsInstallPanel";
 
 // The text's lines as they fit the width: at line breaks, else before the word that
 // does not fit (a word wider than the line is cut).
@@ -167,13 +167,32 @@ LRESULT TextWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void registerTextClass() {
+// The panel: its children (the bar and the text) cover it whole, so it paints nothing
+// over them.
+LRESULT PanelWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void registerClasses() {
     static bool registered;
     if (registered) return;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = TextWndProc;
     wc.lpszClassName = TEXT_CLASS;
-    registered = RegisterClassW(&wc) != 0;
+    WNDCLASSW panel = {};
+    panel.lpfnWndProc = PanelWndProc;
+    panel.lpszClassName = PANEL_CLASS;
+    registered = RegisterClassW(&wc) != 0 && RegisterClassW(&panel) != 0;
 }
 
 void showMenuBar(int32_t set) {
@@ -225,9 +244,8 @@ void setPosition(int32_t position) {
 }
 
 void createScreen() {
-    registerTextClass();
-    screen.panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, ams.mainWindow, nullptr, nullptr, nullptr);
-    // the progress bar where the window system has one
+    registerClasses();
+    screen.panel = CreateWindowExW(0, PANEL_CLASS, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, ams.mainWindow, nullptr, nullptr, nullptr);
     screen.progress = CreateWindowExW(0, L"msctls_progress32", L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, 0, 0, 0, screen.panel,
                                       nullptr, nullptr, nullptr);
     if (screen.progress != 0) SendMessageW(screen.progress, PBM_SETRANGE, 0, (LPARAM)(100 << 16));
@@ -408,8 +426,10 @@ LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOO
                 text = shared.text;
             }
             if (screen.text != 0) {
+                // setting the text does not repaint the window
                 SetWindowTextW(screen.text, text.c_str());
                 screen.scroll = 0;
+                InvalidateRect(screen.text, nullptr, 0);
             }
             return 0;
         }

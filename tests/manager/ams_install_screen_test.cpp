@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "ams_fixture.h"
 #include "manager/ams.h"
 #include "manager/installscreen.h"
+#include "platform/bitmap_font.h"
+#include "platform/progress.h"
 
 using namespace amstest;
 
@@ -52,6 +55,9 @@ protected:
         FsSetDeviceRoot((dir_ + "/device").c_str());
         ASSERT_TRUE(WriteFreshMachineSettings(dir_));
         ASSERT_EQ(QmmsList_Init(), 1);
+        // a bitmap face: the text's pixels do not depend on the fonts installed
+        ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+        std::fill(screenPixels.begin(), screenPixels.end(), 0xFFFF);
         WindowSetScreen(screenPixels.data(), 240, 320);
         ResetAms();
         WNDCLASSW wc = {};
@@ -70,6 +76,7 @@ protected:
         pump();
         UnregisterClassW(L"Movane_AMS", nullptr);
         QmmsList_Uninit();
+        FontLayerStop();
         RegistrySetFile(nullptr);
         std::string cmd = "rm -rf '" + dir_ + "'";
         if (system(cmd.c_str()) != 0) {
@@ -221,6 +228,38 @@ TEST_F(AmsInstallScreen, VmNoticesDuringAnInstallKeepTheScreen) {
     }
     press(IDOK);
     EXPECT_EQ(answer(), INST_ANSWER_YES);
+}
+
+// What the screen shows: each question's text (drawn anew for each) and the progress
+// bar filled as far as the install went.
+TEST_F(AmsInstallScreen, TheScreenShowsEachQuestionAndTheProgress) {
+    auto textArea = [] {
+        // the rows under the 24-pixel bar
+        return std::vector<uint16_t>(screenPixels.begin() + 240 * 30, screenPixels.begin() + 240 * 90);
+    };
+    auto inked = [](const std::vector<uint16_t>& area) {
+        return std::count_if(area.begin(), area.end(), [](uint16_t p) { return p != 0xFFFF; });
+    };
+    ask(L"Would you like to install?", INST_KEYS_YES_NO);
+    ASSERT_TRUE(pumpUntil([&] { return inked(textArea()) > 0; })) << "the question is not drawn";
+    std::vector<uint16_t> first = textArea();
+    press(IDOK);
+    ASSERT_EQ(answer(), INST_ANSWER_YES);
+    ask(L"Installation complete.\r\nWould you like to run the suite now?", INST_KEYS_YES_NO);
+    ASSERT_TRUE(pumpUntil([&] { return textArea() != first && inked(textArea()) > 0; }))
+        << "the second question is not drawn over the first";
+    // the bar: half full, then full
+    for (int32_t position : {50, 100}) {
+        AmsInstall_SetProgress(position);
+        ASSERT_TRUE(pumpUntil([&] {
+            int32_t filled = 0;
+            for (int32_t x = 0; x < 240; x++) filled += screenPixels[240 * 12 + x] == PROGRESS_PIXEL_BAR;
+            return filled >= 236 * position / 100 - 2 && filled <= 236 * position / 100 + 2;
+        })) << position;
+    }
+    EXPECT_EQ(AmsInstall_View().positions, (std::vector<int32_t>{50, 100}));
+    press(IDCANCEL);
+    EXPECT_EQ(answer(), INST_ANSWER_NO);
 }
 
 }  // namespace
