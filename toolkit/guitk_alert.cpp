@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-#include "toolkit/guitk_event.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_label.h"
 #include "toolkit/guitk_layout.h"
 #include "toolkit/guitk_screen.h"

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "toolkit/guitk_event.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_screen.h"
 
 namespace {

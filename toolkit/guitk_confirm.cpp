@@ -4,8 +4,8 @@
 #include <stddef.h>
 
 #include "toolkit/guitk_choice.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_container.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_label.h"
 #include "toolkit/guitk_list.h"
 #include "toolkit/guitk_screen.h"

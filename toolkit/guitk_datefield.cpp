@@ -1,9 +1,9 @@
 // The date field.
 #include "toolkit/guitk_datefield.h"
 
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_container.h"
 #include "toolkit/guitk_editorpeer.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit/guitk_string.h"
 #include "toolkit/guitk_text.h"

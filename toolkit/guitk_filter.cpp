@@ -1,7 +1,7 @@
 // The event-filter stack.
 #include "toolkit/guitk_filter.h"
 
-#include "toolkit/guitk_event.h"
+#include "toolkit/guitk_comp.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <stddef.h>
 
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_container.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_screen.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The toolkit's only way out: the 42-slot host-service table it is started with, the
-// small wrappers that call each slot, the fatal error codes, and the module table that
-// the start and stop of the toolkit walk. Fonts and graphics contexts are kept as
-// 32-bit words in the toolkit's records and turned into pointers only at the slot call.
+// small wrappers that call each slot and the fatal error codes. Fonts and graphics
+// contexts are kept as 32-bit words in the toolkit's records and turned into pointers
+// only at the slot call. (The start and stop, which walk the module table of every kind,
+// are in guitk_start.h.)
 #pragma once
 
 #include <stddef.h>
@@ -96,24 +97,10 @@ static_assert(offsetof(GuiTkHostServices, imageGetWidth) == 21 * sizeof(void*), 
 static_assert(offsetof(GuiTkHostServices, imageGetHeight) == 22 * sizeof(void*), "the loader reads slot 22");
 static_assert(offsetof(GuiTkHostServices, gfxDrawDialogScreen) == 41 * sizeof(void*), "slot 41 is the last");
 
-// What the toolkit asks of the platform's GUI peers (the host shell): filled by the
-// program's start-up, kept across runs. The default peer start does nothing and succeeds.
-struct GuiTkPeerHooks {
-    int32_t (*MgurInit)(int32_t optionCount, const void* options);
-};
-extern VMHOOKS GuiTkPeerHooks GuiTkPeers;
-extern const GuiTkPeerHooks DefaultGuiTkPeers;
-
-// Start and stop. The start keeps the table for the run and brings the modules up in
-// order; a failing module takes the ones before it down again. The table is run state:
-// the run's reset forgets it. GuiTkSetHostServices keeps a table without a start.
-int32_t GuiTkInitialize(int32_t optionCount, const void* options, const GuiTkHostServices* table);
-int32_t GuiTkFinalize(void);
+// The table the toolkit calls, kept for the run (the start sets it; GuiTkSetHostServices
+// keeps one without a start). The table is run state: the run's reset forgets it.
 const GuiTkHostServices* GuiTkGetHostServices(void);
 void GuiTkSetHostServices(const GuiTkHostServices* table);
-// The two words of the module mask: which modules are up (both 0 while down).
-void GuiTkGetModuleMask(uint32_t* low, uint32_t* high);
-enum { GUITK_MODULE_PEER_LOW = 0x10000000u };
 
 // The toolkit's failed checks end the run through the host's fatalError slot with one
 // of the codes above. The check's condition (null where the caller's test is not

@@ -1,8 +1,8 @@
 // The text box.
 #include "toolkit/guitk_textbox.h"
 
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_container.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_layout.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit/guitk_string.h"

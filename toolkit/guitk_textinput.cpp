@@ -1,9 +1,9 @@
 // The text input layer.
 #include "toolkit/guitk_textinput.h"
 
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_container.h"
 #include "toolkit/guitk_editorpeer.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_layout.h"
 #include "toolkit/guitk_string.h"
 

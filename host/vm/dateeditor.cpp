@@ -5,8 +5,8 @@
 #include "graphics/mk_image.h"
 #include "host/vm/vmshell.h"
 #include "platform/font.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_datefield.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_string.h"
 
 const uint16_t DateEditorMonthNames[12][9] = {

@@ -2,7 +2,7 @@
 // setters, the soft-key and trace calls of its paint, and what it deletes.
 #include "kind_fixture.h"
 #include "toolkit/guitk_alert.h"
-#include "toolkit/guitk_event.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_gauge.h"
 #include "toolkit/guitk_label.h"
 #include "toolkit/guitk_string.h"

@@ -2,7 +2,8 @@
 // and the pictures of its visual states.
 #include "kind_fixture.h"
 #include "toolkit/guitk_button.h"
-#include "toolkit/guitk_event.h"
+#include "toolkit/guitk_comp.h"
+#include "toolkit/guitk_start.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit_host.h"
 

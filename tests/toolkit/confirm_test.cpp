@@ -7,8 +7,8 @@
 
 #include "list_fixture.h"
 #include "toolkit/guitk_choice.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_confirm.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_string.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "toolkit/guitk_layout.h"
 #include "toolkit/guitk_menu.h"
 #include "toolkit/guitk_screen.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit_host.h"
 
 namespace {
@@ -205,7 +206,7 @@ TEST_F(StartStopTest, AFatalErrorKeepsItsConditionAndPlace) {
         {"unlock of handle -1", [] { GuiTkUnlockHandle(-1); }, GUITK_ERROR_HANDLE, "isHandle(handle)", "guitk_host.cpp",
          "isHandle(handle)"},
         {"a second start", [] { GuiTkInitialize(0, nullptr, GuiTkGetHostServices()); }, GUITK_ERROR_STATE,
-         "Mask.low == 0 && Mask.high == 0", "guitk_host.cpp", "Mask.low == 0 && Mask.high == 0"},
+         "Mask.low == 0 && Mask.high == 0", "guitk_start.cpp", "Mask.low == 0 && Mask.high == 0"},
         {"a flag of 2", [] { GuiTkCheckFlag(2); }, GUITK_ERROR_ARGUMENT, nullptr, "guitk_handle.cpp",
          "GuiTkFatalError("},
         {"a menu slot out of range", [] { KivCommandMenuSetHandler(GUITK_MENU_SLOTS, KivCommandMenuDefaultHandler); },

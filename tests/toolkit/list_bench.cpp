@@ -8,6 +8,7 @@
 
 #include "toolkit/guitk_choice.h"
 #include "toolkit/guitk_screen.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit_host.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "kind_fixture.h"
 #include "toolkit/guitk_list.h"
 #include "toolkit/guitk_listbox.h"
+#include "toolkit/guitk_start.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // of one with them, choosing by select, digits and the pointer, the numbering limit,
 // the picture of a shown menu, its event filter, and deleting a shown menu.
 #include "list_fixture.h"
-#include "toolkit/guitk_event.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_menu.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "list_fixture.h"
-#include "toolkit/guitk_event.h"
+#include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_label.h"
 #include "toolkit/guitk_menu.h"
 #include "toolkit/guitk_popup.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "toolkit/guitk_screen.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit/guitk_textbox.h"
 #include "toolkit_host.h"
 

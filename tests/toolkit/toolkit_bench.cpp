@@ -5,6 +5,7 @@
 
 #include "toolkit/guitk_label.h"
 #include "toolkit/guitk_screen.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit_host.h"
 
 namespace {

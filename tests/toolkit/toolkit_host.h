@@ -18,8 +18,8 @@
 #include "platform/bitmap_font.h"
 #include "platform/lowmem.h"
 #include "toolkit/guitk_comp.h"
-#include "toolkit/guitk_event.h"
 #include "toolkit/guitk_host.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit/guitk_string.h"
 
 #include <gtest/gtest.h>

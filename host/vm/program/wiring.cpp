@@ -33,6 +33,7 @@
 #include "platform/gfs.h"
 #include "toolkit/guitk_editorpeer.h"
 #include "toolkit/guitk_host.h"
+#include "toolkit/guitk_start.h"
 #include "vm/core/classes.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/records.h"

@@ -16,6 +16,7 @@
 #include "toolkit/guitk_datefield.h"
 #include "toolkit/guitk_editorpeer.h"
 #include "toolkit/guitk_screen.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit/picture.h"
 
 namespace {

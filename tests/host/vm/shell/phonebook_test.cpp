@@ -15,6 +15,7 @@
 #include "platform/edit.h"
 #include "platform/gapi.h"
 #include "platform/listview.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit/text_fixture.h"
 #include "vm/services/glue/winmsg_ids.h"
 

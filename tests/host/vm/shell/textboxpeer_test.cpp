@@ -12,6 +12,7 @@
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/edit.h"
+#include "toolkit/guitk_start.h"
 #include "toolkit/text_fixture.h"
 #include "vm/services/glue/winmsg_ids.h"
 

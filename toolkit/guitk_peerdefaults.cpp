@@ -1,4 +1,4 @@
-// The editor peers' defaults.
+// The editor peers' defaults, above the kinds whose values they format.
 #include "toolkit/guitk_editorpeer.h"
 
 #include "toolkit/guitk_datefield.h"
