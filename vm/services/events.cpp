@@ -710,7 +710,9 @@ enum { CONNECTION_KIND_HTTP = 6 };
 
 int32_t AmNotifyHttpEvent(int32_t handle, int32_t p1, int32_t p2) {
     if (handle == 0) {
-        // the count first: a reader that sees the status must see its count
+        // the count first: a reader that sees the status must see its count, and the
+        // bytes the client wrote before it (release and acquire, told to the race detector)
+        ANNOTATE_HAPPENS_BEFORE(&Events.httpStatus);
         atomicStore(&Events.httpCount, p2);
         atomicStore(&Events.httpStatus, p1);
         // the test agent polls for it: its wait ends now rather than at its next tick
@@ -725,7 +727,11 @@ int32_t AmNotifyHttpEvent(int32_t handle, int32_t p1, int32_t p2) {
     return mvK6Event_post(words, 4, Events.connectionQueueId);
 }
 
-int32_t mvConnEvent_lastHttpStatus(void) { return atomicLoad(&Events.httpStatus); }
+int32_t mvConnEvent_lastHttpStatus(void) {
+    int32_t status = atomicLoad(&Events.httpStatus);
+    ANNOTATE_HAPPENS_AFTER(&Events.httpStatus);
+    return status;
+}
 int32_t mvConnEvent_lastHttpCount(void) { return atomicLoad(&Events.httpCount); }
 
 int32_t mvMediaEvent_post(const int32_t* words) {

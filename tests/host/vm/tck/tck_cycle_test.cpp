@@ -85,7 +85,7 @@ TEST(TckCycle, HarnessRunsTestsThroughTheAgent) {
     ASSERT_TRUE(server.ok());
     VmRun run;
     run.setHeap(true);
-    run.run(server.nextTestUrl(), 120000);
+    run.run(server.nextTestUrl(), getenv("MOVANE_TCK_DRD") != nullptr ? 540000 : 120000);
     ASSERT_FALSE(run.result.timedOut) << describe(run);
     EXPECT_EQ(0, run.result.status) << describe(run);
     EXPECT_EQ("agent2 passed\nagent2 told: ack: agent2 passed\nagent5 passed\nagent5 told: ack: agent5 passed\n",
