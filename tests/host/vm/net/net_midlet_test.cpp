@@ -4,12 +4,8 @@
 // with what the MIDlet sent.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -18,79 +14,16 @@
 
 #include "support/http_test_server.h"
 #include "support/scripted_server.h"
+#include "support/vm_program_run.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int64_t nowMs() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-struct RunResult {
-    int status = -1;
-    bool timedOut = false;
-    std::string out, err;
-};
+using vmprogram::readFile;
+using vmprogram::RunResult;
 
 // Runs the VM with its own folders below dir; killed and reaped when the deadline passes.
 RunResult runVm(const std::string& dir, const std::string& jad, int deadlineMs) {
-    RunResult r;
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("MOVANE_DEVICE_ROOT", (dir + "/device").c_str(), 1);
-        setenv("MOVANE_REGISTRY", (dir + "/registry").c_str(), 1);
-        setenv("MOVANE_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-        setenv("MOVANE_FRAMES", (dir + "/frames").c_str(), 1);
-        setenv("MOVANE_HTTP_TIMEOUT_MS", "2000", 1);
-        setenv("MOVANE_INPUT", (dir + "/answers.input").c_str(), 1);
-        execl(MOVANE_VM_PROGRAM, MOVANE_VM_PROGRAM, "-launch", jad.c_str(), NET_SUITE_JAR, (char*)nullptr);
-        _exit(126);
-    }
-    close(out[1]);
-    close(err[1]);
-    int64_t deadline = nowMs() + deadlineMs;
-    bool outOpen = true, errOpen = true;
-    while (pid > 0 && (outOpen || errOpen)) {
-        int64_t left = deadline - nowMs();
-        if (left <= 0) {
-            r.timedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-        if (poll(p, 2, (int)left) <= 0) continue;
-        char buffer[4096];
-        for (int i = 0; i < 2; i++) {
-            if (p[i].revents == 0) continue;
-            ssize_t n = read(i == 0 ? out[0] : err[0], buffer, sizeof buffer);
-            if (n <= 0) {
-                (i == 0 ? outOpen : errOpen) = false;
-            } else {
-                (i == 0 ? r.out : r.err).append(buffer, (size_t)n);
-            }
-        }
-    }
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return vmprogram::runProgram(dir, {MOVANE_VM_PROGRAM, "-launch", jad, NET_SUITE_JAR}, deadlineMs);
 }
 
 // A run of the probe in a folder of its own, against a plain and a TLS server of its own.

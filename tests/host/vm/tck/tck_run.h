@@ -3,13 +3,7 @@
 #pragma once
 
 #include <dirent.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -17,22 +11,14 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "support/vm_program_run.h"
 #include "tck_server.h"
 
 namespace tcktest {
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline int64_t nowMs() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
+using vmprogram::nowMs;
+using vmprogram::readFile;
+using RunResult = vmprogram::RunResult;
 
 // The suite a build target made beside the tests.
 inline TckTest suiteOf(const std::string& target) {
@@ -46,12 +32,6 @@ inline TckTest suiteOf(const std::string& target) {
 inline std::vector<TckTest> threeSuites() {
     return {suiteOf("movane_tck_case_1"), suiteOf("movane_tck_case_2"), suiteOf("movane_tck_case_3")};
 }
-
-struct RunResult {
-    int status = -1;
-    bool timedOut = false;
-    std::string out, err;
-};
 
 // A folder of its own per run: device, registry (with the heap setting the cycle needs),
 // runtime folder, and the input script that answers each permission prompt.
@@ -77,67 +57,11 @@ struct VmRun {
 
     // Runs the program; killed and reaped when the deadline passes.
     void run(const std::string& url, int deadlineMs = 120000) {
+        // MOVANE_TCK_DRD: the suppressions file for a run under Valgrind's race detector
+        const char* drd = getenv("MOVANE_TCK_DRD");
+        result =
+            vmprogram::runProgram(dir, {MOVANE_VM_PROGRAM, "-tckauto", url}, deadlineMs, drd != nullptr ? drd : "");
         RunResult& r = result;
-        int out[2], err[2];
-        if (pipe(out) != 0) return;
-        if (pipe(err) != 0) {
-            close(out[0]);
-            close(out[1]);
-            return;
-        }
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            close(out[0]);
-            close(err[0]);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("MOVANE_DEVICE_ROOT", (dir + "/device").c_str(), 1);
-            setenv("MOVANE_REGISTRY", (dir + "/registry").c_str(), 1);
-            setenv("MOVANE_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-            setenv("MOVANE_FRAMES", (dir + "/frames").c_str(), 1);
-            setenv("MOVANE_HTTP_TIMEOUT_MS", "2000", 1);
-            setenv("MOVANE_INPUT", (dir + "/answers.input").c_str(), 1);
-            // MOVANE_TCK_DRD: the suppressions file for a run under Valgrind's race detector
-            const char* drd = getenv("MOVANE_TCK_DRD");
-            if (drd != nullptr && drd[0] != 0) {
-                std::string suppressions = std::string("--suppressions=") + drd;
-                execlp("valgrind", "valgrind", "--tool=drd", "--error-exitcode=9", suppressions.c_str(),
-                       MOVANE_VM_PROGRAM, "-tckauto", url.c_str(), (char*)nullptr);
-            } else {
-                execl(MOVANE_VM_PROGRAM, MOVANE_VM_PROGRAM, "-tckauto", url.c_str(), (char*)nullptr);
-            }
-            _exit(126);
-        }
-        close(out[1]);
-        close(err[1]);
-        int64_t deadline = nowMs() + deadlineMs;
-        bool outOpen = true, errOpen = true;
-        while (pid > 0 && (outOpen || errOpen)) {
-            int64_t left = deadline - nowMs();
-            if (left <= 0) {
-                r.timedOut = true;
-                kill(pid, SIGKILL);
-                break;
-            }
-            pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-            if (poll(p, 2, (int)left) <= 0) continue;
-            char buffer[4096];
-            for (int i = 0; i < 2; i++) {
-                if (p[i].revents == 0) continue;
-                ssize_t n = read(i == 0 ? out[0] : err[0], buffer, sizeof buffer);
-                if (n <= 0) {
-                    (i == 0 ? outOpen : errOpen) = false;
-                } else {
-                    (i == 0 ? r.out : r.err).append(buffer, (size_t)n);
-                }
-            }
-        }
-        close(out[0]);
-        close(err[0]);
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         // the display's start-up names the host's kernel version, whenever it comes
         for (size_t at = r.out.find("OS ver="); at != std::string::npos && (at == 0 || r.out[at - 1] == '\n');
              at = r.out.find("OS ver=", at))
