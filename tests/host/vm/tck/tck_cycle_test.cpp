@@ -104,6 +104,50 @@ TEST(TckCycle, HarnessRunsTestsThroughTheAgent) {
     run.keep = HasFailure();
 }
 
+// A harness run whose test cannot be fetched runs no test and the cycle goes on: a test
+// JAR that stalls (the HTTP client's time-out ends the fetch), one larger than the
+// agent's buffer, a harness server that is gone. Nothing hangs, nothing is left stored.
+TEST(TckCycle, HarnessRunsWithoutATest) {
+    struct Case {
+        const char* name;
+        void (*test)(TckTest& t);
+        bool serverGone;
+        const char* jarRequest;  // the request of the test's JAR, when it is made
+    } cases[] = {
+        {"a test JAR that stalls", [](TckTest& t) { t.stallJar = true; }, false, "GET /jars/0.jar"},
+        {"a test JAR larger than the agent's buffer", [](TckTest& t) { t.extraJarBytes = 300 * 1024; }, false,
+         "GET /jars/0.jar"},
+        {"a harness server that is gone", nullptr, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        TckTest test = suiteOf("movane_tck_agent_case_2");
+        if (c.test != nullptr) c.test(test);
+        TckServer harnessServer({test});
+        ASSERT_TRUE(harnessServer.ok());
+        int harnessPort = harnessServer.port();
+        if (c.serverGone) harnessServer.goAwayAfter(0);
+        TckTest harness = suiteOf("movane_tck_harness");
+        harness.extraJad = "microMovane-TckServer: http://127.0.0.1:" + std::to_string(harnessPort) + "/\n";
+        TckServer server({harness});
+        ASSERT_TRUE(server.ok());
+        VmRun run;
+        run.setHeap(true);
+        run.run(server.nextTestUrl(), 60000);
+        ASSERT_FALSE(run.result.timedOut) << c.name << "\n" << describe(run);
+        EXPECT_EQ(0, run.result.status) << c.name << "\n" << describe(run);
+        EXPECT_EQ("", run.result.out) << c.name;
+        EXPECT_NE(std::string::npos, run.result.err.find("the test server has no more tests (1 run)")) << c.name << "\n"
+                                                                                                       << describe(run);
+        EXPECT_EQ(std::vector<std::string>(), harnessServer.results()) << c.name;
+        std::vector<std::string> lines = harnessServer.requestLines();
+        if (c.jarRequest != nullptr) {
+            EXPECT_EQ(1, std::count(lines.begin(), lines.end(), c.jarRequest)) << c.name;
+        }
+        EXPECT_EQ(std::vector<std::string>(), run.storedJars()) << c.name;
+        run.keep = HasFailure();
+    }
+}
+
 // Replaces a descriptor line that starts with key (or adds it).
 std::string withLine(const std::string& jad, const std::string& key, const std::string& line) {
     std::string out;
