@@ -693,4 +693,33 @@ TEST_F(AmsInstall, AQueuedInstallGoesOnAfterTheUserChoseToRun) {
         << readText(out()) << readText(err());
 }
 
+// A suite cannot be installed over itself while it runs: the install screen comes over
+// the running MIDlet, says so, installs nothing and gives the MIDlet back.
+TEST_F(AmsInstall, ARunningSuiteIsNotReplaced) {
+    Suite tulip;
+    std::string jad = putFiles(tulip);
+    ASSERT_EQ(runManager("wait asking\nkey F1\nwait asking\nkey F2\n", {"-I", bracketed(jad)}), 0) << readText(err());
+    ASSERT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
+    storeDone();
+    // the MIDlet runs until the test ends the programs
+    writeBytes(dir_ + "/vm.input", "800 frame run\n");
+    writeBytes(dir_ + "/ams.script",
+               "wait list\nkey Return\nwait running\nprint state\nwait asking\nprint install\nprint state\nkey F1\n"
+               "wait running\nprint state\n");
+    std::vector<std::string> e = env(dir_ + "/ams.script");
+    Program ams({MOVANE_AMS_PROGRAM}, e, out(), err());
+    ASSERT_TRUE(waitForText(out(), "state 4")) << readText(err());
+    e[5] = "MOVANE_AMS_SCRIPT=";
+    Program two({MOVANE_AMS_PROGRAM, "-I", bracketed(jad)}, e, dir_ + "/out2.txt", dir_ + "/err2.txt");
+    EXPECT_EQ(two.wait(), 0);
+    ASSERT_TRUE(waitForText(out(), "ask 16 Tulip is still running")) << readText(out()) << readText(err());
+    ASSERT_TRUE(waitForText(out(), "state 5\nstate 4\n")) << readText(out()) << readText(err());
+    // the MIDlet's line comes from the VM program: its place among the manager's varies
+    std::string said = told(out());
+    size_t started = said.find("started Tulip Panel\n");
+    ASSERT_NE(started, std::string::npos) << said;
+    said.erase(started, strlen("started Tulip Panel\n"));
+    EXPECT_EQ(said, "state 4\nask 16 Tulip is still running, please exit the MIDlet and try again\nstate 5\nstate 4\n");
+}
+
 }  // namespace
