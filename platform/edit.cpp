@@ -539,6 +539,11 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return onKeyDown(hwnd, e, (UINT)wParam);
         case WM_KEYUP:
             return 0;
+        case WM_GETDLGCODE:
+            // in a dialog a single line leaves Up and Down to the focus moves
+            if (!(e->style & ES_MULTILINE)) return DLGC_HASSETSEL | DLGC_WANTCHARS;
+            return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS |
+                   ((e->style & ES_WANTRETURN) ? (LRESULT)DLGC_WANTALLKEYS : 0);
         case WM_HOTKEY:
             if (((uint32_t)lParam >> 16) == EDIT_HOTKEY_BACK && !(e->style & ES_READONLY)) deleteBack(hwnd, e);
             return 0;

@@ -19,6 +19,40 @@ HBITMAP imageOf(HWND hwnd) {
     return it == images.end() ? nullptr : it->second;
 }
 
+int32_t widthOf(const MkFont* font, const std::wstring& s) {
+    int32_t w = 0;
+    for (wchar_t ch : s) w += ControlUnitWidth(font, (uint16_t)ch);
+    return w;
+}
+
+// The text's lines (a line feed starts one; a carriage return is dropped); with wrap a
+// line wider than width breaks after its last blank that fits, or inside a word that
+// fills a whole line.
+std::vector<std::wstring> layoutLines(const MkFont* font, const wchar_t* text, int32_t n, int32_t width, bool wrap) {
+    std::vector<std::wstring> lines(1);
+    for (int32_t i = 0; i < n; i++) {
+        if (text[i] == L'\r') continue;
+        if (text[i] == L'\n') {
+            lines.emplace_back();
+            continue;
+        }
+        std::wstring& line = lines.back();
+        line.push_back(text[i]);
+        if (!wrap || line.size() < 2 || widthOf(font, line) <= width) continue;
+        size_t cut = line.find_last_of(L' ', line.size() - 2);
+        std::wstring rest;
+        if (cut != std::wstring::npos && cut > 0) {
+            rest = line.substr(cut + 1);
+            line.erase(cut);
+        } else {
+            rest = line.substr(line.size() - 1);
+            line.pop_back();
+        }
+        lines.push_back(rest);
+    }
+    return lines;
+}
+
 void paint(HWND hwnd, HDC dc) {
     RECT r;
     GetClientRect(hwnd, &r);
@@ -38,16 +72,19 @@ void paint(HWND hwnd, HDC dc) {
         }
     } else {
         const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
-        wchar_t text[256];
-        int32_t n = GetWindowTextW(hwnd, text, 256);
-        int32_t width = 0;
-        for (int32_t i = 0; i < n; i++) width += ControlUnitWidth(font, (uint16_t)text[i]);
-        int32_t x = 0;
-        if ((style & SS_TYPEMASK) == SS_CENTER) x = (r.right - width) / 2;
-        if ((style & SS_TYPEMASK) == SS_RIGHT) x = r.right - width;
-        int32_t h = font ? font->height : 14;
-        int32_t y = (style & SS_CENTERIMAGE) ? (r.bottom - h) / 2 : 0;
-        for (int32_t i = 0; i < n; i++) x += ControlDrawUnit(&c, font, (uint16_t)text[i], x, y, STATIC_PIXEL_TEXT);
+        wchar_t text[1024];
+        const int32_t n = GetWindowTextW(hwnd, text, 1024);
+        const std::vector<std::wstring> lines = layoutLines(font, text, n, r.right, (style & SS_TYPEMASK) == SS_LEFT);
+        const int32_t h = font ? font->height : 14;
+        int32_t y = (style & SS_CENTERIMAGE) ? (r.bottom - h * (int32_t)lines.size()) / 2 : 0;
+        for (const std::wstring& line : lines) {
+            const int32_t width = widthOf(font, line);
+            int32_t x = 0;
+            if ((style & SS_TYPEMASK) == SS_CENTER) x = (r.right - width) / 2;
+            if ((style & SS_TYPEMASK) == SS_RIGHT) x = r.right - width;
+            for (wchar_t ch : line) x += ControlDrawUnit(&c, font, (uint16_t)ch, x, y, STATIC_PIXEL_TEXT);
+            y += h;
+        }
     }
     ControlCanvasCopy(&c, dc);
     ControlCanvasClose(&c);

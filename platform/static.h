@@ -1,5 +1,6 @@
-// The window system's STATIC control: a line of text (left, centred or right, centred
-// vertically when SS_CENTERIMAGE is set) or a bitmap (SS_BITMAP: at the top-left, or
+// The window system's STATIC control: text (left, centred or right, centred vertically
+// when SS_CENTERIMAGE is set; a line feed starts a new line, and left-aligned text
+// wraps at blanks to the control's width) or a bitmap (SS_BITMAP: at the top-left, or
 // centred with SS_CENTERIMAGE). The class exists in every process without registration.
 #pragma once
 

@@ -7,7 +7,10 @@
 // message is left), WM_PAINT for a window with an invalid area, WM_TIMER for a due timer.
 #include "platform/window.h"
 
+#include "platform/button.h"
+#include "platform/dialog.h"
 #include "platform/edit.h"
+#include "platform/listbox.h"
 #include "platform/listview.h"
 #include "platform/menu.h"
 #include "platform/menubar.h"
@@ -15,6 +18,7 @@
 #include "platform/progress.h"
 #include "platform/static.h"
 #include "platform/text.h"
+#include "platform/updown.h"
 #include "platform/window_internal.h"
 
 #include <errno.h>
@@ -267,15 +271,34 @@ void invalidateTree(Window* w) {
     }
 }
 
-// After w painted: the visible pop-ups above it that it may have drawn over paint again.
+Window* topLevelOf(Window* w) {
+    while (w != nullptr && w->parent != 0) {
+        Window* p = findWindow(w->parent);
+        if (p == nullptr) break;
+        w = p;
+    }
+    return w;
+}
+
+bool hasInvalidAncestor(const Window* w) {
+    for (Window* a = w->parent ? findWindow(w->parent) : nullptr; a != nullptr;
+         a = a->parent ? findWindow(a->parent) : nullptr) {
+        if (a->invalid) return true;
+    }
+    return false;
+}
+
+// After w painted: the visible pop-ups above it that it may have drawn over paint again,
+// with their children (a child of a pop-up makes only the pop-ups above that one paint).
 void repaintPopupsAbove(Window* w) {
     RECT drawn = w->rect;
-    bool popup = isPopup(w);
-    uint64_t z = w->z;
+    Window* top = topLevelOf(w);
+    bool popup = isPopup(top);
+    uint64_t z = top->z;
     for (auto& e : windows) {
         Window* p = e.second;
-        if (p == w || !isPopup(p) || !p->visible || (popup && p->z < z)) continue;
-        if (overlaps(p->rect, drawn)) invalidateWhole(p, false);
+        if (p == top || !isPopup(p) || !p->visible || (popup && p->z < z)) continue;
+        if (overlaps(p->rect, drawn)) invalidateTree(p);
     }
 }
 
@@ -334,9 +357,11 @@ void ensureControlClass(const wchar_t* className) {
     static const struct {
         const wchar_t* name;
         WNDPROC proc;
-    } controls[] = {{L"EDIT", EditWndProc},       {L"SysListView32", ListViewWndProc},
-                    {L"STATIC", StaticWndProc},   {L"MenuPopup", MenuPopupWndProc},
-                    {L"MenuBar", MenuBarWndProc}, {L"msctls_progress32", ProgressWndProc}};
+    } controls[] = {
+        {L"EDIT", EditWndProc},           {L"SysListView32", ListViewWndProc}, {L"STATIC", StaticWndProc},
+        {L"MenuPopup", MenuPopupWndProc}, {L"MenuBar", MenuBarWndProc},        {L"msctls_progress32", ProgressWndProc},
+        {L"BUTTON", ButtonWndProc},       {L"LISTBOX", ListBoxWndProc},        {L"msctls_updown32", UpDownWndProc},
+        {L"#32770", DialogWndProc}};
     for (const auto& c : controls) {
         if (wcscmp(className, c.name) != 0 || classes.count(c.name)) continue;
         WindowClass* wc = new WindowClass();
@@ -738,7 +763,8 @@ bool takeMessage(std::unique_lock<std::mutex>& g, ThreadQueue* q, MSG* msg, bool
     }
     for (auto& e : windows) {
         Window* w = e.second;
-        if (w->queue == q && w->invalid) {
+        // a parent paints before its children, which paint over it
+        if (w->queue == q && w->invalid && !hasInvalidAncestor(w)) {
             *msg = {w->handle, WM_PAINT, 0, 0, (DWORD)nowMs(), {0, 0}};
             return true;
         }
@@ -1028,6 +1054,13 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     ps->hdc = makeDc(w, nullptr);
     w->invalid = false;
     w->erase = false;
+    // a pop-up (a dialog) draws over its children: they paint again after it
+    if (isPopup(w)) {
+        for (HWND c : w->children) {
+            Window* child = findWindow(c);
+            if (child && child->visible) invalidateTree(child);
+        }
+    }
     return ps->hdc;
 }
 

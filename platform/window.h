@@ -107,6 +107,7 @@ enum : UINT {
     WM_GETFONT = 0x0031,
     WM_WINDOWPOSCHANGED = 0x0047,
     WM_COPYDATA = 0x004A,
+    WM_GETDLGCODE = 0x0087,  // what keys a control of a dialog wants (DLGC_*)
     WM_NOTIFY = 0x004E,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
@@ -118,6 +119,7 @@ enum : UINT {
     WM_COMMAND = 0x0111,
     WM_TIMER = 0x0113,
     WM_CTLCOLOREDIT = 0x0133,
+    WM_CTLCOLORSTATIC = 0x0138,
     WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
@@ -190,6 +192,17 @@ enum { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 enum { MOD_ALT = 1, MOD_CONTROL = 2, MOD_SHIFT = 4, MOD_KEYUP = 0x1000 };
 enum { MB_OK = 0, MB_YESNO = 4, MB_ICONQUESTION = 0x20 };
 enum { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum : LRESULT {
+    DLGC_WANTARROWS = 0x0001,
+    DLGC_WANTTAB = 0x0002,
+    DLGC_WANTALLKEYS = 0x0004,
+    DLGC_HASSETSEL = 0x0008,
+    DLGC_DEFPUSHBUTTON = 0x0010,
+    DLGC_UNDEFPUSHBUTTON = 0x0020,
+    DLGC_WANTCHARS = 0x0080,
+    DLGC_STATIC = 0x0100,
+    DLGC_BUTTON = 0x2000
+};
 
 // Classes are per process; a class also gets its socket, unless a live process holds it.
 BOOL RegisterClassW(const WNDCLASSW* wc);
