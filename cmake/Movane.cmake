@@ -110,9 +110,9 @@ if(MOVANE_VM_ASSERTS)
 endif()
 
 # Combined steps: groups of instructions that the method preparation fuses and the
-# dispatch loop runs as one. OFF builds both without any, every instruction run alone:
-# the Java tests pass both ways, and the figures of both show what the steps are worth.
-# vm/core and vm/loader read it as MOVANE_COMBINED_STEPS (0 or 1).
+# dispatch loop runs as one (vm/core/steps.h). OFF builds preparation without any, every
+# instruction run alone: the Java tests pass both ways, and the figures of both show
+# what the steps are worth. vm/loader reads it as MOVANE_COMBINED_STEPS (0 or 1).
 option(MOVANE_COMBINED_STEPS "Run frequent instruction groups as combined steps" ON)
 
 # movane_library(<name> <sources>... [LIBS <libs>...])

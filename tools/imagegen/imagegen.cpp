@@ -165,6 +165,8 @@ int32_t loadLibrary(char** names, int32_t count, LoadResult* result) {
     if (setjmp(catchBuffer) == 0) {
         classNotFoundMode = 0;
         useImageTables();
+        // the image's code is read-only: no step may rewrite itself there
+        PendingFieldSteps = false;
         InitializeMemoryManagement();
         InitializeInlineCaching();
         initClassPath("/sys.jar");

@@ -3,11 +3,8 @@
 // change or switch the registers (SAVE_REGS) and loaded back after it (LOAD_REGS).
 // The time slice is counted only at taken branches, calls, returns, switches and
 // slow and floating-point instructions, so straight-line code runs without bookkeeping.
-// Three handlers also run the instruction behind them when it is a frequent partner in
-// programs of every kind (a field read of the object just pushed, a flag stored into a
-// boolean array, a flag read and tested at once): such a pair counts the slice, and
-// raises, exactly where the two instructions apart would. A partner is kept only where
-// it saves work across the general speed programs, not in one program's loop.
+// Groups of instructions that preparation combined run as one step behind the extended
+// opcode; the steps, what they count and where they raise are in vm/core/steps.h.
 #include "vm/core/interp.h"
 
 #include <string.h>
@@ -27,13 +24,10 @@
 #include "vm/core/opcodes.h"
 #include "vm/core/resolve.h"
 #include "vm/core/romimage.h"
+#include "vm/core/steps.h"
 #include "vm/core/tables.h"
 #include "vm/core/thread.h"
 #include "vm/trace/tracelog.h"
-
-// Built without combined steps (MOVANE_COMBINED_STEPS=0) the partners are compiled out
-// and each instruction runs by its own handler alone.
-enum { STEPS = MOVANE_COMBINED_STEPS };
 
 VMBSS InterpRegisters Regs;
 VMBSS OBJECT ReceiverCell;
@@ -133,6 +127,9 @@ static inline void inWindow(P32<T>& word, T* address) {
     word.w = (uint32_t)(uintptr_t)address;
 }
 
+// An object the heap just gave out lies in the window: its word needs no check.
+static inline cell heapCell(const void* object) { return (cell)(uint32_t)(uintptr_t)object; }
+
 [[noreturn]] static void illegalBytecode(int opcode) {
     mvSprintf(MessageBuffer, MESSAGE_BUFFER_SIZE, "Illegal bytecode %ld", opcode);
     fatalError(MessageBuffer);
@@ -146,6 +143,54 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
     bool allowed = isSubclassOf(value->clazz, element) || isAssignableTo(value->clazz, element);
     VM_ASSERT(!allowed || HeapMoves == moves);
     return allowed;
+}
+
+static inline void writeU16(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)(v >> 8);
+    p[1] = (uint8_t)v;
+}
+
+// The first run of a pending field step at ip: resolves the field as the getfield would
+// (raising what it raises) and writes the resolved step in place, or the group's own
+// instructions when the slot does not fit the step. Registers stored.
+static void resolvePendingField(uint8_t* ip) {
+    uint8_t step = stepAt(ip);
+    uint8_t length = StepTable[step].length;
+    ConstantPool* cp = (ConstantPool*)Regs.cp;
+    int index = be16(ip + length - 2);
+    FieldRecord* f = resolveFieldReference(cp, index, false, OP_GETFIELD, Regs.fp->thisMethod->ofClass);
+    if (f == nullptr) raiseNoSuchMemberError(cp, index);
+    uint32_t slot = f->u.offset;
+    int kind = (f->accessFlags & ACC_DOUBLE) ? 2 : (f->accessFlags & ACC_POINTER) ? 1 : 0;
+    if (step == STEP_DUP_FIELD_PENDING) {
+        if (slot <= 0x7FFF) {
+            ip[1] = (uint8_t)(STEP_DUP_FIELD + kind);
+            writeU16(ip + 2, slot);
+        } else {
+            ip[0] = OP_DUP;
+            ip[1] = OP_GETFIELD;
+        }
+    } else if (step == STEP_FIELD_PENDING_N) {
+        if (slot <= 0x7FFF) {
+            ip[1] = (uint8_t)(STEP_LOAD_FIELD_N + kind);
+            ip[2] = (uint8_t)(4 * ip[2]);
+            writeU16(ip + 3, slot);
+        } else {
+            ip[0] = OP_ALOAD;
+            ip[1] = ip[2];
+            ip[2] = OP_GETFIELD;
+        }
+    } else {
+        int local = step - STEP_FIELD_PENDING_0;
+        if (slot <= 0xFF) {
+            ip[1] = (uint8_t)(STEP_LOAD_FIELD + kind);
+            ip[2] = (uint8_t)(4 * local);
+            ip[3] = (uint8_t)slot;
+        } else {
+            ip[0] = (uint8_t)(OP_ALOAD_0 + local);
+            ip[1] = OP_GETFIELD;
+        }
+    }
 }
 
 #define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.timeSlice = (int32_t)slice)
@@ -189,37 +234,6 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
         invokeLength = (n);   \
         goto invoke;          \
     } while (0)
-// A reference pushed only to have a field of it read next: both in one step, which
-// saves a dispatch and the trip of the reference through the stack. A null reference
-// takes the ordinary road, so that the field access raises at its own instruction.
-#define PUSH_REFERENCE(value, n)                                                                                \
-    do {                                                                                                        \
-        cell ref = (value);                                                                                     \
-        uint8_t* next = ip + (n);                                                                               \
-        uint8_t op = *next;                                                                                     \
-        if (STEPS &&                                                                                            \
-            __builtin_expect((uint8_t)(op - OP_GETFIELD_QUICK) <= OP_GETFIELD2_QUICK - OP_GETFIELD_QUICK, 0)) { \
-            if (ref != 0) {                                                                                     \
-                cell* field = &((OBJECT)(uintptr_t)ref)->data[beS16(next + 1)];                                 \
-                ip = next + 3;                                                                                  \
-                if (op == OP_GETFIELD2_QUICK) {                                                                 \
-                    moveTwoWords(sp + 1, field);                                                                \
-                    sp += 2;                                                                                    \
-                    DISPATCH();                                                                                 \
-                }                                                                                               \
-                *++sp = *field;                                                                                 \
-                DISPATCH();                                                                                     \
-            }                                                                                                   \
-        }                                                                                                       \
-        *++sp = ref;                                                                                            \
-        ip = next;                                                                                              \
-        /* kept for a field update (o.f += x), or an array with its index behind: a */                          \
-        /* direct jump there runs faster than the indirect one that every load of a */                          \
-        /* reference shares */                                                                                  \
-        if (op == OP_DUP) goto op_dup;                                                                          \
-        if (op == OP_ILOAD) goto op_iload;                                                                      \
-        goto* dispatch[op];                                                                                     \
-    } while (0)
 #define ARRAY_AT(arrayCell, indexCell, array, index)           \
     ArrayObject* array = (ArrayObject*)(uintptr_t)(arrayCell); \
     uint32_t index = (uint32_t)(indexCell);                    \
@@ -241,6 +255,10 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
 #undef DISPATCH_OPK_ILLEGAL
 #undef DISPATCH_OPK_SLOW
 #undef DISPATCH_OPK_FAST
+    // One entry per combined step, from the step table.
+#define STEP_ENTRY(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) &&step_##name,
+    static const void* const steps[STEP_COUNT] = {FOR_EACH_STEP(STEP_ENTRY)};
+#undef STEP_ENTRY
     uint8_t* ip;
     cell* sp;
     cell* lp;
@@ -278,32 +296,12 @@ op_aconst_null:
         *++sp = (value);     \
         NEXT(1);             \
     } while (0)
-// A 0 or 1 stored at once into a boolean or byte array (a[i] = true) goes in the same
-// step; a bad array or index raises at the store, as it would apart, which only the
-// failing path steps to.
-#define PUSH_FLAG(value)                                              \
-    do {                                                              \
-        if (STEPS && ip[1] == OP_BASTORE) {                           \
-            ArrayObject* a = (ArrayObject*)(uintptr_t)sp[-1];         \
-            uint32_t i = (uint32_t)sp[0];                             \
-            if (__builtin_expect(a != nullptr && i < a->length, 1)) { \
-                a->u.bdata[i] = (value);                              \
-                sp -= 2;                                              \
-                NEXT(2);                                              \
-            }                                                         \
-            *++sp = (value);                                          \
-            ip++;                                                     \
-            goto op_bastore;                                          \
-        }                                                             \
-        *++sp = (value);                                              \
-        NEXT(1);                                                      \
-    } while (0)
 op_iconst_m1:
     PUSH_CONSTANT(-1);
 op_iconst_0:
-    PUSH_FLAG(0);
+    PUSH_CONSTANT(0);
 op_iconst_1:
-    PUSH_FLAG(1);
+    PUSH_CONSTANT(1);
 op_iconst_2:
     PUSH_CONSTANT(2);
 op_iconst_3:
@@ -313,7 +311,6 @@ op_iconst_4:
 op_iconst_5:
     PUSH_CONSTANT(5);
 #undef PUSH_CONSTANT
-#undef PUSH_FLAG
 op_lconst_0:
     storeTwoWords(sp + 1, 0, 0);
     sp += 2;
@@ -341,10 +338,9 @@ op_ldc2_w : {
     NEXT(3);
 }
 op_iload:
+op_aload:
     *++sp = lp[ip[1]];
     NEXT(2);
-op_aload:
-    PUSH_REFERENCE(lp[ip[1]], 2);
 op_lload:
     moveTwoWords(sp + 1, lp + ip[1]);
     sp += 2;
@@ -361,12 +357,16 @@ op_lload:
         NEXT(1);                        \
     } while (0)
 op_iload_0:
+op_aload_0:
     LOAD_ONE(0);
 op_iload_1:
+op_aload_1:
     LOAD_ONE(1);
 op_iload_2:
+op_aload_2:
     LOAD_ONE(2);
 op_iload_3:
+op_aload_3:
     LOAD_ONE(3);
 op_lload_0:
     LOAD_TWO(0);
@@ -376,14 +376,6 @@ op_lload_2:
     LOAD_TWO(2);
 op_lload_3:
     LOAD_TWO(3);
-op_aload_0:
-    PUSH_REFERENCE(lp[0], 1);
-op_aload_1:
-    PUSH_REFERENCE(lp[1], 1);
-op_aload_2:
-    PUSH_REFERENCE(lp[2], 1);
-op_aload_3:
-    PUSH_REFERENCE(lp[3], 1);
 op_iaload:
 op_aaload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
@@ -397,15 +389,7 @@ op_laload : {
 }
 op_baload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
-    int32_t value = a->u.bdata[i];
-    uint8_t next = ip[1];
-    // a flag tested at once (if (a[i]) ...) branches in the same step
-    if (STEPS && (next == OP_IFEQ || next == OP_IFNE)) {
-        sp -= 2;
-        ip++;
-        BRANCH_IF((value == 0) == (next == OP_IFEQ));
-    }
-    *--sp = value;
+    *--sp = a->u.bdata[i];
     NEXT(1);
 }
 op_caload : {
@@ -1004,7 +988,7 @@ op_new_quick : {
         o = instantiateRegistered(c);
         LOAD_REGS();
     }
-    *++sp = p32Cell(o);
+    *++sp = heapCell(o);
     NEXT(3);
 }
 op_anewarray_quick : {
@@ -1012,7 +996,7 @@ op_anewarray_quick : {
     SAVE_REGS();
     ArrayObject* a = instantiateArray(ac, sp[0]);
     LOAD_REGS();
-    sp[0] = p32Cell(a);
+    sp[0] = heapCell(a);
     NEXT(3);
 }
 op_multianewarray_quick : {
@@ -1022,7 +1006,7 @@ op_multianewarray_quick : {
     ArrayObject* a = instantiateMultiArray(ac, sp - d + 1, d);
     LOAD_REGS();
     sp -= d;
-    *++sp = p32Cell(a);
+    *++sp = heapCell(a);
     NEXT(4);
 }
 op_checkcast_quick : {
@@ -1146,6 +1130,88 @@ op_if_icmpgt_const:
 op_if_icmple_const:
     BRANCH_PAIR_IF((int8_t)ip[2], a <= b);
 #undef BRANCH_PAIR_IF
+
+op_step:
+    goto* steps[stepAt(ip)];
+step_illegal:
+    SAVE_REGS();
+    illegalBytecode(*ip);
+step_baload_ifeq : {
+    ARRAY_AT(sp[-1], sp[0], a, i);
+    int32_t value = a->u.bdata[i];
+    sp -= 2;
+    if (value == 0) {
+        ip += 1 + beS16(ip + 2);
+        RESCHEDULE();
+    }
+    NEXT(4);
+}
+step_baload_ifne : {
+    ARRAY_AT(sp[-1], sp[0], a, i);
+    int32_t value = a->u.bdata[i];
+    sp -= 2;
+    if (value != 0) {
+        ip += 1 + beS16(ip + 2);
+        RESCHEDULE();
+    }
+    NEXT(4);
+}
+step_field_pending_0:
+step_field_pending_1:
+step_field_pending_2:
+step_field_pending_3:
+step_field_pending_n:
+step_dup_field_pending:
+    // counted as the slow path counts the getfield it quickens, then run again
+    SAVE_REGS();
+    resolvePendingField(ip);
+    LOAD_REGS();
+    RESCHEDULE();
+// o.f: the reference goes from its local straight to the field read
+step_load_field:
+step_load_fieldp : {
+    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    if (o == nullptr) THROW(NullPointerException);
+    *++sp = o->data[ip[3]];
+    NEXT(4);
+}
+step_load_field2 : {
+    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    if (o == nullptr) THROW(NullPointerException);
+    moveTwoWords(sp + 1, &o->data[ip[3]]);
+    sp += 2;
+    NEXT(4);
+}
+step_load_field_n:
+step_load_fieldp_n : {
+    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    if (o == nullptr) THROW(NullPointerException);
+    *++sp = o->data[be16(ip + 3)];
+    NEXT(5);
+}
+step_load_field2_n : {
+    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    if (o == nullptr) THROW(NullPointerException);
+    moveTwoWords(sp + 1, &o->data[be16(ip + 3)]);
+    sp += 2;
+    NEXT(5);
+}
+// o.f op= x: the field read keeps the reference for the store
+step_dup_field:
+step_dup_fieldp : {
+    OBJECT o = (OBJECT)(uintptr_t)sp[0];
+    if (o == nullptr) THROW(NullPointerException);
+    sp[1] = o->data[be16(ip + 2)];
+    sp++;
+    NEXT(4);
+}
+step_dup_field2 : {
+    OBJECT o = (OBJECT)(uintptr_t)sp[0];
+    if (o == nullptr) THROW(NullPointerException);
+    moveTwoWords(sp + 1, &o->data[be16(ip + 2)]);
+    sp += 2;
+    NEXT(4);
+}
 
 // Float and double work runs here, but each instruction still goes to the reschedule
 // check afterwards, as when it was handed to the slow path, so time slices end where

@@ -2,6 +2,7 @@
 #include "vm/core/opcodes.h"
 
 #include "platform/bytes.h"
+#include "vm/core/steps.h"
 
 const OpcodeInfo OpcodeTable[256] = {
 #define OPCODE_INFO(n, NAME, name, length, format, kind, stack) {#name, length, format, kind, stack},
@@ -13,6 +14,19 @@ const StackWords OpcodeStackWords[256] = {
 #define OPCODE_WORDS(n, NAME, name, length, format, kind, stack) stackWordsOf(stack),
     FOR_EACH_OPCODE(OPCODE_WORDS)
 #undef OPCODE_WORDS
+};
+
+const StepInfo StepTable[STEP_COUNT] = {
+#define STEP_INFO(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) \
+    {#name, pattern, length, slices, raises, stack, branch, gain},
+    FOR_EACH_STEP(STEP_INFO)
+#undef STEP_INFO
+};
+
+const StackWords StepStackWords[STEP_COUNT] = {
+#define STEP_WORDS(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) stackWordsOf(stack),
+    FOR_EACH_STEP(STEP_WORDS)
+#undef STEP_WORDS
 };
 
 int instructionLength(const uint8_t* code, uint32_t pc) {
@@ -31,7 +45,24 @@ int instructionLength(const uint8_t* code, uint32_t pc) {
         }
         case OP_WIDE:
             return ip[1] == OP_IINC ? 6 : 4;
+        case OP_STEP:
+            return StepTable[stepAt(ip)].length;
         default:
             return OpcodeTable[*ip].length;
+    }
+}
+
+void stopRawSteps(MethodRecord* method) {
+    uint8_t* code = method->u.code;
+    uint32_t length = method->codeLength;
+    for (uint32_t pc = 0; pc < length;) {
+        if (code[pc] == OP_STEP) {
+            if (pc + 1 < length) code[pc + 1] = STEP_ILLEGAL;
+            pc += 2;
+            continue;
+        }
+        int n = instructionLength(code, pc);
+        if (n <= 0) return;
+        pc += (uint32_t)n;
     }
 }

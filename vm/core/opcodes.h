@@ -33,6 +33,7 @@ enum OperandFormat : uint8_t {
     OPF_LOCAL4_BRANCH16,         // offset counted from the byte after the opcode
     OPF_LOCAL4_LOCAL4_BRANCH16,  // offset counted from the second byte after the opcode
     OPF_LOCAL4_S8_BRANCH16,      // offset counted from the second byte after the opcode
+    OPF_STEP,                    // index of a combined step (vm/core/steps.h), its operands
 };
 
 // Where an opcode runs.
@@ -248,7 +249,7 @@ struct OpcodeInfo {
     X(183, INVOKESPECIAL, invokespecial, 3, OPF_CP16, OPK_SLOW, "*")                           \
     X(184, INVOKESTATIC, invokestatic, 3, OPF_CP16, OPK_SLOW, "*")                             \
     X(185, INVOKEINTERFACE, invokeinterface, 5, OPF_INVOKEINTERFACE, OPK_SLOW, "*")            \
-    X(186, XXXUNUSEDXXX, xxxunusedxxx, 1, OPF_NONE, OPK_ILLEGAL, "*")                          \
+    X(186, STEP, step, 0, OPF_STEP, OPK_FAST, "*")                                             \
     X(187, NEW, new, 3, OPF_CP16, OPK_SLOW, "!>A")                                             \
     X(188, NEWARRAY, newarray, 2, OPF_NEWARRAY, OPK_SLOW, "!I>A")                              \
     X(189, ANEWARRAY, anewarray, 3, OPF_CP16, OPK_SLOW, "!I>A")                                \
@@ -363,6 +364,6 @@ constexpr StackWords stackWordsOf(const char* effect) {
 
 extern const StackWords OpcodeStackWords[256];
 
-// Length of the instruction at code (offset pc from the method start), switches and
-// wide included.
+// Length of the instruction at code (offset pc from the method start), switches, wide
+// and combined steps included.
 int instructionLength(const uint8_t* code, uint32_t pc);

@@ -16,6 +16,7 @@
 #include "vm/core/heap.h"
 #include "vm/core/inlinecache.h"
 #include "vm/core/opcodes.h"
+#include "vm/core/steps.h"
 #include "vm/core/tables.h"
 
 // Verifier type codes that stand for references: an uninitialised this, and class keys
@@ -310,7 +311,7 @@ static void simulate(MapWalk* w, MethodRecord* m, const uint8_t* ip) {
     // the walk follows straight-line code: a jump or a return on it means that the maps
     // and the code disagree
     if (op == OP_GOTO || op == OP_GOTO_W || (op >= OP_IRETURN && op <= OP_RETURN)) fatalVMError("Unexpected bytecode");
-    StackWords effect = OpcodeStackWords[op];
+    StackWords effect = op == OP_STEP ? StepStackWords[stepAt(ip)] : OpcodeStackWords[op];
     if (effect.byTable) {
         pop(w, effect.taken);
         for (int i = 0; i < effect.left; i++) push(w, (effect.references >> i) & 1);

@@ -28,6 +28,7 @@
 #include "vm/core/monitor.h"
 #include "vm/core/native.h"
 #include "vm/core/romimage.h"
+#include "vm/core/steps.h"
 #include "vm/core/vmassert.h"
 
 VMBSS ThreadRecord* MainThread;
@@ -445,8 +446,10 @@ void initThreadBehavior(ThreadRecord* thread, MethodRecord* method, OBJECT objec
     Regs.sp = (cell*)&thread->stack->size + method->argCount;
     Regs.fp = nullptr;
     Regs.ip = bottomFrameIp();
-    if (!(method->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)) && !isRomClassAddress(method->ofClass))
+    if (!(method->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)) && !isRomClassAddress(method->ofClass)) {
+        stopRawSteps(method);
         method->accessFlags |= ACC_PREPARED;
+    }
     VM_TRY
     pushFrame(method);
     if (!(method->accessFlags & ACC_STATIC)) Regs.locals[0] = p32Cell(receiver);

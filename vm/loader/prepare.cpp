@@ -2,8 +2,10 @@
 // interpreter, so it trusts operands the verifier has checked; it only guards against
 // lengths that would take it outside the method's code.
 //
-// Fusion writes each combined instruction at the end of the group it replaces and puts
-// one filler (0, or 237 and a spare byte) in front, so no offset moves while fusing.
+// Fusion writes each combined instruction (a combined opcode, or a combined step of
+// vm/core/steps.h behind the extended opcode) at the end of the group it replaces and
+// puts one filler (0, or 237 and a spare byte) in front, so no offset moves while fusing.
+// Any extended opcode already in the code is made the illegal step first.
 // Compaction then drops every filler and nop and moves what counts in code offsets.
 // Built without combined steps (MOVANE_COMBINED_STEPS=0) preparation only resolves the
 // field reads of this (aload_0, getfield) into their quick forms, as it does with them,
@@ -22,9 +24,11 @@
 #include "vm/core/resolve.h"
 #include "vm/core/romimage.h"
 #include "vm/core/stackmap.h"
+#include "vm/core/steps.h"
 
 VMBSS MethodRecord* rewriteMethodHolder;
 VMDATA int32_t MethodPreparationMode = -1;
+VMDATA bool PendingFieldSteps = true;
 
 enum { MAX_FUSED_LOCAL = 31, MAX_SHORT_SLOT = 255 };
 
@@ -71,6 +75,9 @@ static void noteBranchTargets(const uint8_t* code, uint32_t pc, int n, uint32_t 
     } else if (op >= OP_IF_ICMPEQ_LOCALS) {
         markTarget(leaders, length, (int32_t)pc + 2 + beS16(code + pc + 3));
         markTarget(leaders, length, (int32_t)pc + 5);
+    } else if (op == OP_STEP && StepTable[stepAt(code + pc)].branch != 0) {
+        markTarget(leaders, length, (int32_t)pc + 1 + beS16(code + pc + StepTable[stepAt(code + pc)].branch));
+        markTarget(leaders, length, (int32_t)pc + n);
     }
 }
 
@@ -258,6 +265,27 @@ static bool fuseFieldLoad(MethodRecord* method, uint8_t* code, uint8_t* leaders,
     return true;
 }
 
+// The pairs that become combined steps behind the extended opcode (vm/core/steps.h).
+static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t end) {
+    uint8_t first = code[x], op = code[y];
+    uint8_t fused[4] = {OP_STEP, 0, 0, 0};
+    if (first == OP_BALOAD && (op == OP_IFEQ || op == OP_IFNE)) {
+        // the offset stays: it counts from the byte after the opcode, where the branch was
+        fused[1] = op == OP_IFEQ ? STEP_BALOAD_IFEQ : STEP_BALOAD_IFNE;
+        fused[2] = code[y + 1];
+        fused[3] = code[y + 2];
+        writeFused(code, leaders, x, end, fused, 4);
+        return true;
+    }
+    if (first == OP_DUP && op == OP_GETFIELD && PendingFieldSteps) {
+        // pending until the first run resolves the field; its index stays where it was
+        fused[1] = STEP_DUP_FIELD_PENDING;
+        writeFused(code, leaders, x, y + 1, fused, 2);
+        return true;
+    }
+    return false;
+}
+
 static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t end) {
     uint8_t fused[4];
     uint8_t op = code[y];
@@ -276,6 +304,7 @@ static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint
         writeFused(code, leaders, x, end, fused, 2);
         return true;
     }
+    if (fuseStep(code, leaders, x, y, end)) return true;
     if ((a = intLoad(code + x)) >= 0) {
         if (op >= OP_IFEQ && op <= OP_IFLE) {
             fused[0] = (uint8_t)(OP_IFEQ_LOCAL + (op - OP_IFEQ));
@@ -321,7 +350,21 @@ static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint
             writeFused(code, leaders, x, end, fused, 4);
             return true;
         }
-        if (first == OP_ALOAD_0 && op == OP_GETFIELD) return fuseFieldLoad(method, code, leaders, x, y);
+        if (op != OP_GETFIELD) return false;
+        if (first == OP_ALOAD_0 && fuseFieldLoad(method, code, leaders, x, y)) return true;
+        if (!PendingFieldSteps) return false;
+        // the field is resolved where the getfield would resolve it, on the first run
+        if (first == OP_ALOAD) {
+            fused[0] = OP_STEP;
+            fused[1] = STEP_FIELD_PENDING_N;
+            fused[2] = (uint8_t)a;
+            writeFused(code, leaders, x, y + 1, fused, 3);
+            return true;
+        }
+        fused[0] = OP_STEP;
+        fused[1] = (uint8_t)(STEP_FIELD_PENDING_0 + a);
+        writeFused(code, leaders, x, y + 1, fused, 2);
+        return true;
     }
     return false;
 }
@@ -389,6 +432,25 @@ static void freeWorkBuffer(uint8_t* buffer, uint8_t* local) {
     if (buffer != local) CoreHooks.mvMemory_freePointer(buffer);
 }
 
+// Resolves the fields of the aload_0, getfield pairs that fusion turns into field
+// reads of this, before anything is written: a resolution that raises leaves the code
+// as loaded, and the next preparation starts again from it.
+static void resolveFieldLoadsOfThis(MethodRecord* method, const uint8_t* leaders) {
+    if (method->accessFlags & ACC_STATIC) return;
+    const uint8_t* code = method->u.code;
+    uint32_t length = method->codeLength;
+    ClassRecord* clazz = method->ofClass;
+    for (uint32_t x = 0; x < length;) {
+        uint32_t y = nextStart(leaders, x, length);
+        if (y < length && code[x] == OP_ALOAD_0 && code[y] == OP_GETFIELD && !isLeader(leaders, y)) {
+            int index = be16(code + y + 1);
+            if (resolveFieldReference(clazz->constPool, index, false, OP_GETFIELD, clazz) == nullptr)
+                raiseNoSuchMemberError(clazz->constPool, index);
+        }
+        x = y;
+    }
+}
+
 void rewriteMethod(MethodRecord* method) {
     uint32_t length = method->codeLength;
     if (length == 0) return;
@@ -399,6 +461,7 @@ void rewriteMethod(MethodRecord* method) {
     rewriteMethodHolder = method;
     VM_TRY
     if (scanInstructions(target, leaders)) {
+        resolveFieldLoadsOfThis(target, leaders);
         uint32_t start = 0;
         while (start < length) {
             uint32_t end = start + 1;
@@ -466,6 +529,9 @@ static void relocateBranches(uint8_t* code, uint32_t length, const int16_t* shif
         } else if (op >= OP_IF_ICMPEQ_LOCALS) {
             at = pc + 3;
             base = pc + 2;
+        } else if (op == OP_STEP && StepTable[stepAt(code + pc)].branch != 0) {
+            at = pc + StepTable[stepAt(code + pc)].branch;
+            base = pc + 1;
         } else if (op == OP_GOTO_W) {
             int32_t offset = beS32(code + pc + 1);
             int32_t target = (int32_t)pc + offset;
@@ -548,9 +614,12 @@ void prepareMethod(MethodRecord* method) {
     // A method that first runs before its class is verified (a constructor called by
     // Class.newInstance) keeps its code: it may still be running when it is called
     // again, and the verifier reads the code and maps as loaded.
-    if (clazz->status >= CLASS_VERIFIED && !isInRomCodeRange(method->u.code) && preparationEnabled()) {
-        rewriteMethod(method);
-        compactMethod(method);
+    if (!isInRomCodeRange(method->u.code)) {
+        stopRawSteps(method);
+        if (clazz->status >= CLASS_VERIFIED && preparationEnabled()) {
+            rewriteMethod(method);
+            compactMethod(method);
+        }
     }
     method->accessFlags |= ACC_PREPARED;
 }

@@ -1,6 +1,7 @@
 // Method preparation: before a loaded method first runs, frequent groups of two or
-// three instructions are fused into the combined opcodes, and the fillers the fusion
-// leaves are squeezed out with branches, handler ranges and reference maps moved along.
+// three instructions are fused into the combined opcodes and steps, and the fillers
+// the fusion leaves are squeezed out with branches, handler ranges and reference maps
+// moved along.
 #pragma once
 
 #include <stdint.h>
@@ -22,9 +23,14 @@ extern VMBSS MethodRecord* rewriteMethodHolder;
 // compare the two); -1: not decided yet, MOVANE_PREPARE=0 in the environment turns it off.
 extern VMDATA int32_t MethodPreparationMode;
 
+// false: no field read becomes a pending step, for code that will be read-only when it
+// runs (the class image), where a getfield stays with the slow path.
+extern VMDATA bool PendingFieldSteps;
+
 // Fuses, then compacts, once per method; methods of the class image, of classes not
-// yet verified, native and abstract methods are left as they are. Raises what the
-// resolution of an aload_0/getfield pair raises, before the method is marked.
+// yet verified, native and abstract methods are left as they are, but for an extended
+// opcode, which becomes the illegal step. Raises what the resolution of an
+// aload_0/getfield pair raises, before the method is marked and with the code unchanged.
 void prepareMethod(MethodRecord* method);
 void rewriteMethod(MethodRecord* method);
 void compactMethod(MethodRecord* method);

@@ -503,7 +503,7 @@ static bool isProtectedMemberAccess(ClassRecord* memberClass, uint32_t key, bool
 // The length of the instruction at pc, which must be allowed and lie within the code.
 static int32_t instructionSize(int32_t pc) {
     uint8_t op = vCode[pc];
-    if (op == OP_JSR || op == OP_RET || op == OP_XXXUNUSEDXXX || op > OP_GOTO_W) verifierFail(VE_BAD_OPCODE);
+    if (op == OP_JSR || op == OP_RET || op == OP_STEP || op > OP_GOTO_W) verifierFail(VE_BAD_OPCODE);
     int64_t size;
     switch (OpcodeTable[op].format) {
         case OPF_TABLESWITCH: {

@@ -13,6 +13,7 @@
 #include "support/hookscope.h"
 #include "support/vmasm.h"
 #include "vm/core/hooks.h"
+#include "vm/core/steps.h"
 
 using namespace vmasm;
 
@@ -386,21 +387,27 @@ TEST(Interpreter, CounterStepBeforeBackEdgeCountsOncePerTurn) {
     }
 }
 
+// A raw extended opcode (which no verified class holds) that preparation met carries
+// the illegal step's index; one past the table stops as well.
 TEST(Interpreter, IllegalOpcodesEndTheRun) {
-    const uint8_t cases[] = {OP_JSR, OP_RET, OP_XXXUNUSEDXXX, OP_JSR_W, OP_UNUSED_213};
-    for (uint8_t opcode : cases) {
+    struct Case {
+        uint8_t opcode, next;
+    };
+    const Case cases[] = {{OP_JSR, 0},     {OP_RET, 0},   {OP_STEP, 0},      {OP_STEP, STEP_COUNT},
+                          {OP_STEP, 0xFF}, {OP_JSR_W, 0}, {OP_UNUSED_213, 0}};
+    for (const Case& c : cases) {
         Vm vm;
         vm.cls("Bad")
             .method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC)
-            .code.op(opcode)
-            .op(0)
+            .code.op(c.opcode)
+            .op(c.next)
             .op(0)
             .op(0)
             .op(0);
         RunResult r = vm.run("Bad");
-        std::string alert = "ALERT: Illegal bytecode " + std::to_string(opcode) + "\n";
-        EXPECT_EQ(r.exitCode, 127) << (int)opcode;
-        EXPECT_NE(r.trace.find(alert), std::string::npos) << (int)opcode << "\n" << r.trace;
+        std::string alert = "ALERT: Illegal bytecode " + std::to_string(c.opcode) + "\n";
+        EXPECT_EQ(r.exitCode, 127) << (int)c.opcode << " " << (int)c.next;
+        EXPECT_NE(r.trace.find(alert), std::string::npos) << (int)c.opcode << " " << (int)c.next << "\n" << r.trace;
     }
 }
 

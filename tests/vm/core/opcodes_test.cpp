@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vm/core/opcodes.h"
+#include "vm/core/steps.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ TEST(OpcodeTable, EveryOpcodeRunsWhereItBelongs) {
     // handed to SlowInterpret: everything that may need resolution, wide and custom code;
     // float and double work runs in the loop
     const std::set<int> slow = range({{178, 185}, {187, 189}, {192, 193}, {196, 197}, {223, 223}});
-    const std::set<int> illegal = {168, 169, 186, 201, 213};
+    // 186 is the extended opcode of the combined steps, which preparation writes
+    const std::set<int> illegal = {168, 169, 201, 213};
     for (int op = 0; op < 256; op++) {
         OpcodeKind expected = slow.count(op) ? OPK_SLOW : illegal.count(op) ? OPK_ILLEGAL : OPK_FAST;
         EXPECT_EQ(OpcodeTable[op].kind, expected) << op << " " << OpcodeTable[op].name;
@@ -64,6 +66,7 @@ int operandBytes(OperandFormat f) {
         case OPF_TABLESWITCH:
         case OPF_LOOKUPSWITCH:
         case OPF_WIDE:
+        case OPF_STEP:
             return -1;
     }
     return -2;
@@ -130,6 +133,9 @@ TEST(OpcodeTable, InstructionLengths) {
         {"goto_w", {OP_GOTO_W, 0, 0, 0, 5}, 0, 5},
         {"wide iload", {OP_WIDE, OP_ILOAD, 1, 0}, 0, 4},
         {"wide iinc", {OP_WIDE, OP_IINC, 1, 0, 0, 5}, 0, 6},
+        {"step baload_ifeq", {OP_STEP, STEP_BALOAD_IFEQ, 0, 7}, 0, 4},
+        {"step load_field_n", {OP_STEP, STEP_LOAD_FIELD_N, 4, 0, 1}, 0, 5},
+        {"step past the table", {OP_STEP, 0xFF}, 0, 2},
         // padding to the next multiple of 4 after the opcode, then default, low, high, offsets
         {"tableswitch at 0, two targets",
          {OP_TABLESWITCH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -202,4 +208,63 @@ TEST(OpcodeTable, StackWordsOfEffects) {
         EXPECT_EQ(a.left, b.left) << OpcodeTable[q.second].name;
         EXPECT_EQ(a.references, b.references) << OpcodeTable[q.second].name;
     }
+}
+
+// Each combined step takes and leaves the words its group takes and leaves, by the
+// opcode table (dup and dup2 copy one and two words); its length is the group's, less
+// nothing a pending step needs, so that the step it rewrites itself into fits in place.
+TEST(StepTable, StepsAgreeWithTheirGroups) {
+    struct Case {
+        Step step;
+        std::vector<Opcode> group;
+        Step resolvedFrom;  // the pending step this one replaces, or STEP_ILLEGAL
+    };
+    const Case cases[] = {
+        {STEP_BALOAD_IFEQ, {OP_BALOAD, OP_IFEQ}, STEP_ILLEGAL},
+        {STEP_BALOAD_IFNE, {OP_BALOAD, OP_IFNE}, STEP_ILLEGAL},
+        {STEP_LOAD_FIELD, {OP_ALOAD_1, OP_GETFIELD_QUICK}, STEP_FIELD_PENDING_1},
+        {STEP_LOAD_FIELDP, {OP_ALOAD_2, OP_GETFIELDP_QUICK}, STEP_FIELD_PENDING_2},
+        {STEP_LOAD_FIELD2, {OP_ALOAD_3, OP_GETFIELD2_QUICK}, STEP_FIELD_PENDING_3},
+        {STEP_LOAD_FIELD, {OP_ALOAD_0, OP_GETFIELD_QUICK}, STEP_FIELD_PENDING_0},
+        {STEP_LOAD_FIELD_N, {OP_ALOAD, OP_GETFIELD_QUICK}, STEP_FIELD_PENDING_N},
+        {STEP_LOAD_FIELDP_N, {OP_ALOAD, OP_GETFIELDP_QUICK}, STEP_FIELD_PENDING_N},
+        {STEP_LOAD_FIELD2_N, {OP_ALOAD, OP_GETFIELD2_QUICK}, STEP_FIELD_PENDING_N},
+        {STEP_DUP_FIELD, {OP_DUP, OP_GETFIELD_QUICK}, STEP_DUP_FIELD_PENDING},
+        {STEP_DUP_FIELDP, {OP_DUP, OP_GETFIELDP_QUICK}, STEP_DUP_FIELD_PENDING},
+        {STEP_DUP_FIELD2, {OP_DUP, OP_GETFIELD2_QUICK}, STEP_DUP_FIELD_PENDING},
+    };
+    std::set<int> covered;
+    for (const Case& c : cases) {
+        const StepInfo& info = StepTable[c.step];
+        covered.insert(c.step);
+        int length = 0, words = 0, references = 0;
+        for (Opcode op : c.group) {
+            length += OpcodeTable[op].length;
+            if (op == OP_DUP || op == OP_DUP2) {
+                words += op == OP_DUP ? 1 : 2;
+                continue;
+            }
+            StackWords w = OpcodeStackWords[op];
+            ASSERT_TRUE(w.byTable) << OpcodeTable[op].name;
+            words += w.left - w.taken;
+            references = w.references;
+        }
+        StackWords e = StepStackWords[c.step];
+        ASSERT_TRUE(e.byTable) << info.name;
+        EXPECT_EQ(e.left - e.taken, words) << info.name;
+        // what the last instruction leaves is what the step leaves on top
+        int lastLeft = OpcodeStackWords[c.group.back()].left;
+        EXPECT_EQ(e.references >> (e.left - lastLeft), references) << info.name;
+        EXPECT_LE(info.length, length) << info.name;
+        if (c.resolvedFrom != STEP_ILLEGAL) {
+            EXPECT_EQ(StepTable[c.resolvedFrom].length, info.length) << info.name;
+            EXPECT_EQ(StepTable[c.resolvedFrom].length, length) << StepTable[c.resolvedFrom].name;
+            covered.insert(c.resolvedFrom);
+        }
+        if (info.branch != 0) {
+            EXPECT_EQ(info.branch + 2, info.length) << info.name;
+        }
+    }
+    // every step but the illegal one is checked here
+    EXPECT_EQ(covered.size() + 1, (size_t)STEP_COUNT);
 }

@@ -6,6 +6,7 @@
 
 #include "support/vmasm.h"
 #include "vm/core/stackmap.h"
+#include "vm/core/steps.h"
 #include "vm/loader/prepare.h"
 
 namespace {
@@ -225,6 +226,21 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ILOAD_1, OP_ICONST_M1, OP_ISUB, POP, RET},
          {OP_ILOAD_1, OP_ISUB_CONST, 0xFF, POP, RET},
          {}},
+        // steps behind the extended opcode
+        {"baload; ifne keeps its offset", {OP_BALOAD, OP_IFNE, 0, 3, RET}, {OP_STEP, STEP_BALOAD_IFNE, 0, 3, RET}, {}},
+        {"baload; ifeq over a filler",
+         {OP_BALOAD, OP_IFEQ, 0, 6, OP_ILOAD, 1, OP_IADD, RET, RET},
+         {OP_STEP, STEP_BALOAD_IFEQ, 0, 6, NOP, OP_IADD_LOCAL, L(1), RET, RET},
+         {OP_STEP, STEP_BALOAD_IFEQ, 0, 5, OP_IADD_LOCAL, L(1), RET, RET, 0}},
+        {"backward baload; ifne over a filler",
+         {OP_ILOAD, 1, OP_IADD, OP_BALOAD, OP_IFNE, 0xFF, 0xFC, RET},
+         {NOP, OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, 0xFF, 0xFC, RET},
+         {OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, 0xFF, 0xFD, RET, 0}},
+        {"dup2; iaload stays", {OP_DUP2, OP_IALOAD, RET}, {OP_DUP2, OP_IALOAD, RET}, {}},
+        {"target on the ifeq keeps baload apart",
+         {OP_BALOAD, OP_IFEQ, 0, 3, OP_GOTO, 0xFF, 0xFD},
+         {OP_BALOAD, OP_IFEQ, 0, 3, OP_GOTO, 0xFF, 0xFD},
+         {}},
         // what is never fused
         {"sipush; iadd",
          {OP_ILOAD_1, OP_SIPUSH, 1, 0, OP_IADD, POP, RET},
@@ -341,7 +357,8 @@ TEST(Prepare, FieldLoadsOfThis) {
         {"int field", false, 0, false, {NOP, OP_GETFIELD_LOCAL0, 0, 0, POP, RET}},
         {"reference field", false, 1, false, {NOP, OP_GETFIELDP_LOCAL0, 0, 1, POP, RET}},
         {"long field keeps its aload_0", false, 2, false, {OP_ALOAD_0, OP_GETFIELD2_QUICK, 0, 2, POP, RET}},
-        {"static method stays", true, 0, false, {OP_ALOAD_0, OP_GETFIELD, 0, F, POP, RET}},
+        // local 0 of a static method is any object: the read waits for its first run
+        {"static method", true, 0, false, {OP_STEP, STEP_FIELD_PENDING_0, 0, F, POP, RET}},
         // a method that stores into local 0 gets the form that tests for null
         {"local 0 stored", false, 0, true, {OP_ALOAD_0, OP_GETFIELD_QUICK, 0, 0, POP, RET}},
     };
@@ -364,6 +381,62 @@ TEST(Prepare, FieldLoadsOfThis) {
         }
         if (c.field == 2) expected[4] = OP_POP2;
         if (c.storesThis) expected.insert(expected.end(), {OP_ICONST0_STORE, 0, RET});
+        EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
+        EXPECT_EQ(hex(expected), hex(rewritten)) << c.name;
+        EXPECT_TRUE(walksToTheEnd(rewritten)) << c.name;
+    }
+}
+
+// A field read of another object than this, or of the object just duplicated, becomes
+// a pending step that keeps the pool index where the getfield had it; code for the
+// read-only class image keeps its getfields.
+TEST(Prepare, OtherFieldReadsWaitForTheirFirstRun) {
+    struct Case {
+        const char* name;
+        bool image;
+        Bytes code, rewritten;  // with F for the low pool index byte
+    };
+    enum : uint8_t { F = 0xEE };
+    const std::vector<Case> cases = {
+        {"aload_2", false, {OP_ALOAD_2, OP_GETFIELD, 0, F, POP, RET}, {OP_STEP, STEP_FIELD_PENDING_2, 0, F, POP, RET}},
+        {"aload 7",
+         false,
+         {OP_ALOAD, 7, OP_GETFIELD, 0, F, POP, RET},
+         {OP_STEP, STEP_FIELD_PENDING_N, 7, 0, F, POP, RET}},
+        {"dup",
+         false,
+         {OP_ALOAD_1, OP_DUP, OP_GETFIELD, 0, F, POP, POP, RET},
+         {OP_ALOAD_1, OP_STEP, STEP_DUP_FIELD_PENDING, 0, F, POP, POP, RET}},
+        {"aload 32 stays",
+         false,
+         {OP_ALOAD, 32, OP_GETFIELD, 0, F, POP, RET},
+         {OP_ALOAD, 32, OP_GETFIELD, 0, F, POP, RET}},
+        {"image: aload_2 stays",
+         true,
+         {OP_ALOAD_2, OP_GETFIELD, 0, F, POP, RET},
+         {OP_ALOAD_2, OP_GETFIELD, 0, F, POP, RET}},
+        {"image: dup stays",
+         true,
+         {OP_ALOAD_1, OP_DUP, OP_GETFIELD, 0, F, POP, POP, RET},
+         {OP_ALOAD_1, OP_DUP, OP_GETFIELD, 0, F, POP, POP, RET}},
+    };
+    for (const Case& c : cases) {
+        Subject s;
+        Bytes code = c.code, expected = c.rewritten;
+        for (Bytes* b : {&code, &expected}) {
+            for (auto& x : *b) {
+                if (x == F) x = (uint8_t)s.intField;
+            }
+        }
+        s.method(code, false);
+        Bytes rewritten;
+        RunResult r = s.vm.inside([&] {
+            MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
+            PendingFieldSteps = !c.image;
+            rewriteMethod(m);
+            PendingFieldSteps = true;
+            rewritten = codeOf(m);
+        });
         EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
         EXPECT_EQ(hex(expected), hex(rewritten)) << c.name;
         EXPECT_TRUE(walksToTheEnd(rewritten)) << c.name;
@@ -574,6 +647,62 @@ int pinnedBlocks() {
 
 // Methods longer than the stack buffers take their leader and shift maps from the heap
 // and give them back.
+// No verified class holds the extended opcode; in code that skipped the verifier,
+// preparation gives each one the illegal step's index, also where it rewrites nothing
+// else, so that it stops the run whatever byte followed it.
+TEST(Prepare, RawExtendedOpcodesStopAsIllegal) {
+    struct Case {
+        const char* name;
+        int16_t status;
+        int32_t mode;  // MethodPreparationMode
+    };
+    const Case cases[] = {
+        {"verified", CLASS_VERIFIED, 1},
+        {"class not verified", CLASS_LINKED, 1},
+        {"preparation off", CLASS_VERIFIED, 0},
+    };
+    for (const Case& c : cases) {
+        Subject s;
+        s.t.status = c.status;
+        s.method({OP_STEP, STEP_BALOAD_IFNE, OP_ILOAD, 1, OP_IADD, OP_STEP, STEP_DUP_FIELD, RET, OP_STEP}, true);
+        Bytes after;
+        RunResult r = s.vm.inside([&] {
+            MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
+            m->accessFlags &= ~(uint32_t)ACC_PREPARED;
+            MethodPreparationMode = c.mode;
+            prepareMethod(m);
+            MethodPreparationMode = -1;
+            after = codeOf(m);
+        });
+        EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
+        int steps = 0;
+        for (uint32_t pc = 0; pc + 1 < after.size(); pc += (uint32_t)instructionLength(after.data(), pc)) {
+            if (after[pc] != OP_STEP) continue;
+            steps++;
+            EXPECT_EQ(STEP_ILLEGAL, after[pc + 1]) << c.name << ": " << hex(after);
+        }
+        EXPECT_EQ(2, steps) << c.name << ": " << hex(after);
+    }
+    for (int32_t mode : {1, 0}) {
+        Vm vm;
+        vm.cls("Bad")
+            .method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC)
+            .code.op(OP_ICONST_0)
+            .op(OP_POP)
+            .op(OP_STEP)
+            .op(STEP_LOAD_FIELD)
+            .op(OP_RETURN);
+        vm.beforeStart = [&] {
+            methodNamed(vm.classRecord("Bad"), "main")->accessFlags &= ~(uint32_t)ACC_PREPARED;
+            MethodPreparationMode = mode;
+        };
+        RunResult r = vm.run("Bad");
+        MethodPreparationMode = -1;
+        EXPECT_EQ(127, r.exitCode) << mode << r.trace;
+        EXPECT_NE(std::string::npos, r.trace.find("ALERT: Illegal bytecode 186\n")) << mode << r.trace;
+    }
+}
+
 TEST(Prepare, LongMethodsGiveBackTheirWorkBuffers) {
     Subject s;
     Bytes code;
@@ -631,10 +760,12 @@ TEST(Prepare, UnresolvableFieldRaisesFromTheInvocation) {
     EXPECT_EQ(FATAL_EXIT_CODE, r.exitCode);
     EXPECT_NE(std::string::npos, r.trace.find("NoSuchFieldError")) << r.trace;
     EXPECT_EQ(0u, flags & ACC_PREPARED);
-    // what was fused before the error stays
-    EXPECT_EQ(NOP, code[1]);
-    EXPECT_EQ(OP_IADD_LOCAL, code[2]);
-    EXPECT_EQ(L(5), code[3]);
+    // the fields are resolved before anything is written: the code stays as loaded, so
+    // that the next preparation starts from the loaded code again
+    EXPECT_EQ(OP_ICONST_1, code[0]);
+    EXPECT_EQ(OP_ILOAD, code[1]);
+    EXPECT_EQ(5, code[2]);
+    EXPECT_EQ(OP_IADD, code[3]);
 }
 
 // ---------------------------------------------------------------------------------
@@ -912,6 +1043,118 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
                  .op(OP_IRETURN);
          },
          1},
+        {"combined steps: field and element updates, flags, and what they raise",
+         [](ClassSpec& t) {
+             // static int upd(T o, int[] a, boolean[] f, int i) { o.count += i; a[i] += 3;
+             // f[i] = true; int r = 0; if (f[i - 1]) r += 10; if (!f[i]) r += 50;
+             // return o.count + a[i] + r; }
+             const char* sig = "(LT;[I[ZI)I";
+             t.method("upd", sig, ACC_STATIC)
+                 .locals(5)
+                 .code.aload(0)
+                 .op(OP_DUP)
+                 .getfield("T", "count", "I")
+                 .iload(3)
+                 .op(OP_IADD)
+                 .putfield("T", "count", "I")
+                 .aload(1)
+                 .iload(3)
+                 .op(OP_DUP2)
+                 .op(OP_IALOAD)
+                 .iconst(3)
+                 .op(OP_IADD)
+                 .op(OP_IASTORE)
+                 .aload(2)
+                 .iload(3)
+                 .iconst(1)
+                 .op(OP_BASTORE)
+                 .iconst(0)
+                 .istore(4)
+                 .aload(2)
+                 .iload(3)
+                 .iconst(1)
+                 .op(OP_ISUB)
+                 .op(OP_BALOAD)
+                 .branch(OP_IFEQ, "a")
+                 .iinc(4, 10)
+                 .label("a")
+                 .aload(2)
+                 .iload(3)
+                 .op(OP_BALOAD)
+                 .branch(OP_IFNE, "b")
+                 .iinc(4, 50)
+                 .label("b")
+                 .aload(0)
+                 .getfield("T", "count", "I")
+                 .aload(1)
+                 .iload(3)
+                 .op(OP_IALOAD)
+                 .op(OP_IADD)
+                 .iload(4)
+                 .op(OP_IADD)
+                 .op(OP_IRETURN);
+             // a null object raises at its first run, before anything changed; an index
+             // past the array raises after the field was updated
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(4)
+                 .code.newObject("T")
+                 .op(OP_DUP)
+                 .invokespecial("T", "<init>", "()V")
+                 .astore(0)
+                 .iconst(4)
+                 .newarray(T_INT)
+                 .astore(1)
+                 .iconst(4)
+                 .newarray(T_BOOLEAN)
+                 .astore(2)
+                 .iconst(0)
+                 .istore(3)
+                 .label("t1")
+                 .op(OP_ACONST_NULL)
+                 .aload(1)
+                 .aload(2)
+                 .iconst(1)
+                 .invokestatic("T", "upd", sig)
+                 .op(OP_POP)
+                 .label("e1")
+                 .branch(OP_GOTO, "n1")
+                 .label("c1")
+                 .op(OP_POP)
+                 .iinc(3, 7)
+                 .label("n1");
+             for (int i : {1, 2, 2})
+                 run.code.iload(3)
+                     .aload(0)
+                     .aload(1)
+                     .aload(2)
+                     .iconst(i)
+                     .invokestatic("T", "upd", sig)
+                     .op(OP_IADD)
+                     .istore(3);
+             run.code.label("t2")
+                 .aload(0)
+                 .aload(1)
+                 .aload(2)
+                 .bipush(9)
+                 .invokestatic("T", "upd", sig)
+                 .op(OP_POP)
+                 .label("e2")
+                 .branch(OP_GOTO, "n2")
+                 .label("c2")
+                 .op(OP_POP)
+                 .iinc(3, 100)
+                 .label("n2")
+                 .iload(3)
+                 .aload(0)
+                 .getfield("T", "count", "I")
+                 .sipush(1000)
+                 .op(OP_IMUL)
+                 .op(OP_IADD)
+                 .op(OP_IRETURN);
+             run.handler("t1", "e1", "c1", "java/lang/NullPointerException");
+             run.handler("t2", "e2", "c2", "java/lang/ArrayIndexOutOfBoundsException");
+         },
+         7 + 4 + 16 + 21 + 100 + 14000},
     };
     for (const Program& p : programs) {
         bool changedLoaded = false, changedPrepared = false;
