@@ -16,7 +16,8 @@ struct QmmsHooks {
     int (*getAttribute)(const char* text, int length, const char* key, char* out, int outSize, int trim);
     // push registrations: forget those of a deleted suite
     void (*removePushRegistrations)(int suiteId);
-    // free bytes of the storage volume; empty: the platform's GetStorageFreeSpace
+    // free bytes of the storage volume (the store's folder), negative when the query fails:
+    // the stop's check and the install requests' room; empty: the platform's queries
     int32_t (*storageFreeSpace)(void);
     // the JAR signature check: 0 unsigned, -1 or -2 refused, above 0 verified with the
     // signer's distinguished name in dn; empty: a signed suite cannot be installed

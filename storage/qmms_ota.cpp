@@ -349,9 +349,16 @@ void trace(const char* function, const char* format, const char* value) {
 }
 
 int64_t freeSpace() {
-    int space = qmfs_getFreeSpace(GFS_JAVA);
+    const QmmsHooks* hooks = qmms_getHooks();
+    int64_t space = hooks->storageFreeSpace != nullptr ? hooks->storageFreeSpace() : qmfs_getFreeSpace(GFS_JAVA);
     // the connector saturates at 2 GB - 1; a failed query counts as no room
-    return space < 0 ? 0 : (int64_t)space;
+    return space < 0 ? 0 : space;
+}
+
+// Whether a JAR of jarSize bytes, with beside bytes stored along, can be installed: 901
+// when the JAR is above the largest JAR or both above the free space.
+bool roomFor(int64_t jarSize, int64_t beside) {
+    return jarSize <= QMMS_MAX_JAR_SIZE && jarSize + beside <= freeSpace();
 }
 
 int compareVersions(int a0, int a1, int a2, int b0, int b1, int b2) {
@@ -419,7 +426,7 @@ int runCheck(CheckRun* r, bool jarCheck) {
         jarSize = strtoll(res->jarSize, &end, 10);
         if (end == res->jarSize || *end != 0 || jarSize < 0) return QMMS_OTA_BAD_DESCRIPTOR;
     }
-    if (jarSize > QMMS_MAX_JAR_SIZE || jarSize > freeSpace()) return QMMS_OTA_NO_MEMORY;
+    if (!roomFor(jarSize, 0)) return QMMS_OTA_NO_MEMORY;
     if (!valueOf(w, d, "MIDlet-1", res->midlet1, sizeof res->midlet1) && jarCheck) return QMMS_OTA_BAD_JAR;
     valueOf(w, d, "MicroEdition-Configuration", res->configuration, sizeof res->configuration);
     valueOf(w, d, "MicroEdition-Profile", res->profile, sizeof res->profile);
@@ -701,6 +708,8 @@ int installBody(Install* in) {
     int jarSize = qmms_getSourceSize(jarSource);
     if (jarSize <= 0 || (withJad && jadSize <= 0)) return QMMS_OTA_INTERNAL;
     r->total = jarSize / QMMS_INSTALL_BLOCK + QMMS_INSTALL_FIXED_STEPS;
+    // the checks said so before the JAR came; the room may have gone since
+    if (!roomFor(jarSize, jadSize)) return QMMS_OTA_NO_MEMORY;
     // 2. the descriptor, the JAR and its manifest, checked
     if (!installStep(r, 0)) return QMMS_OTA_CANCELLED;
     if (!makeEnv(w)) return QMMS_OTA_INTERNAL;

@@ -2,6 +2,7 @@
 // steps, updates with and without the old data, and a store left as it was after every
 // failure, compared file by file.
 #include "install_fixture.h"
+#include "storage/qmms_ams.h"
 #include "storage/qmms_permission.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,89 @@ TEST_F(InstallTest, DescriptorCheckReportsWhatItFound) {
             EXPECT_STREQ(result_.vendor, "Acme");
             EXPECT_STREQ(result_.profile, "MIDP-2.0");
             EXPECT_EQ(calls_.steps.size(), 7u);
+        }
+    }
+}
+
+int32_t FreeBytes;
+int32_t reportFreeBytes() { return FreeBytes; }
+
+// The room the store's volume reports: a JAR above it is refused with 901 by both checks
+// and by the install, which then leaves every file as it was; a query that fails counts as
+// no room.
+TEST_F(InstallTest, RoomOnTheVolume) {
+    TestSuite s;
+    s.padding = 1024 * 1024;
+    std::vector<uint8_t> jar = s.jar();
+    std::string jad = s.jad(jar.size());
+    int32_t jarSize = (int32_t)jar.size();
+    struct Case {
+        const char* name;
+        int32_t free;
+        int checks, install;
+    };
+    const Case cases[] = {
+        {"half the JAR", jarSize / 2, 901, 901},
+        {"the query fails", -1, 901, 901},
+        {"nothing", 0, 901, 901},
+        // the install stores the descriptor too
+        {"exactly the JAR", jarSize, 900, 901},
+        {"the JAR and its descriptor", jarSize + (int32_t)jad.size(), 900, 900},
+        {"10 MB", 10 * 1024 * 1024, 900, 900},
+    };
+    // the largest JAR, with its descriptor beside it, fits; a byte more does not
+    TestSuite largest;
+    largest.name = "Largest";
+    largest.padding = QMMS_MAX_JAR_SIZE - 1000;
+    largest.padding += QMMS_MAX_JAR_SIZE - largest.jar().size();
+    ASSERT_EQ(largest.jar().size(), (size_t)QMMS_MAX_JAR_SIZE);
+    TestSuite above = largest;
+    above.padding++;
+    for (const TestSuite* t : {&largest, &above}) {
+        int expected = t == &largest ? QMMS_OTA_SUCCESS : QMMS_OTA_NO_MEMORY;
+        EXPECT_EQ(check(*t), expected) << t->jar().size();
+        StoreFiles before = storeFiles(tree_);
+        EXPECT_EQ(install(*t), expected) << t->jar().size();
+        if (expected == QMMS_OTA_SUCCESS) {
+            ASSERT_EQ(qmms_deleteSuite(installedId()), 0);
+        } else {
+            EXPECT_EQ(storeFiles(tree_), before);
+        }
+    }
+    TestSuite installed = s;
+    installed.version = "0.9.0";
+    for (bool update : {false, true}) {
+        if (update) {
+            ASSERT_EQ(install(installed), QMMS_OTA_SUCCESS);
+        }
+        for (const Case& c : cases) {
+            std::string what = std::string(c.name) + (update ? ", an update" : ", a new suite");
+            QmmsHooks hooks = *qmms_getHooks();
+            FreeBytes = c.free;
+            hooks.storageFreeSpace = reportFreeBytes;
+            qmms_setHooks(&hooks);
+            EXPECT_EQ(check(s), c.checks) << what;
+            LowBytes jarBytes(jar);
+            QmmsSource none = noSource(), jarSource = jarBytes.source();
+            qmms_setDownloadInfo(0, &none, "", &jarSource, 0, &result_, recordCall, recordCall);
+            EXPECT_EQ(qmms_ota_checkJar(), c.checks) << what;
+            StoreFiles before = storeFiles(tree_);
+            int status = installBytes(std::vector<uint8_t>(jad.begin(), jad.end()), jar);
+            EXPECT_EQ(status, c.install) << what;
+            if (status != QMMS_OTA_SUCCESS) {
+                EXPECT_EQ(storeFiles(tree_), before) << what;
+                EXPECT_EQ(calls_.steps, (std::vector<std::vector<int>>{{-1, QMMS_OTA_NO_MEMORY, -1}})) << what;
+            }
+            hooks.storageFreeSpace = plentyOfSpace;
+            qmms_setHooks(&hooks);
+            // the next case starts from the store before this one
+            int id = qmms_getSuiteId("Game", "Acme");
+            if (status == QMMS_OTA_SUCCESS && !update) {
+                ASSERT_GE(id, 0);
+                ASSERT_EQ(qmms_deleteSuite(id), 0);
+            } else if (status == QMMS_OTA_SUCCESS) {
+                ASSERT_EQ(install(installed), QMMS_OTA_SUCCESS) << what;
+            }
         }
     }
 }
