@@ -413,13 +413,22 @@ int qmms_readSuiteSlot(int slot, QmmsSuiteInfo* info) {
     return 0;
 }
 
+static void encodeSlot(uint8_t* s, const QmmsSuiteInfo* info) {
+    for (const SuiteSlotField& f : suiteSlotFields)
+        qmms_copyRecordIn(s, QMMS_INDEX_SLOT, f.slotOffset, f.kind, (const uint8_t*)info + f.infoOffset, f.length);
+}
+
 int qmms_writeSuiteSlot(int slot, const QmmsSuiteInfo* info) {
     if ((unsigned)slot >= QMMS_INDEX_SLOTS || info == nullptr) return -1;
-    uint8_t* s = slotBytes(slot);
-    const int n = QMMS_INDEX_SLOT;
-    for (const SuiteSlotField& f : suiteSlotFields)
-        qmms_copyRecordIn(s, n, f.slotOffset, f.kind, (const uint8_t*)info + f.infoOffset, f.length);
+    encodeSlot(slotBytes(slot), info);
     idxDirtySlots |= (uint16_t)(1u << slot);
+    return 0;
+}
+
+int qmms_encodeSuiteSlot(uint8_t* slot, const QmmsSuiteInfo* info) {
+    if (slot == nullptr || info == nullptr) return -1;
+    slot[QMMS_SLOT_USED] = 1;
+    encodeSlot(slot, info);
     return 0;
 }
 

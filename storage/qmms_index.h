@@ -74,6 +74,9 @@ int qmms_openIndex(void);
 int qmms_closeIndex(int commit);
 int qmms_readSuiteSlot(int slot, QmmsSuiteInfo* info);
 int qmms_writeSuiteSlot(int slot, const QmmsSuiteInfo* info);
+// Writes info into a 256-byte slot as qmms_updateSuite does (used, its sequence number
+// kept), for an index file made beside the old one. 0 or -1.
+int qmms_encodeSuiteSlot(uint8_t* slot, const QmmsSuiteInfo* info);
 
 int qmms_countSuites(int category);
 int qmms_listSuites(QmmsSuiteInfo* array, int category);

@@ -5,6 +5,7 @@
 #include "storage/qmfs.h"
 #include "storage/qmfs_rom.h"
 #include "storage/qmms_hooks.h"
+#include "storage/qmms_journal.h"
 #include "storage/qmms_push.h"
 #include "storage/qmms_suitefiles.h"
 
@@ -228,7 +229,8 @@ static unsigned recoverSuite(int id, int preinstalled, QmmsSuiteInfo* info) {
 // slot (a removal deletes them after the slot), and unfinished writes. A suite data file
 // marks an installed suite: its files stay, slot or not. The memory suite's files are its
 // own program's.
-static void clearCrashLeftovers(const std::set<std::string>& names, const std::vector<uint8_t>& usedIds) {
+static void clearCrashLeftovers(const std::set<std::string>& names, const std::vector<uint8_t>& usedIds,
+                                bool journalLeft) {
     std::set<int> leftAlone;
     for (const std::string& name : names) {
         if (endsWith(name.c_str(), FS_REPLACE_SUFFIX)) {
@@ -242,6 +244,8 @@ static void clearCrashLeftovers(const std::set<std::string>& names, const std::v
         // the lock: any found now were left by a crash.
         bool unused = (size_t)id >= usedIds.size() || usedIds[(size_t)id] == 0;
         if (!temporary && !unused) continue;
+        // a switch that could not be finished still needs the files it puts in place
+        if (temporary && journalLeft) continue;
         if (!temporary && names.count(std::to_string(id) + ".jdx") != 0) {
             leftAlone.insert(id);
             continue;
@@ -265,8 +269,10 @@ int qmms_init(uint32_t setting) {
     qmms_closeStoreLock();
     qmfs_initialize();
     qmms_lockStore();
-    int rebuilt = 0;
+    // an update killed in its switch is finished before anything looks at the files
     QmfsStat st;
+    bool journalLeft = qmms_finishJournal() < 0 && qmfs_stat(QMMS_JOURNAL_FILE, &st) == 0;
+    int rebuilt = 0;
     if (qmfs_stat(QMMS_INDEX_FILE, &st) != 0) {
         // a fresh device: the built-in index
         if (copyRomFile(QMMS_BUILT_IN_INDEX_FILE, QMMS_INDEX_FILE) == 0)
@@ -300,7 +306,7 @@ int qmms_init(uint32_t setting) {
     }
     if (check != 0) qmms_setStatus(QMMS_STATUS_FILE_ERROR);
     // Nothing is removed while the index on the disk is not the repaired one.
-    if (check >= 0) clearCrashLeftovers(names, usedIds);
+    if (check >= 0) clearCrashLeftovers(names, usedIds, journalLeft);
     qmms_createCategoryFile();
     if (qmms_openIndex() != 0) qmms_setStatus(QMMS_STATUS_FILE_ERROR);
     if (rebuilt || files.builtInBase) {

@@ -5,6 +5,7 @@
 #include "storage/qmfs.h"
 #include "storage/qmms_hooks.h"
 #include "storage/qmms_index.h"
+#include "storage/qmms_journal.h"
 #include "storage/qmms_manager.h"
 #include "storage/qmms_permission.h"
 #include "storage/qmms_push.h"
@@ -541,11 +542,11 @@ void takeSnapshot(Snapshot* s) {
 
 void restoreSnapshot(const Snapshot& s) {
     qmms_closeIndex(0);
-    if (s.indexRead) {
+    std::vector<uint8_t> now;
+    if (s.indexRead && (!readWholeFile(QMMS_INDEX_FILE, &now) || now != s.index)) {
         qmfs_replaceFile(QMMS_INDEX_FILE, s.index.data(), (int)s.index.size());
         qmms_indexChanged();
     }
-    std::vector<uint8_t> now;
     bool pushNow = readWholeFile(QMMS_PUSH_FILE, &now);
     if (s.pushExisted && (!pushNow || now != s.push))
         qmfs_replaceFile(QMMS_PUSH_FILE, s.push.data(), (int)s.push.size());
@@ -692,10 +693,74 @@ struct Install {
     bool update = false;
     bool rawStarted = false;
     bool committing = false;
+    bool journaled = false;  // an update's switch is decided: nothing is put back
     std::string jarLocation;
     std::string tempJar;
+    std::vector<std::string> temps;  // an update's files beside the old ones
     int status = QMMS_OTA_INTERNAL;
 };
+
+std::string suiteTempName(int id, int number) { return qmms_makeTempName(id, number); }
+
+// An update's commit: the new resource, security, suite data and index files and the push
+// file's copy are finished beside the old ones, then a journal names them and the old files
+// that go (record stores the user does not keep, a JAR that moved), and its switch puts
+// them in place. A crash before the journal leaves the old suite whole (the start clears
+// the files beside), one after it the new suite (the start finishes the switch).
+int commitUpdate(Install* in, const QmmsSuiteInfo& info, const QmmsSuiteInfo& oldInfo, const char* oldJar,
+                 const QmmsSuiteData& data, const std::vector<QmmsMidletInfo>& midlets,
+                 const std::vector<uint32_t>& states, int domain, bool pushCopied) {
+    int id = in->id;
+    bool keep = download.keepData == 1;
+    QmmsJournal journal;
+    if (qmms_commitRawFile(2) != 0) return QMMS_OTA_INTERNAL;
+    in->rawStarted = false;
+    std::string raw = suiteTempName(id, QMMS_RAW_TEMP_NUMBER);
+    in->temps.push_back(raw);
+    journal.moves.emplace_back(raw, qmms_getSuiteFileNameIn(oldInfo.directory, id, QMMS_FILE_RESOURCES));
+    // also an update that keeps its domain but not its data: the domain's own states
+    if (!(keep && oldInfo.domain == (uint32_t)domain)) {
+        std::string security = suiteTempName(id, QMMS_SECURITY_TEMP_NUMBER);
+        in->temps.push_back(security);
+        if (qmms_loadSecurity(id) != 0 || qmms_setSecurityHeader((uint32_t)domain, (uint32_t)states.size()) != 0 ||
+            qmms_setSecurityStates(states.data()) != 0 || qmms_saveSecurityTo(security.c_str()) != 0)
+            return QMMS_OTA_INTERNAL;
+        journal.moves.emplace_back(security, qmms_getSuiteFileNameIn(oldInfo.directory, id, QMMS_FILE_SECURITY));
+    }
+    journal.moves.emplace_back(in->tempJar, data.jarLocation);
+    if (pushCopied) journal.moves.emplace_back(suiteTempName(id, QMMS_PUSH_TEMP_NUMBER), QMMS_PUSH_FILE);
+    // the index as it was (the store lock is held since) with the suite's slot changed
+    std::vector<uint8_t> index = in->snapshot.index;
+    size_t at = QMMS_INDEX_HEADER + (size_t)id * QMMS_INDEX_SLOT;
+    if (!in->snapshot.indexRead || at + QMMS_INDEX_SLOT > index.size()) return QMMS_OTA_INTERNAL;
+    qmms_encodeSuiteSlot(&index[at], &info);
+    std::string indexTemp = suiteTempName(id, QMMS_INDEX_TEMP_NUMBER);
+    in->temps.push_back(indexTemp);
+    if (qmfs_replaceFile(indexTemp.c_str(), index.data(), (int)index.size()) != 0) return QMMS_OTA_INTERNAL;
+    journal.moves.emplace_back(indexTemp, QMMS_INDEX_FILE);
+    std::string dataTemp = suiteTempName(id, QMMS_DATA_TEMP_NUMBER);
+    in->temps.push_back(dataTemp);
+    if (qmms_openSuite(id) != 0 || qmms_setSuiteData(&data) != 0) return QMMS_OTA_INTERNAL;
+    for (size_t n = 0; n < midlets.size(); n++)
+        if (qmms_setMidletEntry((int)n, &midlets[n]) != 0) return QMMS_OTA_INTERNAL;
+    if (qmms_saveSuiteTo(dataTemp.c_str()) != 0) return QMMS_OTA_INTERNAL;
+    journal.moves.emplace_back(dataTemp, qmms_getSuiteFileNameIn(oldInfo.directory, id, QMMS_FILE_SUITE_DATA));
+    if (!keep) {
+        for (int kind : {QMMS_FILE_RECORDS_1, QMMS_FILE_RECORDS_2, QMMS_FILE_RECORDS_3})
+            journal.removals.push_back(qmms_getSuiteFileNameIn(oldInfo.directory, id, kind));
+    }
+    if (oldJar[0] != 0 && strcmp(oldJar, data.jarLocation) != 0) journal.removals.push_back(oldJar);
+    if (qmms_writeJournal(journal) != 0) return QMMS_OTA_INTERNAL;
+    in->journaled = true;
+    in->temps.clear();
+    in->tempJar.clear();
+    if (qmms_finishJournal() != 1) {
+        qmms_reportRepair("qmms_i_ota", "qmms_parseManifest",
+                          "the update's files could not all be put in place: the next start finishes it");
+        return QMMS_OTA_INTERNAL;
+    }
+    return QMMS_OTA_SUCCESS;
+}
 
 int installBody(Install* in) {
     InstallRun* r = &in->run;
@@ -769,6 +834,9 @@ int installBody(Install* in) {
     // 5. a new slot or the old one; the store as it was is kept for a failure
     qmms_lockStore();
     in->locked = true;
+    // a switch that another process's crash left is finished before this install's files
+    // take the same names
+    if (qmms_finishJournal() < 0) return QMMS_OTA_INTERNAL;
     takeSnapshot(&in->snapshot);
     in->snapshotTaken = true;
     int existing = qmms_findSuite(info.name, info.vendor);
@@ -890,39 +958,45 @@ int installBody(Install* in) {
     in->tempJar = tempJarName(id, drm);
     int copied = copyJar(r, jarSource, in->tempJar, jarSize);
     if (copied != QMMS_OTA_SUCCESS) return copied;
-    // 10. push registrations
-    if (in->update && qmms_removePushBySuite(id) != 0) return QMMS_OTA_INTERNAL;
-    int pushStatus = QMMS_OTA_SUCCESS;
-    qmms_parsePushAttributes(w->env, w->view, id, midletCount, midlets.data(), &pushStatus);
-    if (pushStatus != QMMS_OTA_SUCCESS) return QMMS_OTA_PUSH;
+    // 10. push registrations; an update's go to a copy of the push file
+    bool pushCopied = false;
+    if (in->update) {
+        std::string copy = suiteTempName(id, QMMS_PUSH_TEMP_NUMBER);
+        in->temps.push_back(copy);
+        qmfs_remove(copy.c_str());
+        if (in->snapshot.pushExisted) {
+            if (qmfs_replaceFile(copy.c_str(), in->snapshot.push.data(), (int)in->snapshot.push.size()) != 0)
+                return QMMS_OTA_INTERNAL;
+        }
+        qmms_setPushFile(in->temps.back().c_str());
+        int removed = qmms_removePushBySuite(id);
+        int pushStatus = QMMS_OTA_SUCCESS;
+        if (removed == 0) qmms_parsePushAttributes(w->env, w->view, id, midletCount, midlets.data(), &pushStatus);
+        qmms_setPushFile(nullptr);
+        if (removed != 0) return QMMS_OTA_INTERNAL;
+        if (pushStatus != QMMS_OTA_SUCCESS) return QMMS_OTA_PUSH;
+        QmfsStat st;
+        pushCopied = qmfs_stat(copy.c_str(), &st) == 0;
+    } else {
+        int pushStatus = QMMS_OTA_SUCCESS;
+        qmms_parsePushAttributes(w->env, w->view, id, midletCount, midlets.data(), &pushStatus);
+        if (pushStatus != QMMS_OTA_SUCCESS) return QMMS_OTA_PUSH;
+    }
     // 11. the JAR in its place
     if (!installStep(r, r->total - 1)) return QMMS_OTA_CANCELLED;
-    // 12. commit: the resource and security files, the JAR, the slot, and last the suite data
-    bool keep = in->update && download.keepData == 1;
-    bool sameDomain = in->update && oldInfo.domain == (uint32_t)domain;
+    // 12. commit
+    if (in->update) return commitUpdate(in, info, oldInfo, oldJar, data, midlets, states, domain, pushCopied);
+    // a new suite: the resource and security files, the JAR, and last the suite data that
+    // makes it installed (a start frees a slot without one, and its files)
     in->committing = true;
     in->jarLocation = data.jarLocation;
     if (qmms_commitRawFile(1) != 0) return QMMS_OTA_INTERNAL;
     in->rawStarted = false;
-    if (!(keep && sameDomain)) {
-        // also an update that keeps its domain but not its data: the domain's own states
-        if (qmms_loadSecurity(id) != 0 || qmms_setSecurityHeader((uint32_t)domain, (uint32_t)states.size()) != 0 ||
-            qmms_setSecurityStates(states.data()) != 0 || qmms_saveSecurity(1) != 0)
-            return QMMS_OTA_INTERNAL;
-    }
+    if (qmms_loadSecurity(id) != 0 || qmms_setSecurityHeader((uint32_t)domain, (uint32_t)states.size()) != 0 ||
+        qmms_setSecurityStates(states.data()) != 0 || qmms_saveSecurity(1) != 0)
+        return QMMS_OTA_INTERNAL;
     if (qmfs_replace(in->tempJar.c_str(), data.jarLocation) != 0) return QMMS_OTA_INTERNAL;
     in->tempJar.clear();
-    if (in->update) {
-        if (!keep) {
-            static const int kinds[] = {QMMS_FILE_RECORDS_1, QMMS_FILE_RECORDS_2, QMMS_FILE_RECORDS_3};
-            for (int kind : kinds) {
-                std::string name = qmms_getSuiteFileNameIn(oldInfo.directory, id, kind);
-                qmfs_remove(name.c_str());
-            }
-        }
-        if (oldJar[0] != 0 && strcmp(oldJar, data.jarLocation) != 0) qmfs_remove(oldJar);
-        if (qmms_updateSuite(&info, id) != 0) return QMMS_OTA_INTERNAL;
-    }
     if (qmms_openSuite(id) != 0 || qmms_setSuiteData(&data) != 0) return QMMS_OTA_INTERNAL;
     for (int n = 0; n < midletCount; n++)
         if (qmms_setMidletEntry(n, &midlets[(size_t)n]) != 0) return QMMS_OTA_INTERNAL;
@@ -936,9 +1010,13 @@ int qmms_parseManifest(void) {
     Install in;
     int status = installBody(&in);
     closeWork(&in.run.work);
-    if (status != QMMS_OTA_SUCCESS) {
+    if (status != QMMS_OTA_SUCCESS && in.journaled) {
+        // the switch is decided: its files stay for the next start to put in place
+        qmms_forgetSuiteCaches(in.id);
+    } else if (status != QMMS_OTA_SUCCESS) {
         if (in.rawStarted) qmms_commitRawFile(0);
         if (!in.tempJar.empty()) qmfs_remove(in.tempJar.c_str());
+        for (const std::string& temp : in.temps) qmfs_remove(temp.c_str());
         if (in.id >= 0) qmms_forgetSuiteCaches(in.id);
         if (in.committing && !in.update) {
             // the files a new suite's commit wrote before it failed

@@ -50,6 +50,11 @@ enum {
     QMMS_INSTALL_BLOCK = 4096,
     QMMS_INSTALL_FIXED_STEPS = 10,  // total = JAR size / 4096 + 10
     QMMS_JAR_TEMP_NUMBER = 4,
+    // an update's other files beside the old ones (the resource file's is 5)
+    QMMS_SECURITY_TEMP_NUMBER = 6,
+    QMMS_DATA_TEMP_NUMBER = 7,
+    QMMS_PUSH_TEMP_NUMBER = 8,
+    QMMS_INDEX_TEMP_NUMBER = 9,
 };
 
 // Payload byte 0 of a request record (kinds 9 and 10 of the VM program's dispatcher).

@@ -14,6 +14,9 @@
 #include <vector>
 
 const char QMMS_PUSH_FILE[] = "gfs://java/push_conn.dat";
+static const char* pushFile = QMMS_PUSH_FILE;
+
+void qmms_setPushFile(const char* uri) { pushFile = uri != nullptr ? uri : QMMS_PUSH_FILE; }
 
 enum { COUNT_OFFSET = 20, MAX_SCHEME = 59, MAX_PORT = 65535 };
 
@@ -28,10 +31,10 @@ struct PushFile {
 // QMMS_PUSH_BAD_FILE when it is invalid or unreadable.
 int openPush(PushFile* f, bool write) {
     QmfsStat st;
-    if (qmfs_stat(QMMS_PUSH_FILE, &st) != 0) return 1;
+    if (qmfs_stat(pushFile, &st) != 0) return 1;
     if (st.size < QMMS_PUSH_HEADER || (st.size - QMMS_PUSH_HEADER) % QMMS_PUSH_ENTRY != 0) return QMMS_PUSH_BAD_FILE;
     QmfsMode mode = write ? QmfsMode{QMFS_ACCESS_4, QMFS_OPEN_EXISTING} : QmfsReadExisting;
-    f->handle = qmfs_open(QMMS_PUSH_FILE, &mode);
+    f->handle = qmfs_open(pushFile, &mode);
     if (f->handle < 0) return QMMS_PUSH_BAD_FILE;
     uint8_t word[4];
     bool ok = qmfs_seek(f->handle, COUNT_OFFSET, 0) == 0 && qmfs_read(f->handle, word, 4) == 4;
@@ -152,7 +155,7 @@ int qmms_addPushEntry(int suite, int midletIndex, const char* connection, int po
         memcpy(image + QMMS_PUSH_HEADER + 8, e.connection, sizeof e.connection);
         putU32(image + QMMS_PUSH_HEADER + 72, e.port);
         memcpy(image + QMMS_PUSH_HEADER + 76, e.filter, sizeof e.filter);
-        return qmfs_replaceFile(QMMS_PUSH_FILE, image, (int)sizeof image) == 0 ? 0 : QMMS_PUSH_BAD_FILE;
+        return qmfs_replaceFile(pushFile, image, (int)sizeof image) == 0 ? 0 : QMMS_PUSH_BAD_FILE;
     }
     if (r != 0) return r;
     for (uint32_t i = 0; i < f.count; i++) {

@@ -40,6 +40,10 @@ enum { QMMS_PUSH_ALL = 996, QMMS_PUSH_BY_MIDLET = 997, QMMS_PUSH_BY_CONNECTION =
 
 extern const char QMMS_PUSH_FILE[];  // "gfs://java/push_conn.dat"
 
+// Makes the functions below work on another file (an update's copy beside the push file);
+// null: the push file again. The name must stay valid until then.
+void qmms_setPushFile(const char* uri);
+
 // 996 all; 997 suite a, MIDlet index b; 998 connection text and port a; 999 suite a. Copies
 // the matches into out (when given) and answers their number; 0 without a file; 1029 for
 // an invalid file; 1030 for another kind. 996 without out answers the count alone.

@@ -4,6 +4,7 @@
 #include "storage/qmfs.h"
 #include "storage/qmms_hooks.h"
 #include "storage/qmms_index.h"
+#include "storage/qmms_journal.h"
 #include "storage/qmms_push.h"
 
 #include <stdio.h>
@@ -174,6 +175,16 @@ int qmms_openSuite(int id) {
     return 0;
 }
 
+// The current suite's data file: its header and its MIDlet table.
+static const uint8_t* suiteImage(int* size) {
+    static uint8_t image[QMMS_SUITE_HEADER + sizeof curMidlets];
+    int tableSize = midletCountOf(curHeader) * QMMS_MIDLET_ENTRY;
+    memcpy(image, curHeader, QMMS_SUITE_HEADER);
+    memcpy(image + QMMS_SUITE_HEADER, curMidlets, (size_t)tableSize);
+    *size = QMMS_SUITE_HEADER + tableSize;
+    return image;
+}
+
 int qmms_closeSuite(int commit) {
     if (commit == 0) {
         curSuite = -1;
@@ -183,11 +194,17 @@ int qmms_closeSuite(int commit) {
     char name[NAME_BUFFER];
     copyName(name, qmms_getSuiteFileName(curSuite, QMMS_FILE_SUITE_DATA));
     if (name[0] == 0) copyName(name, qmms_getSuiteFileNameIn(GFS_JAVA, curSuite, QMMS_FILE_SUITE_DATA));
-    static uint8_t image[QMMS_SUITE_HEADER + sizeof curMidlets];
-    int tableSize = midletCountOf(curHeader) * QMMS_MIDLET_ENTRY;
-    memcpy(image, curHeader, QMMS_SUITE_HEADER);
-    memcpy(image + QMMS_SUITE_HEADER, curMidlets, (size_t)tableSize);
-    return replaceStoreFile(name, image, QMMS_SUITE_HEADER + tableSize);
+    int size = 0;
+    const uint8_t* image = suiteImage(&size);
+    return replaceStoreFile(name, image, size);
+}
+
+int qmms_saveSuiteTo(const char* uri) {
+    if (curSuite < 0 || uri == nullptr) return fail(QMMS_STATUS_FILE_ERROR);
+    int size = 0;
+    const uint8_t* image = suiteImage(&size);
+    curSuite = -1;
+    return qmfs_replaceFile(uri, image, size) == 0 ? 0 : fail(QMMS_STATUS_FILE_ERROR);
 }
 
 int qmms_getSuiteData(QmmsSuiteData* data) {
@@ -283,6 +300,12 @@ int qmms_saveSecurity(int commit) {
     copyName(name, qmms_getSuiteFileName(secSuite, QMMS_FILE_SECURITY));
     if (name[0] == 0) return fail(QMMS_STATUS_FILE_ERROR);
     return replaceStoreFile(name, secImage, (secImage[11] + 3) * 4);
+}
+
+int qmms_saveSecurityTo(const char* uri) {
+    if (secSuite < 0 || uri == nullptr) return fail(QMMS_STATUS_FILE_ERROR);
+    secSuite = -1;
+    return qmfs_replaceFile(uri, secImage, (secImage[11] + 3) * 4) == 0 ? 0 : fail(QMMS_STATUS_FILE_ERROR);
 }
 
 int qmms_getSecurityHeader(uint32_t* domain, uint32_t* count) {
@@ -395,6 +418,7 @@ int qmms_commitRawFile(int mode) {
     int id = rawSuite;
     rawSuite = -1;
     if (entSuite == id) entSuite = entIndex = -1;
+    if (mode == 2) return 0;
     if (mode != 1) {
         qmfs_remove(temp);
         return 0;
@@ -470,6 +494,11 @@ int qmms_removeSuiteFiles(int id) {
     // slot. Then the slot is committed free, then the other files go, all under the lock,
     // so that no other process reuses the id meanwhile.
     qmms_lockStore();
+    // a switch another process's crash left would put files of this suite back
+    if (qmms_finishJournal() < 0) {
+        qmms_unlockStore();
+        return fail(QMMS_STATUS_FILE_ERROR);
+    }
     char names[KINDS][NAME_BUFFER];
     for (int k = 0; k < KINDS; k++) copyName(names[k], qmms_getSuiteFileName(id, kinds[k]));
     qmms_forgetSuiteCaches(id);

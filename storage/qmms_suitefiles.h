@@ -58,6 +58,9 @@ const char* qmms_makeTempName(int id, int number);
 
 int qmms_openSuite(int id);
 int qmms_closeSuite(int commit);
+// Writes the current suite's data file whole to another file (an update's file beside the
+// old one) and forgets the suite, whose own file is still the old one. 0 or -1.
+int qmms_saveSuiteTo(const char* uri);
 int qmms_getSuiteData(QmmsSuiteData* data);
 int qmms_setSuiteData(const QmmsSuiteData* data);
 int qmms_getMidletEntry(int index, QmmsMidletInfo* entry);
@@ -65,6 +68,8 @@ int qmms_setMidletEntry(int index, const QmmsMidletInfo* entry);
 
 int qmms_loadSecurity(int id);
 int qmms_saveSecurity(int commit);
+// Writes the loaded security image whole to another file and forgets it. 0 or -1.
+int qmms_saveSecurityTo(const char* uri);
 int qmms_getSecurityHeader(uint32_t* domain, uint32_t* count);
 int qmms_setSecurityHeader(uint32_t domain, uint32_t count);
 int qmms_getSecurityStates(uint32_t* states);
@@ -75,6 +80,8 @@ int qmms_setSecurityState(int index, uint32_t value);
 // holds it throughout): the next start takes a temporary file it finds for a crash's.
 int qmms_createRawFile(int id, int count, const uint32_t* sizes);
 int qmms_writeRawEntry(int index, const char* name, const void* data, const void* extra, int extraLength);
+// mode 1 puts the resource file in place, 2 leaves it finished as the temporary file for a
+// caller that puts it in place itself, anything else drops it.
 int qmms_commitRawFile(int mode);
 int qmms_readRawEntry(int id, int index);
 int qmms_readSuiteFile(int id, int index, void* buffer, int size);
