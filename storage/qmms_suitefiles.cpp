@@ -446,14 +446,21 @@ int qmms_readRawEntry(int id, int index) {
     if (h < 0) return fail(QMMS_STATUS_UNKNOWN_SUITE);
     uint8_t count = 0;
     uint8_t header[QMMS_RAW_ENTRY];
-    bool ok = readAll(h, &count, 1) && index >= 0 && index < count;
+    QmfsStat st;
+    bool ok = readAll(h, &count, 1) && index >= 0 && index < count && qmfs_fstat(h, &st) == 0;
     ok = ok && qmfs_seek(h, 1 + index * QMMS_RAW_ENTRY, 0) == 0 && readAll(h, header, sizeof header);
     qmfs_close(h);
     if (!ok) return fail(QMMS_STATUS_FILE_ERROR);
-    qmms_copyRecordOut(header, sizeof header, 0, QMMS_FIELD_U32, &entSize, 0);
+    uint32_t size = 0, offset = 0;
+    qmms_copyRecordOut(header, sizeof header, 0, QMMS_FIELD_U32, &size, 0);
+    qmms_copyRecordOut(header, sizeof header, 204, QMMS_FIELD_U32, &offset, 0);
+    // a damaged file's entry that runs past its end is refused before anyone sizes a
+    // buffer by it
+    if ((uint64_t)offset + size > (uint64_t)st.size) return fail(QMMS_STATUS_FILE_ERROR);
+    entSize = size;
+    entOffset = offset;
     memcpy(entName, header + 4, 200);
     entName[199] = 0;
-    qmms_copyRecordOut(header, sizeof header, 204, QMMS_FIELD_U32, &entOffset, 0);
     memcpy(entExtra, header + 208, QMMS_RAW_EXTRA);
     entSuite = id;
     entIndex = index;

@@ -1,5 +1,6 @@
 #include "storage/qmms_suitefiles.h"
 
+#include "storage/qmms_ams.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,57 @@ TEST_F(QmmsSuiteFilesTest, ResourceFileByteExact) {
     EXPECT_EQ(qmms_lastStatus(), QMMS_STATUS_FILE_ERROR);
     EXPECT_EQ(qmms_readSuiteFile(77, 0, buf, 3), -1);
     EXPECT_EQ(qmms_lastStatus(), QMMS_STATUS_UNKNOWN_SUITE);
+}
+
+// A damaged resource file whose entry runs past the file's end is refused before a buffer
+// is sized by it; entries that end inside it still read.
+TEST_F(QmmsSuiteFilesTest, EntriesPastTheFilesEndAreRefused) {
+    int id = addSuite("Game");
+    uint32_t sizes[2] = {5, 7};
+    ASSERT_EQ(qmms_createRawFile(id, 2, sizes), 0);
+    ASSERT_EQ(qmms_writeRawEntry(0, "META-INF/MANIFEST.MF", "abcde", nullptr, 0), 0);
+    ASSERT_EQ(qmms_writeRawEntry(1, "__JAD__", "1234567", nullptr, 0), 0);
+    ASSERT_EQ(qmms_commitRawFile(1), 0);
+    const std::vector<uint8_t> good = file("0.raw");
+    ASSERT_EQ(good.size(), 1u + 2 * 256u + 12u);
+    struct Case {
+        const char* name;
+        uint32_t size, offset;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"as written, up to the file's end", 7, 518, true},
+        {"one byte past the end", 8, 518, false},
+        {"a size of 2 GB", 0x7FFFFFFF, 518, false},
+        {"a size of 4 GB - 1", 0xFFFFFFFF, 518, false},
+        {"an offset past the end", 1, 600, false},
+        {"offset and size wrapping 32 bits", 0x10, 0xFFFFFFF8, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = good;
+        memcpy(&b[1 + 256], &c.size, 4);
+        memcpy(&b[1 + 256 + 204], &c.offset, 4);
+        tree_.write(tree_.javaFile("0.raw"), b);
+        qmms_forgetSuiteCaches(id);
+        EXPECT_EQ(qmms_readRawEntry(id, 1), c.reads ? 0 : -1) << c.name;
+        uint8_t* buffer = nullptr;
+        int capacity = 0;
+        int got = qmms_readMidletEntryData(id, 1, &buffer, &capacity);
+        if (c.reads) {
+            EXPECT_EQ(got, 7) << c.name;
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(memcmp(buffer, "1234567", 7), 0) << c.name;
+        } else {
+            EXPECT_EQ(got, -1) << c.name;
+            EXPECT_EQ(buffer, nullptr) << c.name;
+            EXPECT_EQ(qmms_lastStatus(), QMMS_STATUS_FILE_ERROR) << c.name;
+        }
+        free(buffer);
+        // the other entry of the same file is still read
+        char text[8] = {0};
+        EXPECT_EQ(qmms_readSuiteFile(id, 0, text, 5), 0) << c.name;
+        EXPECT_STREQ(text, "abcde") << c.name;
+    }
 }
 
 TEST_F(QmmsSuiteFilesTest, ResourceFileLimits) {
