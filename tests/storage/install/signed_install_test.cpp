@@ -1,6 +1,6 @@
 // Signed suites installed with the OpenSSL signature check: the signer's domain and its
-// permission states, and the refusals of a changed JAR and of expired self-signed
-// certificates, trusted or not.
+// permission states, and the refusals of a changed JAR, of a signer's certificate that
+// expired or is not yet valid, and of expired self-signed certificates, trusted or not.
 #include "host/common/jarsign.h"
 #include "install_fixture.h"
 #include "storage/qmms_permission.h"
@@ -15,11 +15,14 @@ protected:
     static void SetUpTestSuite() {
         certs_ = new TestCerts();
         TestCerts& c = *certs_;
-        ready_ = c.makeCa("ca", "/CN=Test Root CA/O=Movane Test/C=JP") && c.trust("ca", "root") &&
-                 c.makeRequest("signer", "/CN=Movane Operator CA/O=Movane/C=JP") &&
-                 c.issue("signer", "valid", "ca", "20200101000000Z", "20991231000000Z") &&
-                 c.trust("valid", "personal") && c.makeRequest("self", "/CN=Old Self/C=JP") &&
-                 c.issue("self", "selfsigned", "", "20000101000000Z", "20010101000000Z");
+        ready_ =
+            c.makeCa("ca", "/CN=Test Root CA/O=Movane Test/C=JP") && c.trust("ca", "root") &&
+            c.makeRequest("signer", "/CN=Movane Operator CA/O=Movane/C=JP") &&
+            c.issue("signer", "valid", "ca", "20200101000000Z", "20991231000000Z") && c.trust("valid", "personal") &&
+            c.issue("signer", "expired", "ca", "20000101000000Z", "20010101000000Z") &&
+            c.trust("expired", "personal") && c.issue("signer", "future", "ca", "20900101000000Z", "20991231000000Z") &&
+            c.trust("future", "personal") && c.makeRequest("self", "/CN=Old Self/C=JP") &&
+            c.issue("self", "selfsigned", "", "20000101000000Z", "20010101000000Z");
     }
     static void TearDownTestSuite() {
         delete certs_;
@@ -112,6 +115,9 @@ TEST_F(SignedInstallTest, RefusedSignatures) {
     };
     std::vector<Case> cases = {
         {"one JAR byte changed", "signer", "valid", &changed, false, QMMS_OTA_AUTHENTICATION},
+        // of a trusted root, but not valid now
+        {"the signer's certificate expired", "signer", "expired", &jar, false, QMMS_OTA_AUTHENTICATION},
+        {"the signer's certificate not yet valid", "signer", "future", &jar, false, QMMS_OTA_AUTHENTICATION},
         // a chain that does not verify is the check's internal failure
         {"expired self-signed, untrusted", "self", "selfsigned", &jar, false, QMMS_OTA_INTERNAL},
         // trusted, it verifies, but is not valid now

@@ -2,7 +2,8 @@
 # Launches that cannot run end at once with a clear refusal on standard error and exit
 # status 3: a MIDlet-n naming a class that is not a MIDlet, MIDlet-1 without a class,
 # MIDlet-1 naming the selector, "-launch" with nothing or a JAD alone, a FIFO given as the JAD,
-# a JAR whose MIDlet class entry is damaged, a descriptor an installation refuses.
+# a JAR whose MIDlet class entry is damaged, a descriptor an installation refuses (a
+# signer's certificate that expired or is not yet valid among them).
 # usage: refused_cases.sh <Movane_VM> <work folder> <jad> <jar> (a sound suite; the cases
 # change its descriptor)
 set -u
@@ -10,6 +11,8 @@ vm=$1 work=$2 jad=$3 jar=$4
 rm -rf "$work"
 mkdir -p "$work/run"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MOVANE_RUNTIME_DIR="$work/run" MOVANE_DEVICE_ROOT="$work/dev"
+# the certificate folders of the signature check are the test's own
+export XDG_DATA_HOME="$work/xdg"
 failures=0
 pid=""
 trap '[ -n "$pid" ] && { kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }' EXIT
@@ -81,6 +84,45 @@ cp "$jad" "$work/signed.jad"
 printf 'MIDlet-Certificate-1-1: AAAA\nMIDlet-Jar-RSA-SHA1: AAAA\n' >>"$work/signed.jad"
 expect signature_refused "is refused as an installation refuses it (256): its certificate or signature cannot" 3 \
   -launch "$work/signed.jad" "$jar"
+
+# a suite signed with a certificate that a trusted root issued, expired or not yet valid:
+# refused with 909. The root goes to the ROOT folder, the signer's certificates to PERSONAL.
+certs="$work/certs"
+trusted="$XDG_DATA_HOME/movane/certs"
+mkdir -p "$certs/new" "$trusted/root" "$trusted/personal"
+: >"$certs/index.txt"
+echo 1000 >"$certs/serial"
+printf '%s\n' "[ca]" "default_ca = test" "[test]" "database = $certs/index.txt" "new_certs_dir = $certs/new" \
+  "serial = $certs/serial" "default_md = sha256" "policy = anything" "unique_subject = no" "[anything]" \
+  "commonName = supplied" >"$certs/ca.cnf"
+quiet() { "$@" >/dev/null 2>&1; }
+# signed <name> <start> <end>: the suite's descriptor signed with a certificate valid
+# between the two dates, as $work/<name>.jad
+signed() {
+  quiet openssl ca -config "$certs/ca.cnf" -batch -notext -md sha256 -cert "$certs/ca.pem" \
+    -keyfile "$certs/ca.key" -in "$certs/signer.csr" -out "$certs/$1.pem" -startdate "$2" -enddate "$3" &&
+    cp "$certs/$1.pem" "$trusted/personal/$1.pem" &&
+    certificate=$(openssl x509 -in "$certs/$1.pem" -outform DER | openssl base64 -A) &&
+    signature=$(openssl dgst -sha1 -sign "$certs/signer.key" "$jar" | openssl base64 -A) &&
+    [ -n "$certificate" ] && [ -n "$signature" ] &&
+    { cat "$jad"; printf 'MIDlet-Certificate-1-1: %s\nMIDlet-Jar-RSA-SHA1: %s\n' "$certificate" "$signature"; } \
+      >"$work/$1.jad"
+}
+if quiet openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -subj '/CN=Launch Test Root' \
+  -keyout "$certs/ca.key" -out "$certs/ca.pem" &&
+  cp "$certs/ca.pem" "$trusted/root/ca.pem" &&
+  quiet openssl req -new -newkey rsa:2048 -nodes -subj '/CN=Launch Test Signer' -keyout "$certs/signer.key" \
+    -out "$certs/signer.csr" &&
+  signed expired 20000101000000Z 20010101000000Z && signed future 20900101000000Z 20991231000000Z; then
+  for name in expired future; do
+    expect "certificate_$name" "is refused as an installation refuses it (909): its signature cannot be verified" 3 \
+      -launch "$work/$name.jad" "$jar"
+  done
+else
+  echo "case certificates: the openssl command could not make the test's certificates"
+  failures=$((failures + 1))
+fi
+
 mkfifo "$work/fifo.jad"
 expect fifo_as_jad "is not a regular file" 3 -launch "$work/fifo.jad" "$jar"
 expect missing_jad "cannot read the JAD $work/none.jad: No such file or directory" 3 -launch "$work/none.jad" "$jar"
