@@ -240,10 +240,10 @@ bool makeEnv(Work* w) {
     return true;
 }
 
-// Reads a whole file source into bytes; false when it cannot.
-bool readWholeFile(const std::string& uri, std::vector<uint8_t>* out) {
+// Reads a whole file into bytes; false when it cannot or when it is above most bytes.
+bool readWholeFile(const std::string& uri, std::vector<uint8_t>* out, uint32_t most = 0x7FFFFFFF) {
     QmfsStat st;
-    if (qmfs_stat(uri.c_str(), &st) != 0 || st.size > 0x7FFFFFFF) return false;
+    if (qmfs_stat(uri.c_str(), &st) != 0 || st.size > most) return false;
     QmfsMode mode = QmfsReadExisting;
     int h = qmfs_open(uri.c_str(), &mode);
     if (h < 0) return false;
@@ -261,7 +261,8 @@ bool openDescriptor(Work* w, const QmmsSource* s) {
         text = (const uint8_t*)s->address.get();
         size = (int32_t)s->size;
     } else if (s->kind == QMMS_SOURCE_FILE) {
-        if (!readWholeFile(sourceUri(s), &w->jadText)) return false;
+        // a descriptor is text of a few lines: a file far larger is not read into memory
+        if (!readWholeFile(sourceUri(s), &w->jadText, QMMS_MAX_ENTRY_SIZE)) return false;
         text = w->jadText.data();
         size = (int32_t)w->jadText.size();
     } else {

@@ -126,6 +126,22 @@ TEST_F(InstallTest, FilesFromTheStoreFolderAndFromDrm) {
     QmmsSource missing = fileSource(QMMS_SOURCE_FILE, "none.jar");
     qmms_setDownloadInfo(0, &jadSource, nullptr, &missing, 0, &result_, recordCall, recordCall);
     EXPECT_EQ(qmms_parseManifest(), QMMS_OTA_INTERNAL);
+    // a descriptor file above 16 MB is not read into memory, even one that would parse
+    TestSuite big;
+    big.name = "Big";
+    big.jadExtra = "MIDlet-Description: " + std::string(17 * 1024 * 1024, 'd') + "\n";
+    std::vector<uint8_t> bigJar = big.jar();
+    std::string bigJad = big.jad(bigJar.size());
+    tree_.write(tree_.javaFile("big.jad"), std::vector<uint8_t>(bigJad.begin(), bigJad.end()));
+    tree_.write(tree_.javaFile("big.jar"), bigJar);
+    QmmsSource bigJadSource = fileSource(QMMS_SOURCE_FILE, "big.jad");
+    QmmsSource bigJarSource = fileSource(QMMS_SOURCE_FILE, "big.jar");
+    qmms_setDownloadInfo(0, &bigJadSource, "http://h/big.jad", &bigJarSource, 0, &result_, recordCall, recordCall);
+    EXPECT_EQ(qmms_ota_checkJADInternal(), QMMS_OTA_INTERNAL);
+    StoreFiles before = storeFiles(tree_);
+    EXPECT_EQ(qmms_parseManifest(), QMMS_OTA_INTERNAL);
+    EXPECT_EQ(storeFiles(tree_), before);
+    EXPECT_LT(qmms_getSuiteId("Big", "Acme"), 0);
 }
 
 // A failure leaves every file of the store as it was.
