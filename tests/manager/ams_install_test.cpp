@@ -722,4 +722,26 @@ TEST_F(AmsInstall, ARunningSuiteIsNotReplaced) {
     EXPECT_EQ(said, "state 4\nask 16 Tulip is still running, please exit the MIDlet and try again\nstate 5\nstate 4\n");
 }
 
+// An input that fails does not stop the queue: the next one is installed after it.
+TEST_F(AmsInstall, AFailedInputLeavesTheQueueGoing) {
+    Suite tulip;
+    std::string good = putFiles(tulip);
+    writeBytes(dir_ + "/in/notes.txt", "not a suite");
+    storeDone();
+    writeBytes(dir_ + "/ams.script",
+               "wait asking\nprint install\nwait queued\nkey F1\nwait asking\nprint install\nkey F1\nwait asking\n"
+               "print install\nkey F2\n");
+    std::vector<std::string> e = env(dir_ + "/ams.script");
+    Program ams({MOVANE_AMS_PROGRAM, "-I", bracketed(dir_ + "/in/notes.txt")}, e, out(), err());
+    ASSERT_TRUE(waitForText(out(), "ask 16 Error extracting Jad file")) << readText(err());
+    e[5] = "MOVANE_AMS_SCRIPT=";
+    Program two({MOVANE_AMS_PROGRAM, "-I", bracketed(good)}, e, dir_ + "/out2.txt", dir_ + "/err2.txt");
+    EXPECT_EQ(two.wait(), 0);
+    ASSERT_EQ(ams.wait(), 0) << readText(err());
+    EXPECT_EQ(told(out()), "ask 16 Error extracting Jad file\n" + std::string(kConfirmTulip) +
+                               std::to_string(tulip.jar().size()) +
+                               " bytes\nask 9 Installation complete. Would you like to run Tulip?\n");
+    EXPECT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
+}
+
 }  // namespace
