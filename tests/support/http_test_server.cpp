@@ -6,7 +6,6 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -99,8 +98,6 @@ int run(const std::string& command, std::string* output) {
 }  // namespace
 
 HttpTestServer::HttpTestServer(const std::string& certFile, const std::string& keyFile) {
-    // OpenSSL writes to a socket the client has closed (a refused certificate)
-    signal(SIGPIPE, SIG_IGN);
     if (!certFile.empty()) {
         SSL_CTX* context = SSL_CTX_new(TLS_server_method());
         if (context == nullptr || SSL_CTX_use_certificate_chain_file(context, certFile.c_str()) != 1 ||
@@ -110,59 +107,17 @@ HttpTestServer::HttpTestServer(const std::string& certFile, const std::string& k
         }
         sslContext_ = context;
     }
-    if (pipe(stopPipe_) != 0) return;
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (fd < 0 || bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, 16) != 0 ||
-        getsockname(fd, (sockaddr*)&a, &length) != 0) {
-        if (fd >= 0) close(fd);
-        return;
-    }
-    listenFd_ = fd;
-    port_ = ntohs(a.sin_port);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    listener_.start([this](int fd) { serve(fd); });
 }
 
 HttpTestServer::~HttpTestServer() {
-    if (stopPipe_[1] >= 0) {
-        char c = 1;
-        (void)!write(stopPipe_[1], &c, 1);
-    }
-    if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        workers.swap(workers_);
-    }
-    for (auto& w : workers) w.join();
-    if (listenFd_ >= 0) close(listenFd_);
-    for (int fd : stopPipe_) {
-        if (fd >= 0) close(fd);
-    }
+    // the connections' threads end before the context they use goes
+    listener_.stop();
     if (sslContext_ != nullptr) SSL_CTX_free((SSL_CTX*)sslContext_);
 }
 
-std::string HttpTestServer::received() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return received_;
-}
-
-void HttpTestServer::acceptLoop() {
-    for (;;) {
-        pollfd p[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 || p[1].revents != 0) return;
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard<std::mutex> hold(lock_);
-        workers_.emplace_back([this, fd] { serve(fd); });
-    }
-}
-
 void HttpTestServer::serve(int fd) {
-    Conn c = {fd, nullptr, stopPipe_[0]};
+    Conn c = {fd, nullptr, listener_.stopFd()};
     if (sslContext_ != nullptr) {
         c.ssl = SSL_new((SSL_CTX*)sslContext_);
         SSL_set_fd(c.ssl, fd);
@@ -173,7 +128,6 @@ void HttpTestServer::serve(int fd) {
             int e = SSL_get_error(c.ssl, r);
             if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) || !c.waitReadable()) {
                 SSL_free(c.ssl);
-                close(fd);
                 ERR_clear_error();
                 return;
             }
@@ -222,10 +176,7 @@ void HttpTestServer::serve(int fd) {
             in = in.substr(0, headEnd + 4) + rest;
         }
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        received_ += in;
-    }
+    listener_.record(in);
     size_t sp1 = head.find(' ');
     size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
     std::string method = sp1 == std::string::npos ? "" : head.substr(0, sp1);
@@ -303,8 +254,6 @@ void HttpTestServer::serve(int fd) {
         SSL_shutdown(c.ssl);
         SSL_free(c.ssl);
     }
-    shutdown(fd, SHUT_WR);
-    close(fd);
     ERR_clear_error();
 }
 

@@ -8,10 +8,9 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "support/loopback_listener.h"
 
 // Routes (any method unless said):
 //   /fixed       200, Content-Length, "fixed body\n"
@@ -39,28 +38,21 @@ public:
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
-    bool ok() const { return listenFd_ >= 0; }
-    int port() const { return port_; }
+    bool ok() const { return listener_.ok(); }
+    int port() const { return listener_.port(); }
     // every request byte received so far, all connections in order of arrival
-    std::string received();
+    std::string received() { return listener_.received(); }
     int connectionsServed() const { return served_.load(); }
     // the byte the /big body has at offset i
     static char bigByte(int64_t i) { return (char)('a' + (i % 26)); }
     static const int64_t kBigSize = 10485760;
 
 private:
-    void acceptLoop();
     void serve(int fd);
 
-    int listenFd_ = -1;
-    int port_ = 0;
-    int stopPipe_[2] = {-1, -1};
     void* sslContext_ = nullptr;
-    std::thread acceptThread_;
-    std::mutex lock_;
-    std::vector<std::thread> workers_;
-    std::string received_;
     std::atomic<int> served_{0};
+    LoopbackListener listener_;
 };
 
 // A test CA and three certificates it signed (localhost and 127.0.0.1; another name; one

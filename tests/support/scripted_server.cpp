@@ -1,12 +1,7 @@
 #include "support/scripted_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <string.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 int ScriptedConnection::readSome() {
     pollfd p[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
@@ -60,65 +55,14 @@ void ScriptedConnection::awaitClose() {
 }
 
 ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
-    signal(SIGPIPE, SIG_IGN);
-    if (pipe(stopPipe_) != 0) return;
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (fd < 0 || bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, 16) != 0 ||
-        getsockname(fd, (sockaddr*)&a, &length) != 0) {
-        if (fd >= 0) close(fd);
-        return;
-    }
-    listenFd_ = fd;
-    port_ = ntohs(a.sin_port);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    listener_.start([this](int fd) {
+        ScriptedConnection c;
+        c.fd_ = fd;
+        c.stopFd_ = listener_.stopFd();
+        script_(c);
+        listener_.record(c.received_);
+    });
 }
 
-ScriptedServer::~ScriptedServer() {
-    if (stopPipe_[1] >= 0) {
-        char c = 1;
-        (void)!write(stopPipe_[1], &c, 1);
-    }
-    if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        workers.swap(workers_);
-    }
-    for (auto& w : workers) w.join();
-    if (listenFd_ >= 0) close(listenFd_);
-    for (int fd : stopPipe_) {
-        if (fd >= 0) close(fd);
-    }
-}
-
-std::string ScriptedServer::received() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return received_;
-}
-
-void ScriptedServer::acceptLoop() {
-    for (;;) {
-        pollfd p[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 || p[1].revents != 0) return;
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        accepted_++;
-        std::lock_guard<std::mutex> hold(lock_);
-        workers_.emplace_back([this, fd] {
-            ScriptedConnection c;
-            c.fd_ = fd;
-            c.stopFd_ = stopPipe_[0];
-            script_(c);
-            {
-                std::lock_guard<std::mutex> keep(lock_);
-                received_ += c.received_;
-            }
-            shutdown(fd, SHUT_WR);
-            close(fd);
-        });
-    }
-}
+// the scripts' threads end before the script goes
+ScriptedServer::~ScriptedServer() { listener_.stop(); }

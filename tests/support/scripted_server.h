@@ -4,12 +4,10 @@
 // threads are joined when it is destroyed.
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "support/loopback_listener.h"
 
 class ScriptedConnection {
 public:
@@ -45,23 +43,14 @@ public:
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    bool ok() const { return listenFd_ >= 0; }
-    int port() const { return port_; }
+    bool ok() const { return listener_.ok(); }
+    int port() const { return listener_.port(); }
     // connections accepted so far
-    int connections() const { return accepted_.load(); }
+    int connections() const { return listener_.accepted(); }
     // every byte received so far, all connections in order of arrival
-    std::string received();
+    std::string received() { return listener_.received(); }
 
 private:
-    void acceptLoop();
-
     Script script_;
-    int listenFd_ = -1;
-    int port_ = 0;
-    int stopPipe_[2] = {-1, -1};
-    std::thread acceptThread_;
-    std::mutex lock_;
-    std::vector<std::thread> workers_;
-    std::string received_;
-    std::atomic<int> accepted_{0};
+    LoopbackListener listener_;
 };
