@@ -270,16 +270,23 @@ TEST_F(AmsPrograms, AVmProgramKilledWhileAMidletRunsBringsTheListBack) {
     storeDone();
     // the MIDlet is never ended by its script
     writeText(dir_ + "/vm.input", "800 frame run\n");
-    writeText(dir_ + "/ams.script", "wait list\nkey Return\nwait running\nwait list\nprint state\nexit\n");
+    writeText(dir_ + "/ams.script", "wait list\nkey Return\nwait running\nprint state\nwait list\nprint state\nexit\n");
     Program ams({MOVANE_AMS_PROGRAM}, env(dir_ + "/ams.script", dir_ + "/vm.input"), out(), err());
     ASSERT_TRUE(waitForText(out(), "started Alpha Panel"));
+    // the kill waits for the manager to have seen the MIDlet run (state 4); killed
+    // earlier, the manager never saw the run and its "wait running" waited in vain
+    ASSERT_TRUE(waitForText(out(), "state 4")) << readText(err());
     std::vector<pid_t> vms = childrenOf(ams.pid);
     ASSERT_EQ(vms.size(), 1u);
     kill(vms[0], SIGKILL);
     ASSERT_EQ(ams.wait(), 0) << readText(err());
     EXPECT_NE(readText(err()).find("The VM program ended while the application ran."), std::string::npos)
         << readText(err());
-    EXPECT_NE(readText(out()).find("state 2"), std::string::npos);
+    // the MIDlet's own lines share the output: the states in order, not side by side
+    std::string output = readText(out());
+    size_t running = output.find("state 4\n");
+    ASSERT_NE(running, std::string::npos) << output;
+    EXPECT_NE(output.find("state 2\n", running), std::string::npos) << output;
 }
 
 TEST_F(AmsPrograms, AVmProgramThatCannotStartLeavesTheListUsable) {
