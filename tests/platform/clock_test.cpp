@@ -11,11 +11,19 @@ namespace {
 
 int64_t joined(uint32_t high, uint32_t low) { return (int64_t)(((uint64_t)high << 32) | low); }
 
+// The host's time of day in milliseconds, read as precisely as the clock under test
+// (time() may lag it by a tick of the coarse clock).
+int64_t hostMillis() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
 TEST(Clock, CurrentTimeMillisIsUtcSinceEpochInTwoWords) {
     uint32_t high = 0xDEAD, low = 0xBEEF;
-    int64_t before = (int64_t)time(nullptr) * 1000;
+    int64_t before = hostMillis();
     int64_t ms = SysGetCurrentTimeMillis(&high, &low);
-    int64_t after = (int64_t)time(nullptr) * 1000 + 1000;
+    int64_t after = hostMillis() + 1;
     EXPECT_EQ(ms, joined(high, low));
     EXPECT_GE(ms, before);
     EXPECT_LT(ms, after);
