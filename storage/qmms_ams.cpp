@@ -121,3 +121,16 @@ int qmms_readMidletEntryData(int suiteId, int index, uint8_t** buffer, int* capa
     *capacity = 0;
     return -1;
 }
+
+int qmms_getSuiteDescriptor(int suiteId, char* out, int size) {
+    if (out == nullptr || size < 1) return fail(QMMS_STATUS_FILE_ERROR);
+    out[0] = 0;
+    if (qmms_readRawEntry(suiteId, DESCRIPTOR_ENTRY) != 0) return fail(QMMS_STATUS_UNKNOWN_SUITE);
+    int n = qmms_getRawEntrySize();
+    if (n < 0) return fail(QMMS_STATUS_UNKNOWN_SUITE);
+    if (n > size - 1) n = size - 1;
+    if (n > 0 && qmms_readSuiteFile(suiteId, DESCRIPTOR_ENTRY, out, n) != 0) return fail(QMMS_STATUS_UNKNOWN_SUITE);
+    out[n] = 0;
+    qmms_setStatus(QMMS_STATUS_OK);
+    return n;
+}

@@ -34,5 +34,8 @@ int qmms_getSuiteAttribute(int suiteId, int index, QmmsAttribute* out);
 // The number of the first resource-file entry of the suite named name; -1 (status 3
 // when the file cannot be opened, else 256) when there is none.
 int qmms_findMidletEntry(int suiteId, const char* name);
+// The suite's stored descriptor text: at most size - 1 bytes and a NUL; its length, or
+// -1 (status 3) when the suite has none.
+int qmms_getSuiteDescriptor(int suiteId, char* out, int size);
 // Reads the entry's bytes into a grown buffer; its size, or -1 (buffer emptied).
 int qmms_readMidletEntryData(int suiteId, int index, uint8_t** buffer, int* capacity);
