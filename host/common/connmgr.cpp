@@ -171,3 +171,14 @@ uint32_t HttpConnectionStatus(void) {
     std::lock_guard<std::mutex> hold(UseLock);
     return ConnMgrGetStatus(HttpConnection);
 }
+
+int32_t ConnMgrEnumDestinations(int32_t index, ConnMgrDestinationInfo* out) {
+    // A desktop offers each destination of the table; the descriptions are those a
+    // person picks from.
+    static const char* const Descriptions[] = {"The Internet", "Work", "WAP Network", "Secure WAP Network"};
+    const int32_t count = (int32_t)(sizeof Destinations / sizeof Destinations[0]);
+    if (out == nullptr || index < 0 || index >= count) return 0;
+    snprintf(out->description, sizeof out->description, "%s", Descriptions[index]);
+    snprintf(out->name, sizeof out->name, "%s", Destinations[index].name);
+    return 1;
+}

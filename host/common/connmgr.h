@@ -15,6 +15,14 @@ enum {
     CONNMGR_FLAG_PROXY_SOCKS5 = 0x8,
 };
 
+// The destination networks this machine offers, by index from 0: 1 with the description
+// shown to the user and the table name; 0 past the last (or for a bad argument).
+struct ConnMgrDestinationInfo {
+    char description[128];
+    char name[32];
+};
+int32_t ConnMgrEnumDestinations(int32_t index, ConnMgrDestinationInfo* out);
+
 // A connection handle, 0 when none is held.
 typedef uint32_t ConnMgrConnection;
 
