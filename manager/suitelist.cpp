@@ -6,6 +6,8 @@
 #include "host/common/settings.h"
 #include "manager/ams.h"
 #include "manager/amsui.h"
+#include "manager/dialogs.h"
+#include "storage/qmms_pcs.h"
 #include "platform/listview.h"
 #include "platform/menu.h"
 #include "storage/qmms_ams.h"
@@ -354,9 +356,31 @@ void AmsList_OnCommand(uint32_t command) {
             TraceLogA("AmsList_OnCommand(%s)\n", "ID_APP_DEL_ALL");
             AmsList_DeleteAll();
             break;
+        case ID_APP_PERM: {
+            TraceLogA("AmsList_OnCommand(%s)\n", "ID_APP_PERM");
+            QmmsSuiteInfo record;
+            if (!selectedRecord(&record)) break;
+            TraceLogA("OnAppPerm() MidletList = 0x%08X\n", (unsigned)screen.parent);
+            qmms_pcs_setErrorText("");
+            AmsAppPermDialog(screen.parent, record);
+            if (qmms_pcs_errorText()[0] != 0) TraceLogA("%s\n", qmms_pcs_errorText());
+            break;
+        }
+        case ID_APP_INFO: {
+            TraceLogA("AmsList_OnCommand(%s)\n", "ID_APP_INFO");
+            QmmsSuiteInfo record;
+            if (QmmsList_Count() > 0 && selectedRecord(&record)) AmsAppInfoDialog(screen.parent, record);
+            break;
+        }
+        case ID_PROP_JAVAINFO:
+            TraceLogA("AmsList_OnCommand(%s)\n", "ID_PROP_JAVAINFO");
+            AmsJavaInfoDialog(ams.mainWindow);
+            break;
+        case ID_PROP_JAVASETTINGS:
+            TraceLogA("AmsList_OnCommand(%s)\n", "ID_PROP_JAVASETTINGS");
+            AmsJavaSettingsDialog(ams.mainWindow);
+            break;
         default:
-            // the dialogs of the permission, information and settings commands come with
-            // the installer
             break;
     }
 }
