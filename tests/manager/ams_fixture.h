@@ -24,11 +24,8 @@
 #include "platform/fs.h"
 #include "platform/gfs.h"
 #include "platform/registry.h"
-#include "storage/qmfs.h"
 #include "storage/qmms_index.h"
-#include "storage/qmms_manager.h"
-#include "storage/qmms_permission.h"
-#include "storage/qmms_suitefiles.h"
+#include "support/suite_records.h"
 
 namespace amstest {
 
@@ -76,68 +73,38 @@ inline std::string descriptorOf(const SuiteSpec& s) {
 // Installs the suite into the started store; its id, or -1.
 inline int installSuite(const SuiteSpec& s) {
     std::string jad = descriptorOf(s);
-    QmmsSuiteInfo info;
-    memset(&info, 0, sizeof info);
-    snprintf(info.name, sizeof info.name, "%s", s.name.c_str());
-    snprintf(info.vendor, sizeof info.vendor, "Movane");
-    snprintf(info.version, sizeof info.version, "1.0");
-    snprintf(info.directory, sizeof info.directory, "gfs://java/");
-    std::vector<uint8_t> jar = s.jar.empty() ? std::vector<uint8_t>{'P', 'K', 5, 6} : s.jar;
-    info.jarSize = (uint32_t)jar.size();
-    info.midletCount = (uint32_t)s.midlets.size();
-    qmms_lockStore();
-    int id = -1;
-    bool ok = qmms_addSuite(&info, &id) == 0;
-    char jarName[64] = "";
-    if (ok) {
-        snprintf(jarName, sizeof jarName, "gfs://java/%d.jar", id);
-        ok = qmfs_replaceFile(jarName, jar.data(), (int)jar.size()) == 0;
+    suite_records::Records r;
+    memset(&r.info, 0, sizeof r.info);
+    snprintf(r.info.name, sizeof r.info.name, "%s", s.name.c_str());
+    snprintf(r.info.vendor, sizeof r.info.vendor, "Movane");
+    snprintf(r.info.version, sizeof r.info.version, "1.0");
+    r.jar = s.jar.empty() ? std::vector<uint8_t>{'P', 'K', 5, 6} : s.jar;
+    r.jad = jad;
+    for (const MidletLine& line : s.midlets) {
+        QmmsMidletInfo m;
+        memset(&m, 0, sizeof m);
+        snprintf(m.name, sizeof m.name, "%s", line.name.c_str());
+        snprintf(m.icon, sizeof m.icon, "%s", line.icon.c_str());
+        snprintf(m.className, sizeof m.className, "%s", line.className.c_str());
+        r.midlets.push_back(m);
     }
     // entry 0 the manifest, 1 the descriptor, 2 the suite's icon, then the others
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
-    entries.push_back({"META-INF/MANIFEST.MF", {}});
-    entries.push_back({"__JAD__", std::vector<uint8_t>(jad.begin(), jad.end())});
+    r.entries.push_back({"META-INF/MANIFEST.MF", {}});
+    r.entries.push_back({"__JAD__", std::vector<uint8_t>(jad.begin(), jad.end())});
     std::string suiteIcon;
     for (const std::string& a : s.attributes)
         if (a.rfind("MIDlet-Icon: ", 0) == 0) suiteIcon = a.substr(13);
-    if (!suiteIcon.empty() && s.icons.count(suiteIcon)) entries.push_back({suiteIcon, s.icons.at(suiteIcon)});
+    // entry 2 is there even without a suite icon (empty), as the installer leaves it;
+    // the icons are JAR entries, named without the leading '/'
+    std::string suiteEntry = !suiteIcon.empty() && suiteIcon[0] == '/' ? suiteIcon.substr(1) : suiteIcon;
+    if (!suiteEntry.empty() && s.icons.count(suiteEntry)) {
+        r.entries.push_back({suiteIcon, s.icons.at(suiteEntry)});
+    } else {
+        r.entries.push_back({"", {}});
+    }
     for (const auto& icon : s.icons)
-        if (icon.first != suiteIcon) entries.push_back(icon);
-    std::vector<uint32_t> sizes;
-    for (const auto& e : entries) sizes.push_back((uint32_t)e.second.size());
-    if (ok) ok = qmms_createRawFile(id, (int)entries.size(), sizes.data()) == 0;
-    for (size_t i = 0; ok && i < entries.size(); i++)
-        ok = qmms_writeRawEntry((int)i, entries[i].first.c_str(), entries[i].second.data(), nullptr, 0) == 0;
-    if (id >= 0) ok = qmms_commitRawFile(ok ? 1 : 0) == 0 && ok;
-    if (ok) ok = qmms_loadPermissionDomain(0, 0) == 0;
-    if (ok) {
-        uint32_t states[QMMS_MAX_PERMISSIONS] = {0};
-        int count = qmms_getPermissionCount();
-        ok = count >= 0 && count <= QMMS_MAX_PERMISSIONS && qmms_getDefaultPermissionStates(states) == 0 &&
-             qmms_loadSecurity(id) == 0 && qmms_setSecurityHeader(0, (uint32_t)count) == 0 &&
-             qmms_setSecurityStates(states) == 0 && qmms_saveSecurity(1) == 0;
-        qmms_unloadPermissionDomain();
-    }
-    if (ok) {
-        QmmsSuiteData data;
-        memset(&data, 0, sizeof data);
-        snprintf(data.jarLocation, sizeof data.jarLocation, "%s", jarName);
-        data.jadSize = (uint32_t)jad.size();
-        data.jarSize = (uint32_t)jar.size();
-        data.midletCount = info.midletCount;
-        ok = qmms_openSuite(id) == 0 && qmms_setSuiteData(&data) == 0;
-        for (size_t i = 0; ok && i < s.midlets.size(); i++) {
-            QmmsMidletInfo m;
-            memset(&m, 0, sizeof m);
-            snprintf(m.name, sizeof m.name, "%s", s.midlets[i].name.c_str());
-            snprintf(m.icon, sizeof m.icon, "%s", s.midlets[i].icon.c_str());
-            snprintf(m.className, sizeof m.className, "%s", s.midlets[i].className.c_str());
-            ok = qmms_setMidletEntry((int)i, &m) == 0;
-        }
-        ok = qmms_closeSuite(ok ? 1 : 0) == 0 && ok;
-    }
-    qmms_unlockStore();
-    return ok ? id : -1;
+        if (icon.first != suiteEntry) r.entries.push_back(icon);
+    return suite_records::write(r);
 }
 
 // An HTTP server on an ephemeral port of 127.0.0.1: each request is recorded whole;

@@ -6,12 +6,10 @@
 #include "platform/fs.h"
 #include "platform/gfs.h"
 #include "platform/lowmem.h"
-#include "storage/qmfs.h"
 #include "storage/qmmm.h"
 #include "storage/qmms_index.h"
 #include "storage/qmms_manager.h"
-#include "storage/qmms_permission.h"
-#include "storage/qmms_suitefiles.h"
+#include "support/suite_records.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -79,8 +77,6 @@ int install(const std::vector<char>& jad, const std::vector<char>& jar) {
     snprintf(info.name, sizeof info.name, "%s", attribute(jad, "MIDlet-Name").c_str());
     snprintf(info.vendor, sizeof info.vendor, "%s", attribute(jad, "MIDlet-Vendor").c_str());
     snprintf(info.version, sizeof info.version, "%s", attribute(jad, "MIDlet-Version").c_str());
-    snprintf(info.directory, sizeof info.directory, "gfs://java/");
-    info.jarSize = (uint32_t)jar.size();
     std::vector<QmmsMidletInfo> midlets;
     for (int n = 1; n <= QMMS_MAX_MIDLETS; n++) {
         std::string value = attribute(jad, "MIDlet-" + std::to_string(n));
@@ -96,49 +92,18 @@ int install(const std::vector<char>& jad, const std::vector<char>& jar) {
     }
     if (info.name[0] == 0 || info.vendor[0] == 0 || midlets.empty())
         return fail("the descriptor names no suite, vendor or MIDlet");
-    info.midletCount = (uint32_t)midlets.size();
     if (qmms_findSuite(info.name, info.vendor) >= 0) return fail("the suite is installed already");
 
-    qmms_lockStore();
-    int id = -1;
-    bool ok = qmms_addSuite(&info, &id) == 0;
-    char jarName[64] = "";
-    if (ok) {
-        snprintf(jarName, sizeof jarName, "gfs://java/%d.jar", id);
-        ok = qmfs_replaceFile(jarName, jar.data(), (int)jar.size()) == 0;
-    }
-    // the descriptor, entry 1 of the resource file
-    uint32_t sizes[2] = {0, (uint32_t)jad.size()};
-    if (ok) ok = qmms_createRawFile(id, 2, sizes) == 0;
-    if (ok) {
-        std::string text(jad.begin(), jad.end());
-        ok = qmms_writeRawEntry(1, "__JAD__", text.c_str(), nullptr, 0) == 0;
-        ok = qmms_commitRawFile(ok ? 1 : 0) == 0 && ok;
-    }
-    // an unsigned suite's domain, with its default states
-    if (ok) ok = qmms_loadPermissionDomain(0, 0) == 0;
-    if (ok) {
-        uint32_t states[QMMS_MAX_PERMISSIONS] = {0};
-        int count = qmms_getPermissionCount();
-        ok = count >= 0 && count <= QMMS_MAX_PERMISSIONS && qmms_getDefaultPermissionStates(states) == 0 &&
-             qmms_loadSecurity(id) == 0 && qmms_setSecurityHeader(0, (uint32_t)count) == 0 &&
-             qmms_setSecurityStates(states) == 0 && qmms_saveSecurity(1) == 0;
-        qmms_unloadPermissionDomain();
-    }
-    // the suite data file last: it completes the install
-    if (ok) {
-        QmmsSuiteData data;
-        memset(&data, 0, sizeof data);
-        snprintf(data.jarLocation, sizeof data.jarLocation, "%s", jarName);
-        data.jadSize = (uint32_t)jad.size();
-        data.jarSize = (uint32_t)jar.size();
-        data.midletCount = info.midletCount;
-        ok = qmms_openSuite(id) == 0 && qmms_setSuiteData(&data) == 0;
-        for (size_t i = 0; ok && i < midlets.size(); i++) ok = qmms_setMidletEntry((int)i, &midlets[i]) == 0;
-        ok = qmms_closeSuite(ok ? 1 : 0) == 0 && ok;
-    }
-    qmms_unlockStore();
-    if (!ok) return fail("the store refused the suite");
+    suite_records::Records r;
+    r.info = info;
+    r.midlets = midlets;
+    r.jad.assign(jad.begin(), jad.end());
+    r.jar.assign(jar.begin(), jar.end());
+    // the descriptor is entry 1 of the resource file
+    r.entries.push_back({"", {}});
+    r.entries.push_back({"__JAD__", std::vector<uint8_t>(jad.begin(), jad.end())});
+    int id = suite_records::write(r);
+    if (id < 0) return fail("the store refused the suite");
     printf("%d\n", id);
     return 0;
 }
