@@ -162,6 +162,13 @@ std::string ProgramModulePath(void) {
     return std::string(path, (size_t)n);
 }
 
+std::string UiLanguageModuleFile(const std::string& programPath, uint16_t language) {
+    if (language == 0 || language == 0x409 || programPath.empty()) return std::string();
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, ".%04X.mui", language);
+    return programPath + suffix;
+}
+
 StringModule* ParseStringModule(const char* bytes, size_t size, std::string* error) {
     if (size > MODULE_MAX_BYTES) return fail(error, "file too large"), nullptr;
     if (memchr(bytes, 0, size) != nullptr) return fail(error, "a NUL byte"), nullptr;

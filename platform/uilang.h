@@ -25,6 +25,7 @@
 // above 1 MiB) is refused whole: no module is made.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -36,6 +37,22 @@ uint16_t UiLanguageOfLocale(const char* name);
 
 // The program's own path (/proc/self/exe); empty when it cannot be read.
 std::string ProgramModulePath(void);
+// The UI-language module beside a program: its path and ".%04X.mui" with the language;
+// empty for no language (0) and for English (United States, 0x409), which the program's
+// own strings serve.
+std::string UiLanguageModuleFile(const std::string& programPath, uint16_t language);
+
+// A program's own string table, and the text of an id in it (null when absent).
+struct BuiltInString {
+    uint32_t id;
+    const wchar_t* text;
+};
+template <size_t N>
+const wchar_t* FindBuiltInString(const BuiltInString (&table)[N], uint32_t id) {
+    for (const BuiltInString& s : table)
+        if (s.id == id) return s.text;
+    return nullptr;
+}
 
 struct StringModule;
 // Loads a resource module from a file; null when the file is missing, unreadable or

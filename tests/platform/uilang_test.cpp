@@ -113,6 +113,24 @@ std::wstring find(const StringModule* m, uint32_t id) {
     return StringModuleFind(m, id, &s) ? s : L"<none>";
 }
 
+TEST(UiLanguage, TheModuleFileIsNamedForTheLanguage) {
+    struct Case {
+        const char* program;
+        uint16_t language;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/opt/movane/Movane_AMS", 0x0407, "/opt/movane/Movane_AMS.0407.mui"},
+        {"/opt/movane/Movane_VM", 0x0804, "/opt/movane/Movane_VM.0804.mui"},
+        {"/opt/movane/Movane_VM", 0x0C0A, "/opt/movane/Movane_VM.0C0A.mui"},
+        {"/opt/movane/Movane_VM", 0x0409, ""},  // the program's own strings
+        {"/opt/movane/Movane_VM", 0, ""},
+        {"", 0x0407, ""},  // no program path
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UiLanguageModuleFile(c.program, c.language), c.file) << c.program << " " << c.language;
+}
+
 TEST(StringModules, TextFormat) {
     StringModule* m = parse(
         "MOVANE-MUI 1\r\n"
