@@ -6,7 +6,6 @@
 // loads the library before the message loop and frees it after; other threads (the VM
 // thread shows the out-of-memory notice) only read strings, under the lock that the
 // free takes too.
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -20,10 +19,6 @@
 
 namespace {
 
-struct BuiltInString {
-    uint32_t id;
-    const wchar_t* text;
-};
 // The program's own resources: the ids and texts the Parts give (1201-1469), and from
 // 3000 on the shell's texts that the Parts give without an id.
 const BuiltInString builtIn[] = {
@@ -63,12 +58,7 @@ int32_t loadString(uint32_t id, wchar_t* buffer, int32_t max) {
 
 }  // namespace
 
-const wchar_t* BuiltInShellString(uint32_t id) {
-    for (const BuiltInString& s : builtIn) {
-        if (s.id == id) return s.text;
-    }
-    return nullptr;
-}
+const wchar_t* BuiltInShellString(uint32_t id) { return FindBuiltInString(builtIn, id); }
 
 int32_t LoadMuiResourceLibrary(ResourceModuleRecord* record, void* instance) {
     if (record == nullptr) return 0;
@@ -80,11 +70,8 @@ int32_t LoadMuiResourceLibrary(ResourceModuleRecord* record, void* instance) {
         path = programPath;
     }
     if (path.empty()) path = ProgramModulePath();
-    uint16_t language = GetUserDefaultUILanguage();
-    if (language != 0 && language != 1033 && !path.empty()) {
-        char suffix[16];
-        snprintf(suffix, sizeof suffix, ".%04X.mui", language);
-        std::string file = path + suffix;
+    std::string file = UiLanguageModuleFile(path, GetUserDefaultUILanguage());
+    if (!file.empty()) {
         std::string why;
         record->module = LoadStringModule(file.c_str(), &why);
         // a missing or unloadable library: the program's own strings
