@@ -339,6 +339,19 @@ void DisplaySetTitle(const char* title) {
     if (window) SDL_SetWindowTitle(window, title ? title : "");
 }
 
+void DisplaySetShown(int shown) {
+    if (window == nullptr) return;
+    if (shown) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+        DisplayPresent();
+    } else {
+        SDL_HideWindow(window);
+    }
+}
+
+int DisplayIsShown(void) { return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0; }
+
 namespace {
 // The pixel: red 15-11, green 10-5 (its lowest bit the opaque flag), blue 4-0.
 void buildTable(const SDL_PixelFormat* f) {

@@ -27,6 +27,11 @@ int DisplayIsOpen(void);
 int DisplayIsHeadless(void);
 uint16_t* DisplayPixels(void);
 void DisplaySetTitle(const char* title);
+// Takes the window off the desktop (0) or puts it back, raised (1); while it is off the
+// screen image is still painted and read back as usual.
+void DisplaySetShown(int shown);
+// 1 while the window is on the desktop.
+int DisplayIsShown(void);
 // Keeps the desktop's screen saver and blanking off (1) or lets them be again (0).
 void DisplayKeepScreenOn(int on);
 // Puts the screen image on the window now.

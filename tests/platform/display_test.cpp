@@ -234,4 +234,31 @@ TEST(DisplayCloseSignalsDeathTest, ASecondSignalOrTheDeadlineEndsTheProcess) {
     }
 }
 
+// The manager takes its window off the desktop while a MIDlet runs in the VM program's:
+// hidden and shown again, it still presents and reads back its screen image.
+TEST(DisplayShown, TheWindowLeavesTheDesktopAndComesBackWithItsPicture) {
+    int32_t count = 0;
+    const DisplayKeyBinding* keys = DisplayDefaultKeys(&count);
+    EXPECT_EQ(0, DisplayIsShown()) << "no display";
+    DisplaySetShown(1);  // nothing to show: no effect, no crash
+    {
+        [[maybe_unused]] DisplayLibraries loading;
+        ASSERT_EQ(DisplayOpen(16, 8, 2, "shown", keys, count), 1);
+    }
+    EXPECT_EQ(1, DisplayIsShown());
+    std::vector<uint16_t> back(16 * 8);
+    for (int shown : {0, 1, 0, 1}) {
+        DisplaySetShown(shown);
+        EXPECT_EQ(shown, DisplayIsShown());
+        DisplayPixels()[5] = (uint16_t)(shown ? 0xF800 : 0x07E0);
+        ASSERT_EQ(1, DisplayReadBack(back.data()));
+        EXPECT_EQ(DisplayPixels()[5], back[5]) << "shown " << shown;
+    }
+    {
+        [[maybe_unused]] DisplayLibraries unloading;
+        DisplayClose();
+    }
+    EXPECT_EQ(0, DisplayIsShown());
+}
+
 }  // namespace
