@@ -40,6 +40,7 @@ int32_t screenW = 0, screenH = 0;
 std::vector<DisplayKeyBinding> keyTable;
 bool keyDown[512];
 bool buttonDown = false;
+int followedShown = -1;  // the program's windows as the last pump saw them; -1 not yet
 void (*pumpHookOfTests)(void) = nullptr;
 // SDL's text input, wanted by the focused EDIT control (any thread) and switched on the
 // display's thread at the next pump.
@@ -292,6 +293,7 @@ int DisplayOpen(int32_t width, int32_t height, int32_t scale, const char* title,
     keyTable.assign(keys, keys + (keys ? keyCount : 0));
     memset(keyDown, 0, sizeof keyDown);
     buttonDown = false;
+    followedShown = -1;
     WindowSetScreen(pixels.data(), width, height);
     // text input runs only while an EDIT control has the focus: keys stay keys otherwise
     SDL_StopTextInput();
@@ -560,6 +562,13 @@ void DisplayPump(void) {
         }
     }
     applyCursor();
+    // the desktop window is there while the program shows a window: the VM program's
+    // stays off the desktop until a MIDlet runs, the manager's while one runs
+    int shown = WindowAnyShown() ? 1 : 0;
+    if (shown != followedShown) {
+        followedShown = shown;
+        if (shown != DisplayIsShown()) DisplaySetShown(shown);
+    }
     if (WindowTakeScreenChanged()) DisplayPresent();
 }
 

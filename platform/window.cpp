@@ -1238,6 +1238,15 @@ int32_t WindowPostToTopLevel(UINT message, WPARAM wParam, LPARAM lParam) {
     return posted;
 }
 
+BOOL WindowAnyShown(void) {
+    std::lock_guard<std::mutex> g(lock);
+    for (const auto& entry : windows) {
+        const Window* w = entry.second;
+        if (w->parent == 0 && w->visible && !isPopup(w)) return 1;
+    }
+    return 0;
+}
+
 void WindowGetScreenSize(int32_t* width, int32_t* height) {
     std::lock_guard<std::mutex> g(lock);
     if (width) *width = screenWidth;

@@ -320,6 +320,9 @@ BOOL WindowTakeScreenChanged(void);
 // Posts the message to every top-level window of this process (a system notice such as
 // WM_SETTINGCHANGE); the number of windows it was posted to.
 int32_t WindowPostToTopLevel(UINT message, WPARAM wParam, LPARAM lParam);
+// 1 when a top-level window of this process other than a pop-up is visible: the desktop
+// window then has a screen to show.
+BOOL WindowAnyShown(void);
 // The screen image's size (0 x 0 without one).
 void WindowGetScreenSize(int32_t* width, int32_t* height);
 // The straight access to the screen image: holds it (waiting while another hold lasts)

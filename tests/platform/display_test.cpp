@@ -261,4 +261,48 @@ TEST(DisplayShown, TheWindowLeavesTheDesktopAndComesBackWithItsPicture) {
     EXPECT_EQ(0, DisplayIsShown());
 }
 
+// The pump keeps the desktop window there while a top-level window (not a pop-up: a menu
+// bar, a splash) is visible: the VM program's stays away until a MIDlet runs.
+TEST(DisplayShown, FollowsTheProgramsWindows) {
+    int32_t count = 0;
+    const DisplayKeyBinding* keys = DisplayDefaultKeys(&count);
+    {
+        [[maybe_unused]] DisplayLibraries loading;
+        ASSERT_EQ(DisplayOpen(16, 8, 1, "follows", keys, count), 1);
+    }
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"ShownFollower";
+    RegisterClassW(&wc);
+    DisplayPump();
+    EXPECT_EQ(0, DisplayIsShown()) << "no window yet";
+    HWND popup =
+        CreateWindowExW(0, L"ShownFollower", L"", WS_POPUP | WS_VISIBLE, 0, 0, 16, 4, 0, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExW(0, L"ShownFollower", L"", 0, 0, 0, 16, 8, 0, nullptr, nullptr, nullptr);
+    HWND child =
+        CreateWindowExW(0, L"ShownFollower", L"", WS_CHILD | WS_VISIBLE, 0, 0, 4, 4, main, nullptr, nullptr, nullptr);
+    DisplayPump();
+    EXPECT_EQ(0, DisplayIsShown()) << "only a pop-up and a child of a hidden window";
+    struct Step {
+        int show;
+        int shown;
+    };
+    const Step steps[] = {{SW_SHOW, 1}, {SW_HIDE, 0}, {SW_SHOW, 1}};
+    for (const Step& step : steps) {
+        ShowWindow(main, step.show);
+        DisplayPump();
+        EXPECT_EQ(step.shown, DisplayIsShown()) << "after ShowWindow " << step.show;
+    }
+    DestroyWindow(main);
+    DisplayPump();
+    EXPECT_EQ(0, DisplayIsShown()) << "the shown window went";
+    DestroyWindow(popup);
+    (void)child;
+    UnregisterClassW(L"ShownFollower", nullptr);
+    {
+        [[maybe_unused]] DisplayLibraries unloading;
+        DisplayClose();
+    }
+}
+
 }  // namespace
