@@ -242,5 +242,8 @@ void FreeUiLanguageModule(void);
 void AmsSetProgramPath(const char* path);
 
 // ---- boxes ----
-// The full-screen box of the manager: answer IDYES, IDNO, IDOK...
+// The manager's full-screen box with its own soft keys: MB_YESNO ("Yes" IDYES, "No"
+// IDNO), MB_OKCANCEL ("OK" IDOK, "Cancel" IDCANCEL), else a notice ("OK" IDOK). Told to
+// close, it answers as its right soft key.
+enum : UINT { MB_OKCANCEL = 1 };
 int32_t MovaneMsgBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -13,9 +13,11 @@
 
 #include "host/common/hosttrace.h"
 #include "host/common/iconimage.h"
+#include "host/common/movanemsgbox.h"
 #include "host/common/settings.h"
 #include "host/common/splash.h"
 #include "manager/ams.h"
+#include "manager/installscreen.h"
 #include "platform/cursor.h"
 #include "platform/display.h"
 #include "platform/imagelist.h"
@@ -231,7 +233,10 @@ void AmsWaitCursor(bool on) {
     }
 }
 
-void AmsPresentVisibility(void) {}
+void AmsPresentVisibility(void) {
+    // the desktop window is the device's screen: off the desktop while the VM program's is up
+    if (DisplayIsOpen() && ams.mainWindow != 0) DisplaySetShown(IsWindowVisible(ams.mainWindow) ? 1 : 0);
+}
 
 LRESULT OnAmsShowJavaLogo(UINT, WPARAM wParam, LPARAM) {
     if (wParam == 1 && ams.splash == 0) {
@@ -247,7 +252,30 @@ LRESULT OnAmsShowJavaLogo(UINT, WPARAM wParam, LPARAM) {
 }
 
 int32_t MovaneMsgBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-    return MessageBoxW(owner, text, caption, type);
+    MovaneMsgBoxRecord box = {};
+    box.owner = owner;
+    box.text = text ? text : L"";
+    box.caption = caption ? caption : L"";
+    switch (type & 0xF) {
+        case MB_YESNO:
+            box.leftLabel = LoadResString(STR_INST_YES);
+            box.rightLabel = LoadResString(STR_INST_NO);
+            box.results[IDOK] = IDYES;
+            box.results[IDCANCEL] = box.closeResult = IDNO;
+            break;
+        case MB_OKCANCEL:
+            box.leftLabel = LoadResString(STR_INST_OK);
+            box.rightLabel = LoadResString(STR_INST_CANCEL);
+            box.results[IDOK] = IDOK;
+            box.results[IDCANCEL] = box.closeResult = IDCANCEL;
+            break;
+        default:
+            // a notice: OK on the left; Back ends it the same way
+            box.leftLabel = LoadResString(STR_INST_OK);
+            box.results[IDOK] = box.results[IDCANCEL] = box.closeResult = IDOK;
+            break;
+    }
+    return MovaneMsgBoxRun(&box);
 }
 
 int32_t StartVmProcess(const std::string& path) {

@@ -29,6 +29,8 @@ LRESULT OnCreate(UINT, WPARAM, LPARAM) {
 
 LRESULT OnDestroy(UINT, WPARAM, LPARAM) {
     AmsInstall_Shutdown();
+    // the splash is a window of its own: it goes with the main window
+    if (ams.splash != 0 && DestroyWindow(ams.splash)) ams.splash = 0;
     AmsList_Destroy();
     QmmsList_Uninit();
     KillVmWatch();

@@ -1,6 +1,5 @@
 // The manager's string table and its UI-language module: a string is looked for in
 // the module first, when one is loaded, then in the program's own table.
-#include <stdio.h>
 
 #include "host/common/hosttrace.h"
 #include "manager/ams.h"
@@ -11,10 +10,6 @@
 
 namespace {
 
-struct BuiltInString {
-    uint32_t id;
-    const wchar_t* text;
-};
 const BuiltInString builtIn[] = {
     {STR_DOWNLOAD, L"Download"},
     {STR_MENU, L"Menu"},
@@ -150,13 +145,11 @@ int32_t LoadUiLanguageModule(void) {
     std::string path = programPath.empty() ? ProgramModulePath() : programPath;
     uint16_t language = GetUserDefaultUILanguage();
     TraceLogA("User default language ID = %x\n", language);
-    if (language == 0 || language == 0x409) {
+    std::string file = UiLanguageModuleFile(path, language);
+    if (file.empty()) {
         TraceLogA("Default locale is used = %x\n", 0x409);
         return 0;
     }
-    char suffix[16];
-    snprintf(suffix, sizeof suffix, ".%04X.mui", language);
-    std::string file = path + suffix;
     TraceLogA("Loading %s ...\n", file.c_str());
     std::string why;
     module = LoadStringModule(file.c_str(), &why);
@@ -176,9 +169,8 @@ void FreeUiLanguageModule(void) {
 std::wstring LoadResString(uint32_t id) {
     std::wstring text;
     if (module != nullptr && StringModuleFind(module, id, &text)) return text;
-    for (const BuiltInString& s : builtIn)
-        if (s.id == id) return s.text;
-    return std::wstring();
+    const wchar_t* own = FindBuiltInString(builtIn, id);
+    return own != nullptr ? own : std::wstring();
 }
 
 std::wstring FormatString(const std::wstring& format, std::initializer_list<FormatArg> args) {

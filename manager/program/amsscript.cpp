@@ -76,9 +76,9 @@ bool parse(int number, const std::string& text, Step* step) {
     } else if (what == "print") {
         step->kind = PRINT;
         in >> step->word;
-        if (step->word != "rows" && step->word != "menu" && step->word != "state" && step->word != "install" &&
-            step->word != "progress" && step->word != "clock")
-            return refuse(number, text, "not rows, menu, state, install, progress or clock");
+        if (step->word != "rows" && step->word != "menu" && step->word != "state" && step->word != "shown" &&
+            step->word != "install" && step->word != "progress" && step->word != "clock")
+            return refuse(number, text, "not rows, menu, state, shown, install, progress or clock");
     } else if (what == "pause") {
         step->kind = PAUSE;
         if (!(in >> step->ms) || step->ms < 0) return refuse(number, text, "no time in milliseconds");
@@ -143,6 +143,8 @@ void print(const std::string& what) {
             int32_t state = AmsList_MenuItemEnabled(id);
             if (state >= 0) printf("menu %u %d\n", id, state);
         }
+    } else if (what == "shown") {
+        printf("shown %d\n", DisplayIsShown());
     } else if (what == "install") {
         // the question on one line: its soft-key set and its text, line breaks as " | "
         InstallScreenView v = AmsInstall_View();
@@ -261,5 +263,10 @@ int32_t AmsScriptFinish(void) {
 
 void AmsScriptAnswerBox(HWND box, const wchar_t*, const wchar_t*) {
     PostMessageW(box, WM_KEYUP, answerNo ? VK_ESCAPE : VK_RETURN, 0);
+    answerNo = false;
+}
+
+void AmsScriptAnswerMsgBox(HWND box, const wchar_t*, const wchar_t*) {
+    PostMessageW(box, WM_KEYUP, answerNo ? VK_ESCAPE : VK_SOFT1, 0);
     answerNo = false;
 }

@@ -12,8 +12,9 @@
 //     key <SDL key name>      a press and a release (Return, Down, F1...)
 //     answer yes|no           the answer of the next box (else its first button)
 //     frame <name>            writes the presented frame as <name>.png
-//     print rows|menu|state|install|progress|clock   the rows of the list shown, the
-//                             menu's commands with 1 (enabled) or 0 (greyed), the state word,
+//     print rows|menu|state|shown|install|progress|clock   the rows of the list shown,
+//                             the menu's commands with 1 (enabled) or 0 (greyed), the state
+//                             word, whether the desktop window is shown (1) or hidden (0),
 //                             the install screen's "ask <soft keys> <text>", the progress
 //                             positions it showed, or the steady clock in ms, to standard
 //                             output
@@ -32,3 +33,5 @@ void AmsScriptStart(void);
 // 0, or 3 when a step waited in vain.
 int32_t AmsScriptFinish(void);
 void AmsScriptAnswerBox(HWND box, const wchar_t* caption, const wchar_t* text);
+// The same for the manager's own full-screen box (its left soft key, or Back).
+void AmsScriptAnswerMsgBox(HWND box, const wchar_t* caption, const wchar_t* text);

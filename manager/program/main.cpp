@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/common/hosttrace.h"
+#include "host/common/movanemsgbox.h"
 #include "host/common/settings.h"
 #include "manager/ams.h"
 #include "manager/program/amsscript.h"
@@ -43,13 +44,17 @@ int main(int argc, char** argv) {
     if (running != 0) {
         // nobody would see its box: the text goes to standard error, and it is answered
         WindowSetMessageBoxObserver(AmsScriptAnswerBox);
+        MovaneMsgBoxSetObserver(AmsScriptAnswerMsgBox);
         return AmsWinMain(nullptr, commandLine.c_str(), SW_SHOW);
     }
     FontLayerStartOnUse(FontFreeTypeRenderer, [] { fprintf(stderr, "Movane_AMS: no fonts; text is not drawn\n"); });
     int32_t count = 0;
     const DisplayKeyBinding* keys = DisplayDefaultKeys(&count);
     if (!DisplayOpen(width, height, scale, "Movane", keys, count)) return 1;
-    if (DisplayIsHeadless()) WindowSetMessageBoxObserver(AmsScriptAnswerBox);
+    if (DisplayIsHeadless()) {
+        WindowSetMessageBoxObserver(AmsScriptAnswerBox);
+        MovaneMsgBoxSetObserver(AmsScriptAnswerMsgBox);
+    }
     AmsScriptStart();
     int32_t code = AmsWinMain(nullptr, commandLine.c_str(), SW_SHOW);
     int32_t scripted = AmsScriptFinish();

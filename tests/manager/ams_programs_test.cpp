@@ -43,6 +43,15 @@ std::string told(const std::string& path) {
     return out;
 }
 
+// The lines that start with the prefix (one program's own, whatever the other wrote between).
+std::string linesWith(const std::string& path, const std::string& prefix) {
+    std::istringstream in(readText(path));
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) out += line + "\n";
+    return out;
+}
+
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -214,8 +223,8 @@ TEST_F(AmsPrograms, TheRoadOfARunAndBack) {
     storeDone();
     std::string script =
         "wait list\nprint rows\nframe list\n"
-        // one MIDlet: Enter runs it; its end brings the list back
-        "key Return\nwait running\nwait list\n"
+        // one MIDlet: Enter runs it, the desktop window leaves; its end brings the list back
+        "key Return\nwait running\nprint shown\nwait list\nprint shown\n"
         // two: the MIDlet list, Exit back (Gamma still chosen), then its second MIDlet,
         // whose end brings the MIDlet list back
         "key Down\nkey Down\nkey Return\nwait midlets\nprint rows\nframe midlets\n"
@@ -229,6 +238,7 @@ TEST_F(AmsPrograms, TheRoadOfARunAndBack) {
               "started Gamma PanelTwo\nended Gamma PanelTwo\n"
               "state 2\n")
         << readText(err());
+    EXPECT_EQ(linesWith(out(), "shown "), "shown 0\nshown 1\n") << "off the desktop while the MIDlet ran";
     EXPECT_FALSE(vmLeft_);
 }
 
@@ -305,6 +315,74 @@ TEST_F(AmsPrograms, AScriptStepThatWaitsInVainEndsTheRunWithItsLine) {
     unsetenv("MOVANE_AMS_WAIT_MS");
     ASSERT_EQ(status, 3);
     EXPECT_NE(readText(err()).find("line 2: still not midlets"), std::string::npos) << readText(err());
+}
+
+// movane-install: a suite into the store of MOVANE_DEVICE_ROOT and MOVANE_REGISTRY through
+// the store's install request; every failure a line on standard error and status 1, the
+// store left as it was.
+TEST_F(AmsPrograms, MovaneInstallPutsASuiteInTheStoreOrSaysWhyNot) {
+    storeDone();
+    const std::string jad = dir_ + "/panel.jad", jar = dir_ + "/panel.jar";
+    std::string text =
+        "MIDlet-Name: Panel\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n"
+        "MicroEdition-Configuration: CLDC-1.1\nMicroEdition-Profile: MIDP-2.0\n"
+        "MIDlet-1: Panel, , Panel\nMIDlet-2: Panel Two, , PanelTwo\nMIDlet-Jar-URL: panel.jar\n";
+    writeText(jad, text + "MIDlet-Jar-Size: " + std::to_string(jar_.size()) + "\n");
+    writeText(jar, std::string(jar_.begin(), jar_.end()));
+    writeText(dir_ + "/wrong-size.jad", text + "MIDlet-Jar-Size: " + std::to_string(jar_.size() + 1) + "\n");
+    writeText(dir_ + "/no-name.jad",
+              "MIDlet-Vendor: Movane\nMIDlet-Version: 1.0\nMIDlet-Jar-URL: panel.jar\n"
+              "MIDlet-Jar-Size: " +
+                  std::to_string(jar_.size()) + "\n");
+    writeText(dir_ + "/not-a.jar", std::string(jar_.size(), 'x'));
+    writeText(dir_ + "/a-file", "not a folder\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string deviceRoot;  // empty: the test's store
+        int status;
+        const char* says;  // on standard error
+    };
+    const std::string missing = dir_ + "/missing.jad";
+    const Case failures[] = {
+        {"no arguments", {}, "", 1, "usage: movane-install <jad> <jar>"},
+        {"one argument", {jad}, "", 1, "usage: movane-install <jad> <jar>"},
+        {"three arguments", {jad, jar, jar}, "", 1, "usage: movane-install <jad> <jar>"},
+        {"no descriptor file", {missing, jar}, "", 1, "cannot read"},
+        {"no JAR file", {jad, dir_ + "/missing.jar"}, "", 1, "cannot read"},
+        {"JAR size differs", {dir_ + "/wrong-size.jad", jar}, "", 1, "was not installed: status 904"},
+        {"descriptor without a name", {dir_ + "/no-name.jad", jar}, "", 1, "was not installed: status 906"},
+        {"not a JAR", {jad, dir_ + "/not-a.jar"}, "", 1, "was not installed: status 907"},
+        {"a store that cannot start", {jad, jar}, dir_ + "/a-file/device", 1, "the suite store does not start"},
+    };
+    for (const Case& c : failures) {
+        std::vector<std::string> argv = {MOVANE_INSTALL_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> e = env("", "");
+        if (!c.deviceRoot.empty()) e[1] = "MOVANE_DEVICE_ROOT=" + c.deviceRoot;
+        Program install(argv, e, out(), err());
+        EXPECT_EQ(install.wait(), c.status) << c.name;
+        EXPECT_NE(readText(err()).find(c.says), std::string::npos) << c.name << ": " << readText(err());
+    }
+    ASSERT_EQ(QmmsList_Init(), 1);
+    QmmsList_Refresh();
+    EXPECT_EQ(QmmsList_Count(), 0) << "no failure left a suite behind";
+    QmmsList_Uninit();
+
+    Program install({MOVANE_INSTALL_PROGRAM, jad, jar}, env("", ""), out(), err());
+    ASSERT_EQ(install.wait(), 0) << readText(err());
+    EXPECT_EQ(readText(err()), "");
+    ASSERT_EQ(QmmsList_Init(), 1);
+    QmmsList_Refresh();
+    ASSERT_EQ(QmmsList_Count(), 1);
+    QmmsSuiteInfo info;
+    ASSERT_TRUE(QmmsList_GetSuite(0, &info));
+    EXPECT_STREQ(info.name, "Panel");
+    EXPECT_EQ(info.midletCount, 2u);
+    EXPECT_EQ(info.jarSize, (uint32_t)jar_.size());
+    std::vector<std::string> names = QmmsList_MidletNames(&info);
+    EXPECT_EQ(names, (std::vector<std::string>{"Panel", "Panel Two"}));
+    QmmsList_Uninit();
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
 // The manager's window in this process, with a stand-in VM program window of class
 // "Movane_VM" beside it: the message map, the deferred posts, the run request, the VM
 // program's notices and its loss, the list screen, deleting with the notice, the
-// command line and the settings of a fresh machine.
+// command line and the settings of a fresh machine; and the pictures of each screen
+// compared with the reviewed ones in data/ (drawn with the tests' bitmap font;
+// MOVANE_MANAGER_REGENERATE=1 writes them anew, to be looked at before they are kept).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 
+#include <stb_image.h>
+
 #include "ams_fixture.h"
 #include "host/common/hosttrace.h"
+#include "host/common/movanemsgbox.h"
+#include "host/common/pngwrite.h"
 #include "host/common/settings.h"
 #include "manager/ams.h"
+#include "platform/bitmap_font.h"
+#include "platform/font.h"
 #include "platform/listview.h"
+#include "platform/menubar.h"
 #include "storage/qmms_ams.h"
 
 using namespace amstest;
@@ -31,18 +40,36 @@ LRESULT fakeVmProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 struct Box {
     std::wstring caption, text;
+    bool listKnowsIt;  // the list screen held the box as its open dialog
+    std::wstring left, right;
 };
 std::vector<Box> boxes;
 std::vector<bool> boxAnswers;  // true yes, false no; the first button when empty
-void boxObserver(HWND box, const wchar_t* caption, const wchar_t* text) {
-    boxes.push_back({caption, text});
+std::wstring buttonText(HWND bar, int32_t id) {
+    wchar_t label[32] = {};
+    TBBUTTONINFOW info = {};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_TEXT;
+    info.pszText = label;
+    info.cchText = 32;
+    SendMessageW(bar, TB_GETBUTTONINFOW, (WPARAM)id, (LPARAM)&info);
+    return label;
+}
+
+void answerBox(HWND box, const wchar_t* caption, const wchar_t* text, UINT yesKey) {
+    HWND bar = MenuBarFind(box);
+    boxes.push_back({caption, text, AmsList_View().modalDialog == box && box != 0, bar ? buttonText(bar, IDOK) : L"",
+                     bar ? buttonText(bar, IDCANCEL) : L""});
     bool yes = true;
     if (!boxAnswers.empty()) {
         yes = boxAnswers.front();
         boxAnswers.erase(boxAnswers.begin());
     }
-    PostMessageW(box, WM_KEYUP, yes ? VK_RETURN : VK_ESCAPE, 0);
+    PostMessageW(box, WM_KEYUP, yes ? yesKey : VK_ESCAPE, 0);
 }
+// The window system's plain box takes Return; the manager's own box its left soft key.
+void boxObserver(HWND box, const wchar_t* caption, const wchar_t* text) { answerBox(box, caption, text, VK_RETURN); }
+void msgBoxObserver(HWND box, const wchar_t* caption, const wchar_t* text) { answerBox(box, caption, text, VK_SOFT1); }
 
 std::vector<std::string> launches;
 int32_t launchResult;
@@ -99,6 +126,7 @@ protected:
         ASSERT_EQ(QmmsList_Init(), 1);
         WindowSetScreen(screenPixels.data(), 240, 320);
         WindowSetMessageBoxObserver(boxObserver);
+        MovaneMsgBoxSetObserver(msgBoxObserver);
         ResetAms();
         vmReceived.clear();
         vmState = 0;
@@ -123,6 +151,7 @@ protected:
         WaitDeletionNotices();
         SetVmLauncher(nullptr);
         WindowSetMessageBoxObserver(nullptr);
+        MovaneMsgBoxSetObserver(nullptr);
         QmmsList_Uninit();
         RegistrySetFile(nullptr);
         std::string cmd = "rm -rf '" + dir_ + "'";
@@ -587,6 +616,12 @@ TEST_F(AmsWindow, DeleteAsksAndKeepsWhatItMust) {
     EXPECT_EQ(boxes[0].text, L"Do you really want to delete this application 'Alpha'?");
     EXPECT_EQ(boxes[0].caption, L"Confirm Delete");
     EXPECT_EQ(boxes[1].text, L"Beta keeps your scores. Delete it?");
+    for (const Box& b : boxes) {
+        EXPECT_TRUE(b.listKnowsIt) << "the box told the list it is up";
+        EXPECT_EQ(b.left, L"Yes");
+        EXPECT_EQ(b.right, L"No");
+    }
+    EXPECT_EQ(AmsList_View().modalDialog, 0u) << "and that it went";
     QmmsList_Refresh();
     EXPECT_EQ(QmmsList_Count(), 2);
     QmmsSuiteInfo info;
@@ -677,6 +712,142 @@ TEST_F(AmsWindow, IconsComeFromTheResourceFileByName) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(QmmsList_LoadSuiteInfo(&beta, 0, &bytes));
     EXPECT_TRUE(bytes.empty());
+}
+
+// ---- the pictures of the screens ----
+
+// Steps run one at each tick of a 1 ms timer of the main window, also inside a modal
+// loop (a menu, a box); timers come after paints, so each step sees the screen painted.
+std::vector<std::function<void()>> scriptSteps;
+size_t scriptNext;
+void scriptTick(HWND hwnd, UINT, uint32_t id, DWORD) {
+    if (scriptNext >= scriptSteps.size()) {
+        KillTimer(hwnd, id);
+        return;
+    }
+    scriptSteps[scriptNext++]();
+}
+
+void key(UINT vk) {
+    WindowPostKey(vk, 1, 0);
+    WindowPostKey(vk, 0, 0);
+}
+
+class AmsScreens : public AmsWindow {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+        // what no window paints keeps this colour and shows in the picture
+        std::fill(screenPixels.begin(), screenPixels.end(), 0x1234);
+        AmsWindow::SetUp();
+        MovaneMsgBoxSetObserver(nullptr);
+    }
+    void TearDown() override {
+        AmsWindow::TearDown();
+        FontLayerStop();
+    }
+    // Runs the steps, the last of which leaves every modal loop.
+    void play(std::vector<std::function<void()>> steps) {
+        scriptSteps = std::move(steps);
+        scriptNext = 0;
+        SetTimer(main_, 0x5C, 1, scriptTick);
+        EXPECT_TRUE(pumpUntil([] { return scriptNext >= scriptSteps.size(); }));
+        KillTimer(main_, 0x5C);
+        pump();
+    }
+    // "" when the screen equals the reviewed picture data/<name>.png; else what differs
+    // (the picture seen is then written beside the build).
+    std::string picture(const std::string& name) {
+        const int32_t w = 240, h = 320;
+        std::string reference = std::string(MOVANE_MANAGER_DATA) + "/" + name + ".png";
+        const char* regenerate = getenv("MOVANE_MANAGER_REGENERATE");
+        if (regenerate != nullptr && strcmp(regenerate, "1") == 0) {
+            return WritePng16(reference.c_str(), screenPixels.data(), w, h) ? "" : "cannot write " + reference;
+        }
+        int rw = 0, rh = 0, n = 0;
+        uint8_t* expected = stbi_load(reference.c_str(), &rw, &rh, &n, 3);
+        if (expected == nullptr) return "cannot read " + reference;
+        std::string problem;
+        if (rw != w || rh != h) {
+            problem = "size differs";
+        } else {
+            int differing = 0;
+            for (int32_t i = 0; i < w * h; i++) {
+                const uint8_t* e = &expected[(size_t)i * 3];
+                uint16_t want = (uint16_t)((e[0] >> 3) << 11 | (e[1] >> 2) << 5 | (e[2] >> 3));
+                if (want != screenPixels[(size_t)i] && differing++ == 0)
+                    problem = "first difference at (" + std::to_string(i % w) + ", " + std::to_string(i / w) + ")";
+            }
+            if (differing) problem += " (" + std::to_string(differing) + " pixels differ)";
+        }
+        stbi_image_free(expected);
+        if (!problem.empty()) {
+            std::string out = std::string(MOVANE_MANAGER_OUTPUT) + "/" + name + ".png";
+            WritePng16(out.c_str(), screenPixels.data(), w, h);
+            problem += "; the picture seen is " + out;
+        }
+        return problem;
+    }
+    void threeSuites() {
+        SuiteSpec alpha = suite("Alpha");
+        alpha.attributes.push_back("MIDlet-Icon: /a.png");
+        alpha.icons["a.png"] = squarePng(0xF800, 24, dir_);
+        installSuite(alpha);
+        installSuite(suite("Beta"));
+        SuiteSpec gamma = suite("Gamma", 2);
+        gamma.midlets[1].icon = "/g2.png";
+        gamma.icons["g2.png"] = squarePng(0x07E0, 40, dir_);
+        installSuite(gamma);
+    }
+};
+
+TEST_F(AmsScreens, TheEmptyStore) {
+    showList();
+    pump();
+    EXPECT_EQ(picture("ams_empty"), "");
+}
+
+TEST_F(AmsScreens, ThreeSuitesWithTheirIconsAndTheMidletList) {
+    threeSuites();
+    showList();
+    pump();
+    EXPECT_EQ(picture("ams_suites"), "");
+    AmsList_RunMidlet(2, 0xFFFF);
+    pump();
+    ASSERT_EQ(AmsList_View().currentList, 1);
+    EXPECT_EQ(picture("ams_midlets"), "");
+}
+
+TEST_F(AmsScreens, TheDeleteConfirmation) {
+    threeSuites();
+    showList();
+    std::string seen = "not shown";
+    play({[] { PostMessageW(ams.mainWindow, WM_COMMAND, ID_APP_DEL, 0); }, [&] { seen = picture("ams_delete_box"); },
+          [] { key(VK_SOFT2); }});
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(AmsList_Rows(0), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"})) << "No keeps it";
+    EXPECT_EQ(picture("ams_suites"), "") << "the list as it was";
+}
+
+TEST_F(AmsScreens, TheMenuBarDropDownAndItsSubMenu) {
+    threeSuites();
+    showList();
+    std::string dropDown = "not shown", application = "not shown";
+    play({[] { key(VK_SOFT2); }, [&] { dropDown = picture("ams_dropdown"); }, [] { key(VK_DOWN); },
+          [] { key(VK_RIGHT); }, [&] { application = picture("ams_dropdown_application"); }, [] { key(VK_ESCAPE); },
+          [] { key(VK_ESCAPE); }});
+    EXPECT_EQ(dropDown, "");
+    EXPECT_EQ(application, "");
+}
+
+TEST_F(AmsScreens, ThePopUpMenuOfASuite) {
+    threeSuites();
+    showList();
+    key(VK_DOWN);
+    pump();
+    std::string popup = "not shown";
+    play({[] { key(VK_APPS); }, [&] { popup = picture("ams_popup"); }, [] { key(VK_ESCAPE); }});
+    EXPECT_EQ(popup, "");
 }
 
 }  // namespace

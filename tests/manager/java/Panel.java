@@ -3,10 +3,19 @@ import javax.microedition.lcdui.Display;
 import javax.microedition.lcdui.Graphics;
 import javax.microedition.midlet.MIDlet;
 
-/** Fills the screen with its colour, says when it starts, and ends itself when a key is released. */
+/**
+ * Fills the screen with its colour, says when it starts and first paints, and ends itself when a key is
+ * released.
+ */
 public class Panel extends MIDlet {
+    private boolean painted;
+
     private final Canvas canvas = new Canvas() {
         protected void paint(Graphics g) {
+            if (!painted) {
+                painted = true;
+                System.out.println("painted " + name());
+            }
             g.setColor(color());
             g.fillRect(0, 0, getWidth(), getHeight());
             g.setColor(0xFFFFFF);
