@@ -108,7 +108,8 @@ BOOL IsDialogMessageW(HWND dialog, const MSG* msg) {
         case VK_RETURN:
         case VK_ESCAPE:
             if (wants & DLGC_WANTALLKEYS) return 0;
-            if (msg->wParam == VK_RETURN && (wants & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return 0;  // pressed
+            // the action key presses a button or ticks a check box; elsewhere it is OK
+            if (msg->wParam == VK_RETURN && (wants & DLGC_BUTTON)) return 0;
             SendMessageW(dialog, WM_COMMAND, msg->wParam == VK_RETURN ? IDOK : IDCANCEL, 0);
             return 1;
         default:

@@ -3,9 +3,9 @@
 // dialog runs its procedure (a DLGPROC) over the window system's default handling, and
 // DialogBoxIndirectParamW serves the thread's messages until EndDialog. Inside the
 // dialog Tab, and Up and Down where the control does not want them (WM_GETDLGCODE), move
-// the focus over the controls with WS_TABSTOP; Return gives WM_COMMAND IDOK and Escape
-// IDCANCEL to the procedure. A dialog taller than its window scrolls its controls to show
-// the one the keys move the focus to. The owner is disabled while the dialog runs.
+// the focus over the controls with WS_TABSTOP; Return presses the focused button or ticks
+// the check box, elsewhere it gives WM_COMMAND IDOK; Escape gives IDCANCEL. A dialog taller than its window scrolls its
+// controls to show the one the keys move the focus to. The owner is disabled while the dialog runs.
 #pragma once
 
 #include <stdint.h>

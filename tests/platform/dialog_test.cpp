@@ -103,17 +103,18 @@ TEST_F(DialogTest, APersonChangesEveryControlAndSays) {
         const wchar_t* number;
     };
     const Case cases[] = {
-        {"Return alone", {VK_RETURN}, -1, 100, 0, 1, L"30"},
+        {"Return on the box ticks it", {VK_RETURN, VK_ESCAPE}, -1, 200, 1, 1, L"30"},
+        {"Return on the list is OK", {VK_DOWN, VK_RETURN}, -1, 100, 0, 1, L"30"},
         {"Back alone", {VK_ESCAPE}, -1, 200, 0, 1, L"30"},
-        {"Space ticks the box", {' ', VK_RETURN}, -1, 100, 1, 1, L"30"},
-        {"Space twice", {' ', ' ', VK_RETURN}, -1, 100, 0, 1, L"30"},
+        {"Space ticks the box", {' ', VK_ESCAPE}, -1, 200, 1, 1, L"30"},
+        {"Space twice", {' ', ' ', VK_ESCAPE}, -1, 200, 0, 1, L"30"},
         {"Down, Right steps the spinner", {VK_DOWN, VK_RIGHT, VK_RETURN}, -1, 100, 0, 2, L"30"},
         {"the spinner stops at the end", {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RETURN}, -1, 100, 0, 2, L"30"},
         {"Left goes back", {VK_DOWN, VK_LEFT, VK_LEFT, VK_RETURN}, -1, 100, 0, 0, L"30"},
         {"Down twice, Up counts the number", {VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}, -1, 100, 0, 1, L"31"},
         {"Up from the first goes round", {VK_UP, VK_DOWN, VK_RETURN}, -1, 100, 0, 1, L"29"},
         {"Tab moves on", {VK_TAB, VK_TAB, VK_DOWN, VK_RETURN}, -1, 100, 0, 1, L"29"},
-        {"a tap on the spinner", {VK_RETURN}, 1, 100, 0, 2, L"30"},
+        {"a tap on the spinner", {VK_RETURN}, 1, 100, 0, 2, L"30"},  // the focus went to the list
     };
     for (const Case& c : cases) {
         seen = Seen();
@@ -238,9 +239,9 @@ TEST_F(DialogTest, ShellInitialisationFillsTheScreenAboveTheBar) {
                            EXPECT_EQ(0, SHInitDialog(&noWindow));
                            EXPECT_EQ(0, SHInitDialog(nullptr));
                        },
-                       [] { pressKey(VK_RETURN); }});
+                       [] { pressKey(VK_ESCAPE); }});
     const DialogTemplate small = {L"", WS_VISIBLE, 10, 10, 50, 50, testItems, 8};
-    EXPECT_EQ(100, DialogBoxIndirectParamW(nullptr, &small, parent, testProc, 0));
+    EXPECT_EQ(200, DialogBoxIndirectParamW(nullptr, &small, parent, testProc, 0));
     EXPECT_EQ(0, full.left);
     EXPECT_EQ(0, full.top);
     EXPECT_EQ(160, full.right);
