@@ -14,6 +14,7 @@
 #include "ams_fixture.h"
 #include "manager/ams.h"
 #include "storage/qmmm.h"
+#include "storage/qmms_ams.h"
 #include "storage/qmms_manager.h"
 
 using namespace amstest;
@@ -383,6 +384,51 @@ TEST_F(AmsPrograms, MovaneInstallPutsASuiteInTheStoreOrSaysWhyNot) {
     std::vector<std::string> names = QmmsList_MidletNames(&info);
     EXPECT_EQ(names, (std::vector<std::string>{"Panel", "Panel Two"}));
     QmmsList_Uninit();
+}
+
+// A mode chosen in the permission dialog is what the MIDlet's next run finds: asked
+// (unknown) as the domain starts, granted without a prompt after Blanket, refused after
+// Not permitted. The protected group is the last row of the unsigned domain.
+TEST_F(AmsPrograms, APermissionChosenInTheDialogHoldsForTheNextRun) {
+    std::vector<uint8_t> jar = readBytes(MOVANE_PROMPT_JAR);
+    ASSERT_FALSE(jar.empty());
+    struct Case {
+        const char* name;
+        const char* change;  // keys on the last row of the dialog, "" to leave it
+        const char* status;
+    };
+    const Case cases[] = {{"as the domain starts", "", "status at start: -1"},
+                          {"Blanket", "key Left\nkey Left\n", "status at start: 1"},
+                          {"Not permitted", "key Right\n", "status at start: 0"}};
+    // the MIDlet ends on *
+    writeText(dir_ + "/vm.input", "800 key press *\n850 key release *\n");
+    for (const Case& c : cases) {
+        QmmsList_Init();
+        SuiteSpec s;
+        s.name = std::string("Prompt ") + c.name;
+        s.jar = jar;
+        s.midlets.push_back({"PermissionPrompt", "", "PermissionPrompt"});
+        s.attributes.push_back("MIDlet-Permissions: com.movane.test.Protected");
+        int id = installSuite(s);
+        ASSERT_GE(id, 0) << c.name;
+        storeDone();
+        std::string script = "wait list\n";
+        if (c.change[0] != 0) {
+            // Menu > Application > Permissions, down to the last row, the change, OK
+            script +=
+                "key F2\npause 100\nkey Down\npause 50\nkey Right\npause 50\nkey Down\npause 50\nkey Down\n"
+                "pause 50\nkey Return\npause 300\n";
+            for (int i = 0; i < 8; i++) script += "key Down\npause 50\n";
+            script += std::string(c.change) + "pause 100\nkey F1\npause 200\n";
+        }
+        script += "key Return\nwait running\nwait list\nexit\n";
+        ASSERT_EQ(runManager(script), 0) << c.name << ": " << readText(err());
+        EXPECT_NE(std::string::npos, readText(out()).find(c.status)) << c.name << ": " << readText(out());
+        // the next case starts from an empty store
+        QmmsList_Init();
+        qmms_deleteSuite(id);
+        storeDone();
+    }
 }
 
 }  // namespace
