@@ -337,10 +337,22 @@ op_ldc2_w : {
     sp += 2;
     NEXT(3);
 }
+// A reference is most often pushed for an index behind it (a[i]) or to be kept for a
+// field update (o.f += x): a direct jump there is predicted by the reference load's own
+// branch, where the indirect one that every load shares is not.
+#define PUSH_REFERENCE(value, n)            \
+    do {                                    \
+        *++sp = (value);                    \
+        ip += (n);                          \
+        if (*ip == OP_ILOAD) goto op_iload; \
+        if (*ip == OP_DUP) goto op_dup;     \
+        DISPATCH();                         \
+    } while (0)
 op_iload:
-op_aload:
     *++sp = lp[ip[1]];
     NEXT(2);
+op_aload:
+    PUSH_REFERENCE(lp[ip[1]], 2);
 op_lload:
     moveTwoWords(sp + 1, lp + ip[1]);
     sp += 2;
@@ -357,17 +369,21 @@ op_lload:
         NEXT(1);                        \
     } while (0)
 op_iload_0:
-op_aload_0:
     LOAD_ONE(0);
 op_iload_1:
-op_aload_1:
     LOAD_ONE(1);
 op_iload_2:
-op_aload_2:
     LOAD_ONE(2);
 op_iload_3:
-op_aload_3:
     LOAD_ONE(3);
+op_aload_0:
+    PUSH_REFERENCE(lp[0], 1);
+op_aload_1:
+    PUSH_REFERENCE(lp[1], 1);
+op_aload_2:
+    PUSH_REFERENCE(lp[2], 1);
+op_aload_3:
+    PUSH_REFERENCE(lp[3], 1);
 op_lload_0:
     LOAD_TWO(0);
 op_lload_1:
