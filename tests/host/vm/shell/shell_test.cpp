@@ -1,5 +1,6 @@
 // The host shell against a double of the host glue and a manager window in this
 // process: the command line, the host state machine, keys and stylus, the back buffer.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,10 +24,21 @@
 
 namespace {
 
+// A runtime folder of this process's own, gone with it: the suite runs this program once
+// a test, and thousands of folders were left behind.
 struct RuntimeFolder {
-    RuntimeFolder() {
-        std::string dir = "/tmp/movane-shell-test-" + std::to_string(getpid());
-        setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
+    std::string dir = "/tmp/movane-shell-test-" + std::to_string(getpid());
+    RuntimeFolder() { setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1); }
+    ~RuntimeFolder() {
+        // the window system keeps only plain entries (locks, sockets) there
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                    unlink((dir + "/" + e->d_name).c_str());
+            }
+            closedir(d);
+        }
+        rmdir(dir.c_str());
     }
 } runtimeFolder;
 
@@ -562,6 +574,8 @@ TEST_F(Shell, BackLightFollowsTheSetting) {
     }
     RegistrySetFile(previous.c_str());
     unlink(file.c_str());
+    // the registry's lock file beside it
+    unlink((file + ".lock").c_str());
 }
 
 TEST_F(Shell, GameKeyStates) {
