@@ -41,6 +41,8 @@ struct Settings {
     ~Settings() {
         RegistrySetFile(nullptr);
         unlink(file.c_str());
+        // and the registry's lock file beside it, which piled up in /tmp run after run
+        unlink((file + ".lock").c_str());
     }
     void destination(const char* name) {
         if (name == nullptr) {
