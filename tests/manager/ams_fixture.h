@@ -29,6 +29,20 @@
 
 namespace amstest {
 
+// The runtime folder of the manager's tests in this process (class sockets): one for the
+// process, removed when it ends.
+inline const std::string& testRuntimeFolder() {
+    static struct Folder {
+        std::string path = "/tmp/movane-ams-run-" + std::to_string(getpid());
+        ~Folder() {
+            std::string cmd = "rm -rf '" + path + "'";
+            if (system(cmd.c_str()) != 0) {
+            }
+        }
+    } folder;
+    return folder.path;
+}
+
 struct MidletLine {
     std::string name;
     std::string icon;  // a JAR entry name, or empty

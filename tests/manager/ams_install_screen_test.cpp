@@ -50,7 +50,7 @@ protected:
         static int serial;
         dir_ = "/tmp/movane-ams-screen-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
         mkdir(dir_.c_str(), 0700);
-        setenv("MOVANE_RUNTIME_DIR", ("/tmp/movane-ams-run-" + std::to_string(getpid())).c_str(), 0);
+        setenv("MOVANE_RUNTIME_DIR", testRuntimeFolder().c_str(), 0);
         RegistrySetFile((dir_ + "/registry.reg").c_str());
         FsSetDeviceRoot((dir_ + "/device").c_str());
         ASSERT_TRUE(WriteFreshMachineSettings(dir_));
