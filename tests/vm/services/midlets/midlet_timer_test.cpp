@@ -100,7 +100,8 @@ void expectCaughtUp(const Probe& p, int64_t suspended, int64_t resumed, const st
     }
     int missed = 0;
     for (const TaskRun& run : r) {
-        if (run.scheduled <= suspended || run.scheduled >= resumed) continue;
+        // a period due within the clocks' slack of the suspend may have run just before it
+        if (run.scheduled <= suspended + Slack || run.scheduled >= resumed) continue;
         missed++;
         EXPECT_GE(run.at, resumed - Slack) << what << ": a missed period ran before the resume";
     }
