@@ -2,20 +2,13 @@
 #include "platform/button.h"
 
 #include "platform/control_draw.h"
-
-#include <map>
-#include <mutex>
+#include "platform/control_state.h"
 
 namespace {
 
-std::mutex& buttonLock = *new std::mutex;
-std::map<HWND, uint32_t>& checks = *new std::map<HWND, uint32_t>;
+ControlState<uint32_t>& checks = *new ControlState<uint32_t>;
 
-uint32_t checkOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(buttonLock);
-    auto it = checks.find(hwnd);
-    return it == checks.end() ? BST_UNCHECKED : it->second;
-}
+uint32_t checkOf(HWND hwnd) { return checks.get(hwnd, BST_UNCHECKED); }
 
 uint32_t kindOf(HWND hwnd) { return (uint32_t)GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK; }
 bool isCheckBox(HWND hwnd) { return kindOf(hwnd) == BS_CHECKBOX || kindOf(hwnd) == BS_AUTOCHECKBOX; }
@@ -71,10 +64,7 @@ void paint(HWND hwnd, HDC dc) {
 }
 
 void setCheck(HWND hwnd, uint32_t state) {
-    {
-        std::lock_guard<std::mutex> g(buttonLock);
-        checks[hwnd] = state == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
-    }
+    checks.put(hwnd, state == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED);
     InvalidateRect(hwnd, nullptr, 0);
 }
 
@@ -93,13 +83,8 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             setCheck(hwnd, BST_UNCHECKED);
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            paint(hwnd, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return ControlPaint(hwnd, paint);
         case WM_ERASEBKGND:
             return 1;
         case WM_SETTEXT:
@@ -133,11 +118,9 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case BM_SETCHECK:
             setCheck(hwnd, (uint32_t)wParam);
             return 0;
-        case WM_DESTROY: {
-            std::lock_guard<std::mutex> g(buttonLock);
+        case WM_DESTROY:
             checks.erase(hwnd);
             return 0;
-        }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

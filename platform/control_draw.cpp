@@ -59,3 +59,11 @@ void ControlCanvasCopy(const ControlCanvas* c, HDC dc) {
         for (int32_t sx = x0; sx < x1; sx++)
             dc->pixels[sy * dc->pitch + sx] = pixels[(sy - dc->origin.y) * w + (sx - dc->origin.x)];
 }
+
+LRESULT ControlPaint(HWND hwnd, void (*paint)(HWND hwnd, HDC dc)) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    paint(hwnd, dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+}

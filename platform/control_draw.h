@@ -23,3 +23,5 @@ int32_t ControlDrawUnit(ControlCanvas* c, const MkFont* font, uint16_t unit, int
 int32_t ControlUnitWidth(const MkFont* font, uint16_t unit);
 // Copies the canvas to the device context's window origin, cut to its clip.
 void ControlCanvasCopy(const ControlCanvas* c, HDC dc);
+// WM_PAINT for a control: paint runs between BeginPaint and EndPaint; the message's answer.
+LRESULT ControlPaint(HWND hwnd, void (*paint)(HWND hwnd, HDC dc));

@@ -8,13 +8,12 @@
 #include "platform/edit.h"
 
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 #include "platform/textinput.h"
 
 #include <string.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -43,14 +42,9 @@ struct Edit {
     std::vector<Line> lines;
 };
 
-std::mutex& editLock = *new std::mutex;
-std::map<HWND, Edit*>& edits = *new std::map<HWND, Edit*>;
+ControlState<Edit*>& edits = *new ControlState<Edit*>;
 
-Edit* editOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(editLock);
-    auto it = edits.find(hwnd & ~1u);
-    return it == edits.end() ? nullptr : it->second;
-}
+Edit* editOf(HWND hwnd) { return edits.get(hwnd & ~1u, nullptr); }
 
 bool isHigh(uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -460,10 +454,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Edit* e = new Edit();
         e->style = cs ? cs->style : 0;
         if (e->style & ES_PASSWORD) e->passwordChar = '*';
-        {
-            std::lock_guard<std::mutex> g(editLock);
-            edits[hwnd] = e;
-        }
+        edits.put(hwnd, e);
         if (cs && cs->lpszName) e->text = unitsOf(cs->lpszName);
         layout(hwnd, e);
         return 0;
@@ -474,7 +465,6 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY: {
             if (e->focused) WindowRequestTextInput(0);
-            std::lock_guard<std::mutex> g(editLock);
             edits.erase(hwnd);
             delete e;
             return 0;

@@ -3,10 +3,9 @@
 #include "platform/progress.h"
 
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 namespace {
 
@@ -14,20 +13,12 @@ struct Bar {
     int32_t low = 0, high = 100, pos = 0, step = 10;
 };
 
-std::mutex& barLock = *new std::mutex;
-std::map<HWND, Bar>& bars = *new std::map<HWND, Bar>;
+ControlState<Bar>& bars = *new ControlState<Bar>;
 
-Bar barOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(barLock);
-    auto it = bars.find(hwnd);
-    return it == bars.end() ? Bar() : it->second;
-}
+Bar barOf(HWND hwnd) { return bars.get(hwnd); }
 
 void store(HWND hwnd, const Bar& b) {
-    {
-        std::lock_guard<std::mutex> g(barLock);
-        bars[hwnd] = b;
-    }
+    bars.put(hwnd, b);
     InvalidateRect(hwnd, nullptr, 0);
 }
 
@@ -90,13 +81,8 @@ LRESULT ProgressWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             store(hwnd, Bar());
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            paint(hwnd, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return ControlPaint(hwnd, paint);
         case WM_ERASEBKGND:
             return 1;
         case PBM_SETRANGE:
@@ -129,11 +115,9 @@ LRESULT ProgressWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (span > 0 && next < b.low) next = b.high - (b.low - next) % span;
             return moveTo(hwnd, next);
         }
-        case WM_DESTROY: {
-            std::lock_guard<std::mutex> g(barLock);
+        case WM_DESTROY:
             bars.erase(hwnd);
             return 0;
-        }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

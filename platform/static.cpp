@@ -2,22 +2,16 @@
 #include "platform/static.h"
 
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::mutex& staticLock = *new std::mutex;
-std::map<HWND, HBITMAP>& images = *new std::map<HWND, HBITMAP>;
+ControlState<HBITMAP>& images = *new ControlState<HBITMAP>;
 
-HBITMAP imageOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(staticLock);
-    auto it = images.find(hwnd);
-    return it == images.end() ? nullptr : it->second;
-}
+HBITMAP imageOf(HWND hwnd) { return images.get(hwnd, nullptr); }
 
 int32_t widthOf(const MkFont* font, const std::wstring& s) {
     int32_t w = 0;
@@ -97,13 +91,8 @@ LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             InvalidateRect(hwnd, nullptr, 0);
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            paint(hwnd, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return ControlPaint(hwnd, paint);
         case WM_ERASEBKGND:
             return 1;
         case WM_SETTEXT: {
@@ -113,22 +102,15 @@ LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case STM_SETIMAGE: {
             if (wParam != IMAGE_BITMAP) return 0;
-            HBITMAP previous;
-            {
-                std::lock_guard<std::mutex> g(staticLock);
-                previous = images.count(hwnd) ? images[hwnd] : nullptr;
-                images[hwnd] = (HBITMAP)lParam;
-            }
+            HBITMAP previous = images.exchange(hwnd, (HBITMAP)lParam, nullptr);
             InvalidateRect(hwnd, nullptr, 0);
             return (LRESULT)previous;
         }
         case STM_GETIMAGE:
             return wParam == IMAGE_BITMAP ? (LRESULT)imageOf(hwnd) : 0;
-        case WM_DESTROY: {
-            std::lock_guard<std::mutex> g(staticLock);
+        case WM_DESTROY:
             images.erase(hwnd);
             return 0;
-        }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -1,9 +1,10 @@
 // The up-down control: range, position and buddy live in a map by window; a buddy's
 // keys reach the control through a subclass of the buddy (its old procedure kept in a
-// second map). Everything runs on the windows' thread; the lock guards the maps.
+// second map). Everything runs on the windows' thread; each map has its lock.
 #include "platform/updown.h"
 
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 #include "platform/listbox.h"
 
 #include <stdlib.h>
@@ -24,19 +25,12 @@ struct Hook {
 };
 
 std::mutex& udLock = *new std::mutex;
-std::map<HWND, UpDown>& controls = *new std::map<HWND, UpDown>;
+ControlState<UpDown>& controls = *new ControlState<UpDown>;
 std::map<HWND, Hook>& hooks = *new std::map<HWND, Hook>;
 
-UpDown stateOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(udLock);
-    auto it = controls.find(hwnd);
-    return it == controls.end() ? UpDown() : it->second;
-}
+UpDown stateOf(HWND hwnd) { return controls.get(hwnd); }
 
-void store(HWND hwnd, const UpDown& u) {
-    std::lock_guard<std::mutex> g(udLock);
-    if (controls.count(hwnd)) controls[hwnd] = u;
-}
+void store(HWND hwnd, const UpDown& u) { controls.update(hwnd, u); }
 
 uint32_t styleOf(HWND hwnd) { return (uint32_t)GetWindowLongW(hwnd, GWL_STYLE); }
 
@@ -253,10 +247,7 @@ void paint(HWND hwnd, HDC dc) {
 LRESULT UpDownWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE: {
-            {
-                std::lock_guard<std::mutex> g(udLock);
-                controls[hwnd] = UpDown();
-            }
+            controls.put(hwnd, UpDown());
             if (styleOf(hwnd) & UDS_AUTOBUDDY) {
                 // the sibling made just before this control
                 HWND before = 0;
@@ -268,13 +259,8 @@ LRESULT UpDownWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            paint(hwnd, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return ControlPaint(hwnd, paint);
         case WM_ERASEBKGND:
             return 1;
         case WM_LBUTTONDOWN: {
@@ -354,7 +340,6 @@ LRESULT UpDownWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY: {
             const UpDown u = stateOf(hwnd);
             if (u.buddy != 0) unhook(hwnd, u.buddy);
-            std::lock_guard<std::mutex> g(udLock);
             controls.erase(hwnd);
             return 0;
         }
