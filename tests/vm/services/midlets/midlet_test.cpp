@@ -505,7 +505,8 @@ TEST(MidletThreads, SuspendAndResumeWhileBusy) {
         Host host;
         std::atomic<int32_t> results[5] = {{9}, {9}, {9}, {9}, {9}};
         RunOutcome r = runCommanded(host, jar, [&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // the suspension must fall inside the MIDlet's nap, which follows startApp
+            if (!host.waitFor(MV_HOST_APP_STARTED)) return;
             results[0] = mvVmResumeCommand(1);  // not suspended yet
             results[1] = mvVmSuspendCommand(1);
             if (!host.waitFor(MV_HOST_VM_SUSPENDED)) return;
