@@ -71,17 +71,23 @@ const MediaStreamCheckTable* streamEntry(const MediaHandler* h) {
 int32_t streamFinalizer(OBJECT object, NativeFinalizerRecord*) { return mediaStreamFinalize(object); }
 
 // A copy of an int array in a pinned block for the user-control table: -1 when none can
-// be had (an empty array still gets a block of one word).
+// be had (an empty array still gets a block of one word). The block's allocation, and the
+// table's own, may move the array: it is read and written only through its root.
 template <typename Call>
 int32_t withIntBlock(ArrayObject* array, bool copyBack, Call call) {
     int32_t n = array ? getArrayLength(array) : 0;
+    int32_t savedRoots = TemporaryRootsLength;
+    makeTemporaryRoot(&array);
     int32_t* block = (int32_t*)mvMemory_allocPointer(n > 0 ? n * 4 : 4);
-    if (block == nullptr) return -1;
-    for (int32_t i = 0; i < n; i++) block[i] = getIntArrayElement(array, i);
-    int32_t result = call(block, n);
-    if (copyBack)
-        for (int32_t i = 0; i < n; i++) setIntArrayElement(array, i, block[i]);
-    mvMemory_freePointer(block);
+    int32_t result = -1;
+    if (block != nullptr) {
+        for (int32_t i = 0; i < n; i++) block[i] = getIntArrayElement(array, i);
+        result = call(block, n);
+        if (copyBack)
+            for (int32_t i = 0; i < n; i++) setIntArrayElement(array, i, block[i]);
+        mvMemory_freePointer(block);
+    }
+    TemporaryRootsLength = savedRoots;
     return result;
 }
 
@@ -148,10 +154,8 @@ void Java_com_movane_media_core_MediaUserController_nativeSetString() {
         tryRaiseException("java/lang/NullPointerException");
         return;
     }
-    if (lockStringChars(text) == nullptr) {
-        pushInt(-1);
-        return;
-    }
+    // a pin that cannot be had is raised: a result pushed over it would leave it pending
+    if (lockStringChars(text) == nullptr) throwPendingException();
     int32_t result = t->setString.get()(a, b, c, getStringCharsPointer(text), getStringLength(text));
     unlockStringChars(text);
     pushInt(result);

@@ -17,6 +17,9 @@
 #include "platform/lowmem.h"
 #include "support/vmasm.h"
 #include "vm/core/classes.h"
+#include "vm/core/exceptions.h"
+#include "vm/core/gc.h"
+#include "vm/core/heap.h"
 #include "vm/core/native.h"
 #include "vm/core/tables.h"
 
@@ -48,12 +51,18 @@ std::u16string longText() { return std::u16string(200, u'x'); }
 
 int32_t userCount(const MediaUserControlTable*) { return 0; }
 int32_t userClass(int32_t, int32_t*, uint16_t*, int32_t) { return 0; }
+// The int-array slots note the values they were handed too.
+void noteValues(const char* slot, int32_t a, int32_t b, int32_t c, const int32_t* values, int32_t count) {
+    std::string s = std::string(slot) + "(" + args({a, b, c, count});
+    for (int32_t i = 0; i < count; i++) s += "," + std::to_string(values[i]);
+    Calls.push_back(s + ")");
+}
 int32_t userSetParam(int32_t a, int32_t b, int32_t c, int32_t* values, int32_t count) {
-    note("setParam", {a, b, c, count});
+    noteValues("setParam", a, b, c, values, count);
     return count;
 }
 int32_t userGetParam(int32_t a, int32_t b, int32_t c, int32_t* values, int32_t count) {
-    note("getParam", {a, b, c, count});
+    noteValues("getParam", a, b, c, values, count);
     if (count > 1) values[1] = 99;
     return 0;
 }
@@ -585,7 +594,7 @@ TEST(ControllerNatives, TextsArraysAndCreators) {
                          .object(values)
                          .run(Java_com_movane_media_core_MediaUserController_nativeGetParam)
                          .i());
-        EXPECT_EQ((std::vector<std::string>{"setParam(1,2,3,0)", "getParam(4,5,6,3)"}), Calls);
+        EXPECT_EQ((std::vector<std::string>{"setParam(1,2,3,0)", "getParam(4,5,6,3,10,20,30)"}), Calls);
         EXPECT_EQ(10, getIntArrayElement(values, 0));
         EXPECT_EQ(99, getIntArrayElement(values, 1)) << "the element the table changed";
         EXPECT_EQ(30, getIntArrayElement(values, 2));
@@ -633,6 +642,96 @@ TEST(ControllerNatives, TextsArraysAndCreators) {
     insideRun([] {
         EXPECT_EQ(0, Call().run(Java_com_movane_media_AbstractHandler_nativeGetControlCreatorsCount).i())
             << "a new run starts with no creators";
+    });
+}
+
+// The exception class a native raised on a stack of its own, "" when it raised none.
+// No object with a destructor lives here: the raise leaves through longjmp.
+__attribute__((noinline)) std::string raisedBy(void (*native)(), const cell* words, int32_t count) {
+    cell* stack = (cell*)lowCalloc(16, sizeof(cell));
+    cell* saved = Regs.sp;
+    Regs.sp = stack;
+    for (int32_t i = 0; i < count; i++) *++Regs.sp = words[i];
+    static char raised[MESSAGE_BUFFER_SIZE];
+    raised[0] = 0;
+    VM_TRY
+    native();
+    VM_CATCH(e)
+    getClassNameBuffer(e->clazz, raised, sizeof raised);
+    VM_END_TRY
+    Regs.sp = saved;
+    lowFree(stack);
+    return raised;
+}
+
+// With a compaction before every allocation, the block an int-array native takes moves the
+// array down over a dead one below it: the table must still get the array's values and
+// its answers must land in the array where it now lies. A string whose characters cannot
+// be pinned any more raises instead of answering over a pending exception.
+TEST(ControllerNatives, ArraysAndPinsUnderCompaction) {
+    fillTables();
+    insideRun([] {
+        struct Case {
+            const char* name;
+            void (*native)();
+            std::vector<std::string> calls;
+            std::vector<int32_t> after;
+        };
+        const Case cases[] = {
+            {"set",
+             Java_com_movane_media_core_MediaUserController_nativeSetParam,
+             {"setParam(1,2,3,3,10,20,30)"},
+             {10, 20, 30}},
+            {"get",
+             Java_com_movane_media_core_MediaUserController_nativeGetParam,
+             {"getParam(4,5,6,3,10,20,30)"},
+             {10, 99, 30}},
+        };
+        for (const Case& c : cases) {
+            // laid out without a collection, whatever stress mode the run has
+            int32_t saved = CollectOnEveryAllocation;
+            CollectOnEveryAllocation = 0;
+            const int32_t three[] = {10, 20, 30};
+            ArrayObject* dead = tryNewIntArray(200);
+            ArrayObject* values = tryNewIntArray(three, 3);
+            CollectOnEveryAllocation = saved;
+            ASSERT_TRUE(dead != nullptr && values != nullptr) << c.name;
+            ASSERT_LT((void*)dead, (void*)values) << c.name << ": the dead array must lie below";
+            int32_t savedRoots = TemporaryRootsLength;
+            makeTemporaryRoot(&values);
+            ArrayObject* before = values;
+            CollectOnEveryAllocation = 2;
+            Calls.clear();
+            bool get = c.native == Java_com_movane_media_core_MediaUserController_nativeGetParam;
+            int32_t answer = Call()
+                                 .arg(word(&User))
+                                 .arg(get ? 4 : 1)
+                                 .arg(get ? 5 : 2)
+                                 .arg(get ? 6 : 3)
+                                 .object(values)
+                                 .run(c.native)
+                                 .i();
+            CollectOnEveryAllocation = saved;
+            EXPECT_NE(before, values) << c.name << ": the compaction did not move the array";
+            EXPECT_EQ(get ? 0 : 3, answer) << c.name;
+            EXPECT_EQ(c.calls, Calls) << c.name;
+            std::vector<int32_t> now;
+            for (int32_t i = 0; i < getArrayLength(values); i++) now.push_back(getIntArrayElement(values, i));
+            EXPECT_EQ(c.after, now) << c.name;
+            TemporaryRootsLength = savedRoots;
+        }
+
+        // a string whose characters hold every pin there is
+        const uint16_t chars[] = {'p', 'i', 'n'};
+        StringInstance* text = tryInstantiateStringFromUnicode(chars, 3);
+        ASSERT_NE(nullptr, text);
+        for (int i = 0; i < PIN_COUNT_MAX; i++) lockObjectMemory(text->value);
+        Calls.clear();
+        const cell words[] = {(cell)word(&User), 1, 2, 3, p32Cell(text)};
+        EXPECT_EQ("java/lang/OutOfMemoryError",
+                  raisedBy(Java_com_movane_media_core_MediaUserController_nativeSetString, words, 5));
+        EXPECT_TRUE(Calls.empty());
+        for (int i = 0; i < PIN_COUNT_MAX; i++) unlockObjectMemory(text->value);
     });
 }
 
