@@ -203,11 +203,12 @@ void Java_com_movane_util_StringKeyHashtable_nativePut() {
     // growing the table is the Java class's work
     if (getIntFieldByIndex(table, TABLE_COUNT_SLOT) >= getIntFieldByIndex(table, TABLE_THRESHOLD_SLOT))
         raiseException("java/lang/ArrayIndexOutOfBoundsException");
-    if (Utility.entryClass == nullptr) Utility.entryClass = getClass("java/util/HashtableEntry");
+    // rooted before the class is looked up: loading it may move them too
     int32_t savedRoots = TemporaryRootsLength;
     makeTemporaryRoot(&table);
     makeTemporaryRoot(&key);
     makeTemporaryRoot(&value);
+    if (Utility.entryClass == nullptr) Utility.entryClass = getClass("java/util/HashtableEntry");
     OBJECT entry = instantiate(Utility.entryClass);
     TemporaryRootsLength = savedRoots;
     // the allocation may have moved everything: read the buckets afresh
