@@ -3,16 +3,11 @@
 // suite's permission settings they change, and their frames (reviewed pictures).
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include <functional>
-
-#include "ams_fixture.h"
+#include "ams_window_fixture.h"
 #include "host/common/settings.h"
-#include "manager/ams.h"
 #include "manager/dialogs.h"
-#include "platform/bitmap_font.h"
 #include "platform/edit.h"
 #include "platform/listbox.h"
 #include "platform/menubar.h"
@@ -20,38 +15,10 @@
 #include "storage/qmms_domainfile.h"
 #include "storage/qmms_pcs.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
-
 using namespace amstest;
 
 namespace {
 
-std::vector<uint16_t> screen(240 * 320, 0xFFFF);
-
-// A person's input while a dialog runs: one step at each tick of a 1 ms timer of the
-// main window (timers come after the input and paints before them).
-std::vector<std::function<void()>> steps;
-size_t nextStep;
-void tick(HWND hwnd, UINT, uint32_t id, DWORD) {
-    if (nextStep >= steps.size()) {
-        KillTimer(hwnd, id);
-        return;
-    }
-    steps[nextStep++]();
-}
-void script(HWND window, std::vector<std::function<void()>> s) {
-    steps = std::move(s);
-    nextStep = 0;
-    SetTimer(window, 0x5D, 1, tick);
-}
-void key(UINT k) {
-    WindowPostKey(k, 1, 0);
-    WindowPostKey(k, 0, 0);
-}
 void type(const char* text) {
     for (const char* p = text; *p; p++) WindowPostToFocus(WM_CHAR, (WPARAM)*p, 0);
 }
@@ -63,90 +30,16 @@ std::wstring field(int32_t id) {
     return text;
 }
 
-// "" when the screen (the dialog and its bar) equals the reviewed picture; the picture
-// seen is written beside the build otherwise (MOVANE_MANAGER_REGENERATE=1 writes it anew).
-std::string comparePicture(const std::string& name) {
-    std::vector<uint8_t> seen(240 * 320 * 3);
-    for (size_t i = 0; i < screen.size(); i++) {
-        seen[i * 3] = (uint8_t)((screen[i] >> 11) << 3);
-        seen[i * 3 + 1] = (uint8_t)(((screen[i] >> 5) & 63) << 2);
-        seen[i * 3 + 2] = (uint8_t)((screen[i] & 31) << 3);
-    }
-    std::string reference = std::string(MOVANE_MANAGER_DATA) + "/" + name + ".png";
-    const char* regenerate = getenv("MOVANE_MANAGER_REGENERATE");
-    if (regenerate != nullptr && strcmp(regenerate, "1") == 0) {
-        stbi_write_png(reference.c_str(), 240, 320, 3, seen.data(), 240 * 3);
-        return "";
-    }
-    int w = 0, h = 0, n = 0;
-    uint8_t* expected = stbi_load(reference.c_str(), &w, &h, &n, 3);
-    if (expected == nullptr) return "cannot read " + reference;
-    std::string problem;
-    if (w != 240 || h != 320) {
-        problem = "size differs";
-    } else if (memcmp(expected, seen.data(), seen.size()) != 0) {
-        problem = "the picture differs";
-    }
-    stbi_image_free(expected);
-    if (!problem.empty()) {
-        std::string out = std::string(MOVANE_MANAGER_OUTPUT) + "/" + name + ".png";
-        stbi_write_png(out.c_str(), 240, 320, 3, seen.data(), 240 * 3);
-        problem += "; the picture seen is " + out;
-    }
-    return problem;
-}
-
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-class AmsDialogs : public ::testing::Test {
+// The dialogs are drawn over the list screen; the pictures compared are the whole screen
+// (the dialog and its bar).
+class AmsDialogs : public WindowFixture {
 protected:
-    void SetUp() override {
-        static int serial;
-        dir_ = "/tmp/movane-amsdlg-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        mkdir(dir_.c_str(), 0700);
-        setenv("MOVANE_RUNTIME_DIR", ("/tmp/movane-amsdlg-run-" + std::to_string(getpid())).c_str(), 0);
-        RegistrySetFile((dir_ + "/registry.reg").c_str());
-        FsSetDeviceRoot((dir_ + "/device").c_str());
-        ASSERT_TRUE(WriteFreshMachineSettings(dir_));
-        ASSERT_EQ(QmmsList_Init(), 1);
-        ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
-        std::fill(screen.begin(), screen.end(), 0xFFFF);
-        WindowSetScreen(screen.data(), 240, 320);
-        ResetAms();
+    AmsDialogs() { bitmapFont_ = true; }
+    void beforeWindow() override {
         SetVmLauncher([](const std::string&) { return (int32_t)0; });
         RegistrySetDword(HKEY_CURRENT_USER, "Software\\Movane", "Ams_Run_Vm", 0);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = AmsWndProc_Route;
-        wc.lpszClassName = L"Movane_AMS";
-        ASSERT_TRUE(RegisterClassW(&wc));
-        main_ = AmsWnd_Create(nullptr);
-        ASSERT_NE(main_, 0u);
     }
-    void TearDown() override {
-        if (IsWindow(main_)) DestroyWindow(main_);
-        pump();
-        UnregisterClassW(L"Movane_AMS", nullptr);
-        SetVmLauncher(nullptr);
-        WindowSetScreen(nullptr, 0, 0);
-        FontLayerStop();
-        QmmsList_Uninit();
-        RegistrySetFile(nullptr);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0) {
-        }
-    }
-    void showList() {
-        PostMessageW(main_, AMS_LIST_BEGIN, 1, 0);
-        for (int i = 0; i < 1000 && ams.AmsState != AMS_STATE_LIST; i++) pump();
-        ASSERT_EQ(ams.AmsState, AMS_STATE_LIST);
-        pump();
-    }
+    void afterWindow() override { SetVmLauncher(nullptr); }
     // A suite of one MIDlet with more descriptor lines, installed and listed.
     int installShown(const std::string& name, const std::vector<std::string>& attributes = {}) {
         SuiteSpec s;
@@ -161,8 +54,6 @@ protected:
         return id;
     }
     uint32_t dword(const char* name) { return ReadSettingDword(name); }
-    std::string dir_;
-    HWND main_ = 0;
 };
 
 // ---- suite information ----
@@ -528,7 +419,7 @@ TEST_F(AmsDialogs, SettingsKeepWhatIsNotChosen) {
         EXPECT_EQ(c.destinationAfter, ReadSettingString("ConnMgr_DestNet")) << c.name;
         EXPECT_EQ(c.volumeAfter, dword("Volume")) << c.name;
         EXPECT_EQ(c.timeoutAfter, dword("NetworkTimeout")) << c.name;
-        EXPECT_EQ(nextStep, c.keys.size()) << c.name << ": every step ran";
+        EXPECT_EQ(scriptNext, c.keys.size()) << c.name << ": every step ran";
     }
 }
 

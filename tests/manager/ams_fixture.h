@@ -5,10 +5,12 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "host/common/pngwrite.h"
+#include "manager/ams.h"
 #include "platform/fs.h"
 #include "platform/gfs.h"
 #include "platform/registry.h"
@@ -42,6 +45,37 @@ inline const std::string& testRuntimeFolder() {
     } folder;
     return folder.path;
 }
+
+// A folder of the test's own under /tmp with the registry and the device folder in it,
+// the settings of a fresh machine and the suite store started; the folder goes when the
+// test ends. The settings name the folder, or a sub-folder given, as the programs' one.
+class StoreFixture : public ::testing::Test {
+protected:
+    explicit StoreFixture(std::string programs = "") : programs_(std::move(programs)) {}
+    void SetUp() override {
+        static int serial;
+        dir_ = "/tmp/movane-ams-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        mkdir(dir_.c_str(), 0700);
+        if (!programs_.empty()) mkdir((dir_ + programs_).c_str(), 0700);
+        RegistrySetFile((dir_ + "/registry.reg").c_str());
+        FsSetDeviceRoot((dir_ + "/device").c_str());
+        ASSERT_TRUE(WriteFreshMachineSettings(dir_ + programs_));
+        ASSERT_EQ(QmmsList_Init(), 1);
+    }
+    void TearDown() override {
+        QmmsList_Uninit();
+        RegistrySetFile(nullptr);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        if (system(cmd.c_str()) != 0) {
+        }
+    }
+    // Writes the store back, so that the programs find it.
+    void storeDone() { QmmsList_Uninit(); }
+    std::string dir_;
+
+private:
+    std::string programs_;
+};
 
 struct MidletLine {
     std::string name;

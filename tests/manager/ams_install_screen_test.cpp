@@ -3,7 +3,6 @@
 // IDCANCEL) and reads what the thread got back; the text's scrolling and the VM
 // program's notices while an install runs.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,75 +11,27 @@
 #include <mutex>
 #include <thread>
 
-#include "ams_fixture.h"
-#include "manager/ams.h"
+#include "ams_window_fixture.h"
 #include "manager/installscreen.h"
-#include "platform/bitmap_font.h"
 #include "platform/progress.h"
 
 using namespace amstest;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(30);
-
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-bool pumpUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        pump();
-        if (done()) return true;
-        usleep(2000);
-    }
-    return false;
-}
-
-std::vector<uint16_t> screenPixels(240 * 320, 0xFFFF);
-
-class AmsInstallScreen : public ::testing::Test {
+class AmsInstallScreen : public WindowFixture {
 protected:
+    AmsInstallScreen() { bitmapFont_ = true; }
     void SetUp() override {
-        static int serial;
-        dir_ = "/tmp/movane-ams-screen-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        mkdir(dir_.c_str(), 0700);
-        setenv("MOVANE_RUNTIME_DIR", testRuntimeFolder().c_str(), 0);
-        RegistrySetFile((dir_ + "/registry.reg").c_str());
-        FsSetDeviceRoot((dir_ + "/device").c_str());
-        ASSERT_TRUE(WriteFreshMachineSettings(dir_));
-        ASSERT_EQ(QmmsList_Init(), 1);
-        // a bitmap face: the text's pixels do not depend on the fonts installed
-        ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
-        std::fill(screenPixels.begin(), screenPixels.end(), 0xFFFF);
-        WindowSetScreen(screenPixels.data(), 240, 320);
-        ResetAms();
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = AmsWndProc_Route;
-        wc.lpszClassName = L"Movane_AMS";
-        ASSERT_TRUE(RegisterClassW(&wc));
-        main_ = AmsWnd_Create(nullptr);
-        ASSERT_NE(main_, 0u);
+        WindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         AmsInstall_OpenScreen();
         ASSERT_TRUE(AmsInstall_View().exists);
     }
     void TearDown() override {
         AmsInstall_Shutdown();
         if (asker_.joinable()) asker_.join();
-        if (IsWindow(main_)) DestroyWindow(main_);
-        pump();
-        UnregisterClassW(L"Movane_AMS", nullptr);
-        QmmsList_Uninit();
-        FontLayerStop();
-        RegistrySetFile(nullptr);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0) {
-        }
+        WindowFixture::TearDown();
     }
     // Asks on a thread as the install thread does; the question is on the screen on return.
     void ask(const std::wstring& text, int32_t keys) {
@@ -111,7 +62,7 @@ protected:
     // What the asking thread got, waiting for it until the deadline; -1 when none came.
     int32_t taken() {
         std::unique_lock<std::mutex> g(m_);
-        cv_.wait_for(g, kDeadline, [this] { return got_ != -1; });
+        cv_.wait_for(g, kWindowDeadline, [this] { return got_ != -1; });
         return got_;
     }
     void press(UINT id) {
@@ -122,8 +73,6 @@ protected:
         PostMessageW(main_, WM_KEYUP, vk, 0);
         pump();
     }
-    std::string dir_;
-    HWND main_ = 0;
     std::thread asker_;
     std::mutex m_;
     std::condition_variable cv_;

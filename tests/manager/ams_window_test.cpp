@@ -5,13 +5,8 @@
 // compared with the reviewed ones in data/ (drawn with the tests' bitmap font;
 // MOVANE_MANAGER_REGENERATE=1 writes them anew, to be looked at before they are kept).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <functional>
-
-#include <stb_image.h>
-
-#include "ams_fixture.h"
+#include "ams_window_fixture.h"
 #include "host/common/hosttrace.h"
 #include "host/common/movanemsgbox.h"
 #include "host/common/pngwrite.h"
@@ -26,8 +21,6 @@
 using namespace amstest;
 
 namespace {
-
-constexpr auto kDeadline = std::chrono::seconds(30);
 
 // What the stand-in VM program was sent.
 std::vector<MSG> vmReceived;
@@ -78,14 +71,6 @@ int32_t fakeLauncher(const std::string& path) {
     return launchResult != 0 ? 100000 + (int32_t)launches.size() : 0;
 }
 
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 // The messages waiting in the queue, taken without being handled.
 std::vector<MSG> drainPosted() {
     std::vector<MSG> out;
@@ -101,33 +86,16 @@ std::vector<MSG> drainPosted() {
     return out;
 }
 
-bool pumpUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        pump();
-        if (done()) return true;
-        usleep(2000);
-    }
-    return false;
-}
-
-std::vector<uint16_t> screenPixels(240 * 320, 0xFFFF);
-
-class AmsWindow : public ::testing::Test {
+class AmsWindow : public WindowFixture {
 protected:
     void SetUp() override {
-        static int serial;
-        dir_ = "/tmp/movane-ams-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        mkdir(dir_.c_str(), 0700);
-        setenv("MOVANE_RUNTIME_DIR", testRuntimeFolder().c_str(), 0);
-        RegistrySetFile((dir_ + "/registry.reg").c_str());
-        FsSetDeviceRoot((dir_ + "/device").c_str());
-        ASSERT_TRUE(WriteFreshMachineSettings(dir_));
-        ASSERT_EQ(QmmsList_Init(), 1);
-        WindowSetScreen(screenPixels.data(), 240, 320);
+        WindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(ams.mainWindow, main_);
+    }
+    void beforeWindow() override {
         WindowSetMessageBoxObserver(boxObserver);
         MovaneMsgBoxSetObserver(msgBoxObserver);
-        ResetAms();
         vmReceived.clear();
         vmState = 0;
         boxes.clear();
@@ -135,28 +103,13 @@ protected:
         launches.clear();
         launchResult = 1;
         SetVmLauncher(fakeLauncher);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = AmsWndProc_Route;
-        wc.lpszClassName = L"Movane_AMS";
-        ASSERT_TRUE(RegisterClassW(&wc));
-        main_ = AmsWnd_Create(nullptr);
-        ASSERT_NE(main_, 0u);
-        ASSERT_EQ(ams.mainWindow, main_);
     }
-    void TearDown() override {
-        if (IsWindow(main_)) DestroyWindow(main_);
-        pump();
-        UnregisterClassW(L"Movane_AMS", nullptr);
+    void afterWindow() override {
         stopVm();
         WaitDeletionNotices();
         SetVmLauncher(nullptr);
         WindowSetMessageBoxObserver(nullptr);
         MovaneMsgBoxSetObserver(nullptr);
-        QmmsList_Uninit();
-        RegistrySetFile(nullptr);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0) {
-        }
     }
     // A stand-in VM program window.
     HWND startVm() {
@@ -172,10 +125,6 @@ protected:
         vm_ = 0;
         UnregisterClassW(L"Movane_VM", nullptr);
     }
-    void showList() {
-        PostMessageW(main_, AMS_LIST_BEGIN, 1, 0);
-        ASSERT_TRUE(pumpUntil([] { return ams.AmsState == AMS_STATE_LIST; }));
-    }
     std::vector<MSG> vmMessages(UINT message) {
         std::vector<MSG> out;
         for (const MSG& m : vmReceived)
@@ -189,8 +138,6 @@ protected:
             s.midlets.push_back({name + (midlets > 1 ? " " + std::to_string(i + 1) : ""), "", "Main"});
         return s;
     }
-    std::string dir_;
-    HWND main_ = 0;
     HWND vm_ = 0;
 };
 
@@ -716,77 +663,16 @@ TEST_F(AmsWindow, IconsComeFromTheResourceFileByName) {
 
 // ---- the pictures of the screens ----
 
-// Steps run one at each tick of a 1 ms timer of the main window, also inside a modal
-// loop (a menu, a box); timers come after paints, so each step sees the screen painted.
-std::vector<std::function<void()>> scriptSteps;
-size_t scriptNext;
-void scriptTick(HWND hwnd, UINT, uint32_t id, DWORD) {
-    if (scriptNext >= scriptSteps.size()) {
-        KillTimer(hwnd, id);
-        return;
-    }
-    scriptSteps[scriptNext++]();
-}
-
-void key(UINT vk) {
-    WindowPostKey(vk, 1, 0);
-    WindowPostKey(vk, 0, 0);
-}
-
 class AmsScreens : public AmsWindow {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    AmsScreens() {
+        bitmapFont_ = true;
         // what no window paints keeps this colour and shows in the picture
-        std::fill(screenPixels.begin(), screenPixels.end(), 0x1234);
+        screenFill_ = 0x1234;
+    }
+    void SetUp() override {
         AmsWindow::SetUp();
         MovaneMsgBoxSetObserver(nullptr);
-    }
-    void TearDown() override {
-        AmsWindow::TearDown();
-        FontLayerStop();
-    }
-    // Runs the steps, the last of which leaves every modal loop.
-    void play(std::vector<std::function<void()>> steps) {
-        scriptSteps = std::move(steps);
-        scriptNext = 0;
-        SetTimer(main_, 0x5C, 1, scriptTick);
-        EXPECT_TRUE(pumpUntil([] { return scriptNext >= scriptSteps.size(); }));
-        KillTimer(main_, 0x5C);
-        pump();
-    }
-    // "" when the screen equals the reviewed picture data/<name>.png; else what differs
-    // (the picture seen is then written beside the build).
-    std::string picture(const std::string& name) {
-        const int32_t w = 240, h = 320;
-        std::string reference = std::string(MOVANE_MANAGER_DATA) + "/" + name + ".png";
-        const char* regenerate = getenv("MOVANE_MANAGER_REGENERATE");
-        if (regenerate != nullptr && strcmp(regenerate, "1") == 0) {
-            return WritePng16(reference.c_str(), screenPixels.data(), w, h) ? "" : "cannot write " + reference;
-        }
-        int rw = 0, rh = 0, n = 0;
-        uint8_t* expected = stbi_load(reference.c_str(), &rw, &rh, &n, 3);
-        if (expected == nullptr) return "cannot read " + reference;
-        std::string problem;
-        if (rw != w || rh != h) {
-            problem = "size differs";
-        } else {
-            int differing = 0;
-            for (int32_t i = 0; i < w * h; i++) {
-                const uint8_t* e = &expected[(size_t)i * 3];
-                uint16_t want = (uint16_t)((e[0] >> 3) << 11 | (e[1] >> 2) << 5 | (e[2] >> 3));
-                if (want != screenPixels[(size_t)i] && differing++ == 0)
-                    problem = "first difference at (" + std::to_string(i % w) + ", " + std::to_string(i / w) + ")";
-            }
-            if (differing) problem += " (" + std::to_string(differing) + " pixels differ)";
-        }
-        stbi_image_free(expected);
-        if (!problem.empty()) {
-            std::string out = std::string(MOVANE_MANAGER_OUTPUT) + "/" + name + ".png";
-            WritePng16(out.c_str(), screenPixels.data(), w, h);
-            problem += "; the picture seen is " + out;
-        }
-        return problem;
     }
     void threeSuites() {
         SuiteSpec alpha = suite("Alpha");
@@ -804,38 +690,38 @@ protected:
 TEST_F(AmsScreens, TheEmptyStore) {
     showList();
     pump();
-    EXPECT_EQ(picture("ams_empty"), "");
+    EXPECT_EQ(comparePicture("ams_empty"), "");
 }
 
 TEST_F(AmsScreens, ThreeSuitesWithTheirIconsAndTheMidletList) {
     threeSuites();
     showList();
     pump();
-    EXPECT_EQ(picture("ams_suites"), "");
+    EXPECT_EQ(comparePicture("ams_suites"), "");
     AmsList_RunMidlet(2, 0xFFFF);
     pump();
     ASSERT_EQ(AmsList_View().currentList, 1);
-    EXPECT_EQ(picture("ams_midlets"), "");
+    EXPECT_EQ(comparePicture("ams_midlets"), "");
 }
 
 TEST_F(AmsScreens, TheDeleteConfirmation) {
     threeSuites();
     showList();
     std::string seen = "not shown";
-    play({[] { PostMessageW(ams.mainWindow, WM_COMMAND, ID_APP_DEL, 0); }, [&] { seen = picture("ams_delete_box"); },
-          [] { key(VK_SOFT2); }});
+    play({[] { PostMessageW(ams.mainWindow, WM_COMMAND, ID_APP_DEL, 0); },
+          [&] { seen = comparePicture("ams_delete_box"); }, [] { key(VK_SOFT2); }});
     EXPECT_EQ(seen, "");
     EXPECT_EQ(AmsList_Rows(0), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"})) << "No keeps it";
-    EXPECT_EQ(picture("ams_suites"), "") << "the list as it was";
+    EXPECT_EQ(comparePicture("ams_suites"), "") << "the list as it was";
 }
 
 TEST_F(AmsScreens, TheMenuBarDropDownAndItsSubMenu) {
     threeSuites();
     showList();
     std::string dropDown = "not shown", application = "not shown";
-    play({[] { key(VK_SOFT2); }, [&] { dropDown = picture("ams_dropdown"); }, [] { key(VK_DOWN); },
-          [] { key(VK_RIGHT); }, [&] { application = picture("ams_dropdown_application"); }, [] { key(VK_ESCAPE); },
-          [] { key(VK_ESCAPE); }});
+    play({[] { key(VK_SOFT2); }, [&] { dropDown = comparePicture("ams_dropdown"); }, [] { key(VK_DOWN); },
+          [] { key(VK_RIGHT); }, [&] { application = comparePicture("ams_dropdown_application"); },
+          [] { key(VK_ESCAPE); }, [] { key(VK_ESCAPE); }});
     EXPECT_EQ(dropDown, "");
     EXPECT_EQ(application, "");
 }
@@ -846,7 +732,7 @@ TEST_F(AmsScreens, ThePopUpMenuOfASuite) {
     key(VK_DOWN);
     pump();
     std::string popup = "not shown";
-    play({[] { key(VK_APPS); }, [&] { popup = picture("ams_popup"); }, [] { key(VK_ESCAPE); }});
+    play({[] { key(VK_APPS); }, [&] { popup = comparePicture("ams_popup"); }, [] { key(VK_ESCAPE); }});
     EXPECT_EQ(popup, "");
 }
 
