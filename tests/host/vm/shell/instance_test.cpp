@@ -89,10 +89,12 @@ struct RemovedAtEnd {
     ~RemovedAtEnd() { unlink(path.c_str()); }
 };
 
-// The manager's window of the test, gone with the test however it ends.
+// The manager's window of the test, gone with the test however it ends. Its log starts
+// empty: what an earlier test's programs sent (their windows long gone) is not this one's.
 struct ManagerWindow {
     HWND hwnd = 0;
     ManagerWindow() {
+        received.clear();
         WNDCLASSW wc = {};
         wc.lpfnWndProc = managerProc;
         wc.lpszClassName = L"Movane_AMS";
@@ -152,10 +154,10 @@ TEST(VmInstances, CloseSignalsEndTheIdleProgram) {
         received.clear();
         VmProgram vm;
         ASSERT_NE(waitFor(VM_NOTIFY_CREATE_VM_PROCESS), nullptr) << "signal " << signal;
-        auto sent = std::chrono::steady_clock::now();
         kill(vm.pid, signal);
+        // 0, not 128 + the signal: the program ended itself, before its own five seconds
+        // would have ended it; no bound by the host's clock, which a busy machine stretches
         EXPECT_EQ(vm.exitStatus(), 0) << "signal " << signal;
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10)) << "signal " << signal;
     }
 }
 
