@@ -121,9 +121,11 @@ TEST(DisplayCloseSignals, AreTakenByThePumpAsWindowCloses) {
         int before = closesSeen;
         ASSERT_EQ(kill(getpid(), signal), 0);
         MSG msg;
-        for (int i = 0; i < 200 && closesSeen == before; i++) {
+        // a deadline, not a count of naps: a busy machine may run the watcher late
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (closesSeen == before && std::chrono::steady_clock::now() < end) {
             while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-            usleep(5000);
+            if (closesSeen == before) usleep(5000);
         }
         EXPECT_EQ(closesSeen, before + 1) << "signal " << signal;
     }

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -135,26 +136,43 @@ TEST(VmSections, BadRecordsAreRefusedWithTraces) {
     EXPECT_TRUE(bad.untouched());
 }
 
+// Milliseconds on the host's monotonic clock, read independently of the VM's counter.
+static int64_t hostMs() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// The bounds come from the host's own clock read around the calls, not from fixed
+// figures, so that a thread held back on a busy machine cannot fail them.
 TEST(VmClock, ElapsedRunsOnTheCounterFromTheLastStart) {
     SysTimerInit();
     ASSERT_EQ(0, initVmSections(MV_SECTIONS_PER_RUN));  // a run starts with the clock not taken
-    mvVmClock_start();
     uint32_t high, low;
-    int64_t timeOfDay = SysGetCurrentTimeMillis(&high, &low);
+    // elapsed - time of day is how much longer the counter ran since the start than the
+    // time of day did: never more than the whole span, and the start's origin is exact
+    auto startAndCompare = [&](const char* which) {
+        int64_t before = hostMs();
+        mvVmClock_start();
+        int64_t timeOfDay = SysGetCurrentTimeMillis(&high, &low);
+        int64_t elapsed = mvVmClock_elapsed();
+        int64_t span = hostMs() - before;
+        EXPECT_LE(std::llabs(elapsed - timeOfDay), span + 2) << which;
+    };
+    startAndCompare("the first start");
     int64_t offset1 = mvVmClock_elapsed() - mvVmClock_now();
-    EXPECT_LE(std::llabs(mvVmClock_elapsed() - timeOfDay), 50);
+    int64_t host1 = hostMs();
     int64_t now1 = mvVmClock_now();
     usleep(100 * 1000);
     int64_t now2 = mvVmClock_now();
+    int64_t host2 = hostMs();
     int64_t offset2 = mvVmClock_elapsed() - mvVmClock_now();
     EXPECT_GE(now2 - now1, 95);
-    EXPECT_LT(now2 - now1, 2000);
+    EXPECT_LE(now2 - now1, host2 - host1 + 2) << "the counter runs at the host's pace";
     // The Java time is the counter moved by a fixed offset until the next start.
     EXPECT_LE(std::llabs(offset2 - offset1), 1);
     // A resume takes a fresh origin.
-    mvVmClock_start();
-    timeOfDay = SysGetCurrentTimeMillis(&high, &low);
-    EXPECT_LE(std::llabs(mvVmClock_elapsed() - timeOfDay), 50);
+    startAndCompare("a resume");
     SysTimerTerm();
 }
 

@@ -369,11 +369,13 @@ TEST_F(GlueControlTest, PauseArmsItsWatchdogWithTheTimeOut) {
     struct Case {
         const char* name;
         uint32_t timeout;
-        int earliestMs, latestMs;
+        int earliestMs;
+        bool beforeTheDefault;
     };
-    // no later bound for the default (a busy machine may tick late); the given time-out's
-    // tick comes before the default's would
-    const Case cases[] = {{"time-out 0: 2000 ms", 0, 1900, INT32_MAX}, {"time-out 150 ms", 150, 120, 1899}};
+    // No later bound by the host's clock (a busy machine may tick late): a given time-out
+    // is told from the default by order, its tick coming before that of a timer of half
+    // the default's length armed just after it.
+    const Case cases[] = {{"time-out 0: 2000 ms", 0, 1900, false}, {"time-out 150 ms", 150, 120, true}};
     for (const Case& c : cases) {
         TearDown();
         SetUp();
@@ -384,12 +386,13 @@ TEST_F(GlueControlTest, PauseArmsItsWatchdogWithTheTimeOut) {
         memcpy(pause.data, &c.timeout, 4);
         auto at = std::chrono::steady_clock::now();
         ASSERT_EQ(1, mwe_dispatchControl(&pause)) << c.name;
+        if (c.beforeTheDefault) mwe_setTimer(MWE_PAUSE_WATCHDOG_MS / 2, MWE_TIMER_DESTROY);
         MweMsg* tick = mwe_waitMsg(3);
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at).count();
+        if (c.beforeTheDefault) mwe_killTimer(MWE_TIMER_DESTROY);
         ASSERT_NE(nullptr, tick) << c.name;
         EXPECT_EQ(MWE_TIMER_PAUSE, tick->u.timerId) << c.name;
         EXPECT_GE(ms, c.earliestMs) << c.name;
-        EXPECT_LE(ms, c.latestMs) << c.name;
         mwe_freeMsg(tick);
     }
 }
