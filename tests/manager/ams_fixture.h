@@ -4,22 +4,18 @@
 // what it is sent.
 #pragma once
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/common/pngwrite.h"
@@ -28,6 +24,7 @@
 #include "platform/gfs.h"
 #include "platform/registry.h"
 #include "storage/qmms_index.h"
+#include "support/scripted_server.h"
 #include "support/suite_records.h"
 
 namespace amstest {
@@ -155,107 +152,108 @@ inline int installSuite(const SuiteSpec& s) {
     return suite_records::write(r);
 }
 
-// An HTTP server on an ephemeral port of 127.0.0.1: each request is recorded whole;
-// the answer is 200, or held back while hold is set.
-class NoticeServer {
+// A web server of the test on 127.0.0.1 at an ephemeral port: a GET gets the file put at
+// its path or 404, a POST 200; "/stall" is answered only when the server ends, and every
+// answer waits while hold is set. Each request is recorded whole once it came in whole.
+class SuiteServer {
 public:
-    NoticeServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, (sockaddr*)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, (sockaddr*)&a, &n);
-        port_ = ntohs(a.sin_port);
-        listen(fd_, 8);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~NoticeServer() {
+    SuiteServer() : server_([this](ScriptedConnection& c) { serve(c); }) {}
+    ~SuiteServer() {
+        // the answers held back go before the listener joins their threads
         {
-            std::lock_guard<std::mutex> g(m_);
+            std::lock_guard<std::mutex> g(*m_);
             stop_ = true;
-            hold_ = false;
         }
-        cv_.notify_all();
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        thread_.join();
+        cv_->notify_all();
     }
-    std::string url(const std::string& path = "/notify") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port()) + path; }
+    int port() const { return server_.port(); }
+    void put(const std::string& path, const std::string& body) {
+        std::lock_guard<std::mutex> g(*m_);
+        files_[path] = body;
     }
     void hold(bool on) {
         {
-            std::lock_guard<std::mutex> g(m_);
+            std::lock_guard<std::mutex> g(*m_);
             hold_ = on;
         }
-        cv_.notify_all();
+        cv_->notify_all();
     }
     // Waits (deadline) until n requests came in whole.
     bool waitRequests(size_t n) {
-        std::unique_lock<std::mutex> g(m_);
-        return cv_.wait_for(g, std::chrono::seconds(30), [&] { return requests_.size() >= n; });
+        std::unique_lock<std::mutex> g(*m_);
+        return cv_->wait_for(g, std::chrono::seconds(30), [&] { return requests_.size() >= n; });
     }
     std::vector<std::string> requests() {
-        std::lock_guard<std::mutex> g(m_);
+        std::lock_guard<std::mutex> g(*m_);
         return requests_;
+    }
+    // "POST /path body" of each POST, in order.
+    std::vector<std::string> posts() {
+        std::lock_guard<std::mutex> g(*m_);
+        return posts_;
+    }
+    // The path of each GET, in order.
+    std::vector<std::string> gets() {
+        std::lock_guard<std::mutex> g(*m_);
+        return gets_;
     }
 
 private:
-    void serve() {
-        for (;;) {
-            int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            std::string request;
-            char buffer[4096];
-            // the head, then as many body bytes as it announces
-            for (;;) {
-                size_t head = request.find("\r\n\r\n");
-                if (head != std::string::npos) {
-                    size_t at = request.find("Content-Length: ");
-                    size_t length = at == std::string::npos ? 0 : (size_t)atoi(request.c_str() + at + 16);
-                    if (request.size() >= head + 4 + length) break;
-                }
-                ssize_t n = recv(c, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, (size_t)n);
+    void serve(ScriptedConnection& c) {
+        std::string head = c.readHead();
+        if (head.empty()) return;
+        size_t at = head.find("Content-Length: ");
+        size_t length = at == std::string::npos ? 0 : (size_t)atoi(head.c_str() + at + 16);
+        c.readBody(length);
+        const std::string& request = c.received();
+        std::string line = request.substr(0, request.find("\r\n"));
+        std::string method = line.substr(0, line.find(' '));
+        size_t p = line.find(' ');
+        std::string path = p == std::string::npos ? "" : line.substr(p + 1, line.find(' ', p + 1) - p - 1);
+        std::string answer;
+        {
+            std::unique_lock<std::mutex> g(*m_);
+            requests_.push_back(request);
+            if (method == "POST") {
+                posts_.push_back("POST " + path + " " + request.substr(head.size()));
+            } else {
+                gets_.push_back(path);
             }
-            {
-                std::unique_lock<std::mutex> g(m_);
-                requests_.push_back(request);
-                cv_.notify_all();
-                cv_.wait(g, [&] { return !hold_ || stop_; });
+            cv_->notify_all();
+            cv_->wait(g, [&] { return stop_ || (!hold_ && path != "/stall"); });
+            auto f = files_.find(path);
+            if (method == "POST") {
+                answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            } else if (f != files_.end()) {
+                answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(f->second.size()) +
+                         "\r\nConnection: close\r\n\r\n" + f->second;
+            } else {
+                answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n";
             }
-            static const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
-            close(c);
         }
+        c.send(answer);
     }
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex m_;
-    std::condition_variable cv_;
+    // on the heap, as the listener's own: DRD forgets a mutex when its memory is freed
+    std::unique_ptr<std::mutex> m_{new std::mutex};
+    std::unique_ptr<std::condition_variable> cv_{new std::condition_variable};
     bool hold_ = false;
     bool stop_ = false;
+    std::map<std::string, std::string> files_;
     std::vector<std::string> requests_;
+    std::vector<std::string> posts_;
+    std::vector<std::string> gets_;
+    // last: it starts serving once the rest is there, and its threads end before the rest goes
+    ScriptedServer server_;
 };
 
 // A port of 127.0.0.1 with nothing listening on it (bound, never listened to).
 class DeadPort {
 public:
-    DeadPort() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, (sockaddr*)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, (sockaddr*)&a, &n);
-        port_ = ntohs(a.sin_port);
+    DeadPort() { fd_ = LoopbackListener::bindLoopback(&port_); }
+    ~DeadPort() {
+        if (fd_ >= 0) close(fd_);
     }
-    ~DeadPort() { close(fd_); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/gone"; }
 
 private:

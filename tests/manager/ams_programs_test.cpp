@@ -4,15 +4,8 @@
 // process group of their own, killed and reaped however the test leaves.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "ams_fixture.h"
-#include "manager/ams.h"
+#include "ams_program_fixture.h"
 #include "storage/qmmm.h"
 #include "storage/qmms_ams.h"
 #include "storage/qmms_manager.h"
@@ -21,95 +14,8 @@ using namespace amstest;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(90);
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const std::string& path) {
-    std::vector<uint8_t> b = readBytes(path);
-    return std::string(b.begin(), b.end());
-}
-
 // The lines of the script's prints and of the test MIDlets (the VM program writes more).
-std::string told(const std::string& path) {
-    std::istringstream in(readText(path));
-    std::string line, out;
-    while (std::getline(in, line)) {
-        for (const char* p : {"row ", "menu ", "state ", "started ", "ended "})
-            if (line.rfind(p, 0) == 0) out += line + "\n";
-    }
-    return out;
-}
-
-// The lines that start with the prefix (one program's own, whatever the other wrote between).
-std::string linesWith(const std::string& path, const std::string& prefix) {
-    std::istringstream in(readText(path));
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0) out += line + "\n";
-    return out;
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// A started program in a process group of its own (with the VM program it starts).
-struct Program {
-    pid_t pid = -1;
-    int status = -1;
-    Program(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out,
-            const std::string& err) {
-        pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            for (const std::string& e : env) putenv(strdup(e.c_str()));
-            FILE* o = freopen(out.c_str(), "w", stdout);
-            FILE* e = freopen(err.c_str(), "w", stderr);
-            (void)o;
-            (void)e;
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        if (pid > 0) setpgid(pid, pid);
-    }
-    ~Program() { killGroup(); }
-    void killGroup() {
-        if (pid <= 0) return;
-        kill(-pid, SIGKILL);
-        if (status < 0) waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    // The exit status, or -1 when the deadline passed (the group is then killed).
-    int wait() {
-        auto end = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < end) {
-            int s = 0;
-            if (waitpid(pid, &s, WNOHANG) == pid) {
-                status = WIFEXITED(s) ? WEXITSTATUS(s) : 1000 + s;
-                // the VM program it started ends on its kill; what is left goes
-                pid_t group = pid;
-                auto vmEnd = std::chrono::steady_clock::now() + kDeadline;
-                while (kill(-group, 0) == 0 && std::chrono::steady_clock::now() < vmEnd) usleep(10000);
-                vmLeft = kill(-group, 0) == 0;
-                kill(-group, SIGKILL);
-                pid = -1;
-                return status;
-            }
-            usleep(10000);
-        }
-        killGroup();
-        return -1;
-    }
-    bool vmLeft = false;
-};
+std::string told(const std::string& path) { return linesWith(path, {"row ", "menu ", "state ", "started ", "ended "}); }
 
 // The children of a process (the VM program the manager started).
 std::vector<pid_t> childrenOf(pid_t parent) {
@@ -131,40 +37,13 @@ bool hasEntry(const std::string& folder, const std::string& part) {
     return found;
 }
 
-bool waitForText(const std::string& path, const std::string& text) {
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (readText(path).find(text) != std::string::npos) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
-class AmsPrograms : public ::testing::Test {
+class AmsPrograms : public ProgramsFixture {
 protected:
     void SetUp() override {
-        static int serial;
-        dir_ = "/tmp/movane-ams-programs-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        mkdir(dir_.c_str(), 0700);
-        mkdir((dir_ + "/bin").c_str(), 0700);
-        mkdir((dir_ + "/frames").c_str(), 0700);
-        mkdir((dir_ + "/vmframes").c_str(), 0700);
-        symlink(MOVANE_VM_PROGRAM, (dir_ + "/bin/Movane_VM").c_str());
-        RegistrySetFile((dir_ + "/registry.reg").c_str());
-        FsSetDeviceRoot((dir_ + "/device").c_str());
-        ASSERT_TRUE(WriteFreshMachineSettings(dir_ + "/bin"));
-        ASSERT_EQ(QmmsList_Init(), 1);
+        ProgramsFixture::SetUp();
+        if (HasFatalFailure()) return;
         jar_ = readBytes(MOVANE_PANEL_JAR);
         ASSERT_FALSE(jar_.empty());
-        // the VM program ends each MIDlet with a key, once it has shown it
-        writeText(dir_ + "/vm.input", "800 frame run\n1000 key press 5\n1050 key release 5\n");
-    }
-    void TearDown() override {
-        QmmsList_Uninit();
-        RegistrySetFile(nullptr);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0) {
-        }
     }
     SuiteSpec panel(const std::string& name, int midlets = 1) {
         SuiteSpec s;
@@ -174,35 +53,7 @@ protected:
         if (midlets > 1) s.midlets.push_back({name + " Two", "", "PanelTwo"});
         return s;
     }
-    // Writes the store back, so that the programs find it.
-    void storeDone() { QmmsList_Uninit(); }
-    std::vector<std::string> env(const std::string& script, const std::string& vmScript) {
-        return {
-            "MOVANE_REGISTRY=" + dir_ + "/registry.reg",
-            "MOVANE_DEVICE_ROOT=" + dir_ + "/device",
-            "MOVANE_RUNTIME_DIR=" + dir_ + "/run",
-            "SDL_VIDEODRIVER=dummy",
-            "SDL_AUDIODRIVER=dummy",
-            "MOVANE_AMS_SCRIPT=" + script,
-            "MOVANE_AMS_FRAMES=" + dir_ + "/frames",
-            "MOVANE_INPUT=" + vmScript,
-            "MOVANE_FRAMES=" + dir_ + "/vmframes",
-            std::string("MOVANE_AMS_WAIT_MS=") + (getenv("MOVANE_AMS_WAIT_MS") ? getenv("MOVANE_AMS_WAIT_MS") : "")};
-    }
-    // Runs the manager with the script; its exit status.
-    int runManager(const std::string& script, std::vector<std::string> args = {}) {
-        writeText(dir_ + "/ams.script", script);
-        args.insert(args.begin(), MOVANE_AMS_PROGRAM);
-        Program ams(args, env(dir_ + "/ams.script", dir_ + "/vm.input"), out(), err());
-        int status = ams.wait();
-        vmLeft_ = ams.vmLeft;
-        return status;
-    }
-    std::string out() { return dir_ + "/out.txt"; }
-    std::string err() { return dir_ + "/err.txt"; }
-    std::string dir_;
     std::vector<uint8_t> jar_;
-    bool vmLeft_ = false;
 };
 
 TEST_F(AmsPrograms, AnEmptyStoreShowsItsPlaceholderWithTheItemsGrey) {
@@ -239,7 +90,7 @@ TEST_F(AmsPrograms, TheRoadOfARunAndBack) {
               "started Gamma PanelTwo\nended Gamma PanelTwo\n"
               "state 2\n")
         << readText(err());
-    EXPECT_EQ(linesWith(out(), "shown "), "shown 0\nshown 1\n") << "off the desktop while the MIDlet ran";
+    EXPECT_EQ(linesWith(out(), {"shown "}), "shown 0\nshown 1\n") << "off the desktop while the MIDlet ran";
     EXPECT_FALSE(vmLeft_);
 }
 
@@ -266,7 +117,7 @@ TEST_F(AmsPrograms, TheManagerBindsToARunningVmProgram) {
     writeText(dir_ + "/ams.script", "wait vm\nwait list\nkey Return\nwait running\nwait list\nexit\n");
     e[5] = "MOVANE_AMS_SCRIPT=" + dir_ + "/ams.script";
     // the VM program's window exists (its class socket) before the manager looks for it
-    auto end = std::chrono::steady_clock::now() + kDeadline;
+    auto end = std::chrono::steady_clock::now() + kProgramDeadline;
     while (!hasEntry(dir_ + "/run", "Movane_VM") && std::chrono::steady_clock::now() < end) usleep(10000);
     ASSERT_TRUE(hasEntry(dir_ + "/run", "Movane_VM"));
     Program ams({MOVANE_AMS_PROGRAM}, e, out(), err());

@@ -592,7 +592,7 @@ TEST_F(AmsWindow, DeleteAllAsksOnceForAllAndAgainForASuiteWithItsOwnText) {
 }
 
 TEST_F(AmsWindow, TheDeletionNoticeIsPostedOffTheWindowThread) {
-    NoticeServer server;
+    SuiteServer server;
     server.hold(true);
     SuiteSpec s = suite("Alpha");
     s.attributes.push_back("MIDlet-Delete-Notify: " + server.url("/deleted?id=7"));
@@ -613,7 +613,7 @@ TEST_F(AmsWindow, TheDeletionNoticeIsPostedOffTheWindowThread) {
 
 TEST_F(AmsWindow, ANoticeThatCannotBeSentIsKeptInDelNotify) {
     DeadPort dead;
-    NoticeServer stalled;
+    SuiteServer stalled;
     stalled.hold(true);
     // a server that is down, then one that never answers within the time-out
     SendDeletionNotice(dead.url(), 5000);

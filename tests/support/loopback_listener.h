@@ -35,19 +35,15 @@ public:
         // a peer may close before an answer is written
         signal(SIGPIPE, SIG_IGN);
         if (pipe(stopPipe_) != 0) return false;
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (fd < 0 || bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, 16) != 0 ||
-            getsockname(fd, (sockaddr*)&a, &length) != 0) {
+        int port = 0;
+        int fd = bindLoopback(&port);
+        if (fd < 0 || listen(fd, 16) != 0) {
             if (fd >= 0) close(fd);
             return false;
         }
         serve_ = std::move(serve);
         listenFd_ = fd;
-        port_ = ntohs(a.sin_port);
+        port_ = port;
         acceptThread_ = std::thread([this] { acceptLoop(); });
         return true;
     }
@@ -70,6 +66,22 @@ public:
             if (fd >= 0) close(fd);
             fd = -1;
         }
+    }
+
+    // A socket bound to 127.0.0.1 at an ephemeral port, not listening; -1 when none could
+    // be had. Its port in *port.
+    static int bindLoopback(int* port) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (fd < 0 || bind(fd, (sockaddr*)&a, sizeof a) != 0 || getsockname(fd, (sockaddr*)&a, &length) != 0) {
+            if (fd >= 0) close(fd);
+            return -1;
+        }
+        *port = ntohs(a.sin_port);
+        return fd;
     }
 
     bool ok() const { return listenFd_ >= 0; }
