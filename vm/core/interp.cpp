@@ -1229,6 +1229,51 @@ step_dup_field2 : {
     NEXT(4);
 }
 
+// Double arithmetic on locals: all the group's counts at once when the slice has room,
+// else the switch at the group's end with the counts left over owed to the next slice.
+#define CHARGE(counts, n)                                         \
+    do {                                                          \
+        ip += (n);                                                \
+        if (__builtin_expect(slice >= (counts), 1)) {             \
+            slice -= (counts);                                    \
+            DISPATCH();                                           \
+        }                                                         \
+        CurrentThread->sliceDebt = (int32_t)((counts)-slice - 1); \
+        goto sliceEnded;                                          \
+    } while (0)
+#define LOCAL_DOUBLE(operand) getDouble(lp + (operand))
+#define DOUBLE_STEPS(name, OP)                                             \
+    step_dll_##name : {                                                    \
+        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP LOCAL_DOUBLE(ip[3]));     \
+        sp += 2;                                                           \
+        CHARGE(3u, 4);                                                     \
+    }                                                                      \
+    step_dl_##name : {                                                     \
+        setDouble(sp - 1, getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]));       \
+        CHARGE(2u, 3);                                                     \
+    }                                                                      \
+    step_ds_##name : {                                                     \
+        setDouble(lp + ip[2], getDouble(sp - 3) OP getDouble(sp - 1));     \
+        sp -= 4;                                                           \
+        CHARGE(2u, 3);                                                     \
+    }                                                                      \
+    step_dlls_##name : {                                                   \
+        setDouble(lp + ip[4], LOCAL_DOUBLE(ip[2]) OP LOCAL_DOUBLE(ip[3])); \
+        CHARGE(4u, 5);                                                     \
+    }                                                                      \
+    step_dls_##name : {                                                    \
+        setDouble(lp + ip[3], getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]));   \
+        sp -= 2;                                                           \
+        CHARGE(3u, 4);                                                     \
+    }
+    DOUBLE_STEPS(add, +)
+    DOUBLE_STEPS(sub, -)
+    DOUBLE_STEPS(mul, *)
+    DOUBLE_STEPS(div, /)
+#undef DOUBLE_STEPS
+#undef LOCAL_DOUBLE
+#undef CHARGE
+
 // Float and double work runs here, but each instruction still goes to the reschedule
 // check afterwards, as when it was handed to the slow path, so time slices end where
 // they always did.

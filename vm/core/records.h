@@ -303,7 +303,9 @@ struct ThreadRecord {
     int32_t extendedLockDepth;
     uint32_t extendedLockHash;
     P32<const char> pendingException;
-    uint32_t reserved;
+    // slice counts a combined step that ran past the end of the thread's last slice took
+    // beyond it, taken from its next one (0 otherwise)
+    int32_t sliceDebt;
     int32_t state;
     int32_t isPendingInterrupt;
     uint32_t scheduling;

@@ -10,6 +10,14 @@
 // field, raising what the getfield would, and writes the resolved step in its place (or
 // the group's own instructions back, when the slot does not fit the step's operand).
 //
+// The double arithmetic steps (dll_* to dls_*) run a group of local loads, one of dadd,
+// dsub, dmul or ddiv, and a local store, each operand byte a local's index. Every one of
+// their instructions counts for the slice, and they take all their counts at once when
+// the slice has room for them. When it has not, the slice would have ended inside the
+// group: the group, which touches nothing but this thread's own locals and stack, still
+// runs to its end, the thread is switched there, and the counts left over are owed to
+// its next slice (`sliceDebt`), so every later switch falls where it fell before.
+//
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
 #pragma once
@@ -44,10 +52,35 @@
     X(14, LOAD_FIELD2_N, load_field2_n, "aload n getfield (two words)", 5, "0", "null", ">J", 0, FIELD_GAIN)   \
     X(15, DUP_FIELD, dup_field, "dup getfield (int)", 4, "0", "null", "A>AI", 0, DUP_GAIN)                     \
     X(16, DUP_FIELDP, dup_fieldp, "dup getfield (reference)", 4, "0", "null", "A>AA", 0, DUP_GAIN)             \
-    X(17, DUP_FIELD2, dup_field2, "dup getfield (two words)", 4, "0", "null", "A>AJ", 0, DUP_GAIN)
+    X(17, DUP_FIELD2, dup_field2, "dup getfield (two words)", 4, "0", "null", "A>AJ", 0, DUP_GAIN)             \
+    X(18, DLL_ADD, dll_add, "dload dload dadd", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
+    X(19, DLL_SUB, dll_sub, "dload dload dsub", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
+    X(20, DLL_MUL, dll_mul, "dload dload dmul", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
+    X(21, DLL_DIV, dll_div, "dload dload ddiv", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
+    X(22, DL_ADD, dl_add, "dload dadd", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
+    X(23, DL_SUB, dl_sub, "dload dsub", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
+    X(24, DL_MUL, dl_mul, "dload dmul", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
+    X(25, DL_DIV, dl_div, "dload ddiv", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
+    X(26, DS_ADD, ds_add, "dadd dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
+    X(27, DS_SUB, ds_sub, "dsub dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
+    X(28, DS_MUL, ds_mul, "dmul dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
+    X(29, DS_DIV, ds_div, "ddiv dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
+    X(30, DLLS_ADD, dlls_add, "dload dload dadd dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
+    X(31, DLLS_SUB, dlls_sub, "dload dload dsub dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
+    X(32, DLLS_MUL, dlls_mul, "dload dload dmul dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
+    X(33, DLLS_DIV, dlls_div, "dload dload ddiv dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
+    X(34, DLS_ADD, dls_add, "dload dadd dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
+    X(35, DLS_SUB, dls_sub, "dload dsub dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
+    X(36, DLS_MUL, dls_mul, "dload dmul dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
+    X(37, DLS_DIV, dls_div, "dload ddiv dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7)"
 #define DUP_GAIN "general 0.1 %, nine 0.2 % (n-body 1.2, scheduler 0.3)"
+#define DLL_GAIN "general 1.2 %, nine 0.2 % (mandelbrot 6.9, particles 2.6, n-body 1.9)"
+#define DL_GAIN "general 0.8 %, nine 0.3 % (mandelbrot 5.3, n-body 2.8, particles 0.8)"
+#define DS_GAIN "general 0.2 %, nine 0.2 % (n-body 2.0, particles 1.4)"
+#define DLLS_GAIN "general 1.3 %, nine 0.0 % (mandelbrot 8.5, particles 1.4)"
+#define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 
 enum Step : uint8_t {
 #define STEP_ENUM(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) STEP_##NAME = n,
@@ -69,6 +102,15 @@ struct StepInfo {
 
 extern const StepInfo StepTable[STEP_COUNT];
 extern const StackWords StepStackWords[STEP_COUNT];
+
+// The local a double arithmetic step stores into, or -1 for any other step.
+static inline int stepStoredLocal(const uint8_t* ip) {
+    uint8_t step = ip[1];
+    if (step >= STEP_DS_ADD && step <= STEP_DS_DIV) return ip[2];
+    if (step >= STEP_DLLS_ADD && step <= STEP_DLLS_DIV) return ip[4];
+    if (step >= STEP_DLS_ADD && step <= STEP_DLS_DIV) return ip[3];
+    return -1;
+}
 
 // The step an extended opcode's operand names; any index past the table is the illegal one.
 static inline uint8_t stepAt(const uint8_t* ip) { return ip[1] < STEP_COUNT ? ip[1] : (uint8_t)STEP_ILLEGAL; }

@@ -313,6 +313,14 @@ bool isActivated(ThreadRecord* thread) {
     return thread != nullptr && (thread->state & (THREAD_ACTIVE | THREAD_SUSPENDED)) != 0;
 }
 
+// The counter a thread is switched in with: its slice less what a combined step that ran
+// past the end of its last slice owes (vm/core/steps.h).
+static inline int32_t freshSlice(ThreadRecord* thread) {
+    int32_t slice = thread->timeslice - thread->sliceDebt;
+    thread->sliceDebt = 0;
+    return slice > 0 ? slice : 0;
+}
+
 int SwitchThread() {
     ThreadRecord* current = CurrentThread;
     if (current != nullptr) {
@@ -322,7 +330,7 @@ int SwitchThread() {
         if (RunnableThreads == nullptr ||
             (!yielding && ((current->scheduling & SCHED_NOSWITCH_MASK) != 0 || priorityOf(current) == 6))) {
             current->scheduling |= SCHED_KEPT_RUNNING;
-            Regs.timeSlice = current->timeslice;
+            Regs.timeSlice = freshSlice(current);
             return 1;
         }
         storeExecutionEnvironment(current);
@@ -341,7 +349,7 @@ int SwitchThread() {
     next->scheduling &= ~(uint32_t)(SCHED_YIELD | SCHED_KEPT_RUNNING);
     CurrentThread = next;
     loadRegisters(next);
-    Regs.timeSlice = next->timeslice;
+    Regs.timeSlice = freshSlice(next);
     if (next->pendingException != nullptr) {
         const char* name = next->pendingException;
         next->pendingException = nullptr;

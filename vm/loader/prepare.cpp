@@ -369,6 +369,96 @@ static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint
     return false;
 }
 
+// The local of a double load or store at ip (long or one-byte form), else -1.
+static int doubleLocal(const uint8_t* ip, uint8_t longForm, uint8_t shortBase) {
+    if (ip[0] == longForm) return ip[1];
+    if (ip[0] >= shortBase && ip[0] <= shortBase + 3) return ip[0] - shortBase;
+    return -1;
+}
+static inline int doubleLoad(const uint8_t* ip) { return doubleLocal(ip, OP_DLOAD, OP_DLOAD_0); }
+static inline int doubleStore(const uint8_t* ip) { return doubleLocal(ip, OP_DSTORE, OP_DSTORE_0); }
+
+// dadd, dsub, dmul, ddiv as 0 to 3, else -1.
+static inline int doubleArithmetic(uint8_t op) {
+    if (op != OP_DADD && op != OP_DSUB && op != OP_DMUL && op != OP_DDIV) return -1;
+    return (op - OP_DADD) / 4;
+}
+
+// The double arithmetic group at the starts s[0..count) whose instructions end at
+// ends[]: the longest of load load op store, load load op, load op store, load op and
+// op store whose step fits in the group's bytes. Returns the instructions fused.
+static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
+    int load0 = doubleLoad(code + s[0]);
+    int op0 = doubleArithmetic(code[s[0]]);
+    uint8_t fused[5] = {OP_STEP, 0, 0, 0, 0};
+    if (load0 >= 0 && count >= 3) {
+        int load1 = doubleLoad(code + s[1]);
+        int op = doubleArithmetic(code[s[2]]);
+        int store = count >= 4 ? doubleStore(code + s[3]) : -1;
+        if (load1 >= 0 && op >= 0 && store >= 0 && ends[3] - s[0] >= 5) {
+            fused[1] = (uint8_t)(STEP_DLLS_ADD + op);
+            fused[2] = (uint8_t)load0;
+            fused[3] = (uint8_t)load1;
+            fused[4] = (uint8_t)store;
+            writeFused(code, leaders, s[0], ends[3], fused, 5);
+            return 4;
+        }
+        if (load1 >= 0 && op >= 0 && ends[2] - s[0] >= 4) {
+            fused[1] = (uint8_t)(STEP_DLL_ADD + op);
+            fused[2] = (uint8_t)load0;
+            fused[3] = (uint8_t)load1;
+            writeFused(code, leaders, s[0], ends[2], fused, 4);
+            return 3;
+        }
+    }
+    if (load0 >= 0 && count >= 2) {
+        int op = doubleArithmetic(code[s[1]]);
+        int store = count >= 3 ? doubleStore(code + s[2]) : -1;
+        if (op >= 0 && store >= 0 && ends[2] - s[0] >= 4) {
+            fused[1] = (uint8_t)(STEP_DLS_ADD + op);
+            fused[2] = (uint8_t)load0;
+            fused[3] = (uint8_t)store;
+            writeFused(code, leaders, s[0], ends[2], fused, 4);
+            return 3;
+        }
+        if (op >= 0 && ends[1] - s[0] >= 3) {
+            fused[1] = (uint8_t)(STEP_DL_ADD + op);
+            fused[2] = (uint8_t)load0;
+            writeFused(code, leaders, s[0], ends[1], fused, 3);
+            return 2;
+        }
+    }
+    if (op0 >= 0 && count >= 2) {
+        int store = doubleStore(code + s[1]);
+        if (store >= 0 && ends[1] - s[0] >= 3) {
+            fused[1] = (uint8_t)(STEP_DS_ADD + op0);
+            fused[2] = (uint8_t)store;
+            writeFused(code, leaders, s[0], ends[1], fused, 3);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// Double arithmetic on locals, before the other groups: its steps take their slice
+// counts at once.
+static void fuseDoubleArithmetic(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+    uint32_t x = start;
+    while (x < end) {
+        // up to four instructions from x on, none but the first a branch target
+        uint32_t s[4], ends[4];
+        int count = 0;
+        uint32_t pc = x;
+        while (count < 4 && pc < end && (count == 0 || !isLeader(leaders, pc))) {
+            s[count] = pc;
+            pc = nextStart(leaders, pc, end);
+            ends[count++] = pc;
+        }
+        int fused = fuseDoubleGroup(code, leaders, s, ends, count);
+        x = fused > 0 ? ends[fused - 1] : ends[0];
+    }
+}
+
 static void fuseTriples(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint32_t x = start;
     while (x < end) {
@@ -415,6 +505,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
         quickenFieldLoads(method, leaders, start, end);
         return;
     }
+    fuseDoubleArithmetic(method->u.code, leaders, start, end);
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
 }

@@ -2,6 +2,7 @@
 // and with the instructions each quick form replaces in place, and instruction lengths,
 // variable ones included.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <set>
 #include <string>
@@ -233,8 +234,19 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         {STEP_DUP_FIELDP, {OP_DUP, OP_GETFIELDP_QUICK}, STEP_DUP_FIELD_PENDING},
         {STEP_DUP_FIELD2, {OP_DUP, OP_GETFIELD2_QUICK}, STEP_DUP_FIELD_PENDING},
     };
+    // the double arithmetic steps, each family with each of its four operations
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    const Opcode arithmetic[] = {OP_DADD, OP_DSUB, OP_DMUL, OP_DDIV};
+    for (int i = 0; i < 4; i++) {
+        Opcode op = arithmetic[i];
+        all.push_back({(Step)(STEP_DLL_ADD + i), {OP_DLOAD, OP_DLOAD, op}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DL_ADD + i), {OP_DLOAD, op}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DS_ADD + i), {op, OP_DSTORE}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DLLS_ADD + i), {OP_DLOAD, OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DLS_ADD + i), {OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
+    }
     std::set<int> covered;
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         const StepInfo& info = StepTable[c.step];
         covered.insert(c.step);
         int length = 0, words = 0, references = 0;
@@ -242,6 +254,11 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
             length += OpcodeTable[op].length;
             if (op == OP_DUP || op == OP_DUP2) {
                 words += op == OP_DUP ? 1 : 2;
+                continue;
+            }
+            if (op == OP_DSTORE) {
+                // the store's local is the step's too (stepStoredLocal)
+                words -= 2;
                 continue;
             }
             StackWords w = OpcodeStackWords[op];
@@ -253,7 +270,7 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         ASSERT_TRUE(e.byTable) << info.name;
         EXPECT_EQ(e.left - e.taken, words) << info.name;
         // what the last instruction leaves is what the step leaves on top
-        int lastLeft = OpcodeStackWords[c.group.back()].left;
+        int lastLeft = c.group.back() == OP_DSTORE ? 0 : OpcodeStackWords[c.group.back()].left;
         EXPECT_EQ(e.references >> (e.left - lastLeft), references) << info.name;
         EXPECT_LE(info.length, length) << info.name;
         if (c.resolvedFrom != STEP_ILLEGAL) {
@@ -267,4 +284,12 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
     }
     // every step but the illegal one is checked here
     EXPECT_EQ(covered.size() + 1, (size_t)STEP_COUNT);
+    // the collector's walk finds the local a step stores into at its last operand byte
+    for (int step = 0; step < STEP_COUNT; step++) {
+        const uint8_t code[] = {OP_STEP, (uint8_t)step, 7, 8, 9};
+        const char* pattern = StepTable[step].pattern;
+        bool stores = strstr(pattern, "dstore") != nullptr;
+        int expected = !stores ? -1 : StepTable[step].length == 3 ? 7 : StepTable[step].length == 4 ? 8 : 9;
+        EXPECT_EQ(stepStoredLocal(code), expected) << StepTable[step].name;
+    }
 }

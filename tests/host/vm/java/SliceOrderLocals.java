@@ -1,0 +1,70 @@
+/**
+ * Two threads that never block, doing double arithmetic on local variables (groups of
+ * loads, an operation and a store that may run as one step), note in a shared array who
+ * ran at each step. What is printed depends on exactly where the scheduler switches
+ * between them: every double instruction counts towards the time slice, also when a
+ * slice ends inside such a group.
+ */
+public class SliceOrderLocals extends Thread {
+    static final int STEPS = 3000;
+    static final byte[] trace = new byte[2 * STEPS];
+    static int at;
+
+    final int me;
+    double result;
+
+    SliceOrderLocals(int me) {
+        this.me = me;
+    }
+
+    // a thread's run method runs as loaded: the work is in a method of its own, which is
+    // prepared as any other
+    public void run() {
+        work();
+    }
+
+    void work() {
+        double x = me + 1, y = 0.5, z = 0, w = 1;
+        for (int i = 0; i < STEPS; i++) {
+            z = x * y;
+            w = w + z / 1024;
+            y = y * 0.999 + z - x / 3;
+            x = x - y;
+            // kept in range, NaN included, so the printed bits check the arithmetic
+            if (!(x > -1000 && x < 1000)) x = 1;
+            if (!(y > -1000 && y < 1000)) y = 0.5;
+            double q = z + w;
+            z = q * q * x;
+            if (i % (me + 2) == 0) {
+                double d = w;
+                for (int j = 0; j < me + 1; j++) d = d / 2 + w;
+                w = d - z;
+                if (!(w > -1000 && w < 1000)) w = 1;
+            }
+            trace[at++] = (byte) ('a' + me);
+        }
+        if (!(w > -1000 && w < 1000)) w = 1;
+        result = x + y + z + w;
+    }
+
+    public static void main(String[] args) throws InterruptedException {
+        SliceOrderLocals a = new SliceOrderLocals(0), b = new SliceOrderLocals(1);
+        a.start();
+        b.start();
+        a.join();
+        b.join();
+        // the order as runs: a letter and how many steps it ran in a row
+        StringBuffer out = new StringBuffer();
+        int n = 0;
+        for (int i = 0; i < at; i++) {
+            n++;
+            if (i + 1 == at || trace[i + 1] != trace[i]) {
+                out.append((char) trace[i]).append(n).append(' ');
+                n = 0;
+            }
+        }
+        System.out.println(out.toString().trim());
+        System.out.println("a: " + Double.doubleToLongBits(a.result) + " " + a.result);
+        System.out.println("b: " + Double.doubleToLongBits(b.result) + " " + b.result);
+    }
+}
