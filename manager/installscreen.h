@@ -60,7 +60,7 @@ enum : uint32_t {
     STR_INST_YES = 1472,
     STR_INST_NO = 1473,
     // the manager's own
-    STR_INST_KEEP_DATA = 3200,  // name
+    STR_INST_KEEP_DATA = 3240,  // name (3200-3235 are the dialogs')
 };
 
 // What the script and the tests read of the install screen (a copy, taken under the lock).

@@ -595,8 +595,8 @@ TEST_F(AmsInstall, AnotherVersionReplacesTheSuiteAsAnswered) {
         const char* report;
     };
     const Case cases[] = {
-        {"newer over older, data kept", "1.0", "2.0", "older", "key F1\nwait asking\nkey F1\n", "2.0", true,
-         "900 Success"},
+        {"newer over older, data kept", "1.0", "2.0", "older", "key F1\nwait asking\nprint install\nkey F1\n", "2.0",
+         true, "900 Success"},
         {"newer over older, data dropped", "1.0", "2.0", "older", "key F1\nwait asking\nkey F2\n", "2.0", false,
          "900 Success"},
         {"older refused", "2.0", "1.0", "newer", "key F2\n", "2.0", true, "902 User Cancelled"},
@@ -630,6 +630,11 @@ TEST_F(AmsInstall, AnotherVersionReplacesTheSuiteAsAnswered) {
                                " version installed in system. |  Downloaded Version: " + c.offered +
                                "  |  Stored Version: " + c.stored + "  |  MIDlet Name: Tulip  |  MIDlet Vendor: Movane";
         EXPECT_EQ(said.substr(0, expected.size()), expected) << said;
+        if (c.answers.find("print install") != std::string::npos) {
+            EXPECT_NE(said.find("\nask 9 Keep the data of Tulip (its record stores) for the new version?\n"),
+                      std::string::npos)
+                << said;
+        }
         EXPECT_EQ(installed(), std::vector<std::string>{std::string("Tulip ") + c.left});
         ASSERT_TRUE(QmmsList_GetSuite(0, &r));
         EXPECT_EQ(exists(hostPathOf(qmms_getSuiteFileName((int)r.suiteId, 7))), c.recordsKept);
