@@ -92,11 +92,20 @@ const ItemSpec settingsItems[] = {
     {L"msctls_updown32", 0, IDC_SETTINGS_TIMEOUT_UPDOWN, COUNTER, 0, 0, 18, 22},
 };
 
+const ItemSpec passwordItems[] = {
+    {L"STATIC", 0, IDC_PASSWORD_PROMPT, LABEL, 8, 4, 224, 58},
+    {L"STATIC", STR_DLG_PASSWORD_USER, IDC_PASSWORD_USER_LABEL, LABEL, 8, 68, 224, 14},
+    {L"EDIT", 0, IDC_PASSWORD_USER, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 8, 84, 224, 22},
+    {L"STATIC", STR_DLG_PASSWORD, IDC_PASSWORD_LABEL, LABEL, 8, 114, 224, 14},
+    {L"EDIT", 0, IDC_PASSWORD, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, 8, 130, 224, 22},
+};
+
 const DialogSpec dialogSpecs[] = {
     {IDD_APP_INFO, STR_DLG_INFO_TITLE, appInfoItems, sizeof appInfoItems / sizeof appInfoItems[0]},
     {IDD_APP_PERM, STR_DLG_PERM_TITLE, nullptr, 0},
     {IDD_JAVA_INFO, STR_DLG_JAVA_TITLE, javaInfoItems, sizeof javaInfoItems / sizeof javaInfoItems[0]},
     {IDD_JAVA_SETTINGS, STR_DLG_SETTINGS_TITLE, settingsItems, sizeof settingsItems / sizeof settingsItems[0]},
+    {IDD_PASSWORD, STR_DLG_PASSWORD_TITLE, passwordItems, sizeof passwordItems / sizeof passwordItems[0]},
 };
 
 // ---- what every dialog does ----
@@ -117,6 +126,7 @@ struct OpenDialog {
     QmmsSuiteInfo suite;
     std::vector<PermRow> rows;
     std::vector<AmsDestination> destinations;
+    std::wstring prompt, user, password;
 };
 OpenDialog shown;
 
@@ -163,6 +173,12 @@ bool commonInit(HWND dialog, bool twoKeys) {
 }
 
 void endDialog(HWND dialog, INT_PTR result) { EndDialog(dialog, result); }
+
+std::wstring itemText(HWND dialog, int32_t id) {
+    wchar_t text[256];
+    const UINT n = GetDlgItemTextW(dialog, id, text, 256);
+    return std::wstring(text, n);
+}
 
 // ---- suite information ----
 
@@ -396,8 +412,13 @@ INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
             shown.window = dialog;
-            const bool twoKeys = shown.id == IDD_APP_PERM;
+            const bool twoKeys = shown.id == IDD_APP_PERM || shown.id == IDD_PASSWORD;
             if (!commonInit(dialog, twoKeys)) return 0;
+            if (shown.id == IDD_PASSWORD) {
+                widen(dialog);
+                SetDlgItemTextW(dialog, IDC_PASSWORD_PROMPT, shown.prompt.c_str());
+                SetFocus(GetDlgItem(dialog, IDC_PASSWORD_USER));
+            }
             if (shown.id == IDD_APP_INFO) fillAppInfo(dialog);
             if (shown.id == IDD_APP_PERM) fillPermissions(dialog);
             if (shown.id == IDD_JAVA_INFO) fillJavaInfo(dialog);
@@ -416,6 +437,10 @@ INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             if (id == IDOK) {
                 if (shown.id == IDD_APP_PERM) savePermissions();
                 if (shown.id == IDD_JAVA_SETTINGS) saveSettings(dialog);
+                if (shown.id == IDD_PASSWORD) {
+                    shown.user = itemText(dialog, IDC_PASSWORD_USER);
+                    shown.password = itemText(dialog, IDC_PASSWORD);
+                }
                 endDialog(dialog, 1);
                 return 1;
             }
@@ -427,24 +452,28 @@ INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             return 0;
         }
         case WM_CLOSE_MODAL_DIALOG:
-            endDialog(dialog, shown.id == IDD_APP_PERM ? 2 : 1);
+            endDialog(dialog, shown.id == IDD_APP_PERM || shown.id == IDD_PASSWORD ? 2 : 1);
             return 1;
         case WM_KEYUP:
-            return shown.id != IDD_APP_PERM;
+            return shown.id != IDD_APP_PERM && shown.id != IDD_PASSWORD;
         case WM_CTLCOLORSTATIC:
             return shown.id == IDD_APP_INFO;
     }
     return 0;
 }
 
-INT_PTR run(uint16_t id, HWND owner, const QmmsSuiteInfo* suite) {
+INT_PTR run(uint16_t id, HWND owner, const QmmsSuiteInfo* suite, const std::wstring& prompt = std::wstring(),
+            std::wstring* user = nullptr, std::wstring* password = nullptr) {
     AmsDialogResource resource;
     if (!AmsFindDialog(id, &resource)) return -1;
     shown = OpenDialog();
     shown.id = id;
     shown.owner = owner;
+    shown.prompt = prompt;
     if (suite != nullptr) shown.suite = *suite;
     INT_PTR result = DialogBoxIndirectParamW(nullptr, &resource.tmpl, owner, dialogProc, 0);
+    if (user != nullptr) *user = shown.user;
+    if (password != nullptr) *password = shown.password;
     shown = OpenDialog();
     return result;
 }
@@ -476,6 +505,11 @@ INT_PTR AmsAppInfoDialog(HWND owner, const QmmsSuiteInfo& suite) { return run(ID
 INT_PTR AmsAppPermDialog(HWND owner, const QmmsSuiteInfo& suite) { return run(IDD_APP_PERM, owner, &suite); }
 INT_PTR AmsJavaInfoDialog(HWND owner) { return run(IDD_JAVA_INFO, owner, nullptr); }
 INT_PTR AmsJavaSettingsDialog(HWND owner) { return run(IDD_JAVA_SETTINGS, owner, nullptr); }
+INT_PTR AmsPasswordDialog(HWND owner, const std::wstring& prompt, std::wstring* user, std::wstring* password) {
+    user->clear();
+    password->clear();
+    return run(IDD_PASSWORD, owner, nullptr, prompt, user, password);
+}
 
 std::wstring AmsFormatBytes(uint64_t count) {
     wchar_t text[64];

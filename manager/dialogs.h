@@ -14,7 +14,13 @@
 #include "platform/dialog.h"
 #include "storage/qmms_index.h"
 
-enum : uint16_t { IDD_JAVA_INFO = 303, IDD_JAVA_SETTINGS = 304, IDD_APP_PERM = 305, IDD_APP_INFO = 306 };
+enum : uint16_t {
+    IDD_JAVA_INFO = 303,
+    IDD_JAVA_SETTINGS = 304,
+    IDD_APP_PERM = 305,
+    IDD_APP_INFO = 306,
+    IDD_PASSWORD = 307,  // a server's name and password, asked during an install
+};
 
 // Controls of the dialogs.
 enum : uint16_t {
@@ -50,6 +56,11 @@ enum : uint16_t {
     IDC_JAVA_CONFIGURATIONS = 456,
     IDC_JAVA_RESOURCES = 457,
     IDC_SETTINGS_NETWORK = 458,
+    IDC_PASSWORD_PROMPT = 460,
+    IDC_PASSWORD_USER_LABEL = 461,
+    IDC_PASSWORD_USER = 462,
+    IDC_PASSWORD_LABEL = 463,
+    IDC_PASSWORD = 464,
     // the permission dialog's rows: label, list and up-down of row i
     IDC_PERM_ROW = 500,  // + 3 * i, + 1, + 2
 };
@@ -86,6 +97,10 @@ enum : uint32_t {
     STR_DLG_SETTINGS_NETWORK_LABEL,
     STR_DLG_SETTINGS_VOLUME_LABEL,
     STR_DLG_SETTINGS_TIMEOUT_LABEL,
+    STR_DLG_PASSWORD_TITLE = 3250,
+    STR_DLG_PASSWORD_PROMPT,  // the server's address and the realm it names
+    STR_DLG_PASSWORD_USER,
+    STR_DLG_PASSWORD,
 };
 
 // A dialog template of the manager with its texts loaded; the template points into the
@@ -104,6 +119,9 @@ INT_PTR AmsAppInfoDialog(HWND owner, const QmmsSuiteInfo& suite);
 INT_PTR AmsAppPermDialog(HWND owner, const QmmsSuiteInfo& suite);
 INT_PTR AmsJavaInfoDialog(HWND owner);
 INT_PTR AmsJavaSettingsDialog(HWND owner);
+// Asks a name and a password under the prompt: 1 with both filled in (OK), 2 (Cancel, or
+// closed by the owner), -1 when it cannot be made.
+INT_PTR AmsPasswordDialog(HWND owner, const std::wstring& prompt, std::wstring* user, std::wstring* password);
 
 // A byte count as the system information shows it ("1 byte", "1.500 KBytes", ...).
 std::wstring AmsFormatBytes(uint64_t count);

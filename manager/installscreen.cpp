@@ -13,11 +13,13 @@
 #include "host/common/hosttrace.h"
 #include "manager/ams.h"
 #include "manager/amsui.h"
+#include "manager/dialogs.h"
 #include "platform/control_draw.h"
 #include "platform/font.h"
 #include "platform/menubar.h"
 #include "platform/progress.h"
 #include "platform/static.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -43,6 +45,13 @@ struct Shared {
     bool midletRuns = false;
     bool suiteKnown = false;
     QmmsSuiteInfo runningSuite;
+    // the install thread's request for a name and password, and the window's answer
+    uint64_t credentialsAsked = 0;
+    uint64_t credentialsAnswered = 0;
+    uint64_t credentialsShown = 0;  // the request whose dialog is open
+    std::wstring credentialsPrompt;
+    bool credentialsGiven = false;
+    std::wstring user, password;
 };
 Shared& shared = *new Shared;
 
@@ -320,6 +329,8 @@ InstallScreenView AmsInstall_View(void) {
     v.queued = (int32_t)shared.queue.size();
     v.positions = shared.positions;
     v.scroll = screen.scroll;
+    v.credentials = shared.credentialsShown;
+    v.credentialsPrompt = shared.credentialsShown != 0 ? shared.credentialsPrompt : std::wstring();
     return v;
 }
 
@@ -462,6 +473,29 @@ LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOO
             }
             return 0;
         }
+        case AMS_INST_CREDENTIALS: {
+            trace("OnCredentials", message, wParam, lParam);
+            const uint64_t number = (uint64_t)lParam;
+            std::wstring prompt;
+            {
+                std::lock_guard<std::mutex> g(shared.lock);
+                if (shared.abort || number <= shared.credentialsAnswered) return 0;
+                prompt = shared.credentialsPrompt;
+                shared.credentialsShown = number;
+            }
+            std::wstring user, password;
+            const INT_PTR result = AmsPasswordDialog(ams.mainWindow, prompt, &user, &password);
+            {
+                std::lock_guard<std::mutex> g(shared.lock);
+                shared.credentialsShown = 0;
+                shared.credentialsGiven = result == 1;
+                shared.user = result == 1 ? user : std::wstring();
+                shared.password = result == 1 ? password : std::wstring();
+                if (number > shared.credentialsAnswered) shared.credentialsAnswered = number;
+                shared.changed.notify_all();
+            }
+            return 0;
+        }
         case WM_SIZE:
             *handled = 0;
             AmsInstall_Layout();
@@ -564,6 +598,25 @@ int32_t AmsInstall_AskUserInput(void) {
     int32_t answer = shared.answer;
     shared.answer = 0;
     return shared.abort || answer == INST_ANSWER_CANCEL || answer == INST_ANSWER_NO ? 2 : 0;
+}
+
+bool AmsInstall_AskCredentials(const std::wstring& prompt, std::string* user, std::string* password) {
+    uint64_t asked;
+    {
+        std::lock_guard<std::mutex> g(shared.lock);
+        if (shared.abort) return false;
+        asked = ++shared.credentialsAsked;
+        shared.credentialsPrompt = prompt;
+    }
+    PostMessageW(ams.mainWindow, AMS_INST_CREDENTIALS, 0, (LPARAM)asked);
+    std::unique_lock<std::mutex> g(shared.lock);
+    shared.changed.wait(g, [asked] { return shared.credentialsAnswered >= asked || shared.abort; });
+    if (shared.abort || !shared.credentialsGiven) return false;
+    *user = WideToUtf8(shared.user.data(), shared.user.size());
+    *password = WideToUtf8(shared.password.data(), shared.password.size());
+    shared.user.clear();
+    shared.password.clear();
+    return true;
 }
 
 void AmsInstall_SetProgress(int32_t position) {

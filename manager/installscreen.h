@@ -19,6 +19,7 @@ enum : UINT {
     AMS_INST_SET_MENUBAR = 0x40B,   // wParam the soft-key set
     AMS_INST_PROGRESS = 0x40E,      // wParam the progress position, 0-100
     AMS_INST_QUERY = 0x40F,         // lParam the number of the install thread's question
+    AMS_INST_CREDENTIALS = 0x410,   // lParam the number of the request: ask a name and password
 };
 
 // Soft-key sets: bits of the left ("Yes" wins over "OK") and right ("No" over "Cancel") key.
@@ -74,6 +75,8 @@ struct InstallScreenView {
     int32_t queued;       // inputs waiting behind the current one
     std::vector<int32_t> positions;  // the progress positions shown, each change once
     int32_t scroll;       // the text's scroll position in pixels
+    uint64_t credentials;  // the number of the name and password request shown, 0 none
+    std::wstring credentialsPrompt;  // what that dialog says
 };
 InstallScreenView AmsInstall_View(void);
 
@@ -105,6 +108,9 @@ int32_t AmsInstall_Ask(const std::wstring& text, int32_t softKeys);
 // 0; the answer is cleared.
 int32_t AmsInstall_AskUserInput(void);
 void AmsInstall_SetProgress(int32_t position);
+// A server wants a name and password: the window asks them in a dialog saying prompt.
+// False when the user cancelled (or the manager ends).
+bool AmsInstall_AskCredentials(const std::wstring& prompt, std::string* user, std::string* password);
 // The next queued input; false when none.
 bool AmsInstall_NextQueued(std::wstring* path);
 bool AmsInstall_Aborted(void);

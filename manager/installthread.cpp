@@ -14,6 +14,7 @@
 #include "host/common/push.h"
 #include "host/common/settings.h"
 #include "manager/ams.h"
+#include "manager/dialogs.h"
 #include "manager/install/installinput.h"
 #include "manager/install/netdownloader.h"
 #include "manager/install/otastatus.h"
@@ -45,8 +46,20 @@ uint32_t networkTimeoutMs() {
 
 std::wstring utf8(const char* text, size_t max) { return Utf8ToWide(text, strnlen(text, max)); }
 
+// The server part of a URL ("host:port"), without user information.
+std::wstring serverOf(const std::string& url) {
+    size_t scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string server = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t at = server.rfind('@');
+    if (at != std::string::npos) server.erase(0, at + 1);
+    return Utf8ToWide(server.data(), server.size());
+}
+
 class OtaInstThread : public NetDownloader::IProgressReporter,
                       public NetDownloader::IUserCancel,
+                      public NetDownloader::ICredentials,
                       public IOtaStatusScreen {
 public:
     OtaInstThread(const std::wstring& path, const OtaInstallStart& start) : input_(path), start_(start) {}
@@ -87,6 +100,16 @@ public:
     }
     // NetDownloader::IUserCancel
     bool isCancelled() override { return AmsInstall_AskUserInput() == 2; }
+    // NetDownloader::ICredentials: the server's question goes to the user in a dialog
+    bool askCredentials(const std::string& url, const std::string& realm, std::string* user,
+                        std::string* password) override {
+        TraceLogA("Auth needed\n");
+        std::wstring prompt =
+            FormatString(LoadResString(STR_DLG_PASSWORD_PROMPT), {serverOf(url), Utf8ToWide(realm.data(), realm.size())});
+        bool given = AmsInstall_AskCredentials(prompt, user, password);
+        TraceLogA("credentials %s\n", given ? "given" : "refused");
+        return given;
+    }
     // IOtaStatusScreen
     void showStatus(int32_t stringId, int32_t softKeys) override {
         statusKeys_ = softKeys;
@@ -141,7 +164,9 @@ private:
 
     void report(int32_t code, const char* notifyUrl) {
         if (AmsInstall_Aborted()) return;
-        NetDownloader reporter;
+        // a report is never cancelled; the credentials given for its server go along
+        NetDownloader reporter(nullptr, nullptr, this);
+        if (net_ != nullptr) reporter.copyAuthorization(*net_);
         shownText_.clear();
         OtaStatus_Send(this, &reporter, timeoutMs_, code, notifyUrl);
     }
@@ -204,12 +229,11 @@ private:
     // shown already.
     int32_t fetchDescriptor(const std::string& url, InstallInput* in) {
         AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
-        NetDownloader downloader(this, this);
         MemoryOutputStream out;
-        int32_t error = downloader.Download(url.c_str(), &out, pageSize(), timeoutMs_);
+        int32_t error = net_->Download(url.c_str(), &out, pageSize(), timeoutMs_);
         if (error == 0 && (out.size() <= 0 || out.size() > INSTALL_MAX_DESCRIPTOR)) error = NETDL_OUT_OF_MEMORY;
         if (error != 0) {
-            TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, downloader.httpStatus());
+            TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, net_->httpStatus());
             if (error != NETDL_CANCELLED)
                 say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
             return -1;
@@ -267,11 +291,10 @@ private:
             AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
             downloadPhase_ = false;
             lastPosition_ = -1;
-            NetDownloader downloader(this, this);
             MemoryOutputStream out;
-            int32_t error = downloader.Download(url.c_str(), &out, pageSize(), timeoutMs_);
+            int32_t error = net_->Download(url.c_str(), &out, pageSize(), timeoutMs_);
             if (error != 0) {
-                TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, downloader.httpStatus());
+                TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, net_->httpStatus());
                 report(error == NETDL_CANCELLED ? QMMS_OTA_CANCELLED : 903, notify.c_str());
                 say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
                 return false;
@@ -309,7 +332,12 @@ private:
         bool lastOk = false;
         std::wstring path = input_;
         for (;;) {
+            // one downloader an input: a name and password given for its server serve the
+            // descriptor, the JAR and the report
+            NetDownloader net(this, this, this);
+            net_ = &net;
             lastOk = installOne(path);
+            net_ = nullptr;
             if (deleteInput_) unlink(WideToSystemText(path).c_str());
             if (!AmsInstall_NextQueued(&path)) break;
         }
@@ -344,6 +372,7 @@ private:
     uint32_t timeoutMs_ = 30000;
     int32_t statusKeys_ = INST_KEYS_OK;
     std::wstring shownText_;
+    NetDownloader* net_ = nullptr;  // the current input's
 };
 
 OtaInstThread* thread;

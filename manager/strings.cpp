@@ -99,6 +99,10 @@ const BuiltInString builtIn[] = {
     {STR_DLG_SETTINGS_NETWORK_LABEL, L"Select Network:"},
     {STR_DLG_SETTINGS_VOLUME_LABEL, L"Volume:"},
     {STR_DLG_SETTINGS_TIMEOUT_LABEL, L"Network time-out:"},
+    {STR_DLG_PASSWORD_TITLE, L"Log In"},
+    {STR_DLG_PASSWORD_PROMPT, L"The server %s asks for a user name and password.\nRealm: %s"},
+    {STR_DLG_PASSWORD_USER, L"User name:"},
+    {STR_DLG_PASSWORD, L"Password:"},
     // the installer's
     {STR_INST_DOWNLOAD_PROGRESS, L"JAR Downloading (%d %%)"},
     {STR_INST_JAD_CHECKING, L"JAD Checking (%d/%d)"},

@@ -3,6 +3,7 @@
 // on its own thread, and ends a transfer it cancels by aborting the request, then joins.
 #include "manager/install/netdownloader.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -207,6 +208,19 @@ std::string takeUserInfo(std::string* url) {
     return "Basic " + base64(user);
 }
 
+// "scheme://host:port" of a URL (without user information), lower case: credentials go
+// only where they were asked for.
+std::string originOf(const std::string& url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return std::string();
+    size_t end = url.find_first_of("/?#", scheme + 3);
+    std::string origin = url.substr(0, end);
+    size_t at = origin.rfind('@');
+    if (at != std::string::npos && at > scheme) origin.erase(scheme + 3, at - scheme - 2);
+    for (char& c : origin) c = (char)tolower((unsigned char)c);
+    return origin;
+}
+
 void readResponse(NetDownloader::Transfer* t, InetRequest* q) {
     int length = 0;
     const char* raw = InetRawHeaders(q, &length);
@@ -379,7 +393,11 @@ int32_t NetDownloader::request(const char* url, int verb, const char* body, IOut
     if (opened != 0) return opened;
     std::string target = url;
     std::string fromUrl = takeUserInfo(&target);
-    if (!fromUrl.empty()) authorization_ = fromUrl;
+    std::string origin = originOf(target);
+    if (!fromUrl.empty()) {
+        authorization_ = fromUrl;
+        authOrigin_ = origin;
+    }
     for (;;) {
         // on the heap: a race detector takes a stack address once used by a mutex for one
         // still, when a later frame puts another object there
@@ -390,11 +408,17 @@ int32_t NetDownloader::request(const char* url, int verb, const char* body, IOut
         t->body = body;
         t->out = out;
         t->chunkSize = chunkSize;
-        t->authorization = authorization_;
+        if (origin == authOrigin_) t->authorization = authorization_;
         int32_t result = run(t.get());
         if (result == 0 || !t->needAuth || credentials_ == nullptr) return result;
         std::string user, password;
-        if (!credentials_->askCredentials(t->realm, &user, &password)) return NETDL_CANCELLED;
+        if (!credentials_->askCredentials(target, t->realm, &user, &password)) return NETDL_CANCELLED;
         authorization_ = "Basic " + base64(user + ":" + password);
+        authOrigin_ = origin;
     }
+}
+
+void NetDownloader::copyAuthorization(const NetDownloader& other) {
+    authorization_ = other.authorization_;
+    authOrigin_ = other.authOrigin_;
 }

@@ -80,11 +80,13 @@ public:
     public:
         bool isCancelled() override { return false; }
     };
-    // Asked on the calling thread when the server wants Basic credentials; false declines.
+    // Asked on the calling thread when the server of url wants Basic credentials; false
+    // declines. The answer is kept for further requests to the same scheme, host and port.
     class ICredentials {
     public:
         virtual ~ICredentials() {}
-        virtual bool askCredentials(const std::string& realm, std::string* user, std::string* password) = 0;
+        virtual bool askCredentials(const std::string& url, const std::string& realm, std::string* user,
+                                    std::string* password) = 0;
     };
 
     // Status codes given to onStatus.
@@ -104,6 +106,9 @@ public:
     void Clean();
     // Certificates to trust besides the system's (PEM or DER file), for the next session.
     void setExtraCertFile(const char* path);
+
+    // Takes the credentials other holds, for the same server only.
+    void copyAuthorization(const NetDownloader& other);
 
     // The HTTP status of the last answer, 0 when none came.
     int32_t httpStatus() const { return httpStatus_; }
@@ -126,4 +131,5 @@ private:
     std::string extraCertFile_;
     int32_t httpStatus_ = 0;
     std::string authorization_;
+    std::string authOrigin_;  // the scheme, host and port the credentials are for
 };

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum Kind { WAIT, KEY, ANSWER, FRAME, PRINT, PAUSE, EXIT };
+enum Kind { WAIT, KEY, TYPE, ANSWER, FRAME, PRINT, PAUSE, EXIT };
 
 struct Step {
     Kind kind;
@@ -31,6 +31,7 @@ struct Step {
 
 int64_t waitLimitMs = 60000;
 uint64_t lastQuestion;
+uint64_t lastCredentials;
 
 std::vector<Step> steps;
 size_t next;
@@ -55,15 +56,22 @@ bool parse(int number, const std::string& text, Step* step) {
     if (what == "wait") {
         step->kind = WAIT;
         in >> step->word;
-        static const char* const known[] = {"list", "midlets", "running", "vm", "novm", "notices", "asking", "queued", "cancel"};
+        static const char* const known[] = {"list",   "midlets", "running", "vm",      "novm",
+                                            "notices", "asking",  "queued",  "cancel", "password"};
         bool ok = false;
         for (const char* k : known) ok = ok || step->word == k;
-        if (!ok) return refuse(number, text, "not list, midlets, running, vm, novm, notices, asking, queued or cancel");
+        if (!ok)
+            return refuse(number, text,
+                          "not list, midlets, running, vm, novm, notices, asking, queued, cancel or password");
     } else if (what == "key") {
         step->kind = KEY;
         in >> step->word;
         step->key = SDL_GetKeyFromName(step->word.c_str());
         if (step->key == SDLK_UNKNOWN) return refuse(number, text, "not a key name");
+    } else if (what == "type") {
+        step->kind = TYPE;
+        in >> step->word;
+        if (step->word.empty()) return refuse(number, text, "no text to type");
     } else if (what == "answer") {
         step->kind = ANSWER;
         in >> step->word;
@@ -77,15 +85,15 @@ bool parse(int number, const std::string& text, Step* step) {
         step->kind = PRINT;
         in >> step->word;
         if (step->word != "rows" && step->word != "menu" && step->word != "state" && step->word != "shown" &&
-            step->word != "install" && step->word != "progress" && step->word != "clock")
-            return refuse(number, text, "not rows, menu, state, shown, install, progress or clock");
+            step->word != "install" && step->word != "progress" && step->word != "clock" && step->word != "password")
+            return refuse(number, text, "not rows, menu, state, shown, install, progress, clock or password");
     } else if (what == "pause") {
         step->kind = PAUSE;
         if (!(in >> step->ms) || step->ms < 0) return refuse(number, text, "no time in milliseconds");
     } else if (what == "exit") {
         step->kind = EXIT;
     } else {
-        return refuse(number, text, "not wait, key, answer, frame, print, pause or exit");
+        return refuse(number, text, "not wait, key, type, answer, frame, print, pause or exit");
     }
     if (in >> rest) return refuse(number, text, "more than the line takes");
     return true;
@@ -106,12 +114,51 @@ bool reached(const std::string& what) {
         return true;
     }
     if (what == "queued") return AmsInstall_View().queued > 0;
+    if (what == "password") {
+        // a name and password dialog not waited for before
+        InstallScreenView v = AmsInstall_View();
+        if (v.credentials == 0 || v.credentials <= lastCredentials) return false;
+        lastCredentials = v.credentials;
+        return true;
+    }
     if (what == "cancel") {
         // a download or check under way that the right key cancels
         InstallScreenView v = AmsInstall_View();
         return v.exists && !v.asking && v.softKeys == INST_KEYS_CANCEL;
     }
     return DeletionNoticesPending() == 0;
+}
+
+// Typed text goes to the window that has the focus when the keys before it have been
+// handled: a message to a window of the script's own, in the queue behind those keys,
+// hands the characters on (a key that moves the focus moves where the text goes).
+const wchar_t SINK_CLASS[] = L"AmsScriptSink";
+enum : UINT { SCRIPT_TYPE = WM_USER + 0x3A0 };
+HWND sink;
+std::vector<std::wstring> typed;
+
+LRESULT SinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != SCRIPT_TYPE) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (typed.empty()) return 0;
+    std::wstring text = typed.front();
+    typed.erase(typed.begin());
+    for (wchar_t c : text) {
+        HWND focus = GetFocus();
+        if (focus != 0) SendMessageW(focus, WM_CHAR, (WPARAM)c, 1);
+    }
+    return 0;
+}
+
+void typeText(const std::string& text) {
+    if (sink == 0) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = SinkProc;
+        wc.lpszClassName = SINK_CLASS;
+        RegisterClassW(&wc);
+        sink = CreateWindowExW(0, SINK_CLASS, L"", WS_POPUP, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr);
+    }
+    typed.push_back(Utf8ToWide(text.data(), text.size()));
+    PostMessageW(sink, SCRIPT_TYPE, 0, 0);
 }
 
 // What waits to be painted is painted first: the frame shows the screen as it stands.
@@ -125,6 +172,12 @@ void writeFrame(const std::string& name) {
     if (framesDir.empty()) return;
     paintAll(ams.mainWindow);
     paintAll(MenuBarFind(ams.mainWindow));
+    // a dialog over the main window, with its own bar
+    HWND active = GetActiveWindow();
+    if (active != 0 && active != ams.mainWindow) {
+        paintAll(active);
+        paintAll(MenuBarFind(active));
+    }
     int32_t w = 0, h = 0;
     WindowGetScreenSize(&w, &h);
     std::vector<uint16_t> pixels((size_t)w * h);
@@ -154,6 +207,11 @@ void print(const std::string& what) {
             text += c == L'\n' ? std::wstring(L" | ") : std::wstring(1, c);
         }
         printf("ask %d %s\n", v.softKeys, WideToSystemText(text).c_str());
+    } else if (what == "password") {
+        // the name and password dialog's prompt, line breaks as " | "
+        std::wstring text;
+        for (wchar_t c : AmsInstall_View().credentialsPrompt) text += c == L'\n' ? std::wstring(L" | ") : std::wstring(1, c);
+        printf("password %s\n", WideToSystemText(text).c_str());
     } else if (what == "clock") {
         // the program's steady clock in milliseconds (benchmarks)
         printf("clock %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -195,6 +253,9 @@ void pump(void) {
                 DisplayInjectKey(s.key, 1);
                 DisplayInjectKey(s.key, 0);
                 break;
+            case TYPE:
+                typeText(s.word);
+                break;
             case ANSWER:
                 answerNo = s.word == "no";
                 break;
@@ -213,7 +274,7 @@ void pump(void) {
         next++;
         stepStarted = false;
         // one input step a pump: the window thread handles it before the next step looks
-        if (s.kind == KEY || s.kind == EXIT) return;
+        if (s.kind == KEY || s.kind == TYPE || s.kind == EXIT) return;
     }
 }
 
@@ -253,6 +314,8 @@ void AmsScriptStart(void) {
 
 int32_t AmsScriptFinish(void) {
     DisplaySetPumpHook(nullptr);
+    if (sink != 0) DestroyWindow(sink);
+    sink = 0;
     if (!framesDir.empty()) writeFrame("end");
     if (failed == 0 && next < steps.size()) {
         fprintf(stderr, "Movane_AMS: MOVANE_AMS_SCRIPT line %d: the manager ended before it\n", steps[next].line);

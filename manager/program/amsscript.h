@@ -3,21 +3,23 @@
 //   MOVANE_AMS_SCRIPT=<file>  one step a line, run in order; '#' starts a comment. A step
 //                             that waits gives up after its limit: the program then
 //                             ends with status 3, naming the line.
-//     wait list|midlets|running|vm|novm|notices|asking|queued|cancel   until the suite
-//                             list (or the MIDlet list) shows, a MIDlet runs (the manager
+//     wait list|midlets|running|vm|novm|notices|asking|queued|cancel|password   until the
+//                             suite list (or the MIDlet list) shows, a MIDlet runs (the manager
 //                             hidden), a VM window is known or none is, no deletion notice
 //                             is under way, the install screen asks a new question and waits
 //                             for its answer, an install input waits in the queue, the
-//                             install screen offers only Cancel (a check or download)
+//                             install screen offers only Cancel (a check or download), a new
+//                             name and password dialog is open
 //     key <SDL key name>      a press and a release (Return, Down, F1...)
+//     type <text>             the text typed (no blanks)
 //     answer yes|no           the answer of the next box (else its first button)
 //     frame <name>            writes the presented frame as <name>.png
-//     print rows|menu|state|shown|install|progress|clock   the rows of the list shown,
+//     print rows|menu|state|shown|install|progress|clock|password   the rows of the list shown,
 //                             the menu's commands with 1 (enabled) or 0 (greyed), the state
 //                             word, whether the desktop window is shown (1) or hidden (0),
 //                             the install screen's "ask <soft keys> <text>", the progress
-//                             positions it showed, or the steady clock in ms, to standard
-//                             output
+//                             positions it showed, the steady clock in ms, or the name and
+//                             password dialog's "password <prompt>", to standard output
 //     pause <ms>              lets the time pass (a demo's play)
 //     exit                    the Exit command of the list
 //   MOVANE_AMS_FRAMES=<dir>   where the frames go

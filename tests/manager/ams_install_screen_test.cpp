@@ -27,6 +27,8 @@ protected:
         if (HasFatalFailure()) return;
         AmsInstall_OpenScreen();
         ASSERT_TRUE(AmsInstall_View().exists);
+        // known to a race detector before its end, also in a test that never waits on it
+        cv_.notify_all();
     }
     void TearDown() override {
         AmsInstall_Shutdown();
@@ -209,6 +211,76 @@ TEST_F(AmsInstallScreen, TheScreenShowsEachQuestionAndTheProgress) {
     EXPECT_EQ(AmsInstall_View().positions, (std::vector<int32_t>{50, 100}));
     press(IDCANCEL);
     EXPECT_EQ(answer(), INST_ANSWER_NO);
+}
+
+// A person's input while the name and password dialog runs: one step at each tick of a
+// 1 ms timer of the main window (timers come after the input), from the dialog's opening.
+std::vector<std::function<void()>> steps;
+size_t nextStep;
+void tick(HWND hwnd, UINT, uint32_t id, DWORD) {
+    if (nextStep == 0 && AmsInstall_View().credentials == 0) return;
+    if (nextStep >= steps.size()) {
+        KillTimer(hwnd, id);
+        return;
+    }
+    steps[nextStep++]();
+}
+
+// A server's question for a name and password: the install thread waits while the window
+// asks them in a dialog; OK hands both over, Cancel, the owner's close and the manager's
+// end hand over nothing.
+TEST_F(AmsInstallScreen, ANameAndPasswordAreAskedInADialog) {
+    auto typed = [](const char* text) {
+        return [text] {
+            for (const char* p = text; *p; p++) WindowPostToFocus(WM_CHAR, (WPARAM)*p, 0);
+        };
+    };
+    auto key = [](UINT k) {
+        return [k] {
+            WindowPostKey(k, 1, 0);
+            WindowPostKey(k, 0, 0);
+        };
+    };
+    InstallScreenView seen;
+    auto look = [&seen] { seen = AmsInstall_View(); };
+    auto closeDialog = [] { SendMessageW(GetActiveWindow(), WM_CLOSE_MODAL_DIALOG, 0, 0); };
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> steps;
+        bool given;
+        std::string user, password;
+    };
+    const Case cases[] = {
+        {"OK", {look, typed("tester"), key(VK_DOWN), typed("se cret"), key(VK_SOFT1)}, true, "tester", "se cret"},
+        {"OK with nothing typed", {look, key(VK_SOFT1)}, true, "", ""},
+        {"Cancel", {look, typed("tester"), key(VK_SOFT2)}, false, "", ""},
+        {"closed by the owner", {look, typed("tester"), closeDialog}, false, "", ""},
+        {"the manager ends", {look, [] { AmsInstall_Shutdown(); }, closeDialog}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen = InstallScreenView();
+        steps = c.steps;
+        nextStep = 0;
+        SetTimer(main_, 0x5E, 1, tick);
+        std::atomic<int> given{-1};
+        std::string user = "old", password = "old";
+        std::thread asker([&] { given = AmsInstall_AskCredentials(L"The server asks.", &user, &password) ? 1 : 0; });
+        bool ended = pumpUntil([&] { return given != -1; });
+        if (!ended) AmsInstall_Shutdown();
+        asker.join();
+        ASSERT_TRUE(ended);
+        EXPECT_NE(seen.credentials, 0u) << "the dialog was not open";
+        EXPECT_EQ(seen.credentialsPrompt, L"The server asks.");
+        EXPECT_EQ(AmsInstall_View().credentials, 0u) << "the dialog is still counted as open";
+        EXPECT_EQ(given, c.given ? 1 : 0);
+        if (c.given) {
+            EXPECT_EQ(user, c.user);
+            EXPECT_EQ(password, c.password);
+        }
+        EXPECT_EQ(GetActiveWindow() == main_ || GetActiveWindow() == 0, true) << "the dialog stayed";
+        if (!AmsInstall_View().exists) AmsInstall_OpenScreen();
+    }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string told(const std::string& path) {
     std::istringstream in(readText(path));
     std::string line, out;
     while (std::getline(in, line)) {
-        for (const char* p : {"row ", "ask ", "state ", "started ", "ended "})
+        for (const char* p : {"row ", "ask ", "state ", "started ", "ended ", "password "})
             if (line.rfind(p, 0) == 0) out += line + "\n";
     }
     return out;
@@ -127,7 +127,9 @@ bool waitForText(const std::string& path, const std::string& text) {
 }
 
 // A web server of the test on 127.0.0.1: files by path, "/stall" that never answers
-// until the server ends, 404 for the rest; every request's line and body recorded.
+// until the server ends, 404 for the rest; paths under a protected prefix answer 401 with
+// a Basic challenge until the request carries the right Authorization; every request's
+// line and body recorded.
 class SuiteServer {
 public:
     SuiteServer() {
@@ -158,6 +160,16 @@ public:
     void put(const std::string& path, const std::string& body) {
         std::lock_guard<std::mutex> g(m_);
         files_[path] = body;
+    }
+    // Paths starting with prefix want "Authorization: Basic <credentials>".
+    void protect(const std::string& prefix, const std::string& credentials) {
+        std::lock_guard<std::mutex> g(m_);
+        protected_[prefix] = credentials;
+    }
+    // The paths answered 401, in order.
+    std::vector<std::string> refused() {
+        std::lock_guard<std::mutex> g(m_);
+        return refused_;
     }
     // "POST /path body" of each POST, in order.
     std::vector<std::string> posts() {
@@ -205,6 +217,23 @@ private:
         std::string answer;
         {
             std::unique_lock<std::mutex> g(m_);
+            std::string header = request.substr(0, head == std::string::npos ? request.size() : head + 2);
+            for (const auto& lock : protected_) {
+                if (path.rfind(lock.first, 0) != 0 ||
+                    header.find("\r\nAuthorization: Basic " + lock.second + "\r\n") != std::string::npos)
+                    continue;
+                refused_.push_back(path);
+                answer =
+                    "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Suites\"\r\nContent-Length: "
+                    "3\r\nConnection: close\r\n\r\nno\n";
+            }
+        }
+        if (!answer.empty()) {
+            sendAndClose(c, answer);
+            return;
+        }
+        {
+            std::unique_lock<std::mutex> g(m_);
             if (method == "POST") {
                 posts_.push_back("POST " + path + " " + (head == std::string::npos ? "" : request.substr(head + 4)));
             } else {
@@ -221,6 +250,9 @@ private:
                 answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n";
             }
         }
+        sendAndClose(c, answer);
+    }
+    void sendAndClose(int c, const std::string& answer) {
         size_t sent = 0;
         while (sent < answer.size()) {
             ssize_t n = send(c, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
@@ -242,6 +274,8 @@ private:
     std::condition_variable cv_;
     bool stop_ = false;
     std::map<std::string, std::string> files_;
+    std::map<std::string, std::string> protected_;
+    std::vector<std::string> refused_;
     std::vector<std::string> posts_;
     std::vector<std::string> gets_;
 };
@@ -577,6 +611,98 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
             reported = reported || p == "POST /notify/" + std::to_string(i) + " " + c.report;
         EXPECT_TRUE(reported) << c.report;
         EXPECT_EQ(installed().size(), 0u);
+    }
+}
+
+// A server that wants Basic credentials: the install asks the user for a name and password
+// in a dialog and fetches again with them; a wrong answer is asked again, a cancel ends the
+// download as a cancelled one. One answer serves the descriptor, the JAR and the report of
+// the same server.
+TEST_F(AmsInstall, AServerThatWantsAPasswordIsAnsweredByTheUser) {
+    SuiteServer server;
+    server.protect("/locked/", "dGVzdGVyOnNlY3JldA==");  // tester:secret
+    const std::string login = "wait password\nprint password\ntype tester\nkey Down\ntype secret\nkey F1\n";
+    const std::string prompt = "password The server 127.0.0.1:" + server.url("").substr(17) +
+                               " asks for a user name and password. | Realm: Suites\n";
+    struct Case {
+        const char* what;
+        bool descriptorOnServer;  // else a local descriptor whose JAR URL is on the server
+        std::string script;
+        std::vector<std::string> refused;  // the paths the server refused, in order
+        int prompts;
+        const char* lastAsk;
+        const char* report;
+    };
+    const std::string runQuestion = "wait asking\nprint install\nkey F2\n";
+    const Case cases[] = {
+        {"the right name and password",
+         false,
+         "wait asking\nkey F1\n" + login + runQuestion,
+         {"/locked/0/tulip.jar"},
+         1,
+         "ask 9 Installation complete. Would you like to run Tulip?",
+         "900 Success"},
+        {"a wrong password first",
+         false,
+         "wait asking\nkey F1\nwait password\ntype tester\nkey Down\ntype wrong\nkey F1\n" + login + runQuestion,
+         {"/locked/1/tulip.jar", "/locked/1/tulip.jar"},
+         1,
+         "ask 9 Installation complete. Would you like to run Tulip?",
+         "900 Success"},
+        {"the user cancels",
+         false,
+         "wait asking\nkey F1\nwait password\nprint password\nkey F2\nwait asking\nprint install\nkey F1\n",
+         {"/locked/2/tulip.jar"},
+         1,
+         "ask 16 Cannot connect to server",
+         "902 User Cancelled"},
+        {"the descriptor, its JAR and the report behind one password",
+         true,
+         login + "wait asking\nkey F1\n" + runQuestion,
+         {"/locked/3/tulip.jad"},
+         1,
+         "ask 9 Installation complete. Would you like to run Tulip?",
+         "900 Success"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string folder = "/locked/" + std::to_string(i) + "/";
+        Suite s;
+        // the report goes behind the password with the descriptor on the server only
+        const std::string notify = (c.descriptorOnServer ? folder : "/open/" + std::to_string(i) + "/") + "notify";
+        s.notify = server.url(notify);
+        std::string input;
+        if (c.descriptorOnServer) {
+            std::string jar = s.jar();
+            server.put(folder + "tulip.jar", jar);
+            server.put(folder + "tulip.jad", s.jad(jar.size()));
+            input = server.url(folder + "tulip.jad");
+        } else {
+            s.jarUrl = server.url(folder + "tulip.jar");
+            server.put(folder + "tulip.jar", s.jar());
+            input = putFiles(s, false);
+        }
+        size_t refusedBefore = server.refused().size();
+        ASSERT_EQ(runManager(c.script, {"-I", bracketed(input)}), 0) << readText(err()) << readText(out());
+        std::string said = told(out());
+        size_t prompts = 0;
+        for (size_t at = said.find(prompt); at != std::string::npos; at = said.find(prompt, at + 1)) prompts++;
+        EXPECT_EQ(prompts, (size_t)c.prompts) << said;
+        size_t last = said.rfind("ask ");
+        ASSERT_NE(last, std::string::npos) << said;
+        EXPECT_EQ(said.substr(last), std::string(c.lastAsk) + "\n") << said;
+        std::vector<std::string> refused = server.refused();
+        EXPECT_EQ(std::vector<std::string>(refused.begin() + (ptrdiff_t)refusedBefore, refused.end()), c.refused);
+        std::vector<std::string> posts = server.posts();
+        ASSERT_FALSE(posts.empty());
+        EXPECT_EQ(posts.back(), "POST " + notify + " " + c.report);
+        bool installs = std::string(c.report) == "900 Success";
+        EXPECT_EQ(installed(), installs ? std::vector<std::string>{"Tulip 1.0"} : std::vector<std::string>{});
+        QmmsSuiteInfo r;
+        if (installs && QmmsList_GetSuite(0, &r)) {
+            ASSERT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+        }
     }
 }
 

@@ -137,8 +137,11 @@ struct BasicServer {
 struct Credentials : NetDownloader::ICredentials {
     std::vector<std::pair<std::string, std::string>> answers;
     std::vector<std::string> realms;
-    bool askCredentials(const std::string& realm, std::string* user, std::string* password) override {
+    std::vector<std::string> urls;
+    bool askCredentials(const std::string& url, const std::string& realm, std::string* user,
+                        std::string* password) override {
         realms.push_back(realm);
+        urls.push_back(url);
         if (realms.size() > answers.size()) return false;
         *user = answers[realms.size() - 1].first;
         *password = answers[realms.size() - 1].second;
@@ -159,6 +162,23 @@ TEST(NetDownloaderAuth, BasicCredentials) {
         EXPECT_EQ(0, d.Download(target.c_str(), &out, 4096, 5000));
         EXPECT_EQ("jar", std::string((const char*)out.data(), (size_t)out.size()));
         EXPECT_EQ(std::vector<std::string>({"suites", "suites"}), credentials.realms);
+        EXPECT_EQ(std::vector<std::string>({target, target}), credentials.urls);
+        // the next file of the same server goes with the answer, unasked
+        EXPECT_EQ(0, d.Download(url(server.server.port(), "/c.jar").c_str(), &out, 4096, 5000));
+        EXPECT_EQ(2u, credentials.realms.size());
+        // another server never sees them: it asks for its own
+        BasicServer other("Basic b3RoZXI6b25l");  // other:one
+        ASSERT_TRUE(other.server.ok());
+        credentials.answers.push_back({"other", "one"});
+        std::string there = url(other.server.port(), "/d.jar");
+        EXPECT_EQ(0, d.Download(there.c_str(), &out, 4096, 5000));
+        EXPECT_EQ(std::string::npos, other.server.received().find("QWxhZGRpbjpvcGVuIHNlc2FtZQ==")) << "leaked";
+        EXPECT_EQ(there, credentials.urls.back());
+        // a copy holds them for their server only
+        NetDownloader copy;
+        copy.copyAuthorization(d);
+        EXPECT_EQ(0, copy.Download(there.c_str(), &out, 4096, 5000));
+        EXPECT_EQ(NETDL_HTTP_STATUS, copy.Download(target.c_str(), &out, 4096, 5000));
     }
     {
         Credentials declines;
