@@ -125,7 +125,7 @@ const BuiltInString builtIn[] = {
     {STR_INST_STILL_RUNNING, L"%s is still running, please exit the MIDlet and try again"},
     {INSTALL_STRING_LOAD_FAILED, L"Error loading Jar file"},
     {INSTALL_STRING_EXTRACT_FAILED, L"Error extracting Jad file"},
-    {1316, L"Error getting Movane Path. Please set the Movane Path correctly"},
+    {INSTALL_STRING_NO_PATH, L"Error getting Movane Path. Please set the Movane Path correctly"},
     {INSTALL_STRING_NO_JAR_URL, L"Missing Jar-Url property in Jad file"},
     {INSTALL_STRING_LOW_MEMORY, L"Movane failed to install the MIDlet because memory is dangerously low. Please create "
                                 L"more space by removing some files."},

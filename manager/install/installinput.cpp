@@ -8,8 +8,11 @@
 #include <sys/statvfs.h>
 
 #include "manager/install/jadparser.h"
+#include "platform/fs.h"
+#include "platform/gfs.h"
 #include "platform/hostfile.h"
 #include "platform/lowmem.h"
+#include "storage/qmfs.h"
 #include "storage/qmms_ota.h"
 
 InstallFile::~InstallFile() { lowFree(data); }
@@ -85,9 +88,14 @@ int32_t prepareJar(const std::string& path, InstallInput* input) {
     std::string text;
     int32_t made = Install_TempDescriptor(input->jar.data, input->jar.size, path, &text);
     if (made != 0) return made;
-    input->descriptor.set(text);
-    input->descriptor.path.clear();
-    return input->descriptor.loaded ? 0 : INSTALL_STRING_EXTRACT_FAILED;
+    // the descriptor is a file of the store's folder, written anew by each such install
+    if (qmfs_replaceFile(INSTALL_TEMP_DESCRIPTOR, text.data(), (int)text.size()) != 0)
+        return INSTALL_STRING_EXTRACT_FAILED;
+    char device[1024], host[1024];
+    if (GfsMapLogicalPath(INSTALL_TEMP_DESCRIPTOR, device, (int)sizeof device) != 0 ||
+        FsMapDevicePath(device, host, (int)sizeof host) != 0)
+        return INSTALL_STRING_NO_PATH;
+    return input->descriptor.read(host, INSTALL_MAX_DESCRIPTOR) ? 0 : INSTALL_STRING_LOAD_FAILED;
 }
 
 }  // namespace

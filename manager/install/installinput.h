@@ -13,6 +13,7 @@ enum {
     INSTALL_STRING_SAME = 1305,
     INSTALL_STRING_LOAD_FAILED = 1314,
     INSTALL_STRING_EXTRACT_FAILED = 1315,
+    INSTALL_STRING_NO_PATH = 1316,
     INSTALL_STRING_NO_JAR_URL = 1317,
     INSTALL_STRING_LOW_MEMORY = 1318,
     INSTALL_STRING_NO_FILES = 1319,
@@ -43,6 +44,9 @@ struct InstallInput {
     std::string jarUrl;
 };
 
+// Where a bare JAR's descriptor is written before the install reads it.
+#define INSTALL_TEMP_DESCRIPTOR "gfs://java/tempjad.jad"
+
 // The path with ext in place of its extension (appended when it has none).
 std::string Install_ReplaceExtension(const std::string& path, const char* ext);
 // 0, or the string id of the failure.
@@ -56,7 +60,8 @@ int32_t Install_PrepareRemote(const std::string& url, InstallInput* input);
 // Whether the input is an http or https URL rather than a path.
 bool Install_IsUrl(const std::string& input);
 // A descriptor from a JAR's manifest: name, size, the JAR's file name as its URL, version,
-// vendor, profile, configuration and the MIDlet-n entries. 0 or the string id.
+// vendor, profile, configuration and the MIDlet-n entries. 0 or the string id. (A bare
+// JAR's input writes it to INSTALL_TEMP_DESCRIPTOR and reads it back from there.)
 int32_t Install_TempDescriptor(const uint8_t* jar, uint32_t size, const std::string& jarPath, std::string* text);
 // Whether the folder's volume has room for an install (64-bit sizes, any volume size).
 bool Install_FreeSpaceOk(const char* hostFolder, uint64_t* available);

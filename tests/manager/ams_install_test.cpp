@@ -513,6 +513,11 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
         if (input.rfind("http", 0) != 0) {
             EXPECT_EQ(exists(input), c.inputKept) << input;
         }
+        if (std::string(c.what) == "a JAR alone") {
+            // its descriptor was written to the store's folder and stays there
+            EXPECT_NE(readText(hostPathOf("gfs://java/tempjad.jad")).find("\nMIDlet-Jar-URL: lone.jar\n"),
+                      std::string::npos);
+        }
         // the next case starts from an empty store
         int id = -1;
         QmmsSuiteInfo r;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
+#include "storage/qmfs.h"
 #include "support/zipwriter.h"
 
 namespace {
@@ -29,8 +31,14 @@ public:
         a.add("META-INF/MANIFEST.MF", std::string(kManifest), zipw::DEFLATED);
         std::vector<uint8_t> bytes = a.write();
         jar_.assign(bytes.begin(), bytes.end());
+        // the store's folder, where a bare JAR's descriptor is written
+        ASSERT_EQ(0, FsSetDeviceRoot((dir_ + "/device").c_str()));
+        std::string cmd = "mkdir -p '" + dir_ + "/device/Storage/Movane/java'";
+        ASSERT_EQ(0, system(cmd.c_str()));
+        qmfs_initialize();
     }
     void TearDown() override {
+        FsSetDeviceRoot(nullptr);
         std::string cmd = "rm -rf '" + dir_ + "'";
         if (system(cmd.c_str()) != 0) {
         }
@@ -94,6 +102,23 @@ TEST_F(InstallInputTest, BareJarGetsADescriptorFromItsManifest) {
                            "MIDlet-1: Game,,Game\nMIDlet-2: Two,/t.png,Two\n";
     EXPECT_EQ(expected, std::string((const char*)input.descriptor.data, input.descriptor.size));
     EXPECT_EQ(jar_.size(), input.jar.size);
+    // read back from the store's folder, where it stays
+    const std::string temp = dir_ + "/device/Storage/Movane/java/tempjad.jad";
+    EXPECT_EQ(temp, input.descriptor.path);
+    std::ifstream written(temp, std::ios::binary);
+    EXPECT_EQ(expected, std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()));
+    // the next bare JAR writes it anew
+    InstallInput next;
+    ASSERT_EQ(0, Install_PrepareInput(put("Next.jar", jar_), &next));
+    std::ifstream again(temp, std::ios::binary);
+    std::string rewritten((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, rewritten.find("MIDlet-Jar-URL: Next.jar\n")) << rewritten;
+    // a folder that cannot be written gives no descriptor
+    std::string cmd =
+        "rm -rf '" + dir_ + "/device/Storage/Movane/java' && touch '" + dir_ + "/device/Storage/Movane/java'";
+    ASSERT_EQ(0, system(cmd.c_str()));
+    InstallInput unwritable;
+    EXPECT_EQ(INSTALL_STRING_EXTRACT_FAILED, Install_PrepareInput(put("Lone.jar", jar_), &unwritable));
 
     // a descriptor beside it wins; a JAR that is no archive has no descriptor to make
     put("Pair.jar", jar_);
