@@ -96,7 +96,8 @@ public:
         AmsInstall_SetStatus(FormatString(LoadResString(STR_INST_DOWNLOAD_PROGRESS), {position}), INST_KEYS_CANCEL);
     }
     void onStatus(uint32_t status) override {
-        TraceLogA("%s%u\n", downloadPhase_ ? "Downloading Phase: " : "Establishing connection Phase: ", status);
+        TraceLogA("%s%s\n", downloadPhase_ ? "Downloading Phase: " : "Establishing connection Phase: ",
+                  NetDownloader::statusName(status).c_str());
     }
     // NetDownloader::IUserCancel
     bool isCancelled() override { return AmsInstall_AskUserInput() == 2; }

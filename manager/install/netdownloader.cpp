@@ -418,6 +418,29 @@ int32_t NetDownloader::request(const char* url, int verb, const char* body, IOut
     }
 }
 
+std::string NetDownloader::statusName(uint32_t status) {
+    static const struct {
+        uint32_t code;
+        const char* name;
+    } names[] = {
+        {10, "RESOLVING_NAME"},         {11, "NAME_RESOLVED"},
+        {20, "CONNECTING_TO_SERVER"},   {21, "CONNECTED_TO_SERVER"},
+        {30, "SENDING_REQUEST"},        {31, "REQUEST_SENT"},
+        {40, "RECEIVING_RESPONSE"},     {41, "RESPONSE_RECEIVED"},
+        {42, "CTL_RESPONSE_RECEIVED"},  {43, "PREFETCH"},
+        {50, "CLOSING_CONNECTION"},     {51, "CONNECTION_CLOSED"},
+        {60, "HANDLE_CREATED"},         {70, "HANDLE_CLOSING"},
+        {80, "DETECTING_PROXY"},        {100, "REQUEST_COMPLETE"},
+        {110, "REDIRECT"},              {120, "INTERMEDIATE_RESPONSE"},
+        {140, "STATE_CHANGE"},          {320, "COOKIE_SENT"},
+        {321, "COOKIE_RECEIVED"},       {323, "PRIVACY_IMPACTED"},
+        {324, "P3P_HEADER"},
+    };
+    for (const auto& n : names)
+        if (n.code == status) return n.name;
+    return std::to_string(status);
+}
+
 void NetDownloader::copyAuthorization(const NetDownloader& other) {
     authorization_ = other.authorization_;
     authOrigin_ = other.authOrigin_;

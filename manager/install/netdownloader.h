@@ -89,8 +89,11 @@ public:
                                     std::string* password) = 0;
     };
 
-    // Status codes given to onStatus.
-    enum { STATUS_CONNECTING = 20, STATUS_RESPONSE_RECEIVED = 40, STATUS_REQUEST_COMPLETE = 100 };
+    // Status codes given to onStatus (the internet-session numbering of these steps).
+    enum { STATUS_CONNECTING = 20, STATUS_RESPONSE_RECEIVED = 41, STATUS_REQUEST_COMPLETE = 100 };
+    // The name of a status code without its "INTERNET_STATUS_" prefix ("CONNECTING_TO_SERVER"),
+    // or its number in decimal when it is none of the 23 standard ones.
+    static std::string statusName(uint32_t status);
 
     // Null objects get the default ones.
     NetDownloader(IUserCancel* cancel = nullptr, IProgressReporter* progress = nullptr,

@@ -201,6 +201,32 @@ TEST(NetDownloaderAuth, BasicCredentials) {
     }
 }
 
+// The trace names of the status codes: the standard ones without their prefix, the
+// rest in decimal; the steps the downloader reports carry the standard numbers.
+TEST(NetDownloaderStatus, NamesOfTheCodes) {
+    const struct {
+        uint32_t code;
+        const char* name;
+    } cases[] = {
+        {10, "RESOLVING_NAME"},
+        {20, "CONNECTING_TO_SERVER"},
+        {41, "RESPONSE_RECEIVED"},
+        {43, "PREFETCH"},
+        {100, "REQUEST_COMPLETE"},
+        {140, "STATE_CHANGE"},
+        {323, "PRIVACY_IMPACTED"},
+        {324, "P3P_HEADER"},
+        {0, "0"},
+        {12, "12"},
+        {322, "322"},
+        {4294967295u, "4294967295"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.name, NetDownloader::statusName(c.code)) << c.code;
+    EXPECT_EQ("CONNECTING_TO_SERVER", NetDownloader::statusName(NetDownloader::STATUS_CONNECTING));
+    EXPECT_EQ("RESPONSE_RECEIVED", NetDownloader::statusName(NetDownloader::STATUS_RESPONSE_RECEIVED));
+    EXPECT_EQ("REQUEST_COMPLETE", NetDownloader::statusName(NetDownloader::STATUS_REQUEST_COMPLETE));
+}
+
 TEST(NetDownloaderPost, BodyOnTheServerAndOnlyA2xxCounts) {
     HttpTestServer server;
     ASSERT_TRUE(server.ok());
