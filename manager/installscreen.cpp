@@ -18,6 +18,7 @@
 #include "platform/font.h"
 #include "platform/menubar.h"
 #include "platform/progress.h"
+#include "platform/sip.h"
 #include "platform/static.h"
 #include "platform/text.h"
 
@@ -309,6 +310,14 @@ void scrollText(int32_t by) {
     InvalidateRect(screen.text, nullptr, 0);
 }
 
+// The shell's step when an install goes back to the list: the input panel, which typing
+// a name and password may have brought up, goes down (the list takes no text).
+void shellBackToList() {
+    SIPINFO info = {};
+    info.cbSize = sizeof info;
+    if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON)) SipShowIM(SIPF_OFF);
+}
+
 void trace(const char* name, UINT message, WPARAM wParam, LPARAM lParam) {
     TraceLogA("AmsInstall_%s(0x%04X 0x%08llX 0x%08llX)\n", name, message, (unsigned long long)wParam,
               (unsigned long long)lParam);
@@ -525,6 +534,7 @@ LRESULT OnAmsInstComplete(UINT, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case 2:
+            shellBackToList();
             if (vmRuns) {
                 // back to the MIDlet; the list follows its end
                 ams.listAfterMidlet = 1;

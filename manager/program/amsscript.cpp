@@ -1,6 +1,7 @@
 #include "manager/program/amsscript.h"
 
 #include <SDL2/SDL_keyboard.h>
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -85,8 +86,10 @@ bool parse(int number, const std::string& text, Step* step) {
         step->kind = PRINT;
         in >> step->word;
         if (step->word != "rows" && step->word != "menu" && step->word != "state" && step->word != "shown" &&
-            step->word != "install" && step->word != "progress" && step->word != "clock" && step->word != "password")
-            return refuse(number, text, "not rows, menu, state, shown, install, progress, clock or password");
+            step->word != "install" && step->word != "progress" && step->word != "clock" &&
+            step->word != "password" && step->word != "messageproc")
+            return refuse(number, text,
+                          "not rows, menu, state, shown, install, progress, clock, password or messageproc");
     } else if (what == "pause") {
         step->kind = PAUSE;
         if (!(in >> step->ms) || step->ms < 0) return refuse(number, text, "no time in milliseconds");
@@ -212,6 +215,15 @@ void print(const std::string& what) {
         std::wstring text;
         for (wchar_t c : AmsInstall_View().credentialsPrompt) text += c == L'\n' ? std::wstring(L" | ") : std::wstring(1, c);
         printf("password %s\n", WideToSystemText(text).c_str());
+    } else if (what == "messageproc") {
+        // the exported procedure as another module finds it by name, called once
+        using Proc = long (*)(int, unsigned int, long);
+        Proc proc = (Proc)dlsym(RTLD_DEFAULT, "MessageProc");
+        if (proc == nullptr) {
+            printf("messageproc missing\n");
+        } else {
+            printf("messageproc %ld\n", proc(1, 2, 3));
+        }
     } else if (what == "clock") {
         // the program's steady clock in milliseconds (benchmarks)
         printf("clock %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -14,12 +14,14 @@
 //     type <text>             the text typed (no blanks)
 //     answer yes|no           the answer of the next box (else its first button)
 //     frame <name>            writes the presented frame as <name>.png
-//     print rows|menu|state|shown|install|progress|clock|password   the rows of the list shown,
+//     print rows|menu|state|shown|install|progress|clock|password|messageproc   the rows of the list shown,
 //                             the menu's commands with 1 (enabled) or 0 (greyed), the state
 //                             word, whether the desktop window is shown (1) or hidden (0),
 //                             the install screen's "ask <soft keys> <text>", the progress
-//                             positions it showed, the steady clock in ms, or the name and
-//                             password dialog's "password <prompt>", to standard output
+//                             positions it showed, the steady clock in ms, the name and
+//                             password dialog's "password <prompt>", or the answer of the
+//                             exported MessageProc found by name ("messageproc <answer>" or
+//                             "messageproc missing"), to standard output
 //     pause <ms>              lets the time pass (a demo's play)
 //     exit                    the Exit command of the list
 //   MOVANE_AMS_FRAMES=<dir>   where the frames go

@@ -11,6 +11,7 @@
 #include "host/common/movanemsgbox.h"
 #include "host/common/settings.h"
 #include "manager/ams.h"
+#include "manager/messagehook.h"
 #include "manager/program/amsscript.h"
 #include "platform/display.h"
 #include "platform/font.h"
@@ -32,6 +33,14 @@ std::wstring joinArguments(int argc, char** argv) {
     return line;
 }
 }  // namespace
+
+// Exported by name from the program (see CMakeLists.txt): the call goes to the manager's
+// hook slot.
+extern "C" long MessageProc(int code, unsigned int wParam, long lParam);
+extern "C" __attribute__((visibility("default"), used)) long MessageProc(int code, unsigned int wParam,
+                                                                         long lParam) {
+    return AmsCallMessageHook(code, wParam, lParam);
+}
 
 int main(int argc, char** argv) {
     std::wstring commandLine = joinArguments(argc, argv);

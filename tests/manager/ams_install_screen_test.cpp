@@ -14,6 +14,7 @@
 #include "ams_window_fixture.h"
 #include "manager/installscreen.h"
 #include "platform/progress.h"
+#include "platform/sip.h"
 
 using namespace amstest;
 
@@ -280,6 +281,29 @@ TEST_F(AmsInstallScreen, ANameAndPasswordAreAskedInADialog) {
         }
         EXPECT_EQ(GetActiveWindow() == main_ || GetActiveWindow() == 0, true) << "the dialog stayed";
         if (!AmsInstall_View().exists) AmsInstall_OpenScreen();
+    }
+}
+
+// An install that goes back to the list takes the input panel down with it; one that
+// runs the new suite or ends the manager leaves it as it is.
+TEST_F(AmsInstallScreen, BackToTheListTheInputPanelGoesDown) {
+    const struct {
+        WPARAM how;
+        bool panelAfter;
+    } cases[] = {{2, false}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!AmsInstall_View().exists) AmsInstall_OpenScreen();
+        ASSERT_TRUE(SipShowIM(SIPF_ON));
+        SendMessageW(main_, AMS_INST_COMPLETE, c.how, 1);
+        SIPINFO info = {};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(SipGetInfo(&info));
+        EXPECT_EQ((info.fdwFlags & SIPF_ON) != 0, c.panelAfter);
+        EXPECT_FALSE(AmsInstall_View().exists);
+        // what the end posted (the list, the main window's close) stays queued: there is no
+        // VM program here to start
+        SipShowIM(SIPF_OFF);
     }
 }
 
