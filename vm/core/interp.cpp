@@ -203,13 +203,24 @@ static void resolvePendingField(uint8_t* ip) {
     } while (0)
 // The reschedule check at every place that counts, so that each dispatches on its own
 // rather than all through one shared jump. The counter is unsigned so that "the value
-// read was 0" is the borrow of the decrement: one subtraction and one jump.
+// read was 0" is the borrow of the decrement: one subtraction and one jump. The compiler
+// makes a test, a decrement and a jump of it; on x86-64 the subtraction and the jump on
+// its borrow are written out, which the processor runs as one fused operation. The
+// counter's value does not matter where the jump goes: the switch reloads it.
 #define SLICE_ENDS() __builtin_sub_overflow(slice, 1u, &slice)
+#if defined(__x86_64__)
+#define RESCHEDULE()                                                                      \
+    do {                                                                                  \
+        asm goto("subl $1, %0\n\tjc %l[sliceEnded]" : "+r"(slice) : : "cc" : sliceEnded); \
+        DISPATCH();                                                                       \
+    } while (0)
+#else
 #define RESCHEDULE()                   \
     do {                               \
         if (!SLICE_ENDS()) DISPATCH(); \
         goto sliceEnded;               \
     } while (0)
+#endif
 #define THROW(name)           \
     do {                      \
         SAVE_REGS();          \
