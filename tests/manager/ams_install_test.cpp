@@ -544,6 +544,7 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
         uint32_t timeoutSeconds;
         std::string said;    // the last question shown
         std::string report;  // the body POSTed to the notify URL
+        bool inputKept;      // a descriptor whose JAR was to be downloaded goes once it passed the check
     };
     std::vector<Case> cases = {
         {"the JAR's size differs from the descriptor's",
@@ -551,41 +552,48 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
              s.sizeDelta = 1;
              return putFiles(s);
          },
-         confirmThen, 20, "ask 16 Installation failed, errno=904 JAR size mismatch", "904 JAR size mismatch"},
+         confirmThen, 20, "ask 16 Installation failed, errno=904 JAR size mismatch", "904 JAR size mismatch", true},
         {"the manifest names another version",
          [&](Suite& s) {
              s.manifestVersion = "1.1";
              return putFiles(s);
          },
-         confirmThen, 20, "ask 16 Installation failed, errno=905 Attribute Mismatch", "905 Attribute Mismatch"},
+         confirmThen, 20, "ask 16 Installation failed, errno=905 Attribute Mismatch", "905 Attribute Mismatch", true},
         {"the descriptor's version is not a version",
          [&](Suite& s) {
              s.version = "one";
              return putFiles(s);
          },
-         "wait asking\nprint install\nkey F1\n", 20, "ask 16 Installation failed", "906 Invalid Descriptor"},
+         "wait asking\nprint install\nkey F1\n", 20, "ask 16 Installation failed", "906 Invalid Descriptor", true},
+        {"the descriptor's version is not a version, its JAR on the server",
+         [&](Suite& s) {
+             s.version = "one";
+             s.jarUrl = server.url("/never.jar");
+             return putFiles(s, false);
+         },
+         "wait asking\nprint install\nkey F1\n", 20, "ask 16 Installation failed", "906 Invalid Descriptor", true},
         {"the JAR is not on the server",
          [&](Suite& s) {
              s.jarUrl = server.url("/missing.jar");
              return putFiles(s, false);
          },
-         confirmThen, 20, "ask 16 Cannot connect to server", "903 Loss of Service"},
+         confirmThen, 20, "ask 16 Cannot connect to server", "903 Loss of Service", false},
         {"the server stalls past the time-out",
          [&](Suite& s) {
              s.jarUrl = server.url("/stall");
              return putFiles(s, false);
          },
          confirmThen, 1, "ask 16 Network is too slow, WAIT_TIMEOUT(258). Please increase time-out value",
-         "903 Loss of Service"},
+         "903 Loss of Service", false},
         {"the user cancels the download",
          [&](Suite& s) {
              s.jarUrl = server.url("/stall");
              return putFiles(s, false);
          },
          "wait asking\nkey F1\nwait cancel\nkey F2\nwait asking\nprint install\nkey F1\n", 20,
-         "ask 16 Cannot connect to server", "902 User Cancelled"},
+         "ask 16 Cannot connect to server", "902 User Cancelled", false},
         {"the user declines the install", [&](Suite& s) { return putFiles(s); }, "wait asking\nprint install\nkey F2\n",
-         20, std::string(kConfirmTulip), "902 User Cancelled"},
+         20, std::string(kConfirmTulip), "902 User Cancelled", true},
         {"the signature does not match the JAR",
          [&](Suite& s) {
              std::string jar = s.jar();
@@ -597,7 +605,7 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
              return putFiles(s);
          },
          confirmThen, 20, "ask 16 Installation failed, errno=909 Application authentication failure",
-         "909 Application authentication failure"},
+         "909 Application authentication failure", true},
     };
     for (size_t i = 0; i < cases.size(); i++) {
         const Case& c = cases[i];
@@ -616,6 +624,7 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
             reported = reported || p == "POST /notify/" + std::to_string(i) + " " + c.report;
         EXPECT_TRUE(reported) << c.report;
         EXPECT_EQ(installed().size(), 0u);
+        EXPECT_EQ(exists(input), c.inputKept) << input;
     }
 }
 
