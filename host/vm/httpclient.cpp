@@ -47,6 +47,9 @@ struct Client {
     std::thread worker;
     bool running = false;
     bool workerEnded = false;
+    // the worker waits for a command (or has not come to wait yet): nothing but the
+    // processor stands between it and its end
+    bool workerIdle = false;
     // each start of the client has its own worker; a worker of an earlier one is an orphan
     uint32_t generation = 0;
     std::map<uint32_t, Orphan> orphans;
@@ -86,6 +89,7 @@ struct Client {
 
 Client C;
 MkHttpNotifyFn Notify = AmNotifyHttpEvent;
+void (*WorkerStartHook)(void) = nullptr;
 
 int32_t mapError(int error) {
     switch (error) {
@@ -312,9 +316,12 @@ bool runCommand(std::unique_lock<std::mutex>& hold, uint32_t generation, Command
 }
 
 void workerLoop(uint32_t generation) {
+    if (WorkerStartHook != nullptr) WorkerStartHook();
     std::unique_lock<std::mutex> hold(C.lock);
     for (;;) {
+        C.workerIdle = true;
         C.wake.wait(hold, [] { return C.command != CMD_NONE; });
+        C.workerIdle = false;
         Command command = C.command;
         C.command = CMD_NONE;
         if (command == CMD_STOP) break;
@@ -409,6 +416,8 @@ void HttpSuspendGate(int32_t open) { atomicStore(&hostState.suspendGate, open !=
 
 void MkHttpSetNotify(MkHttpNotifyFn notify) { Notify = notify != nullptr ? notify : AmNotifyHttpEvent; }
 
+void HttpSetWorkerStartHook(void (*hook)(void)) { WorkerStartHook = hook; }
+
 int32_t HttpInitialize(void) {
     std::lock_guard<std::mutex> hold(C.lock);
     if (C.running) return 1;
@@ -418,6 +427,7 @@ int32_t HttpInitialize(void) {
     C.command = CMD_NONE;
     C.busy = false;
     C.workerEnded = false;
+    C.workerIdle = true;
     C.worker = std::thread(workerLoop, C.generation);
     C.running = true;
     if (ReadSettingDword("Init_GPRS_atStart") != 0) {
@@ -436,7 +446,17 @@ void HttpShutdown(void) {
     // a wait on the network ends at once; an event the VM does not take may not
     if (C.request != nullptr) InetAbort(C.request);
     C.wake.notify_one();
-    if (C.ended.wait_for(hold, std::chrono::milliseconds(200), [] { return C.workerEnded; })) {
+    auto ended = [] { return C.workerEnded; };
+    bool done = C.ended.wait_for(hold, std::chrono::milliseconds(200), ended);
+    // A worker that only waited for a command ends as soon as it runs, however late a busy
+    // machine runs it: left behind, it would wait for ever for the stop cleared below (and
+    // hang the program's exit on its condition). Only one held by the network or by an
+    // event is given up after 200 ms.
+    if (!done && C.workerIdle) {
+        C.ended.wait(hold, ended);
+        done = true;
+    }
+    if (done) {
         hold.unlock();
         C.worker.join();
         hold.lock();

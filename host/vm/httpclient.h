@@ -80,6 +80,9 @@ int32_t MkSecurityInfoGetCipherSuite(int32_t id, uint16_t* buffer, int32_t capac
 
 // Threads of the client alive (the worker, and one left to end alone), for leak checks.
 int32_t MkHttpWorkerThreads(void);
+// For tests: called by each new worker thread before it first takes the client's lock
+// (null: none), to hold a worker back as a busy machine may.
+void HttpSetWorkerStartHook(void (*hook)(void));
 
 // Fills the connection natives' porting table (natives/lib/connection_natives.h) with
 // this client.

@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,19 +60,24 @@ struct Settings {
 };
 
 // Runs f on a thread of its own; true when it returned before the deadline (else the
-// thread is left behind, and the test has failed).
+// thread is left behind, and the test has failed). What the two threads share lives on
+// the heap as long as either needs it: a thread left behind outlives this frame, and the
+// race detector takes a stack mutex never destroyed for one still there.
 bool returnsWithin(std::function<void()> f, int ms) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread t([&] {
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread t([shared, f] {
         f();
-        std::lock_guard<std::mutex> hold(m);
-        done = true;
-        cv.notify_all();
+        std::lock_guard<std::mutex> hold(shared->m);
+        shared->done = true;
+        shared->cv.notify_all();
     });
-    std::unique_lock<std::mutex> hold(m);
-    bool in = cv.wait_for(hold, std::chrono::milliseconds(ms), [&] { return done; });
+    std::unique_lock<std::mutex> hold(shared->m);
+    bool in = shared->cv.wait_for(hold, std::chrono::milliseconds(ms), [&] { return shared->done; });
     hold.unlock();
     if (in) {
         t.join();
@@ -306,6 +313,36 @@ TEST(HttpClient, EndingDoesNotWaitForTheWorker) {
         MkHttpSetNotify(nullptr);
     }
     unsetenv("MOVANE_HTTP_TIMEOUT_MS");
+}
+
+std::atomic<bool> WorkerHeld{false}, WorkerGo{false};
+void holdWorkerStart() {
+    WorkerHeld = true;
+    while (!WorkerGo) usleep(1000);
+}
+
+// A worker that has not yet come to wait for its first command when the client ends (a
+// busy machine may run a new thread that late) is not given up like one held by the
+// network: given up, it waited for ever for the stop the end had cleared, and the
+// program's exit hung on its condition.
+TEST(HttpClient, EndingWaitsForAWorkerNotRunYet) {
+    WorkerHeld = false;
+    WorkerGo = false;
+    HttpSetWorkerStartHook(holdWorkerStart);
+    ASSERT_EQ(1, HttpInitialize());
+    ASSERT_TRUE(becomes([] { return WorkerHeld.load(); }, 20000));
+    std::atomic<bool> ended{false};
+    std::thread end([&] {
+        HttpShutdown();
+        ended = true;
+    });
+    // well past the 200 ms after which a worker in the network is given up
+    becomes([&] { return ended.load(); }, 1000);
+    WorkerGo = true;
+    EXPECT_TRUE(becomes([&] { return ended.load(); }, 20000));
+    end.join();
+    EXPECT_TRUE(becomes([] { return MkHttpWorkerThreads() == 0; }, 20000)) << "the worker ended";
+    HttpSetWorkerStartHook(nullptr);
 }
 
 // The data connection: a destination of the table is opened with the first connection
