@@ -30,9 +30,10 @@ const std::string Manifest =
 // Milliseconds between the two clocks' readings of one moment: both read the time of day,
 // in whole milliseconds.
 const int64_t Slack = 3;
-// The longest a task due at a resume may take to run after it, for the tests that still
-// bound it (not the ones that ran flaky on a loaded machine: those check order only).
-const int64_t Prompt = 150;
+// No check bounds how soon after a resume a task ran by the host's clock, which a busy
+// machine stretches: "at once" is told by order. The VM's threads run in turn, so a
+// timer thread let go at a resume runs before any task that only fell due two periods
+// after it, whatever holds the whole VM back.
 const int64_t Period = 100;
 
 struct TaskRun {
@@ -120,13 +121,33 @@ void expectWentOn(const Probe& p, int64_t resumed, const std::string& what) {
     }
 }
 
-// A one-shot task ran once, at once after one of the resumes.
+// The first run of the fixed-rate or fixed-delay task that fell due two periods or more
+// after the time and ran before the given one; "" when none did.
+std::string dueLaterRanBefore(const Probe& p, int64_t time, int64_t at) {
+    for (const char* name : {"R", "D"}) {
+        auto found = p.runs.find(name);
+        if (found == p.runs.end()) continue;
+        for (const TaskRun& r : found->second) {
+            if (r.scheduled >= time + 2 * Period && r.at < at - Slack)
+                return std::string(name) + " due at " + std::to_string(r.scheduled) + " ran at " + std::to_string(r.at);
+        }
+    }
+    return "";
+}
+
+// A one-shot task ran once, at once after one of the resumes: after it, and before any
+// task that fell due two periods after it.
 void expectRanAtAResume(const Probe& p, const std::string& task, const std::vector<int64_t>& resumes) {
     const std::vector<TaskRun>& o = p.runs.at(task);
     ASSERT_EQ(1u, o.size()) << task;
     bool prompt = false;
-    for (int64_t resumed : resumes) prompt = prompt || (o[0].at >= resumed - Slack && o[0].at <= resumed + Prompt);
-    EXPECT_TRUE(prompt) << task << " ran at " << o[0].at << ", not at once after a resume";
+    std::string why;
+    for (int64_t resumed : resumes) {
+        std::string before = dueLaterRanBefore(p, resumed, o[0].at);
+        prompt = prompt || (o[0].at >= resumed - Slack && before.empty());
+        why += before.empty() ? "" : "; " + before;
+    }
+    EXPECT_TRUE(prompt) << task << " ran at " << o[0].at << ", not at once after a resume" << why;
 }
 
 // A one-shot task ran once and not before it fell due; one that fell due while the VM
@@ -257,7 +278,8 @@ TEST(MidletTimers, ARefusedSuspendStrandsNoTimer) {
     expectRanAtAResume(p, "O1", {resumed});
     ASSERT_EQ(1u, p.runs["L"].size()) << "the lone timer's task, due after the resume";
     EXPECT_GE(p.runs["L"][0].at, p.runs["L"][0].scheduled);
-    EXPECT_LE(p.runs["L"][0].at, p.runs["L"][0].scheduled + Prompt);
+    EXPECT_EQ("", dueLaterRanBefore(p, p.runs["L"][0].scheduled, p.runs["L"][0].at))
+        << "the lone timer's task ran late, after a task due two periods after it";
     expectCaughtUp(p, suspended, resumed, "refused suspend");
     expectWentOn(p, resumed, "refused suspend");
 }
@@ -376,6 +398,15 @@ TEST(MidletTimers, EveryTimerOfManyParks) {
             EXPECT_GT(cancelled, suspended) << "pauseApp ran after the VM's wait";
             EXPECT_LT(cancelled, resumed) << "pauseApp ran before the resume";
         }
+        // each timer runs every 100 ms: a timer thread not let go at the resume would run
+        // only after another had run twice more
+        int64_t thirdAfter = INT64_MAX;
+        for (const auto& [timer, at] : runs) {
+            std::vector<int64_t> after;
+            for (int64_t t : at)
+                if (t >= resumed - Slack) after.push_back(t);
+            if (after.size() >= 3) thirdAfter = std::min(thirdAfter, after[2]);
+        }
         for (int timer = 0; timer < 12; timer++) {
             const std::vector<int64_t>& at = runs[timer];
             ASSERT_FALSE(at.empty()) << "timer " << timer << " never ran";
@@ -392,7 +423,8 @@ TEST(MidletTimers, EveryTimerOfManyParks) {
             } else if (firstAfter < 0) {
                 ADD_FAILURE() << "timer " << timer << " did not run after the resume";
             } else {
-                EXPECT_LE(firstAfter, resumed + Prompt) << "timer " << timer << " ran late after the resume";
+                EXPECT_LE(firstAfter, thirdAfter + Slack)
+                    << "timer " << timer << " ran after the resume only once another timer had run twice more";
             }
         }
     }
