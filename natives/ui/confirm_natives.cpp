@@ -16,19 +16,11 @@
 
 namespace {
 
-VMBSS NativeFinalizerRecord ConfirmFinalizer;
-
-int32_t confirmFinalize(OBJECT object, NativeFinalizerRecord*) { return kivPeerFinalize(object, KivConfirmDelete); }
-
 typedef int32_t (*TextSetter)(int32_t, const uint16_t*, int32_t);
 
 }  // namespace
 
-void Java_com_movane_kiv_KivConfirm_nativeInit() {
-    kivPeerInit(&ConfirmFinalizer, "com/movane/kiv/KivConfirm", confirmFinalize);
-}
-void Java_com_movane_kiv_KivConfirm_nativeCreate() { kivPeerCreate(KivConfirmCreate); }
-void Java_com_movane_kiv_KivConfirm_nativeDelete() { KivConfirmDelete(popInt()); }
+KIV_PEER_LIFETIME(KivConfirm)
 
 void Java_com_movane_kiv_KivConfirm_setPermissionIndex() { kivCallSetter(KivConfirmSetPermissionIndex); }
 void Java_com_movane_kiv_KivConfirm_setMessage() { kivSetText(KivConfirmSetMessage); }

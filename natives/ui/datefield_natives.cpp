@@ -6,17 +6,7 @@
 #include "vm/core/native.h"
 #include "vm/loader/registries.h"
 
-static VMBSS NativeFinalizerRecord KivDateFieldFinalizer;
-
-static int32_t kivDateFieldFinalize(OBJECT object, NativeFinalizerRecord*) {
-    return kivPeerFinalize(object, KivDateFieldDelete);
-}
-
-void Java_com_movane_kiv_KivDateField_nativeInit() {
-    kivPeerInit(&KivDateFieldFinalizer, "com/movane/kiv/KivDateField", kivDateFieldFinalize);
-}
-void Java_com_movane_kiv_KivDateField_nativeCreate() { kivPeerCreate(KivDateFieldCreate); }
-void Java_com_movane_kiv_KivDateField_nativeDelete() { KivDateFieldDelete(popInt()); }
+KIV_PEER_LIFETIME(KivDateField)
 
 void Java_com_movane_kiv_KivDateField_setInputMode() { kivCallSetter(KivDateFieldSetInputMode); }
 void Java_com_movane_kiv_KivDateField_getInputMode() { kivCallGetter(KivDateFieldGetInputMode); }

@@ -107,3 +107,17 @@ void kivPeerInit(NativeFinalizerRecord* record, const char* className,
 // The finalizer's body: deletes the peer unless the handle is -1. Result 0.
 int32_t kivPeerFinalize(OBJECT object, void (*destroy)(int32_t));
 void kivPeerCreate(int32_t (*create)(int32_t));
+
+// A peer class's lifetime natives: its finalizer record in the run's data, the finalizer
+// deleting the peer, and nativeInit, nativeCreate and nativeDelete over kind##Create and
+// kind##Delete. For a source file of natives (the record is static in it).
+#define KIV_PEER_LIFETIME(kind)                                                       \
+    static VMBSS NativeFinalizerRecord kind##Finalizer;                               \
+    static int32_t kind##Finalize(OBJECT object, NativeFinalizerRecord*) {            \
+        return kivPeerFinalize(object, kind##Delete);                                 \
+    }                                                                                 \
+    void Java_com_movane_kiv_##kind##_nativeInit() {                                  \
+        kivPeerInit(&kind##Finalizer, "com/movane/kiv/" #kind, kind##Finalize);       \
+    }                                                                                 \
+    void Java_com_movane_kiv_##kind##_nativeCreate() { kivPeerCreate(kind##Create); } \
+    void Java_com_movane_kiv_##kind##_nativeDelete() { kind##Delete(popInt()); }

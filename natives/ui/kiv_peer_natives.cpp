@@ -10,25 +10,12 @@
 #include "vm/core/native.h"
 #include "vm/loader/registries.h"
 
-// One finalizer record per class in the run's data, its finalizer deleting the peer.
-#define KIV_PEER_LIFETIME(kind)                                                       \
-    static VMBSS NativeFinalizerRecord kind##Finalizer;                               \
-    static int32_t kind##Finalize(OBJECT object, NativeFinalizerRecord*) {            \
-        return kivPeerFinalize(object, kind##Delete);                                 \
-    }                                                                                 \
-    void Java_com_movane_kiv_##kind##_nativeInit() {                                  \
-        kivPeerInit(&kind##Finalizer, "com/movane/kiv/" #kind, kind##Finalize);       \
-    }                                                                                 \
-    void Java_com_movane_kiv_##kind##_nativeCreate() { kivPeerCreate(kind##Create); } \
-    void Java_com_movane_kiv_##kind##_nativeDelete() { kind##Delete(popInt()); }
-
 KIV_PEER_LIFETIME(KivButton)
 KIV_PEER_LIFETIME(KivLabel)
 KIV_PEER_LIFETIME(KivTitle)
 KIV_PEER_LIFETIME(KivGauge)
 KIV_PEER_LIFETIME(KivTicker)
 KIV_PEER_LIFETIME(KivAlert)
-#undef KIV_PEER_LIFETIME
 
 void Java_com_movane_kiv_KivButton_setText() { kivSetText(KivButtonSetText); }
 void Java_com_movane_kiv_KivButton_setImage() { kivCallSetter(KivButtonSetImage); }

@@ -10,24 +10,11 @@
 #include "vm/core/native.h"
 #include "vm/loader/registries.h"
 
-// One finalizer record per class in the run's data, its finalizer deleting the peer.
-#define KIV_LIST_LIFETIME(kind)                                                       \
-    static VMBSS NativeFinalizerRecord kind##Finalizer;                               \
-    static int32_t kind##Finalize(OBJECT object, NativeFinalizerRecord*) {            \
-        return kivPeerFinalize(object, kind##Delete);                                 \
-    }                                                                                 \
-    void Java_com_movane_kiv_##kind##_nativeInit() {                                  \
-        kivPeerInit(&kind##Finalizer, "com/movane/kiv/" #kind, kind##Finalize);       \
-    }                                                                                 \
-    void Java_com_movane_kiv_##kind##_nativeCreate() { kivPeerCreate(kind##Create); } \
-    void Java_com_movane_kiv_##kind##_nativeDelete() { kind##Delete(popInt()); }
-
-KIV_LIST_LIFETIME(KivRadioButton)
-KIV_LIST_LIFETIME(KivCheckBox)
-KIV_LIST_LIFETIME(KivImplicitList)
-KIV_LIST_LIFETIME(KivPopUpList)
-KIV_LIST_LIFETIME(KivCommandMenu)
-#undef KIV_LIST_LIFETIME
+KIV_PEER_LIFETIME(KivRadioButton)
+KIV_PEER_LIFETIME(KivCheckBox)
+KIV_PEER_LIFETIME(KivImplicitList)
+KIV_PEER_LIFETIME(KivPopUpList)
+KIV_PEER_LIFETIME(KivCommandMenu)
 
 // (index, value) setters of one item.
 template <typename A>

@@ -8,17 +8,7 @@
 #include "vm/core/native.h"
 #include "vm/loader/registries.h"
 
-static VMBSS NativeFinalizerRecord KivTextBoxFinalizer;
-
-static int32_t kivTextBoxFinalize(OBJECT object, NativeFinalizerRecord*) {
-    return kivPeerFinalize(object, KivTextBoxDelete);
-}
-
-void Java_com_movane_kiv_KivTextBox_nativeInit() {
-    kivPeerInit(&KivTextBoxFinalizer, "com/movane/kiv/KivTextBox", kivTextBoxFinalize);
-}
-void Java_com_movane_kiv_KivTextBox_nativeCreate() { kivPeerCreate(KivTextBoxCreate); }
-void Java_com_movane_kiv_KivTextBox_nativeDelete() { KivTextBoxDelete(popInt()); }
+KIV_PEER_LIFETIME(KivTextBox)
 
 void Java_com_movane_kiv_KivTextInput_setText() { kivSetText(KivTextInputSetText); }
 void Java_com_movane_kiv_KivTextInput_setInputModeText() { kivSetText(KivTextInputSetInputModeText); }
