@@ -154,7 +154,9 @@ inline int installSuite(const SuiteSpec& s) {
 
 // A web server of the test on 127.0.0.1 at an ephemeral port: a GET gets the file put at
 // its path or 404, a POST 200; "/stall" is answered only when the server ends, and every
-// answer waits while hold is set. Each request is recorded whole once it came in whole.
+// answer waits while hold is set. Paths under a protected prefix answer 401 with a Basic
+// challenge until the request carries the right Authorization. Each request is recorded
+// whole once it came in whole.
 class SuiteServer {
 public:
     SuiteServer() : server_([this](ScriptedConnection& c) { serve(c); }) {}
@@ -188,12 +190,22 @@ public:
         std::lock_guard<std::mutex> g(*m_);
         return requests_;
     }
-    // "POST /path body" of each POST, in order.
+    // Paths starting with prefix want "Authorization: Basic <credentials>".
+    void protect(const std::string& prefix, const std::string& credentials) {
+        std::lock_guard<std::mutex> g(*m_);
+        protected_[prefix] = credentials;
+    }
+    // The paths answered 401, in order.
+    std::vector<std::string> refused() {
+        std::lock_guard<std::mutex> g(*m_);
+        return refused_;
+    }
+    // "POST /path body" of each POST past the protection, in order.
     std::vector<std::string> posts() {
         std::lock_guard<std::mutex> g(*m_);
         return posts_;
     }
-    // The path of each GET, in order.
+    // The path of each GET past the protection, in order.
     std::vector<std::string> gets() {
         std::lock_guard<std::mutex> g(*m_);
         return gets_;
@@ -215,21 +227,33 @@ private:
         {
             std::unique_lock<std::mutex> g(*m_);
             requests_.push_back(request);
-            if (method == "POST") {
-                posts_.push_back("POST " + path + " " + request.substr(head.size()));
-            } else {
-                gets_.push_back(path);
-            }
             cv_->notify_all();
-            cv_->wait(g, [&] { return stop_ || (!hold_ && path != "/stall"); });
-            auto f = files_.find(path);
-            if (method == "POST") {
-                answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            } else if (f != files_.end()) {
-                answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(f->second.size()) +
-                         "\r\nConnection: close\r\n\r\n" + f->second;
+            bool allowed = true;
+            for (const auto& lock : protected_)
+                allowed =
+                    allowed && (path.rfind(lock.first, 0) != 0 ||
+                                head.find("\r\nAuthorization: Basic " + lock.second + "\r\n") != std::string::npos);
+            if (!allowed) {
+                refused_.push_back(path);
+                answer =
+                    "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Suites\"\r\nContent-Length: "
+                    "3\r\nConnection: close\r\n\r\nno\n";
             } else {
-                answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n";
+                if (method == "POST") {
+                    posts_.push_back("POST " + path + " " + request.substr(head.size()));
+                } else {
+                    gets_.push_back(path);
+                }
+                cv_->wait(g, [&] { return stop_ || (!hold_ && path != "/stall"); });
+                auto f = files_.find(path);
+                if (method == "POST") {
+                    answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                } else if (f != files_.end()) {
+                    answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(f->second.size()) +
+                             "\r\nConnection: close\r\n\r\n" + f->second;
+                } else {
+                    answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n";
+                }
             }
         }
         c.send(answer);
@@ -240,6 +264,8 @@ private:
     bool hold_ = false;
     bool stop_ = false;
     std::map<std::string, std::string> files_;
+    std::map<std::string, std::string> protected_;
+    std::vector<std::string> refused_;
     std::vector<std::string> requests_;
     std::vector<std::string> posts_;
     std::vector<std::string> gets_;

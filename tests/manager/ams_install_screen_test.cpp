@@ -214,19 +214,6 @@ TEST_F(AmsInstallScreen, TheScreenShowsEachQuestionAndTheProgress) {
     EXPECT_EQ(answer(), INST_ANSWER_NO);
 }
 
-// A person's input while the name and password dialog runs: one step at each tick of a
-// 1 ms timer of the main window (timers come after the input), from the dialog's opening.
-std::vector<std::function<void()>> steps;
-size_t nextStep;
-void tick(HWND hwnd, UINT, uint32_t id, DWORD) {
-    if (nextStep == 0 && AmsInstall_View().credentials == 0) return;
-    if (nextStep >= steps.size()) {
-        KillTimer(hwnd, id);
-        return;
-    }
-    steps[nextStep++]();
-}
-
 // A server's question for a name and password: the install thread waits while the window
 // asks them in a dialog; OK hands both over, Cancel, the owner's close and the manager's
 // end hand over nothing.
@@ -236,12 +223,7 @@ TEST_F(AmsInstallScreen, ANameAndPasswordAreAskedInADialog) {
             for (const char* p = text; *p; p++) WindowPostToFocus(WM_CHAR, (WPARAM)*p, 0);
         };
     };
-    auto key = [](UINT k) {
-        return [k] {
-            WindowPostKey(k, 1, 0);
-            WindowPostKey(k, 0, 0);
-        };
-    };
+    auto key = [](UINT k) { return [k] { amstest::key(k); }; };
     InstallScreenView seen;
     auto look = [&seen] { seen = AmsInstall_View(); };
     auto closeDialog = [] { SendMessageW(GetActiveWindow(), WM_CLOSE_MODAL_DIALOG, 0, 0); };
@@ -261,9 +243,8 @@ TEST_F(AmsInstallScreen, ANameAndPasswordAreAskedInADialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         seen = InstallScreenView();
-        steps = c.steps;
-        nextStep = 0;
-        SetTimer(main_, 0x5E, 1, tick);
+        // the steps from the dialog's opening
+        script(main_, c.steps, [] { return AmsInstall_View().credentials != 0; });
         std::atomic<int> given{-1};
         std::string user = "old", password = "old";
         std::thread asker([&] { given = AmsInstall_AskCredentials(L"The server asks.", &user, &password) ? 1 : 0; });

@@ -4,18 +4,11 @@
 // status reports. Each run has its own device folder, registry and runtime folder; the
 // programs run in a process group of their own, killed and reaped however the test ends.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
-#include "ams_fixture.h"
-#include "manager/ams.h"
-#include "platform/gfs.h"
+#include "ams_program_fixture.h"
 #include "platform/lowmem.h"
 #include "storage/qmms_ams.h"
 #include "storage/qmms_ota.h"
@@ -28,18 +21,6 @@ using namespace amstest;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(90);
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -47,13 +28,7 @@ bool exists(const std::string& path) {
 
 // The lines of the script's prints and of the test MIDlets.
 std::string told(const std::string& path) {
-    std::istringstream in(readText(path));
-    std::string line, out;
-    while (std::getline(in, line)) {
-        for (const char* p : {"row ", "ask ", "state ", "started ", "ended ", "password "})
-            if (line.rfind(p, 0) == 0) out += line + "\n";
-    }
-    return out;
+    return linesWith(path, {"row ", "ask ", "state ", "started ", "ended ", "password "});
 }
 
 // The positions of the "progress" line the script printed.
@@ -69,216 +44,6 @@ std::vector<int> progressOf(const std::string& path) {
     }
     return out;
 }
-
-// A started program in a process group of its own (with the VM program it starts).
-struct Program {
-    pid_t pid = -1;
-    Program(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out,
-            const std::string& err) {
-        pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            for (const std::string& e : env) putenv(strdup(e.c_str()));
-            if (freopen(out.c_str(), "w", stdout) == nullptr || freopen(err.c_str(), "w", stderr) == nullptr)
-                _exit(126);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        if (pid > 0) setpgid(pid, pid);
-    }
-    ~Program() {
-        if (pid > 0) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit status, or -1 when the deadline passed (the group is then killed).
-    int wait() {
-        auto end = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < end) {
-            int s = 0;
-            if (waitpid(pid, &s, WNOHANG) == pid) {
-                // the VM program it started ends on its kill and writes out what it has
-                auto vmEnd = std::chrono::steady_clock::now() + kDeadline;
-                while (kill(-pid, 0) == 0 && std::chrono::steady_clock::now() < vmEnd) usleep(10000);
-                kill(-pid, SIGKILL);
-                pid = -1;
-                return WIFEXITED(s) ? WEXITSTATUS(s) : 1000 + s;
-            }
-            usleep(10000);
-        }
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-        return -1;
-    }
-};
-
-bool waitForText(const std::string& path, const std::string& text) {
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (readText(path).find(text) != std::string::npos) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
-// A web server of the test on 127.0.0.1: files by path, "/stall" that never answers
-// until the server ends, 404 for the rest; paths under a protected prefix answer 401 with
-// a Basic challenge until the request carries the right Authorization; every request's
-// line and body recorded.
-class SuiteServer {
-public:
-    SuiteServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, (sockaddr*)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, (sockaddr*)&a, &n);
-        port_ = ntohs(a.sin_port);
-        listen(fd_, 16);
-        accept_ = std::thread([this] { acceptLoop(); });
-    }
-    ~SuiteServer() {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            stop_ = true;
-            for (int c : open_) shutdown(c, SHUT_RDWR);
-        }
-        cv_.notify_all();
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        accept_.join();
-        for (std::thread& t : workers_) t.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    void put(const std::string& path, const std::string& body) {
-        std::lock_guard<std::mutex> g(m_);
-        files_[path] = body;
-    }
-    // Paths starting with prefix want "Authorization: Basic <credentials>".
-    void protect(const std::string& prefix, const std::string& credentials) {
-        std::lock_guard<std::mutex> g(m_);
-        protected_[prefix] = credentials;
-    }
-    // The paths answered 401, in order.
-    std::vector<std::string> refused() {
-        std::lock_guard<std::mutex> g(m_);
-        return refused_;
-    }
-    // "POST /path body" of each POST, in order.
-    std::vector<std::string> posts() {
-        std::lock_guard<std::mutex> g(m_);
-        return posts_;
-    }
-    std::vector<std::string> gets() {
-        std::lock_guard<std::mutex> g(m_);
-        return gets_;
-    }
-
-private:
-    void acceptLoop() {
-        for (;;) {
-            int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            std::lock_guard<std::mutex> g(m_);
-            if (stop_) {
-                close(c);
-                return;
-            }
-            open_.push_back(c);
-            workers_.emplace_back([this, c] { serve(c); });
-        }
-    }
-    void serve(int c) {
-        std::string request;
-        char buffer[4096];
-        size_t head = std::string::npos;
-        for (;;) {
-            head = request.find("\r\n\r\n");
-            if (head != std::string::npos) {
-                size_t at = request.find("Content-Length: ");
-                size_t length = at == std::string::npos ? 0 : (size_t)atoi(request.c_str() + at + 16);
-                if (request.size() >= head + 4 + length) break;
-            }
-            ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            request.append(buffer, (size_t)n);
-        }
-        std::string line = request.substr(0, request.find("\r\n"));
-        std::string method = line.substr(0, line.find(' '));
-        size_t p = line.find(' ');
-        std::string path = p == std::string::npos ? "" : line.substr(p + 1, line.find(' ', p + 1) - p - 1);
-        std::string answer;
-        {
-            std::unique_lock<std::mutex> g(m_);
-            std::string header = request.substr(0, head == std::string::npos ? request.size() : head + 2);
-            for (const auto& lock : protected_) {
-                if (path.rfind(lock.first, 0) != 0 ||
-                    header.find("\r\nAuthorization: Basic " + lock.second + "\r\n") != std::string::npos)
-                    continue;
-                refused_.push_back(path);
-                answer =
-                    "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Suites\"\r\nContent-Length: "
-                    "3\r\nConnection: close\r\n\r\nno\n";
-            }
-        }
-        if (!answer.empty()) {
-            sendAndClose(c, answer);
-            return;
-        }
-        {
-            std::unique_lock<std::mutex> g(m_);
-            if (method == "POST") {
-                posts_.push_back("POST " + path + " " + (head == std::string::npos ? "" : request.substr(head + 4)));
-            } else {
-                gets_.push_back(path);
-            }
-            if (path == "/stall") cv_.wait(g, [&] { return stop_; });
-            auto f = files_.find(path);
-            if (method == "POST") {
-                answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            } else if (f != files_.end()) {
-                answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(f->second.size()) +
-                         "\r\nConnection: close\r\n\r\n" + f->second;
-            } else {
-                answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here\n";
-            }
-        }
-        sendAndClose(c, answer);
-    }
-    void sendAndClose(int c, const std::string& answer) {
-        size_t sent = 0;
-        while (sent < answer.size()) {
-            ssize_t n = send(c, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += (size_t)n;
-        }
-        shutdown(c, SHUT_WR);
-        std::lock_guard<std::mutex> g(m_);
-        for (size_t i = 0; i < open_.size(); i++)
-            if (open_[i] == c) open_.erase(open_.begin() + (ptrdiff_t)i);
-        close(c);
-    }
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread accept_;
-    std::vector<std::thread> workers_;
-    std::vector<int> open_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::map<std::string, std::string> files_;
-    std::map<std::string, std::string> protected_;
-    std::vector<std::string> refused_;
-    std::vector<std::string> posts_;
-    std::vector<std::string> gets_;
-};
 
 // A suite of the test: the JAR of the Panel MIDlets under another name and version, with
 // its descriptor.
@@ -351,42 +116,18 @@ struct Suite {
     }
 };
 
-class AmsInstall : public ::testing::Test {
+class AmsInstall : public ProgramsFixture {
 protected:
     void SetUp() override {
-        static int serial;
-        dir_ = "/tmp/movane-ams-install-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        mkdir(dir_.c_str(), 0700);
-        mkdir((dir_ + "/bin").c_str(), 0700);
-        mkdir((dir_ + "/frames").c_str(), 0700);
-        mkdir((dir_ + "/in").c_str(), 0700);
-        symlink(MOVANE_VM_PROGRAM, (dir_ + "/bin/Movane_VM").c_str());
-        RegistrySetFile((dir_ + "/registry.reg").c_str());
-        FsSetDeviceRoot((dir_ + "/device").c_str());
-        ASSERT_TRUE(WriteFreshMachineSettings(dir_ + "/bin"));
+        ProgramsFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(RegistrySetDword(HKEY_CURRENT_USER, "Software\\Movane", "NetworkTimeout", 20), REG_OK);
-        ASSERT_EQ(QmmsList_Init(), 1);
         ASSERT_EQ(Suite::panelClasses().size(), 3u);
-        writeBytes(dir_ + "/vm.input", "800 frame run\n1000 key press 5\n1050 key release 5\n");
-        storeOpen_ = true;
-    }
-    void TearDown() override {
-        if (storeOpen_) QmmsList_Uninit();
-        RegistrySetFile(nullptr);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0) {
-        }
-    }
-    // The programs find the store written back.
-    void storeDone() {
-        if (storeOpen_) QmmsList_Uninit();
-        storeOpen_ = false;
     }
     // The suites in the store now: "name version" each.
     std::vector<std::string> installed() {
         storeDone();
         EXPECT_EQ(QmmsList_Init(), 1);
-        storeOpen_ = true;
         QmmsList_Refresh();
         std::vector<std::string> out;
         for (int32_t i = 0; i < QmmsList_Count(); i++) {
@@ -398,35 +139,10 @@ protected:
     // Writes the suite's descriptor and JAR into in/ (the JAR unless jarToo is false); the JAD path.
     std::string putFiles(const Suite& s, bool jarToo = true) {
         std::string jar = s.jar();
-        writeBytes(dir_ + "/in/" + s.name + ".jad", s.jad(jar.size()));
-        if (jarToo) writeBytes(dir_ + "/in/" + s.jarUrl, jar);
+        writeText(dir_ + "/in/" + s.name + ".jad", s.jad(jar.size()));
+        if (jarToo) writeText(dir_ + "/in/" + s.jarUrl, jar);
         return dir_ + "/in/" + s.name + ".jad";
     }
-    std::vector<std::string> env(const std::string& script) {
-        return {"MOVANE_REGISTRY=" + dir_ + "/registry.reg",
-                "MOVANE_DEVICE_ROOT=" + dir_ + "/device",
-                "MOVANE_RUNTIME_DIR=" + dir_ + "/run",
-                "SDL_VIDEODRIVER=dummy",
-                "SDL_AUDIODRIVER=dummy",
-                "MOVANE_AMS_SCRIPT=" + script,
-                "MOVANE_AMS_FRAMES=" + dir_ + "/frames",
-                "MOVANE_INPUT=" + dir_ + "/vm.input",
-                "MOVANE_FRAMES=" + dir_ + "/frames",
-                "XDG_DATA_HOME=" + dir_ + "/xdg"};
-    }
-    // Runs the manager with the script and the arguments; its exit status.
-    int runManager(const std::string& script, const std::vector<std::string>& args) {
-        storeDone();
-        writeBytes(dir_ + "/ams.script", script);
-        std::vector<std::string> argv = {MOVANE_AMS_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        Program ams(argv, env(dir_ + "/ams.script"), out(), err());
-        return ams.wait();
-    }
-    std::string out() { return dir_ + "/out.txt"; }
-    std::string err() { return dir_ + "/err.txt"; }
-    std::string dir_;
-    bool storeOpen_ = false;
 };
 
 // The host path of a device or store path.
@@ -480,7 +196,7 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
          true},
         {"a JAR alone",
          [&](Suite& s) {
-             writeBytes(dir_ + "/in/lone.jar", s.jar());
+             writeText(dir_ + "/in/lone.jar", s.jar());
              return dir_ + "/in/lone.jar";
          },
          true},
@@ -756,7 +472,7 @@ TEST_F(AmsInstall, AnotherVersionReplacesTheSuiteAsAnswered) {
         QmmsSuiteInfo r;
         ASSERT_TRUE(QmmsList_GetSuite(0, &r));
         std::string store = hostPathOf(qmms_getSuiteFileName((int)r.suiteId, 7));
-        writeBytes(store, "records");
+        writeText(store, "records");
         Suite next;
         next.version = c.offered;
         next.notify = server.url("/notify");
@@ -790,7 +506,7 @@ TEST_F(AmsInstall, AnotherVersionReplacesTheSuiteAsAnswered) {
 TEST_F(AmsInstall, AKeptDeletionNoticeFollowsTheNextInstallReport) {
     SuiteServer server;
     std::string pending = server.url("/deleted/1") + "\t" + server.url("/deleted/2") + "\t";
-    writeBytes(hostPathOf("\\DelNotify"), pending);
+    writeText(hostPathOf("\\DelNotify"), pending);
     Suite s;
     s.notify = server.url("/notify");
     ASSERT_EQ(runManager("wait asking\nkey F1\nwait asking\nkey F2\n", {"-I", bracketed(putFiles(s))}), 0)
@@ -810,11 +526,11 @@ TEST_F(AmsInstall, AQueuedInstallGoesOnAfterTheUserChoseToRun) {
     std::string first = putFiles(tulip), second = putFiles(rose);
     std::string tulipSize = std::to_string(tulip.jar().size()), roseSize = std::to_string(rose.jar().size());
     storeDone();
-    writeBytes(dir_ + "/ams.script",
-               "wait list\nprint state\nwait asking\nprint install\nwait queued\nkey F1\nwait asking\n"
-               "print install\nkey F1\nwait asking\nprint install\nkey F1\nwait asking\nprint install\nkey F2\n"
-               "wait running\nwait list\nprint rows\nexit\n");
-    std::vector<std::string> e = env(dir_ + "/ams.script");
+    writeText(dir_ + "/ams.script",
+              "wait list\nprint state\nwait asking\nprint install\nwait queued\nkey F1\nwait asking\n"
+              "print install\nkey F1\nwait asking\nprint install\nkey F1\nwait asking\nprint install\nkey F2\n"
+              "wait running\nwait list\nprint rows\nexit\n");
+    std::vector<std::string> e = env(dir_ + "/ams.script", dir_ + "/vm.input");
     Program ams({MOVANE_AMS_PROGRAM}, e, out(), err());
     ASSERT_TRUE(waitForText(out(), "state 2")) << readText(err());
     e[5] = "MOVANE_AMS_SCRIPT=";
@@ -847,11 +563,11 @@ TEST_F(AmsInstall, ARunningSuiteIsNotReplaced) {
     ASSERT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
     storeDone();
     // the MIDlet runs until the test ends the programs
-    writeBytes(dir_ + "/vm.input", "800 frame run\n");
-    writeBytes(dir_ + "/ams.script",
-               "wait list\nkey Return\nwait running\nprint state\nwait asking\nprint install\nprint state\nkey F1\n"
-               "wait running\nprint state\n");
-    std::vector<std::string> e = env(dir_ + "/ams.script");
+    writeText(dir_ + "/vm.input", "800 frame run\n");
+    writeText(dir_ + "/ams.script",
+              "wait list\nkey Return\nwait running\nprint state\nwait asking\nprint install\nprint state\nkey F1\n"
+              "wait running\nprint state\n");
+    std::vector<std::string> e = env(dir_ + "/ams.script", dir_ + "/vm.input");
     Program ams({MOVANE_AMS_PROGRAM}, e, out(), err());
     ASSERT_TRUE(waitForText(out(), "state 4")) << readText(err());
     e[5] = "MOVANE_AMS_SCRIPT=";
@@ -871,12 +587,12 @@ TEST_F(AmsInstall, ARunningSuiteIsNotReplaced) {
 TEST_F(AmsInstall, AFailedInputLeavesTheQueueGoing) {
     Suite tulip;
     std::string good = putFiles(tulip);
-    writeBytes(dir_ + "/in/notes.txt", "not a suite");
+    writeText(dir_ + "/in/notes.txt", "not a suite");
     storeDone();
-    writeBytes(dir_ + "/ams.script",
-               "wait asking\nprint install\nwait queued\nkey F1\nwait asking\nprint install\nkey F1\nwait asking\n"
-               "print install\nkey F2\n");
-    std::vector<std::string> e = env(dir_ + "/ams.script");
+    writeText(dir_ + "/ams.script",
+              "wait asking\nprint install\nwait queued\nkey F1\nwait asking\nprint install\nkey F1\nwait asking\n"
+              "print install\nkey F2\n");
+    std::vector<std::string> e = env(dir_ + "/ams.script", dir_ + "/vm.input");
     Program ams({MOVANE_AMS_PROGRAM, "-I", bracketed(dir_ + "/in/notes.txt")}, e, out(), err());
     ASSERT_TRUE(waitForText(out(), "ask 16 Error extracting Jad file")) << readText(err());
     e[5] = "MOVANE_AMS_SCRIPT=";

@@ -2,16 +2,8 @@
 // procedure as another module finds it by name in the real program (headless, in a
 // process group of its own, killed and reaped however the test ends).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
+#include "ams_program_fixture.h"
 #include "manager/messagehook.h"
 
 namespace {
@@ -57,52 +49,15 @@ TEST(AmsMessageHook, TheSlotsProcedureAnswers) {
     EXPECT_TRUE(calls.empty());
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+class AmsMessageProc : public amstest::ProgramsFixture {};
 
 // Movane_AMS exports MessageProc by name: the program finds it in its own dynamic symbols
 // and its empty slot answers 0.
-TEST(AmsMessageProc, TheProgramExportsIt) {
-    static int serial;
-    std::string dir = "/tmp/movane-ams-msgproc-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
-    std::ofstream(dir + "/script") << "wait list\nprint messageproc\nexit\n";
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        for (std::string e : {"MOVANE_REGISTRY=" + dir + "/registry.reg", "MOVANE_DEVICE_ROOT=" + dir + "/device",
-                              "MOVANE_RUNTIME_DIR=" + dir + "/run", std::string("SDL_VIDEODRIVER=dummy"),
-                              std::string("SDL_AUDIODRIVER=dummy"), "MOVANE_AMS_SCRIPT=" + dir + "/script"})
-            putenv(strdup(e.c_str()));
-        if (freopen((dir + "/out").c_str(), "w", stdout) == nullptr ||
-            freopen((dir + "/err").c_str(), "w", stderr) == nullptr)
-            _exit(126);
-        execl(MOVANE_AMS_PROGRAM, MOVANE_AMS_PROGRAM, (char*)nullptr);
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    setpgid(pid, pid);
-    int status = -1;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < end) {
-        int s = 0;
-        if (waitpid(pid, &s, WNOHANG) == pid) {
-            status = WIFEXITED(s) ? WEXITSTATUS(s) : 1000 + s;
-            break;
-        }
-        usleep(10000);
-    }
-    // the VM program it may have started goes with the group
-    kill(-pid, SIGKILL);
-    if (status == -1) waitpid(pid, nullptr, 0);
-    std::string out = readText(dir + "/out"), err = readText(dir + "/err");
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (system(cmd.c_str()) != 0) {
-    }
-    EXPECT_EQ(0, status) << err;
-    EXPECT_NE(std::string::npos, out.find("messageproc 0\n")) << out << err;
+TEST_F(AmsMessageProc, TheProgramExportsIt) {
+    storeDone();
+    EXPECT_EQ(0, runManager("wait list\nprint messageproc\nexit\n")) << amstest::readText(err());
+    std::string said = amstest::readText(out());
+    EXPECT_NE(std::string::npos, said.find("messageproc 0\n")) << said << amstest::readText(err());
 }
 
 }  // namespace
