@@ -437,6 +437,27 @@ TEST_F(AmsDialogs, SystemInformationPicture) {
     EXPECT_EQ("", picture);
 }
 
+// The name and password an install asks of a server's user: the prompt, the name typed,
+// the password masked on the screen; OK hands both over as typed, Cancel nothing.
+TEST_F(AmsDialogs, ThePasswordDialogHandsOverWhatWasTyped) {
+    showList();
+    std::string picture;
+    std::wstring user = L"old", password = L"old";
+    script(main_, {[] { type("tester"); }, [] { key(VK_DOWN); }, [] { type("secret"); },
+                   [&] { picture = comparePicture("dialog_password"); }, [] { key(VK_SOFT1); }});
+    EXPECT_EQ(1,
+              AmsPasswordDialog(main_, L"The server 127.0.0.1:8080 asks for a user name and password.\nRealm: Suites",
+                                &user, &password));
+    EXPECT_EQ(L"tester", user);
+    EXPECT_EQ(L"secret", password);
+    EXPECT_EQ("", picture);
+    EXPECT_EQ(0u, dialog()) << "the owner forgot it";
+    script(main_, {[] { type("someone"); }, [] { key(VK_SOFT2); }});
+    EXPECT_EQ(2, AmsPasswordDialog(main_, L"Again", &user, &password));
+    EXPECT_EQ(L"", user);
+    EXPECT_EQ(L"", password);
+}
+
 TEST_F(AmsDialogs, TemplatesTakeTheTextsOfTheLanguageModule) {
     AmsDialogResource r;
     EXPECT_FALSE(AmsFindDialog(999, &r));
