@@ -315,8 +315,12 @@ static void simulate(MapWalk* w, MethodRecord* m, const uint8_t* ip) {
     if (effect.byTable) {
         pop(w, effect.taken);
         for (int i = 0; i < effect.left; i++) push(w, (effect.references >> i) & 1);
-        // a double arithmetic step may end in a store to a local
-        if (op == OP_STEP && stepStoredLocal(ip) >= 0) store(w, stepStoredLocal(ip), 2);
+        // A double arithmetic step may end in a store to a local: its value, which the table's
+        // effect has taken already, passes through the stack into the local.
+        if (op == OP_STEP && stepStoredLocal(ip) >= 0) {
+            pushWords(w, 2, false);
+            store(w, stepStoredLocal(ip), 2);
+        }
         return;
     }
     ConstantPool* cp = m->ofClass->constPool;

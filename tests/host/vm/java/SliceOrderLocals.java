@@ -12,6 +12,7 @@ public class SliceOrderLocals extends Thread {
 
     final int me;
     double result;
+    String tail;
 
     SliceOrderLocals(int me) {
         this.me = me;
@@ -45,6 +46,12 @@ public class SliceOrderLocals extends Thread {
         }
         if (!(w > -1000 && w < 1000)) w = 1;
         result = x + y + z + w;
+        // a product and an int stored into locals, then an allocation, which walks this
+        // frame over those stores (under the collector stress modes at every allocation)
+        double q = x * y;
+        int m = me + 3, n = at;
+        int k = m * n;
+        tail = new StringBuffer().append((long) q).append(' ').append(k).toString();
     }
 
     public static void main(String[] args) throws InterruptedException {
@@ -66,5 +73,6 @@ public class SliceOrderLocals extends Thread {
         System.out.println(out.toString().trim());
         System.out.println("a: " + Double.doubleToLongBits(a.result) + " " + a.result);
         System.out.println("b: " + Double.doubleToLongBits(b.result) + " " + b.result);
+        System.out.println(a.tail + ", " + b.tail);
     }
 }
