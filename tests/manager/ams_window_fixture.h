@@ -4,14 +4,13 @@
 // main window "Movane_AMS" over a test folder and store of its own.
 #pragma once
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <functional>
 
 #include "ams_fixture.h"
 #include "platform/bitmap_font.h"
 #include "platform/font.h"
+#include "support/screen_picture.h"
 
 namespace amstest {
 
@@ -75,35 +74,8 @@ inline bool scriptDone() { return scriptNext >= scriptSteps.size(); }
 // picture seen is then written beside the build). MOVANE_MANAGER_REGENERATE=1 writes the
 // reviewed picture anew instead, to be looked at before it is kept.
 inline std::string comparePicture(const std::string& name) {
-    const int32_t w = kScreenWidth, h = kScreenHeight;
-    std::string reference = std::string(MOVANE_MANAGER_DATA) + "/" + name + ".png";
-    const char* regenerate = getenv("MOVANE_MANAGER_REGENERATE");
-    if (regenerate != nullptr && strcmp(regenerate, "1") == 0) {
-        return WritePng16(reference.c_str(), screenPixels.data(), w, h) ? "" : "cannot write " + reference;
-    }
-    int rw = 0, rh = 0, n = 0;
-    uint8_t* expected = stbi_load(reference.c_str(), &rw, &rh, &n, 3);
-    if (expected == nullptr) return "cannot read " + reference;
-    std::string problem;
-    if (rw != w || rh != h) {
-        problem = "size differs";
-    } else {
-        int differing = 0;
-        for (int32_t i = 0; i < w * h; i++) {
-            const uint8_t* e = &expected[(size_t)i * 3];
-            uint16_t want = (uint16_t)((e[0] >> 3) << 11 | (e[1] >> 2) << 5 | (e[2] >> 3));
-            if (want != screenPixels[(size_t)i] && differing++ == 0)
-                problem = "first difference at (" + std::to_string(i % w) + ", " + std::to_string(i / w) + ")";
-        }
-        if (differing) problem += " (" + std::to_string(differing) + " pixels differ)";
-    }
-    stbi_image_free(expected);
-    if (!problem.empty()) {
-        std::string out = std::string(MOVANE_MANAGER_OUTPUT) + "/" + name + ".png";
-        WritePng16(out.c_str(), screenPixels.data(), w, h);
-        problem += "; the picture seen is " + out;
-    }
-    return problem;
+    return CompareScreenPicture({screenPixels.data(), kScreenWidth, 0, 0, kScreenWidth, kScreenHeight},
+                                MOVANE_MANAGER_DATA, MOVANE_MANAGER_OUTPUT, "MOVANE_MANAGER_REGENERATE", name);
 }
 
 // The manager's main window over a test folder and store: the screen filled with

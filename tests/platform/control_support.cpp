@@ -1,16 +1,18 @@
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
-
 #include "control_support.h"
+#include "support/screen_picture.h"
 
 #include "platform/listview.h"
 #include "platform/menu.h"
 
 #include <stdlib.h>
 #include <string.h>
+
+// the stb image and image write code of this program (the declarations came above)
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 namespace control_test {
 
@@ -102,43 +104,8 @@ void ControlTest::paintAll() {
 std::string ControlTest::comparePicture(HWND hwnd, const std::string& name) {
     RECT r;
     GetWindowRect(hwnd, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<uint8_t> seen((size_t)w * h * 3);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            uint16_t p = screen[(size_t)(r.top + y) * kScreenW + r.left + x];
-            uint8_t* o = &seen[((size_t)y * w + x) * 3];
-            o[0] = (uint8_t)((p >> 11) << 3);
-            o[1] = (uint8_t)(((p >> 5) & 63) << 2);
-            o[2] = (uint8_t)((p & 31) << 3);
-        }
-    std::string reference = std::string(MOVANE_PLATFORM_DATA) + "/" + name + ".png";
-    const char* regenerate = getenv("MOVANE_PLATFORM_REGENERATE");
-    if (regenerate != nullptr && strcmp(regenerate, "1") == 0) {
-        stbi_write_png(reference.c_str(), w, h, 3, seen.data(), w * 3);
-        return "";
-    }
-    int rw = 0, rh = 0, n = 0;
-    uint8_t* expected = stbi_load(reference.c_str(), &rw, &rh, &n, 3);
-    if (expected == nullptr) return "cannot read " + reference;
-    std::string problem;
-    if (rw != w || rh != h) {
-        problem = "size differs";
-    } else {
-        int differing = 0;
-        for (int i = 0; i < w * h; i++) {
-            if (memcmp(&seen[(size_t)i * 3], &expected[(size_t)i * 3], 3) != 0 && differing++ == 0)
-                problem = "first difference at (" + std::to_string(i % w) + ", " + std::to_string(i / w) + ")";
-        }
-        if (differing) problem += " (" + std::to_string(differing) + " pixels differ)";
-    }
-    stbi_image_free(expected);
-    if (!problem.empty()) {
-        std::string out = std::string(MOVANE_PLATFORM_OUTPUT) + "/" + name + ".png";
-        stbi_write_png(out.c_str(), w, h, 3, seen.data(), w * 3);
-        problem += "; the picture seen is " + out;
-    }
-    return problem;
+    return CompareScreenPicture({screen.data(), kScreenW, r.left, r.top, r.right - r.left, r.bottom - r.top},
+                                MOVANE_PLATFORM_DATA, MOVANE_PLATFORM_OUTPUT, "MOVANE_PLATFORM_REGENERATE", name);
 }
 
 }  // namespace control_test
