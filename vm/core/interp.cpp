@@ -1284,6 +1284,19 @@ step_dup_field2 : {
 #undef DOUBLE_STEPS
 #undef LOCAL_DOUBLE
 #undef CHARGE
+// Int arithmetic on locals, in unsigned arithmetic so that it wraps as Java's does.
+#define INT_STEPS(name, OP)                                             \
+    step_ills_##name : {                                                \
+        lp[ip[4]] = (cell)((uint32_t)lp[ip[2]] OP(uint32_t) lp[ip[3]]); \
+        NEXT(5);                                                        \
+    }
+    INT_STEPS(add, +)
+    INT_STEPS(sub, -)
+    INT_STEPS(mul, *)
+    INT_STEPS(and, &)
+    INT_STEPS(or, |)
+    INT_STEPS(xor, ^)
+#undef INT_STEPS
 
 // Float and double work runs here, but each instruction still goes to the reschedule
 // check afterwards, as when it was handed to the slow path, so time slices end where

@@ -315,11 +315,15 @@ static void simulate(MapWalk* w, MethodRecord* m, const uint8_t* ip) {
     if (effect.byTable) {
         pop(w, effect.taken);
         for (int i = 0; i < effect.left; i++) push(w, (effect.references >> i) & 1);
-        // A double arithmetic step may end in a store to a local: its value, which the table's
+        // An arithmetic step may end in a store to a local: its value, which the table's
         // effect has taken already, passes through the stack into the local.
         if (op == OP_STEP && stepStoredLocal(ip) >= 0) {
             pushWords(w, 2, false);
             store(w, stepStoredLocal(ip), 2);
+        }
+        if (op == OP_STEP && stepStoredIntLocal(ip) >= 0) {
+            push(w, false);
+            store(w, stepStoredIntLocal(ip), 1);
         }
         return;
     }

@@ -18,6 +18,11 @@
 // runs to its end, the thread is switched there, and the counts left over are owed to
 // its next slice (`sliceDebt`), so every later switch falls where it fell before.
 //
+// The int arithmetic steps (ills_*) run two local loads, one of iadd, isub, imul, iand,
+// ior or ixor and a local store; like the instructions they replace they count nothing
+// for the slice. Without the store (two loads and the operation, 0.0 % on the general
+// programs, worse than a load and iadd or isub as one instruction) they are not steps.
+//
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
 #pragma once
@@ -72,7 +77,13 @@
     X(34, DLS_ADD, dls_add, "dload dadd dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
     X(35, DLS_SUB, dls_sub, "dload dsub dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
     X(36, DLS_MUL, dls_mul, "dload dmul dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
-    X(37, DLS_DIV, dls_div, "dload ddiv dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)
+    X(37, DLS_DIV, dls_div, "dload ddiv dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
+    X(38, ILLS_ADD, ills_add, "iload iload iadd istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
+    X(39, ILLS_SUB, ills_sub, "iload iload isub istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
+    X(40, ILLS_MUL, ills_mul, "iload iload imul istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
+    X(41, ILLS_AND, ills_and, "iload iload iand istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
+    X(42, ILLS_OR, ills_or, "iload iload ior istore", 5, "0", "-", ">", 0, ILLS_GAIN)                          \
+    X(43, ILLS_XOR, ills_xor, "iload iload ixor istore", 5, "0", "-", ">", 0, ILLS_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7)"
 #define DUP_GAIN "general 0.1 %, nine 0.2 % (n-body 1.2, scheduler 0.3)"
@@ -80,6 +91,7 @@
 #define DL_GAIN "general 0.8 %, nine 0.3 % (mandelbrot 5.3, n-body 2.8, particles 0.8)"
 #define DS_GAIN "general 0.2 %, nine 0.2 % (n-body 2.0, particles 1.4)"
 #define DLLS_GAIN "general 1.3 %, nine 0.0 % (mandelbrot 8.5, particles 1.4)"
+#define ILLS_GAIN "general 0.15 %, nine 0.8 % (sieve 7.1, tile map 1.2)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 
 enum Step : uint8_t {
@@ -109,6 +121,13 @@ static inline int stepStoredLocal(const uint8_t* ip) {
     if (step >= STEP_DS_ADD && step <= STEP_DS_DIV) return ip[2];
     if (step >= STEP_DLLS_ADD && step <= STEP_DLLS_DIV) return ip[4];
     if (step >= STEP_DLS_ADD && step <= STEP_DLS_DIV) return ip[3];
+    return -1;
+}
+
+// The local an int arithmetic step stores into, or -1 for any other step.
+static inline int stepStoredIntLocal(const uint8_t* ip) {
+    uint8_t step = ip[1];
+    if (step >= STEP_ILLS_ADD && step <= STEP_ILLS_XOR) return ip[4];
     return -1;
 }
 

@@ -440,9 +440,48 @@ static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
     return 0;
 }
 
-// Double arithmetic on locals, before the other groups: its steps take their slice
-// counts at once.
-static void fuseDoubleArithmetic(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+// iadd, isub, imul, iand, ior, ixor as 0 to 5, else -1.
+static inline int intArithmetic(uint8_t op) {
+    switch (op) {
+        case OP_IADD:
+            return 0;
+        case OP_ISUB:
+            return 1;
+        case OP_IMUL:
+            return 2;
+        case OP_IAND:
+            return 3;
+        case OP_IOR:
+            return 4;
+        case OP_IXOR:
+            return 5;
+        default:
+            return -1;
+    }
+}
+
+// The int group at the starts s[0..count): load load op store, when the step fits in
+// the group's bytes. Returns the instructions fused.
+static int fuseIntGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
+    if (count < 4) return 0;
+    int load0 = fusableLoad(code + s[0], OP_ILOAD, OP_ILOAD_0);
+    int load1 = fusableLoad(code + s[1], OP_ILOAD, OP_ILOAD_0);
+    int op = intArithmetic(code[s[2]]);
+    if (load0 < 0 || load1 < 0 || op < 0) return 0;
+    uint8_t fused[5] = {OP_STEP, 0, (uint8_t)load0, (uint8_t)load1, 0};
+    int store = fusableLoad(code + s[3], OP_ISTORE, OP_ISTORE_0);
+    if (store >= 0 && ends[3] - s[0] >= 5) {
+        fused[1] = (uint8_t)(STEP_ILLS_ADD + op);
+        fused[4] = (uint8_t)store;
+        writeFused(code, leaders, s[0], ends[3], fused, 5);
+        return 4;
+    }
+    return 0;
+}
+
+// Double and int arithmetic on locals, before the other groups: the double steps take
+// their slice counts at once.
+static void fuseLocalArithmetic(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint32_t x = start;
     while (x < end) {
         // up to four instructions from x on, none but the first a branch target
@@ -455,6 +494,7 @@ static void fuseDoubleArithmetic(uint8_t* code, uint8_t* leaders, uint32_t start
             ends[count++] = pc;
         }
         int fused = fuseDoubleGroup(code, leaders, s, ends, count);
+        if (fused == 0) fused = fuseIntGroup(code, leaders, s, ends, count);
         x = fused > 0 ? ends[fused - 1] : ends[0];
     }
 }
@@ -505,7 +545,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
         quickenFieldLoads(method, leaders, start, end);
         return;
     }
-    fuseDoubleArithmetic(method->u.code, leaders, start, end);
+    fuseLocalArithmetic(method->u.code, leaders, start, end);
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
 }

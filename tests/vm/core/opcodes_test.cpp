@@ -245,6 +245,12 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_DLLS_ADD + i), {OP_DLOAD, OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DLS_ADD + i), {OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
     }
+    // and the int ones
+    const Opcode intArithmetic[] = {OP_IADD, OP_ISUB, OP_IMUL, OP_IAND, OP_IOR, OP_IXOR};
+    for (int i = 0; i < 6; i++) {
+        Opcode op = intArithmetic[i];
+        all.push_back({(Step)(STEP_ILLS_ADD + i), {OP_ILOAD, OP_ILOAD, op, OP_ISTORE}, STEP_ILLEGAL});
+    }
     std::set<int> covered;
     for (const Case& c : all) {
         const StepInfo& info = StepTable[c.step];
@@ -256,9 +262,9 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
                 words += op == OP_DUP ? 1 : 2;
                 continue;
             }
-            if (op == OP_DSTORE) {
-                // the store's local is the step's too (stepStoredLocal)
-                words -= 2;
+            if (op == OP_DSTORE || op == OP_ISTORE) {
+                // the store's local is the step's too (stepStoredLocal, stepStoredIntLocal)
+                words -= op == OP_DSTORE ? 2 : 1;
                 continue;
             }
             StackWords w = OpcodeStackWords[op];
@@ -270,7 +276,8 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         ASSERT_TRUE(e.byTable) << info.name;
         EXPECT_EQ(e.left - e.taken, words) << info.name;
         // what the last instruction leaves is what the step leaves on top
-        int lastLeft = c.group.back() == OP_DSTORE ? 0 : OpcodeStackWords[c.group.back()].left;
+        bool store = c.group.back() == OP_DSTORE || c.group.back() == OP_ISTORE;
+        int lastLeft = store ? 0 : OpcodeStackWords[c.group.back()].left;
         EXPECT_EQ(e.references >> (e.left - lastLeft), references) << info.name;
         EXPECT_LE(info.length, length) << info.name;
         if (c.resolvedFrom != STEP_ILLEGAL) {
@@ -291,5 +298,6 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         bool stores = strstr(pattern, "dstore") != nullptr;
         int expected = !stores ? -1 : StepTable[step].length == 3 ? 7 : StepTable[step].length == 4 ? 8 : 9;
         EXPECT_EQ(stepStoredLocal(code), expected) << StepTable[step].name;
+        EXPECT_EQ(stepStoredIntLocal(code), strstr(pattern, "istore") != nullptr ? 9 : -1) << StepTable[step].name;
     }
 }

@@ -266,6 +266,27 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_GOTO, 0, 5, OP_DLOAD, 4, OP_DLOAD, 6, OP_DADD, RET},
          {OP_GOTO, 0, 5, OP_DLOAD, 4, OP_STEP, STEP_DL_ADD, 6, RET},
          {}},
+        // int arithmetic on locals
+        {"iload 4; iload 6; imul; istore 8",
+         {OP_ILOAD, 4, OP_ILOAD, 6, OP_IMUL, OP_ISTORE, 8, RET},
+         {OP_FILLER, 0, OP_STEP, STEP_ILLS_MUL, 4, 6, 8, RET},
+         {OP_STEP, STEP_ILLS_MUL, 4, 6, 8, RET, 0, 0}},
+        {"iload_1; iload 5; isub; istore_2",
+         {OP_ILOAD_1, OP_ILOAD, 5, OP_ISUB, OP_ISTORE_2, RET},
+         {OP_STEP, STEP_ILLS_SUB, 1, 5, 2, RET},
+         {}},
+        {"iload 4; iload_2; ixor stays without a store",
+         {OP_ILOAD, 4, OP_ILOAD_2, OP_IXOR, IRET},
+         {OP_ILOAD, 4, OP_ILOAD_2, OP_IXOR, IRET},
+         {}},
+        {"iload_1; iload_2; iadd; istore_3 is left to the pairs",
+         {OP_ILOAD_1, OP_ILOAD_2, OP_IADD, OP_ISTORE_3, RET},
+         {OP_ILOAD_1, OP_IADD_LOCAL, L(2), OP_ISTORE_3, RET},
+         {}},
+        {"iload 4; iload 5; idiv stays, it can raise",
+         {OP_ILOAD, 4, OP_ILOAD, 5, OP_IDIV, IRET},
+         {OP_ILOAD, 4, OP_ILOAD, 5, OP_IDIV, IRET},
+         {}},
         // what is never fused
         {"sipush; iadd",
          {OP_ILOAD_1, OP_SIPUSH, 1, 0, OP_IADD, POP, RET},
@@ -1180,6 +1201,30 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.handler("t2", "e2", "c2", "java/lang/ArrayIndexOutOfBoundsException");
          },
          7 + 4 + 16 + 21 + 100 + 14000},
+        {"int and double arithmetic on locals",
+         [](ClassSpec& t) {
+             // int a = 0x12345, b = 0x7654321, c = 0; double x = 1.5, y = 2.25, z = 0;
+             // for (int i = 0; i < 4; i++) { c = a * b; a = c ^ b; b = b - a + 7;
+             //     z = x * y; x = z - x / y; y = y + z; }
+             // return a + b + c + (int) ((x + y) * 1000);
+             enum { X = 4, Y = 6, Z = 8, A = 10, B = 11, C = 12, I = 13 };
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(14).code;
+             c.iconst(0x12345).istore(A).iconst(0x7654321).istore(B).iconst(0).istore(C);
+             c.iconst(3).op(OP_I2D).iconst(2).op(OP_I2D).op(OP_DDIV).op(OP_DSTORE).u1(X);
+             c.bipush(9).op(OP_I2D).iconst(4).op(OP_I2D).op(OP_DDIV).op(OP_DSTORE).u1(Y);
+             c.op(OP_DCONST_0).op(OP_DSTORE).u1(Z).iconst(0).istore(I);
+             c.label("loop").iload(A).iload(B).op(OP_IMUL).istore(C);
+             c.iload(C).iload(B).op(OP_IXOR).istore(A);
+             c.iload(B).iload(A).op(OP_ISUB).bipush(7).op(OP_IADD).istore(B);
+             c.op(OP_DLOAD).u1(X).op(OP_DLOAD).u1(Y).op(OP_DMUL).op(OP_DSTORE).u1(Z);
+             c.op(OP_DLOAD).u1(Z).op(OP_DLOAD).u1(X).op(OP_DLOAD).u1(Y).op(OP_DDIV).op(OP_DSUB).op(OP_DSTORE).u1(X);
+             c.op(OP_DLOAD).u1(Y).op(OP_DLOAD).u1(Z).op(OP_DADD).op(OP_DSTORE).u1(Y);
+             c.iinc(I, 1).iload(I).iconst(4).branch(OP_IF_ICMPLT, "loop");
+             c.iload(A).iload(B).op(OP_IADD).iload(C).op(OP_IADD);
+             c.op(OP_DLOAD).u1(X).op(OP_DLOAD).u1(Y).op(OP_DADD).sipush(1000).op(OP_I2D).op(OP_DMUL).op(OP_D2I);
+             c.op(OP_IADD).op(OP_IRETURN);
+         },
+         331993531},
     };
     for (const Program& p : programs) {
         bool changedLoaded = false, changedPrepared = false;
