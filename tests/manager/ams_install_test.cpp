@@ -536,7 +536,9 @@ TEST_F(AmsInstall, AQueuedInstallGoesOnAfterTheUserChoseToRun) {
     e[5] = "MOVANE_AMS_SCRIPT=";
     Program two({MOVANE_AMS_PROGRAM, "-I", bracketed(first)}, e, dir_ + "/out2.txt", dir_ + "/err2.txt");
     EXPECT_EQ(two.wait(), 0);
-    ASSERT_TRUE(waitForText(out(), "ask 9 Would you like to install?")) << readText(err());
+    // what the first instance asked, and what the second said, when it was not the install question
+    ASSERT_TRUE(waitForText(out(), "ask 9 Would you like to install?"))
+        << readText(out()) << readText(err()) << readText(dir_ + "/err2.txt");
     Program three({MOVANE_AMS_PROGRAM, "-I", bracketed(second)}, e, dir_ + "/out3.txt", dir_ + "/err3.txt");
     EXPECT_EQ(three.wait(), 0);
     ASSERT_EQ(ams.wait(), 0) << readText(err());

@@ -252,6 +252,13 @@ TEST(NetDownloaderPost, BodyOnTheServerAndOnlyA2xxCounts) {
             EXPECT_EQ(k.result, result) << k.path;
     }
     EXPECT_EQ(NETDL_WAIT_TIMEOUT, d.Post(url(server.port(), "/stall").c_str(), "900 Success", 300));
+    // a URL without a path posts to "/", its query kept
+    for (const char* tail : {"", "?id=8"}) {
+        HttpTestServer root;
+        ASSERT_TRUE(root.ok());
+        d.Post(("http://127.0.0.1:" + std::to_string(root.port()) + tail).c_str(), "900 Success", 5000);
+        EXPECT_EQ(0u, root.received().find("POST /" + std::string(tail) + " HTTP/1.1\r\n")) << root.received();
+    }
     d.Clean();
     EXPECT_EQ(0, InetLiveRequests());
 }
