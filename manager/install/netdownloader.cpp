@@ -87,6 +87,7 @@ struct NetDownloader::Transfer {
     IOutputStream* out = nullptr;
     int32_t chunkSize = 0;
     std::string authorization;
+    std::string proxyAuthorization;
 
     std::mutex lock;
     std::condition_variable changed;
@@ -101,6 +102,7 @@ struct NetDownloader::Transfer {
     int32_t error = 0;
     int32_t httpStatus = 0;
     bool needAuth = false;
+    bool proxyAsked = false;  // the challenge was the proxy's (407)
     std::string realm;
 };
 
@@ -278,6 +280,9 @@ void work(NetDownloader::Transfer* t) {
         postStatus(t, NetDownloader::STATUS_CONNECTING);
         if (!t->authorization.empty())
             InetAddHeader(q, "Authorization", 13, t->authorization.c_str(), (int)t->authorization.size());
+        if (!t->proxyAuthorization.empty())
+            InetAddHeader(q, "Proxy-Authorization", 19, t->proxyAuthorization.c_str(),
+                          (int)t->proxyAuthorization.size());
         bool sent = true;
         if (t->verb == INET_POST) {
             int bodyLength = (int)strlen(t->body);
@@ -297,6 +302,7 @@ void work(NetDownloader::Transfer* t) {
                 std::string challenge =
                     headerValue(raw, length, t->httpStatus == 401 ? "WWW-Authenticate" : "Proxy-Authenticate");
                 t->needAuth = basicChallenge(challenge, &t->realm);
+                t->proxyAsked = t->httpStatus == 407;
             }
             if (t->httpStatus < 200 || t->httpStatus > 299)
                 t->error = NETDL_HTTP_STATUS;
@@ -409,12 +415,18 @@ int32_t NetDownloader::request(const char* url, int verb, const char* body, IOut
         t->out = out;
         t->chunkSize = chunkSize;
         if (origin == authOrigin_) t->authorization = authorization_;
+        // every request of the session goes through the same proxy
+        t->proxyAuthorization = proxyAuthorization_;
         int32_t result = run(t.get());
         if (result == 0 || !t->needAuth || credentials_ == nullptr) return result;
         std::string user, password;
         if (!credentials_->askCredentials(target, t->realm, &user, &password)) return NETDL_CANCELLED;
-        authorization_ = "Basic " + base64(user + ":" + password);
-        authOrigin_ = origin;
+        if (t->proxyAsked) {
+            proxyAuthorization_ = "Basic " + base64(user + ":" + password);
+        } else {
+            authorization_ = "Basic " + base64(user + ":" + password);
+            authOrigin_ = origin;
+        }
     }
 }
 
@@ -444,4 +456,5 @@ std::string NetDownloader::statusName(uint32_t status) {
 void NetDownloader::copyAuthorization(const NetDownloader& other) {
     authorization_ = other.authorization_;
     authOrigin_ = other.authOrigin_;
+    proxyAuthorization_ = other.proxyAuthorization_;
 }

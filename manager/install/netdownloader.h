@@ -80,8 +80,9 @@ public:
     public:
         bool isCancelled() override { return false; }
     };
-    // Asked on the calling thread when the server of url wants Basic credentials; false
-    // declines. The answer is kept for further requests to the same scheme, host and port.
+    // Asked on the calling thread when the server of url (or the proxy on the way to it)
+    // wants Basic credentials; false declines. A server's answer is kept for further
+    // requests to the same scheme, host and port, a proxy's for every request.
     class ICredentials {
     public:
         virtual ~ICredentials() {}
@@ -135,4 +136,5 @@ private:
     int32_t httpStatus_ = 0;
     std::string authorization_;
     std::string authOrigin_;  // the scheme, host and port the credentials are for
+    std::string proxyAuthorization_;  // the answer to a proxy's 407, for every request
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 
 #include "platform/inet.h"
@@ -203,6 +204,60 @@ TEST(NetDownloaderAuth, BasicCredentials) {
 
 // The trace names of the status codes: the standard ones without their prefix, the
 // rest in decimal; the steps the downloader reports carry the standard numbers.
+// A proxy that wants Basic credentials (407) gets them as Proxy-Authorization, never as
+// the server's Authorization, on this request and the next ones.
+TEST(NetDownloaderAuth, ProxyCredentials) {
+    std::string expected = "Basic cHJveHk6cGFzcw==";  // proxy:pass
+    // each request's head as the proxy read it (a kept connection is recorded by the
+    // server only when it closes)
+    std::mutex m;
+    std::string heads;
+    ScriptedServer proxy([&](ScriptedConnection& c) {
+        for (;;) {
+            std::string head = c.readHead();
+            if (head.empty()) return;
+            {
+                std::lock_guard<std::mutex> g(m);
+                heads += head;
+            }
+            if (head.find("\r\nProxy-Authorization: " + expected + "\r\n") != std::string::npos) {
+                c.send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\njar");
+            } else {
+                c.send(
+                    "HTTP/1.1 407 Proxy\r\nProxy-Authenticate: Basic realm=\"gate\"\r\n"
+                    "Content-Length: 2\r\n\r\nno");
+            }
+        }
+    });
+    ASSERT_TRUE(proxy.ok());
+    // the environment's proxy holds for the downloader's session (the loopback is never proxied)
+    const char* before = getenv("http_proxy");
+    std::string saved = before ? before : "";
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+    Credentials credentials;
+    credentials.answers = {{"proxy", "pass"}};
+    {
+        NetDownloader d(nullptr, nullptr, &credentials);
+        MemoryOutputStream out;
+        EXPECT_EQ(0, d.Download("http://suites.example/a.jar", &out, 4096, 5000));
+        EXPECT_EQ("jar", std::string((const char*)out.data(), (size_t)out.size()));
+        EXPECT_EQ(0, d.Download("http://other.example/b.jar", &out, 4096, 5000));
+    }
+    if (before) {
+        setenv("http_proxy", saved.c_str(), 1);
+    } else {
+        unsetenv("http_proxy");
+    }
+    EXPECT_EQ(std::vector<std::string>({"gate"}), credentials.realms) << "asked once for both";
+    std::string received;
+    {
+        std::lock_guard<std::mutex> g(m);
+        received = heads;
+    }
+    EXPECT_NE(std::string::npos, received.find("GET http://other.example/b.jar")) << received;
+    EXPECT_EQ(std::string::npos, received.find("\r\nAuthorization:")) << received;
+}
+
 TEST(NetDownloaderStatus, NamesOfTheCodes) {
     const struct {
         uint32_t code;
