@@ -1285,10 +1285,15 @@ step_dup_field2 : {
 #undef LOCAL_DOUBLE
 #undef CHARGE
 // Int arithmetic on locals, in unsigned arithmetic so that it wraps as Java's does.
-#define INT_STEPS(name, OP)                                             \
-    step_ills_##name : {                                                \
-        lp[ip[4]] = (cell)((uint32_t)lp[ip[2]] OP(uint32_t) lp[ip[3]]); \
-        NEXT(5);                                                        \
+#define INT_STEPS(name, OP)                                                       \
+    step_ills_##name : {                                                          \
+        lp[ip[4]] = (cell)((uint32_t)lp[ip[2]] OP(uint32_t) lp[ip[3]]);           \
+        NEXT(5);                                                                  \
+    }                                                                             \
+    step_illsp_##name : {                                                         \
+        uint8_t loads = ip[2];                                                    \
+        lp[ip[3]] = (cell)((uint32_t)lp[loads >> 4] OP(uint32_t) lp[loads & 15]); \
+        NEXT(4);                                                                  \
     }
     INT_STEPS(add, +)
     INT_STEPS(sub, -)

@@ -20,8 +20,9 @@
 //
 // The int arithmetic steps (ills_*) run two local loads, one of iadd, isub, imul, iand,
 // ior or ixor and a local store; like the instructions they replace they count nothing
-// for the slice. Without the store (two loads and the operation, 0.0 % on the general
-// programs, worse than a load and iadd or isub as one instruction) they are not steps.
+// for the slice. A group of one-byte loads and store is too short for three operand
+// bytes: its step (illsp_*) packs the two loaded locals, both below 16, into one. Without the store (two loads and the
+// operation, 0.0 % on the general programs, worse than a load and iadd or isub as one instruction) they are not steps.
 //
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
@@ -83,7 +84,13 @@
     X(40, ILLS_MUL, ills_mul, "iload iload imul istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
     X(41, ILLS_AND, ills_and, "iload iload iand istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
     X(42, ILLS_OR, ills_or, "iload iload ior istore", 5, "0", "-", ">", 0, ILLS_GAIN)                          \
-    X(43, ILLS_XOR, ills_xor, "iload iload ixor istore", 5, "0", "-", ">", 0, ILLS_GAIN)
+    X(43, ILLS_XOR, ills_xor, "iload iload ixor istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
+    X(44, ILLSP_ADD, illsp_add, "iload iload iadd istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
+    X(45, ILLSP_SUB, illsp_sub, "iload iload isub istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
+    X(46, ILLSP_MUL, illsp_mul, "iload iload imul istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
+    X(47, ILLSP_AND, illsp_and, "iload iload iand istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
+    X(48, ILLSP_OR, illsp_or, "iload iload ior istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)     \
+    X(49, ILLSP_XOR, illsp_xor, "iload iload ixor istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7)"
 #define DUP_GAIN "general 0.1 %, nine 0.2 % (n-body 1.2, scheduler 0.3)"
@@ -91,6 +98,7 @@
 #define DL_GAIN "general 0.8 %, nine 0.3 % (mandelbrot 5.3, n-body 2.8, particles 0.8)"
 #define DS_GAIN "general 0.2 %, nine 0.2 % (n-body 2.0, particles 1.4)"
 #define DLLS_GAIN "general 1.3 %, nine 0.0 % (mandelbrot 8.5, particles 1.4)"
+#define ILLSP_GAIN "general 0.5 %, nine 0.1 % (prime flags 2.9, event queue 0.5, collections 0.4)"
 #define ILLS_GAIN "general 0.15 %, nine 0.8 % (sieve 7.1, tile map 1.2)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 
@@ -128,6 +136,7 @@ static inline int stepStoredLocal(const uint8_t* ip) {
 static inline int stepStoredIntLocal(const uint8_t* ip) {
     uint8_t step = ip[1];
     if (step >= STEP_ILLS_ADD && step <= STEP_ILLS_XOR) return ip[4];
+    if (step >= STEP_ILLSP_ADD && step <= STEP_ILLSP_XOR) return ip[3];
     return -1;
 }
 

@@ -461,7 +461,8 @@ static inline int intArithmetic(uint8_t op) {
 }
 
 // The int group at the starts s[0..count): load load op store, when the step fits in
-// the group's bytes. Returns the instructions fused.
+// the group's bytes (with both loaded locals below 16 in one byte when it is four bytes
+// long). Returns the instructions fused.
 static int fuseIntGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
     if (count < 4) return 0;
     int load0 = fusableLoad(code + s[0], OP_ILOAD, OP_ILOAD_0);
@@ -474,6 +475,13 @@ static int fuseIntGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, cons
         fused[1] = (uint8_t)(STEP_ILLS_ADD + op);
         fused[4] = (uint8_t)store;
         writeFused(code, leaders, s[0], ends[3], fused, 5);
+        return 4;
+    }
+    if (store >= 0 && ends[3] - s[0] >= 4 && load0 < 16 && load1 < 16) {
+        fused[1] = (uint8_t)(STEP_ILLSP_ADD + op);
+        fused[2] = (uint8_t)(load0 << 4 | load1);
+        fused[3] = (uint8_t)store;
+        writeFused(code, leaders, s[0], ends[3], fused, 4);
         return 4;
     }
     return 0;

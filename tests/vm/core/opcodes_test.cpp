@@ -250,6 +250,7 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
     for (int i = 0; i < 6; i++) {
         Opcode op = intArithmetic[i];
         all.push_back({(Step)(STEP_ILLS_ADD + i), {OP_ILOAD, OP_ILOAD, op, OP_ISTORE}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_ILLSP_ADD + i), {OP_ILOAD_1, OP_ILOAD_2, op, OP_ISTORE_3}, STEP_ILLEGAL});
     }
     std::set<int> covered;
     for (const Case& c : all) {
@@ -262,7 +263,7 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
                 words += op == OP_DUP ? 1 : 2;
                 continue;
             }
-            if (op == OP_DSTORE || op == OP_ISTORE) {
+            if (op == OP_DSTORE || op == OP_ISTORE || op == OP_ISTORE_3) {
                 // the store's local is the step's too (stepStoredLocal, stepStoredIntLocal)
                 words -= op == OP_DSTORE ? 2 : 1;
                 continue;
@@ -276,7 +277,7 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         ASSERT_TRUE(e.byTable) << info.name;
         EXPECT_EQ(e.left - e.taken, words) << info.name;
         // what the last instruction leaves is what the step leaves on top
-        bool store = c.group.back() == OP_DSTORE || c.group.back() == OP_ISTORE;
+        bool store = c.group.back() == OP_DSTORE || c.group.back() == OP_ISTORE || c.group.back() == OP_ISTORE_3;
         int lastLeft = store ? 0 : OpcodeStackWords[c.group.back()].left;
         EXPECT_EQ(e.references >> (e.left - lastLeft), references) << info.name;
         EXPECT_LE(info.length, length) << info.name;
@@ -298,6 +299,7 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         bool stores = strstr(pattern, "dstore") != nullptr;
         int expected = !stores ? -1 : StepTable[step].length == 3 ? 7 : StepTable[step].length == 4 ? 8 : 9;
         EXPECT_EQ(stepStoredLocal(code), expected) << StepTable[step].name;
-        EXPECT_EQ(stepStoredIntLocal(code), strstr(pattern, "istore") != nullptr ? 9 : -1) << StepTable[step].name;
+        int intExpected = strstr(pattern, "istore") == nullptr ? -1 : StepTable[step].length == 4 ? 8 : 9;
+        EXPECT_EQ(stepStoredIntLocal(code), intExpected) << StepTable[step].name;
     }
 }

@@ -279,9 +279,17 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ILOAD, 4, OP_ILOAD_2, OP_IXOR, IRET},
          {OP_ILOAD, 4, OP_ILOAD_2, OP_IXOR, IRET},
          {}},
-        {"iload_1; iload_2; iadd; istore_3 is left to the pairs",
+        {"iload_1; iload_2; iadd; istore_3 packs its loads",
          {OP_ILOAD_1, OP_ILOAD_2, OP_IADD, OP_ISTORE_3, RET},
-         {OP_ILOAD_1, OP_IADD_LOCAL, L(2), OP_ISTORE_3, RET},
+         {OP_STEP, STEP_ILLSP_ADD, 0x12, 3, RET},
+         {}},
+        {"iload_3; iload_0; isub; istore_1 packs its loads",
+         {OP_ILOAD_3, OP_ILOAD_0, OP_ISUB, OP_ISTORE_1, RET},
+         {OP_STEP, STEP_ILLSP_SUB, 0x30, 1, RET},
+         {}},
+        {"iload 15; iload_2; iand; istore_0 has room for three operands",
+         {OP_ILOAD, 15, OP_ILOAD_2, OP_IAND, OP_ISTORE_0, RET},
+         {OP_STEP, STEP_ILLS_AND, 15, 2, 0, RET},
          {}},
         {"iload 4; iload 5; idiv stays, it can raise",
          {OP_ILOAD, 4, OP_ILOAD, 5, OP_IDIV, IRET},
@@ -1206,7 +1214,7 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              // int a = 0x12345, b = 0x7654321, c = 0; double x = 1.5, y = 2.25, z = 0;
              // for (int i = 0; i < 4; i++) { c = a * b; a = c ^ b; b = b - a + 7;
              //     z = x * y; x = z - x / y; y = y + z; }
-             // return a + b + c + (int) ((x + y) * 1000);
+             // return a + b + c + (int) ((x + y) * 1000) + (5 - 3), the last in locals 0 to 2;
              enum { X = 4, Y = 6, Z = 8, A = 10, B = 11, C = 12, I = 13 };
              Code& c = t.method("run", "()I", ACC_STATIC).locals(14).code;
              c.iconst(0x12345).istore(A).iconst(0x7654321).istore(B).iconst(0).istore(C);
@@ -1222,9 +1230,10 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              c.iinc(I, 1).iload(I).iconst(4).branch(OP_IF_ICMPLT, "loop");
              c.iload(A).iload(B).op(OP_IADD).iload(C).op(OP_IADD);
              c.op(OP_DLOAD).u1(X).op(OP_DLOAD).u1(Y).op(OP_DADD).sipush(1000).op(OP_I2D).op(OP_DMUL).op(OP_D2I);
-             c.op(OP_IADD).op(OP_IRETURN);
+             c.op(OP_IADD).iconst(5).istore(0).iconst(3).istore(1);
+             c.iload(0).iload(1).op(OP_ISUB).istore(2).iload(2).op(OP_IADD).op(OP_IRETURN);
          },
-         331993531},
+         331993531 + 2},
     };
     for (const Program& p : programs) {
         bool changedLoaded = false, changedPrepared = false;
