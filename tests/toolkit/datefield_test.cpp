@@ -15,15 +15,6 @@ std::string& editorCalls() {
 }
 void addCall(const char* what) { editorCalls() += (editorCalls().empty() ? "" : " ") + std::string(what); }
 
-struct Posted {
-    GuiTkEventCallback callback;
-    GuiTkEvent event;
-};
-std::vector<Posted>& posted() {
-    static std::vector<Posted> list;
-    return list;
-}
-
 class DateFieldTest : public KindTest {
 protected:
     void SetUp() override {
@@ -37,22 +28,6 @@ protected:
     void TearDown() override {
         GuiTkEditorPeers = DefaultGuiTkEditorPeers;
         KindTest::TearDown();
-    }
-    static int32_t sink(GuiTkEventCallback callback, GuiTkEvent* event) {
-        posted().push_back({callback, *event});
-        events().push_back(*event);
-        return 1;
-    }
-    static int runDeferred() {
-        std::vector<Posted> now;
-        now.swap(posted());
-        int n = 0;
-        for (Posted& p : now)
-            if (p.event.code == GUITK_EVENT_DEFERRED) {
-                p.callback((int32_t*)&p.event);
-                n++;
-            }
-        return n;
     }
     static std::string takeEditorCalls() {
         std::string out;

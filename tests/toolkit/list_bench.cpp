@@ -9,28 +9,11 @@
 #include "toolkit/guitk_choice.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit/guitk_start.h"
-#include "toolkit_host.h"
+#include "toolkit_started.h"
 
 namespace {
 
-int32_t ignoreEvent(GuiTkEventCallback, GuiTkEvent*) { return 1; }
-
 enum { ROWS = 1000 };
-
-// The toolkit started for one benchmark, stopped at its end.
-struct Started {
-    ToolkitHost host{240, 320};
-    bool ok = false;
-    Started() {
-        FontLayerStart(bitmap_font::renderer());
-        ok = GuiTkInitialize(0, nullptr, &host.table) == 0;
-        if (ok) CompSetDefaultHandler(ignoreEvent);
-    }
-    ~Started() {
-        GuiTkFinalize();
-        FontLayerStop();
-    }
-};
 
 int32_t build() {
     int32_t list = KivImplicitListCreate(0);
@@ -47,11 +30,8 @@ int32_t build() {
 }
 
 void BM_ListBuild1000(benchmark::State& state) {
-    Started s;
-    if (!s.ok) {
-        state.SkipWithError("the toolkit did not start");
-        return;
-    }
+    StartedToolkit s(state, 240, 320);
+    if (!s.ok) return;
     for (auto _ : state) {
         int32_t list = build();
         state.PauseTiming();
@@ -62,11 +42,8 @@ void BM_ListBuild1000(benchmark::State& state) {
 BENCHMARK(BM_ListBuild1000)->Unit(benchmark::kMillisecond);
 
 void BM_ListScrollOneRow(benchmark::State& state) {
-    Started s;
-    if (!s.ok) {
-        state.SkipWithError("the toolkit did not start");
-        return;
-    }
+    StartedToolkit s(state, 240, 320);
+    if (!s.ok) return;
     int32_t list = build();
     int32_t down = 1;
     for (auto _ : state) {
@@ -82,11 +59,8 @@ void BM_ListScrollOneRow(benchmark::State& state) {
 BENCHMARK(BM_ListScrollOneRow)->Unit(benchmark::kMicrosecond);
 
 void BM_ListPaintFrame(benchmark::State& state) {
-    Started s;
-    if (!s.ok) {
-        state.SkipWithError("the toolkit did not start");
-        return;
-    }
+    StartedToolkit s(state, 240, 320);
+    if (!s.ok) return;
     int32_t list = build();
     KivListBoxSetFocusedIndex(list, ROWS / 2);
     GuiTkGraphics gfx = GuiTkGetScreenGraphics();

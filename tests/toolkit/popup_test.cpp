@@ -12,26 +12,11 @@
 
 namespace {
 
-// The default handler of these tests keeps each event's completion callback, so that
-// the deferred calls can be run as the event system would run them.
-struct Posted {
-    GuiTkEventCallback callback;
-    GuiTkEvent event;
-};
-std::vector<Posted>& posted() {
-    static std::vector<Posted> list;
-    return list;
-}
 int32_t Completions = 0;
 void countCompletion(int32_t*) { Completions++; }
 
 class PopUpTest : public ListTest {
 protected:
-    static int32_t sink(GuiTkEventCallback callback, GuiTkEvent* event) {
-        posted().push_back({callback, *event});
-        events().push_back(*event);
-        return 1;
-    }
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ListTest::SetUp());
         useSink();
@@ -40,18 +25,6 @@ protected:
         CompSetDefaultHandler(sink);
         posted().clear();
         events().clear();
-    }
-    // Runs the deferred calls posted so far.
-    static int runDeferred() {
-        std::vector<Posted> now;
-        now.swap(posted());
-        int n = 0;
-        for (Posted& p : now)
-            if (p.event.code == GUITK_EVENT_DEFERRED) {
-                p.callback((int32_t*)&p.event);
-                n++;
-            }
-        return n;
     }
     // Rows A, B, C in a list at (2, y), 40 x 18, shown and focused.
     int32_t make(int32_t y = 2) {

@@ -9,27 +9,11 @@
 #include "toolkit/guitk_screen.h"
 #include "toolkit/guitk_start.h"
 #include "toolkit/guitk_textbox.h"
-#include "toolkit_host.h"
+#include "toolkit_started.h"
 
 namespace {
 
-int32_t ignoreEvent(GuiTkEventCallback, GuiTkEvent*) { return 1; }
-
 enum { UNITS = 5000 };
-
-struct Started {
-    ToolkitHost host{240, 320};
-    bool ok = false;
-    Started() {
-        FontLayerStart(bitmap_font::renderer());
-        ok = GuiTkInitialize(0, nullptr, &host.table) == 0;
-        if (ok) CompSetDefaultHandler(ignoreEvent);
-    }
-    ~Started() {
-        GuiTkFinalize();
-        FontLayerStop();
-    }
-};
 
 // Words of five units and a line feed every tenth word.
 int32_t build() {
@@ -46,11 +30,8 @@ int32_t build() {
 }
 
 void BM_TextBoxTypeInTheMiddle(benchmark::State& state) {
-    Started s;
-    if (!s.ok) {
-        state.SkipWithError("the toolkit did not start");
-        return;
-    }
+    StartedToolkit s(state, 240, 320);
+    if (!s.ok) return;
     int32_t box = build();
     const uint16_t unit = 'x';
     for (auto _ : state) {
@@ -62,11 +43,8 @@ void BM_TextBoxTypeInTheMiddle(benchmark::State& state) {
 BENCHMARK(BM_TextBoxTypeInTheMiddle)->Unit(benchmark::kMicrosecond);
 
 void BM_TextBoxScrollAndPaint(benchmark::State& state) {
-    Started s;
-    if (!s.ok) {
-        state.SkipWithError("the toolkit did not start");
-        return;
-    }
+    StartedToolkit s(state, 240, 320);
+    if (!s.ok) return;
     int32_t box = build();
     GuiTkGraphics g = GuiTkGetScreenGraphics();
     int32_t line = GuiTkFontGetHeight(CompGetFont(box)), step = line;
@@ -83,11 +61,8 @@ void BM_TextBoxScrollAndPaint(benchmark::State& state) {
 BENCHMARK(BM_TextBoxScrollAndPaint)->Unit(benchmark::kMicrosecond);
 
 void BM_TextBoxPaintPassword(benchmark::State& state) {
-    Started s;
-    if (!s.ok) {
-        state.SkipWithError("the toolkit did not start");
-        return;
-    }
+    StartedToolkit s(state, 240, 320);
+    if (!s.ok) return;
     int32_t box = build();
     KivTextInputSetPassword(box, 1);
     GuiTkGraphics g = GuiTkGetScreenGraphics();

@@ -6,39 +6,12 @@
 
 namespace {
 
-// The sink of these tests keeps each event's completion callback, so that a deferred
-// call can be run as the event system would run it, late.
-struct Posted {
-    GuiTkEventCallback callback;
-    GuiTkEvent event;
-};
-std::vector<Posted>& posted() {
-    static std::vector<Posted> list;
-    return list;
-}
-
 class TextInputTest : public TextTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(TextTest::SetUp());
         CompSetDefaultHandler(sink);
         posted().clear();
-    }
-    static int32_t sink(GuiTkEventCallback callback, GuiTkEvent* event) {
-        posted().push_back({callback, *event});
-        events().push_back(*event);
-        return 1;
-    }
-    static int runDeferred() {
-        std::vector<Posted> now;
-        now.swap(posted());
-        int n = 0;
-        for (Posted& p : now)
-            if (p.event.code == GUITK_EVENT_DEFERRED) {
-                p.callback((int32_t*)&p.event);
-                n++;
-            }
-        return n;
     }
     // The posted codes less 0x10000, updates left out: "4 6".
     static std::string codes() {

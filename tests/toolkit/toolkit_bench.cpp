@@ -6,7 +6,7 @@
 #include "toolkit/guitk_label.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit/guitk_start.h"
-#include "toolkit_host.h"
+#include "toolkit_started.h"
 
 namespace {
 
@@ -17,16 +17,9 @@ int32_t countingHandler(GuiTkMessage* m) {
     return KivLabelDefaultHandler(m);
 }
 
-int32_t ignoreEvent(GuiTkEventCallback, GuiTkEvent*) { return 1; }
-
 void BM_LabelCreatePaintDelete(benchmark::State& state) {
-    ToolkitHost host;
-    FontLayerStart(bitmap_font::renderer());
-    if (GuiTkInitialize(0, nullptr, &host.table) != 0) {
-        state.SkipWithError("the toolkit did not start");
-        return;
-    }
-    CompSetDefaultHandler(ignoreEvent);
+    StartedToolkit s(state, 64, 48);
+    if (!s.ok) return;
     for (int32_t id = 0; id < GUITK_LABEL_SLOTS; id++) KivLabelSetHandler(id, countingHandler);
     const uint16_t text[] = {'H', 'e', 'l', 'l', 'o', '\n', 'w', 'o', 'r', 'l', 'd'};
     GuiTkGraphics gfx = GuiTkGetScreenGraphics();
@@ -42,8 +35,6 @@ void BM_LabelCreatePaintDelete(benchmark::State& state) {
     }
     state.counters["messages"] = benchmark::Counter((double)Messages, benchmark::Counter::kIsRate);
     state.counters["messages/iteration"] = (double)Messages / (double)state.iterations();
-    GuiTkFinalize();
-    FontLayerStop();
 }
 BENCHMARK(BM_LabelCreatePaintDelete);
 

@@ -239,6 +239,33 @@ protected:
         events().push_back(*event);
         return 1;
     }
+    // sink: a default handler that also keeps each event's completion callback, so that
+    // a deferred call can be run as the event system would run it, late (runDeferred).
+    struct Posted {
+        GuiTkEventCallback callback;
+        GuiTkEvent event;
+    };
+    static std::vector<Posted>& posted() {
+        static std::vector<Posted> list;
+        return list;
+    }
+    static int32_t sink(GuiTkEventCallback callback, GuiTkEvent* event) {
+        posted().push_back({callback, *event});
+        events().push_back(*event);
+        return 1;
+    }
+    // Runs the deferred calls posted so far; how many ran.
+    static int runDeferred() {
+        std::vector<Posted> now;
+        now.swap(posted());
+        int n = 0;
+        for (Posted& p : now)
+            if (p.event.code == GUITK_EVENT_DEFERRED) {
+                p.callback((int32_t*)&p.event);
+                n++;
+            }
+        return n;
+    }
     // The codes of the recorded events, and forget them.
     static std::vector<int32_t> takeEventCodes() {
         std::vector<int32_t> out;
