@@ -33,11 +33,13 @@ bool audioTapDisable(void);
 // step). false when the tap is not enabled.
 bool audioTapRender(int16_t* out, size_t frames);
 
-// The MIDI log: every message handed to a synthesizer, with the timeGetTime of the moment.
+// The MIDI log: every message handed to a synthesizer, with the timeGetTime of the moment
+// and the output frame it was applied at (frames are counted from the first render).
 struct AudioMidiLogEntry {
     uint32_t time;
     uint32_t stream;  // the wave-out handle
     uint32_t event;   // status | data1 << 8 | data2 << 16
+    uint64_t frame;
 };
 // Starts (clearing it) or stops the log; it keeps at most capacity entries, the oldest
 // first (later messages are counted, not kept).

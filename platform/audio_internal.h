@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <bitset>
 #include <deque>
 #include <vector>
 
@@ -20,11 +21,40 @@ struct AudioBuffer {
     WaveHeader* header;
     const uint8_t* data;
     uint32_t length;
+    uint64_t due;  // live MIDI streams: the output frame its first message waits for
 };
+
+// Where a live MIDI stream's message falls: the output frame of its arrival, and while a
+// note sounds never sooner after the previous message than its arrival was (chained
+// while they come less than AUDIO_LIVE_CHAIN_US apart, at most AUDIO_LIVE_MAX_LEAD_US
+// ahead of the output), so that a render thread running late cannot fold a short note's
+// start and end into one moment. In silence the output's own time is taken again, so
+// a lead gathered while the renderer was late does not last.
+enum : uint64_t { AUDIO_LIVE_CHAIN_US = 2000000, AUDIO_LIVE_MAX_LEAD_US = 2000000 };
+struct AudioLiveClock {
+    bool driven;            // a device or our clock renders on its own; else the tap does
+    uint64_t rendered;      // frames rendered so far: the number of the next one
+    uint64_t anchorFrame;   // the first frame of the last render of the device
+    uint64_t anchorFrames;  // how many it rendered
+    uint64_t anchorUs;      // the host's monotonic time of that render (0: none yet)
+    uint32_t rate;
+};
+struct AudioLiveChain {
+    bool any;
+    uint64_t arrivalUs;  // the previous message's arrival
+    uint64_t frame;      // and the frame it was given
+};
+// The frame for a message arriving at nowUs, sounding when a note of the stream sounds;
+// moves the chain on to it.
+uint64_t audioLiveDue(const AudioLiveClock& clock, AudioLiveChain* chain, uint64_t nowUs, bool sounding);
+uint64_t audioMonotonicUs(void);
 
 struct AudioStream {
     WaveOutHandle handle;
     bool midi;
+    bool live;  // a MIDI stream timed by the arrival of its buffers
+    AudioLiveChain chain;
+    std::bitset<16 * 128> sounding;  // live: the notes on, by channel and key
     WaveOutProc callback;
     uint32_t instance;
 
@@ -78,6 +108,7 @@ struct AudioMixer {
     uint32_t nextHandle;
     uint32_t rate;
     AudioDriveMode mode;
+    AudioLiveClock clock;  // rendered frames and the last device render
 
     // The alert sound now playing (mono).
     std::vector<int16_t> beep;
@@ -92,6 +123,8 @@ AudioMixer& audioMixer(void);
 
 // Under the lock.
 AudioStream* audioFindStream(WaveOutHandle handle);
+// The frame a buffer written now to the live stream waits for; notes its messages.
+uint64_t audioLiveDueNow(AudioStream* s, const uint8_t* data, uint32_t length);
 void audioQueueCompletion(AudioStream* s, const AudioBuffer& b);
 // Renders frames into out (interleaved stereo); takes the lock.
 void audioRender(int16_t* out, size_t frames);
@@ -106,6 +139,6 @@ void audioEnsureDevice(void);
 // Synthesizers (audio_midi.cpp). Create and destroy without the lock; the rest under it.
 AudioSynth* audioSynthCreate(uint32_t rate);
 void audioSynthDestroy(AudioSynth* synth);
-void audioSynthEvent(AudioSynth* synth, WaveOutHandle stream, uint32_t event);
+void audioSynthEvent(AudioSynth* synth, WaveOutHandle stream, uint32_t event, uint64_t frame);
 void audioSynthSilence(AudioSynth* synth);
 void audioSynthRender(AudioSynth* synth, float* left, float* right, size_t frames);

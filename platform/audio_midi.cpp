@@ -100,10 +100,10 @@ struct MidiLog {
 };
 MidiLog g_log = {PTHREAD_MUTEX_INITIALIZER, false, 0, 0, nullptr};
 
-void logEvent(WaveOutHandle stream, uint32_t event) {
+void logEvent(WaveOutHandle stream, uint32_t event, uint64_t frame) {
     pthread_mutex_lock(&g_log.lock);
     if (g_log.active) {
-        if (g_log.entries->size() < g_log.capacity) g_log.entries->push_back({timeGetTime(), stream, event});
+        if (g_log.entries->size() < g_log.capacity) g_log.entries->push_back({timeGetTime(), stream, event, frame});
         g_log.count++;
     }
     pthread_mutex_unlock(&g_log.lock);
@@ -144,12 +144,12 @@ void audioSynthDestroy(AudioSynth* s) {
     delete s;
 }
 
-void audioSynthEvent(AudioSynth* s, WaveOutHandle stream, uint32_t event) {
+void audioSynthEvent(AudioSynth* s, WaveOutHandle stream, uint32_t event, uint64_t frame) {
     uint32_t status = event & 0xFF;
     if (status < 0x80) return;  // a stream message always carries its status
     int chan = (int)(status & 0x0F);
     int d1 = (int)((event >> 8) & 0x7F), d2 = (int)((event >> 16) & 0x7F);
-    logEvent(stream, event);
+    logEvent(stream, event, frame);
     switch (status & 0xF0) {
         case 0x80:
             g_fluid.synth_noteoff(s->synth, chan, d1);

@@ -179,8 +179,8 @@ int64_t midiDeltaWait(const AudioStream* s, uint32_t delta, uint32_t rate) {
     return (int64_t)(w > cap ? cap : w);
 }
 
-// Applies every message that is due; stops at the first one still waiting.
-void midiApplyDue(AudioStream* s, uint32_t rate) {
+// Applies every message that is due at frame pos; stops at the first one still waiting.
+void midiApplyDue(AudioStream* s, uint32_t rate, uint64_t pos) {
     while (!s->queue.empty()) {
         const AudioBuffer& head = s->queue.front();
         if (head.length - s->offset < 8) {
@@ -190,13 +190,17 @@ void midiApplyDue(AudioStream* s, uint32_t rate) {
         const uint8_t* msg = head.data + s->offset;
         uint32_t delta = rd32(msg), event = rd32(msg + 4);
         if (!s->armed) {
+            if (s->live && s->offset == 0 && head.due > pos) {
+                int64_t until = (int64_t)std::min<uint64_t>(head.due - pos, INT64_MAX >> 18) << 16;
+                if (until > s->wait) s->wait = until;
+            }
             s->wait += midiDeltaWait(s, delta, rate);
             s->armed = true;
         }
         if (s->wait > 0) return;
         switch (event >> 24) {
             case 0:
-                audioSynthEvent(s->synth, s->handle, event & 0xFFFFFF);
+                audioSynthEvent(s->synth, s->handle, event & 0xFFFFFF, pos);
                 break;
             case 1:
                 if ((event & 0xFFFFFF) != 0) s->usPerQuarter = event & 0xFFFFFF;
@@ -212,12 +216,14 @@ void midiApplyDue(AudioStream* s, uint32_t rate) {
     }
 }
 
+// A stream's messages fall on their frame inside the block: the synthesizer renders up
+// to each one before it is applied.
 void mixMidi(AudioMixer& m, AudioStream* s, int32_t* acc, size_t frames) {
     const float gl = (float)gainOf(s->volume & 0xFFFF) * (32768.0f / 65536.0f);
     const float gr = (float)gainOf(s->volume >> 16) * (32768.0f / 65536.0f);
     size_t done = 0;
     while (done < frames) {
-        midiApplyDue(s, m.rate);
+        midiApplyDue(s, m.rate, m.clock.rendered + done);
         size_t span = frames - done;
         bool playing = !s->queue.empty();
         if (playing) {
@@ -279,6 +285,7 @@ void renderLocked(AudioMixer& m, int16_t* out, size_t frames) {
         for (size_t i = 0; i < 2 * n; i++) out[i] = clip16(acc[i]);
         out += 2 * n;
         frames -= n;
+        m.clock.rendered += n;
     }
     if (m.completions.size() != before) pthread_cond_signal(&m.work);
 }
@@ -385,9 +392,64 @@ void audioQueueCompletion(AudioStream* s, const AudioBuffer& b) {
 
 void audioRender(int16_t* out, size_t frames) {
     AudioMixer& m = audioMixer();
+    uint64_t now = audioMonotonicUs();
     pthread_mutex_lock(&m.lock);
+    m.clock.anchorFrame = m.clock.rendered;
+    m.clock.anchorFrames = frames;
+    m.clock.anchorUs = now;
     renderLocked(m, out, frames);
     pthread_mutex_unlock(&m.lock);
+}
+
+uint64_t audioMonotonicUs(void) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint64_t)t.tv_sec * 1000000u + (uint64_t)t.tv_nsec / 1000u;
+}
+
+uint64_t audioLiveDue(const AudioLiveClock& clock, AudioLiveChain* chain, uint64_t nowUs, bool sounding) {
+    auto frames = [&clock](uint64_t us) { return (uint64_t)((unsigned __int128)us * clock.rate / 1000000u); };
+    uint64_t base = clock.rendered;
+    if (clock.driven && clock.anchorUs != 0 && nowUs >= clock.anchorUs) {
+        // the device renders a block ahead of what it plays: a message arriving now
+        // belongs in the block after the one it last rendered, at the time elapsed since
+        base = std::max(base, clock.anchorFrame + clock.anchorFrames + frames(nowUs - clock.anchorUs));
+    }
+    uint64_t due = base;
+    if (chain->any && nowUs >= chain->arrivalUs && nowUs - chain->arrivalUs < AUDIO_LIVE_CHAIN_US) {
+        uint64_t spaced = chain->frame + (sounding ? frames(nowUs - chain->arrivalUs) : 0);
+        due = std::max(base, std::min(spaced, base + frames(AUDIO_LIVE_MAX_LEAD_US)));
+    }
+    chain->any = true;
+    chain->arrivalUs = nowUs;
+    chain->frame = due;
+    return due;
+}
+
+uint64_t audioLiveDueNow(AudioStream* s, const uint8_t* data, uint32_t length) {
+    AudioMixer& m = *g_mixer;
+    AudioLiveClock clock = m.clock;
+    clock.driven = m.mode == AUDIO_DRIVE_SDL || m.mode == AUDIO_DRIVE_CLOCK;
+    clock.rate = m.rate;
+    uint64_t due = audioLiveDue(clock, &s->chain, audioMonotonicUs(), s->sounding.any());
+    for (uint32_t at = 0; at + 8 <= length; at += 8) {
+        uint32_t event = rd32(data + at + 4);
+        if (event >> 24 != 0) continue;
+        uint32_t status = event & 0xFF, key = event >> 8 & 0x7F, velocity = event >> 16 & 0x7F;
+        // the drums of channel 10 need no note off: they never count as sounding
+        if ((status & 0x0F) == 9 && (status & 0xE0) == 0x80) continue;
+        size_t note = (status & 0x0F) * 128 + key;
+        if ((status & 0xF0) == 0x90 && velocity != 0) {
+            s->sounding.set(note);
+        } else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) {
+            s->sounding.reset(note);
+        } else if ((status & 0xF0) == 0xB0 && (key == 120 || key == 123)) {  // all sounds or notes off
+            for (size_t k = 0; k < 128; k++) s->sounding.reset((status & 0x0F) * 128 + k);
+        } else if (status == 0xFF) {
+            s->sounding.reset();
+        }
+    }
+    return due;
 }
 
 bool audioOnCallbackThread(void) {
@@ -483,6 +545,7 @@ static bool switchDrive(bool tap, uint32_t rate) {
         pthread_mutex_lock(&m.lock);
         m.mode = tap ? AUDIO_DRIVE_TAP : AUDIO_DRIVE_NONE;
         m.rate = rate;
+        m.clock.anchorUs = 0;
         m.beep.clear();
         m.beepPos = 0;
         pthread_mutex_unlock(&m.lock);

@@ -88,7 +88,7 @@ uint32_t waveOutOpen(WaveOutHandle* handle, uint32_t device, const WaveFormat* f
     if (handle != nullptr) *handle = 0;
     if (!validDevice(device)) return MMSYSERR_BADDEVICEID;
     uint32_t kind = flags & 0x70000;
-    if ((flags & ~(uint32_t)(WAVE_FORMAT_QUERY | 0x70000)) != 0 ||
+    if ((flags & ~(uint32_t)(WAVE_FORMAT_QUERY | WAVE_MIDI_LIVE | 0x70000)) != 0 ||
         (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION)) {
         return MMSYSERR_INVALFLAG;
     }
@@ -96,6 +96,7 @@ uint32_t waveOutOpen(WaveOutHandle* handle, uint32_t device, const WaveFormat* f
     uint32_t rc = checkFormat(format);
     if (rc != MMSYSERR_NOERROR) return rc;
     bool midi = format->wFormatTag == WAVE_FORMAT_MIDI;
+    if ((flags & WAVE_MIDI_LIVE) && !midi) return MMSYSERR_INVALFLAG;
     if (midi && audioSoundfontPath() == nullptr) return MMSYSERR_NODRIVER;
     if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
     if (handle == nullptr || (kind == CALLBACK_FUNCTION && callback == nullptr)) return MMSYSERR_INVALPARAM;
@@ -108,6 +109,7 @@ uint32_t waveOutOpen(WaveOutHandle* handle, uint32_t device, const WaveFormat* f
     }
     AudioStream* s = new AudioStream();
     s->midi = midi;
+    s->live = (flags & WAVE_MIDI_LIVE) != 0;
     s->callback = kind == CALLBACK_FUNCTION ? callback : nullptr;
     s->instance = instance;
     s->channels = format->nChannels;
@@ -179,7 +181,8 @@ uint32_t waveOutWrite(WaveOutHandle handle, WaveHeader* header, uint32_t size) {
     const uint8_t* data = (const uint8_t*)header->lpData.get();
     if (data == nullptr) return MMSYSERR_INVALPARAM;
     storeFlags(header, (f & ~(uint32_t)WHDR_DONE) | WHDR_INQUEUE);
-    s->queue.push_back({header, data, header->dwBufferLength});
+    s->queue.push_back(
+        {header, data, header->dwBufferLength, s->live ? audioLiveDueNow(s, data, header->dwBufferLength) : 0});
     return MMSYSERR_NOERROR;
 }
 
@@ -218,6 +221,8 @@ uint32_t waveOutReset(WaveOutHandle handle) {
         s->armed = false;
         s->wait = 0;
         s->usPerQuarter = s->formatUsPerQuarter;
+        s->chain.any = false;
+        s->sounding.reset();
         if (s->synth != nullptr) audioSynthSilence(s->synth);
         pthread_cond_signal(&l.m.work);
     }

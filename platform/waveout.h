@@ -62,6 +62,11 @@ enum : uint32_t { WAVE_MAPPER = 0xFFFFFFFFu };
 // waveOutOpen flags.
 enum : uint32_t {
     WAVE_FORMAT_QUERY = 0x0001,  // only check the format; no stream is opened
+    // A MIDI stream fed as messages come (a port): each buffer's first message waits
+    // for the output frame at which the buffer was written; while a note of the stream
+    // sounds, a buffer written less than 2 s after the previous one is heard that long
+    // after it however late the mixer renders (a lead of at most 2 s, dropped in silence).
+    WAVE_MIDI_LIVE = 0x0100,
     CALLBACK_NULL = 0x00000,
     CALLBACK_FUNCTION = 0x30000,
 };

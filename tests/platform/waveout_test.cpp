@@ -6,10 +6,16 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/audio.h"
+#include "platform/audio_internal.h"
 #include "platform/audio_support.h"
 #include "platform/mmtimer.h"
 
@@ -109,6 +115,7 @@ TEST_F(WaveOutTap, RefusesBadFormatsFlagsAndDevices) {
         {"device 0xFFFF", 0xFFFF, &good, record, CALLBACK_FUNCTION, MMSYSERR_BADDEVICEID},
         {"window callback kind", 0, &good, record, 0x10000, MMSYSERR_INVALFLAG},
         {"unknown flag bit", 0, &good, record, CALLBACK_FUNCTION | 0x8, MMSYSERR_INVALFLAG},
+        {"live timing for PCM", 0, &good, record, CALLBACK_FUNCTION | WAVE_MIDI_LIVE, MMSYSERR_INVALFLAG},
         {"no format", 0, nullptr, record, CALLBACK_FUNCTION, MMSYSERR_INVALPARAM},
         {"function callback missing", 0, &good, nullptr, CALLBACK_FUNCTION, MMSYSERR_INVALPARAM},
     };
@@ -580,6 +587,139 @@ TEST_F(WaveOutTap, MidiOneMessagePerBuffer) {
     EXPECT_EQ(midiEvent(0x99, 42, 90), log[1].event);
     EXPECT_GT(rms(out), 100.0) << "drums on channel 10 sound";
     audioMidiLogStop();
+}
+
+// Where a live stream's message falls, from its arrival on the host's clock: the tap's next
+// frame, or for a device the block after the one it last rendered plus the time since;
+// while a note sounds never closer to the previous message than their arrivals were
+// (within 2 s of it, and at most 2 s ahead of the output); in silence never before it.
+TEST(AudioLive, DueFrameFromArrivalAndThePreviousMessage) {
+    const uint64_t s = 1000000;  // one second in microseconds
+    AudioLiveClock tap = {false, 5000, 0, 0, 0, 1000};
+    AudioLiveClock device = {true, 5000, 4000, 1000, 10 * s, 1000};
+    AudioLiveClock deviceLate = {true, 9000, 4000, 1000, 10 * s, 1000};  // rendered since its anchor
+    struct Case {
+        const char* name;
+        AudioLiveClock clock;
+        AudioLiveChain chain;
+        bool sounding;
+        uint64_t nowUs;
+        uint64_t due;
+    } cases[] = {
+        {"tap, first message", tap, {false, 0, 0}, false, 10 * s, 5000},
+        {"tap, 100 ms after one at the next frame", tap, {true, 10 * s, 5000}, true, 10 * s + 100000, 5100},
+        {"tap, 100 ms after one already played", tap, {true, 10 * s, 4000}, true, 10 * s + 100000, 5000},
+        {"tap, 1.5 s after", tap, {true, 10 * s, 5000}, true, 11 * s + 500000, 6500},
+        {"tap, 2 s after: a fresh start", tap, {true, 10 * s, 5000}, true, 12 * s, 5000},
+        {"tap, the lead stops at 2 s", tap, {true, 10 * s, 6900}, true, 10 * s + 200000, 7000},
+        {"tap, a chain from a later clock", tap, {true, 11 * s, 5000}, true, 10 * s, 5000},
+        {"tap, silent: 100 ms after one at the next frame", tap, {true, 10 * s, 5000}, false, 10 * s + 100000, 5000},
+        {"tap, silent: not before the previous", tap, {true, 10 * s, 5600}, false, 10 * s + 100000, 5600},
+        {"device, at its render", device, {false, 0, 0}, false, 10 * s, 5000},
+        {"device, 30 ms after its render", device, {false, 0, 0}, false, 10 * s + 30000, 5030},
+        {"device, before its render", device, {false, 0, 0}, false, 9 * s, 5000},
+        {"device, rendered on since", deviceLate, {false, 0, 0}, false, 10 * s + 30000, 9000},
+        {"device, 100 ms after one, a late render between", device, {true, 10 * s, 5200}, true, 10 * s + 100000, 5300},
+        {"device, silent after a late render", device, {true, 10 * s, 5200}, false, 10 * s + 100000, 5200},
+        {"device, microseconds apart", device, {true, 10 * s, 5000}, true, 10 * s + 999, 5000},
+    };
+    for (const Case& c : cases) {
+        AudioLiveChain chain = c.chain;
+        EXPECT_EQ(c.due, audioLiveDue(c.clock, &chain, c.nowUs, c.sounding)) << c.name;
+        EXPECT_TRUE(chain.any) << c.name;
+        EXPECT_EQ(c.nowUs, chain.arrivalUs) << c.name;
+        EXPECT_EQ(c.due, chain.frame) << c.name << ": the next message chains from it";
+    }
+}
+
+// The frames at which the log shows a note's start and end (the first of each).
+struct NoteFrames {
+    uint64_t on = 0, off = 0;
+    bool haveOn = false, haveOff = false;
+};
+NoteFrames noteFrames(const std::vector<AudioMidiLogEntry>& log, uint32_t key) {
+    NoteFrames n;
+    for (const AudioMidiLogEntry& e : log) {
+        if ((e.event & 0xF0) == 0x90 && (e.event >> 8 & 0x7F) == key && !n.haveOn) n.on = e.frame, n.haveOn = true;
+        if ((e.event & 0xF0) == 0x80 && (e.event >> 8 & 0x7F) == key && !n.haveOff) n.off = e.frame, n.haveOff = true;
+    }
+    return n;
+}
+
+uint64_t framesIn(std::chrono::steady_clock::duration d, uint32_t rate) {
+    return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(d).count() * rate / 1000000u;
+}
+
+// A live stream written from one thread while another renders, at half the speed of the
+// host's clock (SDL's audio thread on a loaded machine): each note's end falls at least
+// as many frames after its start as the host's time between the two writes.
+TEST_F(WaveOutTap, LiveMidiNotesKeepTheirLengthWhileAnotherThreadRenders) {
+    WaveMidiFormat f = midiFormat(9600000, 96);
+    WaveOutHandle h = 0;
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutOpen(&h, WAVE_MAPPER, &f.wfx, record, 1, CALLBACK_FUNCTION | WAVE_MIDI_LIVE));
+    open_.push_back(h);
+    audioMidiLogStart(64);
+    std::atomic<bool> stop(false);
+    std::thread renderer([&stop] {
+        std::vector<int16_t> out(441 * 2);
+        while (!stop.load()) {
+            audioTapRender(out.data(), 441);
+            // 10 ms of sound every 20 ms or more: an audio thread falling behind
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    using clock = std::chrono::steady_clock;
+    const uint32_t keys[] = {60, 64, 67};
+    std::vector<clock::duration> gaps;
+    std::vector<std::unique_ptr<LowBuffer>> buffers;
+    for (uint32_t key : keys) {
+        buffers.emplace_back(new LowBuffer(8));
+        buffers.back()->putMessage(0, 0, midiEvent(0x90, key, 100));
+        play(h, *buffers.back());
+        clock::time_point wrote = clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        buffers.emplace_back(new LowBuffer(8));
+        buffers.back()->putMessage(0, 0, midiEvent(0x80, key, 0));
+        gaps.push_back(clock::now() - wrote);
+        play(h, *buffers.back());
+    }
+    clock::time_point deadline = clock::now() + std::chrono::seconds(30);
+    while (g_rec[1].count(MM_WOM_DONE) < 2 * (sizeof keys / sizeof keys[0]) && clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop = true;
+    renderer.join();
+    std::vector<AudioMidiLogEntry> log(64);
+    log.resize(std::min<size_t>(audioMidiLogRead(log.data(), log.size()), log.size()));
+    audioMidiLogStop();
+    ASSERT_EQ(2 * (sizeof keys / sizeof keys[0]), log.size()) << "every message applied";
+    for (size_t i = 0; i + 1 < log.size(); i++) EXPECT_LE(log[i].frame, log[i + 1].frame) << "in order";
+    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; i++) {
+        NoteFrames n = noteFrames(log, keys[i]);
+        ASSERT_TRUE(n.haveOn && n.haveOff) << keys[i];
+        if (gaps[i] >= std::chrono::seconds(2)) continue;  // the host held this thread past the chain
+        EXPECT_GE(n.off - n.on, framesIn(gaps[i], 44100)) << "note " << keys[i];
+    }
+}
+
+// A stream without live timing applies what it is handed at the start of the next
+// render: the same two writes fall on one frame (as the shared output's did before).
+TEST_F(WaveOutTap, PlainMidiStreamPlaysWritesAtTheNextRender) {
+    WaveMidiFormat f = midiFormat(9600000, 96);
+    WaveOutHandle h = open(&f.wfx, 1);
+    audioMidiLogStart(8);
+    LowBuffer on(8), off(8);
+    on.putMessage(0, 0, midiEvent(0x90, 60, 100));
+    off.putMessage(0, 0, midiEvent(0x80, 60, 0));
+    play(h, on);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    play(h, off);
+    render(4410);
+    std::vector<AudioMidiLogEntry> log(8);
+    log.resize(std::min<size_t>(audioMidiLogRead(log.data(), log.size()), log.size()));
+    audioMidiLogStop();
+    NoteFrames n = noteFrames(log, 60);
+    ASSERT_TRUE(n.haveOn && n.haveOff);
+    EXPECT_EQ(n.on, n.off);
 }
 
 // MessageBeep: each alert type sounds, and each sounds different.
