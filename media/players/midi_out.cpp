@@ -286,7 +286,8 @@ int32_t midiCommOpen(void) {
         waveOutGetDevCaps(device, &caps, sizeof caps);
     }
     WaveOutHandle handle = 0;
-    uint32_t r = waveOutOpen(&handle, device, &f.wfx, midiCommProc, 0, CALLBACK_FUNCTION);
+    // live: a note's end is heard its duration after its start, whenever the mixer renders
+    uint32_t r = waveOutOpen(&handle, device, &f.wfx, midiCommProc, 0, CALLBACK_FUNCTION | WAVE_MIDI_LIVE);
     if (r != MMSYSERR_NOERROR) {
         mediaTrace("midi_open - failed, error code = %x\n", r);
         __atomic_store_n(&Port.handle, 0, __ATOMIC_RELEASE);

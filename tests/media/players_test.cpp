@@ -4,6 +4,7 @@
 // players mixed.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -380,6 +381,48 @@ TEST(MidiOutput, ExitWaitsForThePlayThread) {
         },
         testing::ExitedWithCode(0), "")
         << "3: the program ended with the play thread still holding the port";
+}
+
+// A short note through the shared MIDI output keeps its length when the mixer renders
+// late (a loaded audio thread): its start, 100 ms of the host's time, its end, and only
+// then one block of a second. The note must sound for those 100 ms of output frames,
+// not begin and end on one frame.
+TEST(MidiOutput, ShortNoteKeepsItsLengthInOneLateBlock) {
+    if (audioSoundfontPath() == nullptr) GTEST_SKIP() << "no General MIDI soundfont";
+    const uint32_t rate = 44100;
+    Tap tap(rate);
+    ASSERT_EQ(1, midiCommOpen());
+    audioMidiLogStart(16);
+    using clock = std::chrono::steady_clock;
+    ASSERT_EQ(0u, midiCommSend(0xC0, 0, 0));
+    clock::time_point beforeOn = clock::now();
+    ASSERT_EQ(0u, midiCommSend(0x90, 72, 127));
+    clock::time_point afterOn = clock::now();
+    std::this_thread::sleep_until(afterOn + std::chrono::milliseconds(100));
+    clock::time_point beforeOff = clock::now();
+    ASSERT_EQ(0u, midiCommSend(0x80, 72, 0));
+    clock::time_point afterOff = clock::now();
+    std::vector<int16_t> out = tap.render(rate);
+    std::vector<AudioMidiLogEntry> log(16);
+    log.resize(std::min(audioMidiLogRead(log.data(), log.size()), log.size()));
+    audioMidiLogStop();
+    midiCommClose();
+    ASSERT_EQ(3u, log.size());
+    ASSERT_EQ(0x7F4890u, log[1].event);
+    ASSERT_EQ(0x004880u, log[2].event);
+    auto frames = [rate](clock::duration d) {
+        return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(d).count() * rate / 1000000u;
+    };
+    if (beforeOff - afterOn >= std::chrono::seconds(2)) GTEST_SKIP() << "the host held the test for seconds";
+    uint64_t length = log[2].frame - log[1].frame;
+    EXPECT_GE(length, frames(beforeOff - afterOn)) << "the note lasts the time between its messages";
+    EXPECT_LE(length, frames(afterOff - beforeOn));
+    // heard: loud in the middle of those frames (the block began at the note's start)
+    uint64_t start = log[1].frame - log[0].frame;
+    double sum = 0;
+    size_t n = 0;
+    for (uint64_t i = start + length / 4; i < start + 3 * length / 4; i++, n++) sum += (double)out[2 * i] * out[2 * i];
+    EXPECT_GT(n == 0 ? 0.0 : sqrt(sum / (double)n), 500.0) << "the note sounds between its start and end";
 }
 
 TEST(TonePlayer, ChannelsLinksAndIds) {
