@@ -46,6 +46,7 @@ void (*pumpHookOfTests)(void) = nullptr;
 // display's thread at the next pump.
 std::atomic<int> textInputWanted{0};
 int textInputOn = 0;
+uint32_t textInputStarts = 0;  // how often text input was turned on
 
 // SIGINT and SIGTERM close the window. They are blocked while the display is open and
 // read from a descriptor by a watcher thread, never taken by a handler: a handler
@@ -203,6 +204,7 @@ void applyTextInput() {
     if (want == textInputOn) return;
     if (want) {
         SDL_StartTextInput();
+        textInputStarts++;
     } else {
         SDL_StopTextInput();
     }
@@ -611,6 +613,8 @@ void DisplayInjectComposition(const char* utf8, int32_t cursor) {
 }
 
 int DisplayTextInputActive(void) { return window != nullptr && textInputOn; }
+
+uint32_t DisplayTextInputStarts(void) { return textInputStarts; }
 
 void DisplayInjectMotion(int32_t windowX, int32_t windowY) {
     SDL_Event e = {};

@@ -70,6 +70,9 @@ void DisplayInjectText(const char* utf8);
 void DisplayInjectComposition(const char* utf8, int32_t cursor);
 // 1 while SDL's text input is on (an EDIT control has the focus), as of the last pump.
 int DisplayTextInputActive(void);
+// How many times text input was turned on (an EDIT control took the focus), as of the
+// last pump; for the display's own thread.
+uint32_t DisplayTextInputStarts(void);
 // Presents the image and reads the presented window back, one pixel per device pixel
 // (the centre of each scaled block), as 16-bit pixels; 1 on success.
 int DisplayReadBack(uint16_t* out);
