@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { TEXT_EVENT_BYTES = 31 };
+enum { TEXT_EVENT_BYTES = 31, EDITOR_WAIT_LIMIT_MS = 20000 };
 
 enum Kind {
     KEY_PRESS,
@@ -35,10 +35,12 @@ enum Kind {
     RESUME,
     TEXT,
     COMPOSE,
+    WAIT_EDITOR,
 };
 
 struct Step {
     int64_t at;
+    int line;
     Kind kind;
     SDL_Keycode key;
     int32_t x, y;
@@ -50,6 +52,8 @@ size_t next;
 std::string framesDir;
 bool started;
 std::chrono::steady_clock::time_point origin;
+uint32_t editorStartsAtOrigin;  // text input turned on before the MIDlet started
+uint32_t editorsWaitedFor;      // editor waits passed so far
 
 bool refuse(const char* file, int line, const std::string& text, const char* why) {
     fprintf(stderr, "Movane_VM: MOVANE_INPUT %s line %d: %s: %s\n", file, line, why, text.c_str());
@@ -63,6 +67,7 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
     if (!(in >> at) || at < 0) return refuse(file, number, line, "no time in milliseconds");
     if (step->at > at) return refuse(file, number, line, "earlier than the line before");
     step->at = at;
+    step->line = number;
     if (!(in >> what)) return refuse(file, number, line, "nothing to do");
     if (what == "key" || what == "pen") {
         if (!(in >> action)) return refuse(file, number, line, "no press, release, repeat or drag");
@@ -120,8 +125,12 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         step->kind = PAUSE;
     } else if (what == "resume") {
         step->kind = RESUME;
+    } else if (what == "wait") {
+        std::string on;
+        if (!(in >> on) || on != "editor") return refuse(file, number, line, "only the editor is waited for");
+        step->kind = WAIT_EDITOR;
     } else {
-        return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume or stop");
+        return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait or stop");
     }
     std::string rest;
     if (in >> rest) return refuse(file, number, line, "more than the line takes");
@@ -203,7 +212,19 @@ void play(const Step& s) {
             DisplayInjectComposition(s.name.c_str(),
                                      (int32_t)TextInputUtf8ToUtf16(s.name.data(), s.name.size()).size());
             break;
+        case WAIT_EDITOR:
+            break;
     }
+}
+
+// Whether the editor the wait step is due for has opened (each wait is for one more
+// opening of an editor than the waits before it saw), or the step waited its limit.
+bool editorWaitOver(const Step& s, int64_t now) {
+    if (DisplayTextInputStarts() - editorStartsAtOrigin > editorsWaitedFor) return true;
+    if (now - s.at < EDITOR_WAIT_LIMIT_MS) return false;
+    fprintf(stderr, "Movane_VM: MOVANE_INPUT line %d: no editor opened within %d ms\n", s.line,
+            (int)EDITOR_WAIT_LIMIT_MS);
+    return true;
 }
 
 // The clock starts when the MIDlet has started; the steps then come due in order.
@@ -217,10 +238,22 @@ void pump(void) {
         if (hostState.HostState != HOST_RUNNING) return;
         started = true;
         origin = std::chrono::steady_clock::now();
+        editorStartsAtOrigin = DisplayTextInputStarts();
+        editorsWaitedFor = 0;
     }
     int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - origin).count();
-    while (next < steps.size() && steps[next].at <= now) play(steps[next++]);
+    while (next < steps.size() && steps[next].at <= now) {
+        const Step& s = steps[next];
+        if (s.kind == WAIT_EDITOR) {
+            if (!editorWaitOver(s, now)) return;
+            editorsWaitedFor++;
+            // the steps after it keep their distance from the moment the editor opened
+            origin += std::chrono::milliseconds(now - s.at);
+            now = s.at;
+        }
+        play(steps[next++]);
+    }
 }
 
 }  // namespace
@@ -243,7 +276,7 @@ bool TestAidLoad(void) {
         return false;
     }
     std::string line;
-    Step step = {0, STOP, SDLK_UNKNOWN, 0, 0, ""};
+    Step step = {0, 0, STOP, SDLK_UNKNOWN, 0, 0, ""};
     for (int number = 1; std::getline(in, line); number++) {
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);

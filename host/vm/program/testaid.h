@@ -7,6 +7,10 @@
 //                           <ms> key press|release|repeat <SDL key name>   (5, Up, F1...)
 //                           <ms> pen press|drag|release <x> <y>   (screen pixels)
 //                           <ms> frame <name>     writes the frame as <name>.png
+//                           <ms> wait editor      holds the later steps until a text editor
+//                                                 opens (once more than at the waits before;
+//                                                 at most 20 s); they keep their distance
+//                                                 from it
 //                           <ms> stop             stops the MIDlet; the program ends
 //   MOVANE_FRAMES=<dir>   where frames go; the last presented frame is also written there
 //                         as end.png when the program ends
