@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +24,26 @@ std::string readAll(const std::string& path) {
     return s;
 }
 
+// A folder of the test's own, removed with all it holds (the registry leaves its lock file
+// beside the store) however the test ends.
+struct TestFolder {
+    std::string path;
+    TestFolder() {
+        char pattern[] = "/tmp/movane-hosttrace-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path = pattern;
+    }
+    ~TestFolder() {
+        if (path.empty()) return;
+        std::string cmd = "rm -rf '" + path + "'";
+        if (system(cmd.c_str()) != 0) {
+        }
+    }
+};
+
 TEST(HostTrace, TheTraceFileFollowsTheSetting) {
-    std::string dir = "/tmp/movane-hosttrace-" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
+    TestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string& dir = folder.path;
     std::string registry = dir + "/registry.reg", file = dir + "/Movane_vm.trace.txt";
     RegistrySetFile(registry.c_str());
     RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "Movane_Dir", dir.c_str());
@@ -57,9 +75,6 @@ TEST(HostTrace, TheTraceFileFollowsTheSetting) {
         CloseTraceLog();
         EXPECT_EQ(readAll(file), c.content) << c.name;
     }
-    unlink(file.c_str());
-    unlink(registry.c_str());
-    rmdir(dir.c_str());
     RegistrySetFile(nullptr);
 }
 
