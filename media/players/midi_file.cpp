@@ -182,14 +182,17 @@ bool midiFileReadHeader(MidiFileParser* p) {
     // each track needs at least its chunk header
     if (tracks == 0 || (int64_t)tracks * 8 > p->length - 14) return false;
     if (division & 0x8000) {
-        // frames per second (the high byte, negative) times ticks per frame: ticks per second
+        // frames per second (the high byte, negative) times ticks per frame: ticks per
+        // second, a second standing for the quarter note; 29 is 29.97 frames, kept
+        // exact as 2997 frames in 100 seconds
         int32_t fps = -(int8_t)(division >> 8);
         int32_t perFrame = (int32_t)(division & 0xFF);
         if (fps != 24 && fps != 25 && fps != 29 && fps != 30) return false;
         if (perFrame == 0) return false;
         p->smpte = 1;
-        p->division = fps == 29 ? perFrame * 2997 / 100 : fps * perFrame;
-        p->tempo = 1000000;
+        p->division = fps == 29 ? perFrame * 2997 : fps * perFrame;
+        p->smpteTempo = fps == 29 ? 100000000 : 1000000;
+        p->tempo = p->smpteTempo;
     } else {
         if (division == 0) return false;
         p->division = (int32_t)division;
@@ -278,7 +281,7 @@ int32_t midiFileNextEvent(MidiFileParser* p, int32_t tick, MidiFileEvent* e) {
 void midiFileRewind(MidiFileParser* p) {
     if (p == nullptr) return;
     // from the file's own start, so that the elapsed time follows every tempo change
-    p->tempo = p->smpte ? 1000000 : MIDI_FILE_DEFAULT_TEMPO;
+    p->tempo = p->smpte ? p->smpteTempo : MIDI_FILE_DEFAULT_TEMPO;
     setTickLength(p);
     p->currentTick = 0;
     p->elapsed = 0;

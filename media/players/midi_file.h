@@ -32,8 +32,9 @@ struct MidiFileParser {
     int32_t position;
     int32_t format;
     int32_t trackCount;
-    int32_t division;  // ticks per quarter note; ticks per second for SMPTE time
+    int32_t division;  // ticks per quarter note; for SMPTE time ticks per smpteTempo
     int32_t smpte;
+    int32_t smpteTempo;  // SMPTE time: microseconds that division ticks last
     const uint8_t* notice;
     int32_t noticeLength;
     const uint8_t* trackName;

@@ -128,6 +128,46 @@ TEST(MidiPlayer, MessagesAndTimesOfTwoLoops) {
     EXPECT_EQ(0, h->destroy.get()(id, nullptr, h));
 }
 
+// Files that count SMPTE time: ticks per second are frames per second times ticks per
+// frame, and a tempo change does not move them. Each file sounds a note for half a second
+// with a tempo change at its start that would halve it.
+TEST(MidiPlayer, SmpteTimeAtEachFrameRate) {
+    if (soundfontMissing()) GTEST_SKIP() << "no General MIDI soundfont";
+    struct Case {
+        const char* name;
+        uint32_t division;
+        uint32_t halfSecond;  // ticks
+    } cases[] = {
+        {"25 frames of 40 ticks", 0xE728, 500},
+        {"30 frames of 80 ticks", 0xE250, 1200},
+        {"24 frames of 2 ticks", 0xE802, 24},
+        {"29.97 frames of 4 ticks", 0xE304, 60},
+    };
+    for (const Case& c : cases) {
+        MidiTap tap;
+        const MediaHandler* h = midi();
+        mt::Smf smf;
+        smf.format = 0;
+        smf.division = c.division;
+        mt::Track t;
+        t.tempo(0, 250000).event(0, {0x90, 60, 100}).event(c.halfSecond, {0x80, 60, 0}).end();
+        smf.tracks.push_back(t);
+        Bytes file = smf.bytes();
+        int32_t id = loadedMidi(file);
+        int32_t high = -1, low = -1;
+        ASSERT_EQ(0, h->getDuration.get()(id, &high, &low)) << c.name;
+        EXPECT_NEAR(500000.0, (double)low, 1000.0) << c.name;
+        ASSERT_EQ(0, h->start.get()(id, 1, h)) << c.name;
+        tap.play(700);
+        ASSERT_EQ(2u, tap.heard.size()) << c.name;
+        EXPECT_EQ(0x643C90u, tap.heard[0].entry.event) << c.name;
+        EXPECT_NEAR(0.0, (double)tap.heard[0].ms, 3.0) << c.name;
+        EXPECT_EQ(0x003C80u, tap.heard[1].entry.event) << c.name;
+        EXPECT_NEAR(500.0, (double)tap.heard[1].ms, 3.0) << c.name << ": the note lasts half a second";
+        EXPECT_EQ(0, h->destroy.get()(id, nullptr, h));
+    }
+}
+
 TEST(MidiPlayer, VolumeReachesBothChannelsAtFullScale) {
     if (soundfontMissing()) GTEST_SKIP() << "no General MIDI soundfont";
     MidiTap tap;
