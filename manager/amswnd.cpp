@@ -225,7 +225,7 @@ LRESULT AmsWndProc_Route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         if (handled) return r;
     }
     // the install thread's messages reach the install screen in any state
-    bool fromInstall = message >= AMS_INST_SHOW_CONFIRM && message <= AMS_INST_QUERY;
+    bool fromInstall = message >= AMS_INST_SHOW_CONFIRM && message <= AMS_INST_CREDENTIALS;
     if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING || fromInstall) {
         LRESULT r = AmsInstall_WndProc(hwnd, message, wParam, lParam, &handled);
         if (handled) return r;

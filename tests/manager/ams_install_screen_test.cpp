@@ -232,6 +232,7 @@ TEST_F(AmsInstallScreen, ANameAndPasswordAreAskedInADialog) {
         std::vector<std::function<void()>> steps;
         bool given;
         std::string user, password;
+        int32_t state = AMS_STATE_INSTALLING;  // of the main window when asked
     };
     const Case cases[] = {
         {"OK", {look, typed("tester"), key(VK_DOWN), typed("se cret"), key(VK_SOFT1)}, true, "tester", "se cret"},
@@ -239,9 +240,17 @@ TEST_F(AmsInstallScreen, ANameAndPasswordAreAskedInADialog) {
         {"Cancel", {look, typed("tester"), key(VK_SOFT2)}, false, "", ""},
         {"closed by the owner", {look, typed("tester"), closeDialog}, false, "", ""},
         {"the manager ends", {look, [] { AmsInstall_Shutdown(); }, closeDialog}, false, "", ""},
+        // the install thread's requests reach the screen whatever the window's state
+        {"asked while the state says a MIDlet runs",
+         {look, typed("x"), key(VK_SOFT1)},
+         true,
+         "x",
+         "",
+         AMS_STATE_RUNNING},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ams.AmsState = c.state;
         seen = InstallScreenView();
         // the steps from the dialog's opening
         script(main_, c.steps, [] { return AmsInstall_View().credentials != 0; });
@@ -261,6 +270,7 @@ TEST_F(AmsInstallScreen, ANameAndPasswordAreAskedInADialog) {
             EXPECT_EQ(password, c.password);
         }
         EXPECT_EQ(GetActiveWindow() == main_ || GetActiveWindow() == 0, true) << "the dialog stayed";
+        ams.AmsState = AMS_STATE_INSTALLING;
         if (!AmsInstall_View().exists) AmsInstall_OpenScreen();
     }
 }
