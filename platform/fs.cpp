@@ -379,17 +379,10 @@ int FsRename(const char* path, const char* newPath) {
     return 0;
 }
 
-// Flushes the folder that holds a host path, so that a rename or a new name in it
-// survives a power loss.
-static int fsSyncFolder(const char* host) {
-    char folder[FS_HOST_PATH];
-    size_t n = strlen(host);
-    memcpy(folder, host, n + 1);
-    char* slash = strrchr(folder, '/');
-    if (slash == nullptr) return 0;
-    if (slash == folder) slash++;
-    *slash = 0;
-    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Flushes a host file or folder (flags O_DIRECTORY) to the disk; one that cannot be
+// flushed that way (EINVAL) counts as flushed.
+static int fsSyncPath(const char* host, int flags = 0) {
+    int fd = open(host, O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
         fsFail(errno);
         return -1;
@@ -404,20 +397,17 @@ static int fsSyncFolder(const char* host) {
     return 0;
 }
 
-static int fsSyncPath(const char* host) {
-    int fd = open(host, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fsFail(errno);
-        return -1;
-    }
-    int r = fsync(fd);
-    int err = errno;
-    close(fd);
-    if (r != 0 && err != EINVAL) {
-        fsFail(err);
-        return -1;
-    }
-    return 0;
+// Flushes the folder that holds a host path, so that a rename or a new name in it
+// survives a power loss.
+static int fsSyncFolder(const char* host) {
+    char folder[FS_HOST_PATH];
+    size_t n = strlen(host);
+    memcpy(folder, host, n + 1);
+    char* slash = strrchr(folder, '/');
+    if (slash == nullptr) return 0;
+    if (slash == folder) slash++;
+    *slash = 0;
+    return fsSyncPath(folder, O_DIRECTORY);
 }
 
 static int fsReplaceHost(const char* from, const char* to) {
