@@ -85,6 +85,14 @@ struct P32Fn {
     F get() const { return (F)(uintptr_t)w; }
 };
 
+// Stores an address known to lie in the window already (read from a word, or inside the
+// Java heap, whose place was checked once) without the check.
+inline uint32_t windowWord(const void* p) { return (uint32_t)(uintptr_t)p; }
+template <typename T>
+inline void setWindowWord(P32<T>& word, T* p) {
+    word.w = windowWord(p);
+}
+
 // A word that holds an address, as a Java int or an operand-stack cell does.
 inline int32_t p32Cell(const void* p) { return (int32_t)p32Word(p); }
 template <typename T = void>
