@@ -15,8 +15,6 @@
 
 VMDATA uint32_t IdentityHashState = 0xCAFEBABE;
 
-enum { MAX_ARRAY_LENGTH = 0x1000000, MAX_ARRAY_DEPTH = 510 };
-
 ClassRecord* getClassX(const char* name, int start, int length) {
     ClassRecord* c = getRawClassX(name, start, length);
     if (isArrayClass(c)) return c;
@@ -239,16 +237,16 @@ bool isAssignableTo(ClassRecord* from, ClassRecord* to) {
 
 OBJECT instantiate(ClassRecord* clazz) {
     OBJECT object = (OBJECT)callocObject(clazz->instSize + 2, GCT_INSTANCE);
-    object->clazz = clazz;
+    // class records lie in the window: their addresses come from words
+    setWindowWord(object->clazz, clazz);
     return object;
 }
 
 ArrayObject* instantiateArray(ArrayClassRecord* arrayClass, int32_t length) {
     if (length < 0) raiseException(NegativeArraySizeException);
     if (length > MAX_ARRAY_LENGTH) throwObject(OutOfMemoryObject);
-    int32_t words = (int32_t)(((uint32_t)length * arrayClass->itemSize + 3) >> 2) + 3;
-    ArrayObject* array = (ArrayObject*)callocObject(words, (int)arrayClass->gcType);
-    array->clazz = asClass(arrayClass);
+    ArrayObject* array = (ArrayObject*)callocObject(arrayWords(arrayClass, (uint32_t)length), (int)arrayClass->gcType);
+    setWindowWord(array->clazz, asClass(arrayClass));
     array->length = (uint32_t)length;
     return array;
 }

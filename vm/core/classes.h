@@ -3,7 +3,10 @@
 #pragma once
 
 #include "platform/vmsections.h"
+#include "vm/core/heap.h"
 #include "vm/core/records.h"
+
+enum { MAX_ARRAY_LENGTH = 0x1000000, MAX_ARRAY_DEPTH = 510 };
 
 ClassRecord* getClass(const char* name);
 ClassRecord* getClassX(const char* name, int start, int length);
@@ -22,6 +25,24 @@ bool isSubclassOf(ClassRecord* clazz, ClassRecord* other);
 
 OBJECT instantiate(ClassRecord* clazz);
 ArrayObject* instantiateArray(ArrayClassRecord* arrayClass, int32_t length);
+// Words of an array of `length` items behind its header: the class, monitor and length
+// words, then the items rounded up to whole words.
+inline int32_t arrayWords(const ArrayClassRecord* arrayClass, uint32_t length) {
+    return (int32_t)((length * arrayClass->itemSize + 3) >> 2) + 3;
+}
+// The dispatch loop's common case of instantiateArray: the array from the bump chunk, or
+// null, having placed nothing, when the length is out of range or the bump chunk cannot
+// serve it; instantiateArray then raises or places it. Never collects.
+inline ArrayObject* allocateArrayBumped(ArrayClassRecord* arrayClass, int32_t length) {
+    if ((uint32_t)length > MAX_ARRAY_LENGTH) return nullptr;
+    ArrayObject* array =
+        (ArrayObject*)allocateBumped((uint32_t)arrayWords(arrayClass, (uint32_t)length), (int)arrayClass->gcType);
+    if (array != nullptr) {
+        array->clazz.w = windowWord(arrayClass);
+        array->length = (uint32_t)length;
+    }
+    return array;
+}
 ArrayObject* instantiateMultiArray(ArrayClassRecord* arrayClass, cell* lengths, int dimensions);
 StringInstance* instantiateStringFromUtf(const char* utf, int length);
 ArrayObject* createCharArrayFromUtf(const char* utf, int length, int* count, int permanent);

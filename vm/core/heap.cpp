@@ -14,6 +14,10 @@
 // - Each region's search fingers run from its base record (size 1) to its sentinel in
 //   ascending size; a finger's position is null (the list head) or a free chunk of the
 //   list, up to which no chunk of the region fits a request of the finger's size.
+// - The bump chunk is a chunk of the list in the upper region, or none: every chunk of the
+//   upper region in front of it is smaller than BumpLeast, BumpPrevious is the chunk
+//   linked in front of it, and no finger rests on it. Every rebuild of the list clears it;
+//   it is set only in allocation mode 0 and never while collections are forced.
 // - A block's pin count stays within 0..PIN_COUNT_MAX; permanent blocks are not counted.
 // - Checked with VM_ASSERT where a chunk is taken (it is free: one test per allocation,
 //   so that allocation keeps its speed) and where the boundaries move; the collector
@@ -41,6 +45,11 @@ VMBSS cell* PermanentPointer;
 VMBSS cell* RegionBoundary;
 VMBSS cell* FirstFreeChunk;
 VMBSS int32_t AllocationMode;
+VMBSS cell* BumpChunk;
+VMBSS cell* BumpPrevious;
+VMBSS uint32_t BumpLeast;
+// What the bump chunk points at when there is none: a block of one word serves nothing.
+VMBSS static cell NoBumpChunk;
 
 VMBSS RootEntry TemporaryRoots[MAX_TEMPORARY_ROOTS];
 VMBSS int32_t TemporaryRootsLength;
@@ -160,10 +169,20 @@ static cell* lastChunkBelowBoundary() {
     return last;
 }
 
+static void clearBumpChunk() {
+    NoBumpChunk = 0;
+    BumpChunk = &NoBumpChunk;
+    BumpPrevious = nullptr;
+    BumpLeast = 0xFFFFFFFFu;
+}
+
+static inline bool hasBumpChunk() { return BumpChunk != &NoBumpChunk; }
+
 void setupSearchFingers() {
+    clearBumpChunk();
     FingerPool = nullptr;
     for (int i = 2 + FINGER_POOL_RECORDS - 1; i >= 2; i--) {
-        FingerRecords[i].next = FingerPool;
+        setWindowWord(FingerRecords[i].next, FingerPool);
         FingerPool = &FingerRecords[i];
     }
     for (int list = LOWER_LIST; list <= UPPER_LIST; list++) {
@@ -175,17 +194,19 @@ void setupSearchFingers() {
     FingerRecords[UPPER_LIST].position = lastChunkBelowBoundary();
 }
 
+// The finger records lie in the VM's own data, and the positions in the heap: both in the
+// window, so their words are stored without a check.
 static inline void unlinkFinger(SearchFinger* f) {
-    f->next->previous = f->previous;
-    f->previous->next = f->next;
+    f->next->previous.w = f->previous.w;
+    f->previous->next.w = f->next.w;
 }
 
 // Links f in directly above below.
 static inline void linkFingerAbove(SearchFinger* f, SearchFinger* below) {
-    f->next = below;
-    f->previous = below->previous;
-    below->previous->next = f;
-    below->previous = f;
+    setWindowWord(f->next, below);
+    f->previous.w = below->previous.w;
+    setWindowWord(below->previous->next, f);
+    setWindowWord(below->previous, f);
 }
 
 // A search for `words` that started from f and stopped at chunk (null: nothing fitted)
@@ -193,7 +214,7 @@ static inline void linkFingerAbove(SearchFinger* f, SearchFinger* below) {
 static void learnFromSearch(int list, SearchFinger* f, uint32_t words, cell* chunk, cell* prev) {
     SearchFinger* sentinel = &FingerSentinels[list];
     if ((uint32_t)f->size == words || prev == f->position) {
-        f->position = prev;
+        setWindowWord(f->position, prev);
         return;
     }
     // Larger fingers that stop at or before the chunk taken know less than this search:
@@ -207,7 +228,7 @@ static void learnFromSearch(int list, SearchFinger* f, uint32_t words, cell* chu
                 made = g;
                 linkFingerAbove(made, f);
             } else {
-                g->next = FingerPool;
+                setWindowWord(g->next, FingerPool);
                 FingerPool = g;
             }
         }
@@ -222,20 +243,22 @@ static void learnFromSearch(int list, SearchFinger* f, uint32_t words, cell* chu
         made = f;
     }
     made->size = (int32_t)words;
-    made->position = prev;
+    setWindowWord(made->position, prev);
 }
 
 // Fingers that stopped at a chunk now taken stop at what is left of it in the list.
 static void moveFingersOffChunk(cell* taken, cell* replacement) {
     for (int list = LOWER_LIST; list <= UPPER_LIST; list++) {
         for (SearchFinger* f = &FingerRecords[list]; f != &FingerSentinels[list]; f = f->previous) {
-            if (f->position == taken) f->position = replacement;
+            if (f->position == taken) setWindowWord(f->position, replacement);
         }
     }
 }
 
-// Takes `words` (header included) from the chunk behind prev (prev null: the list head).
-static cell* takeChunk(cell* prev, cell* chunk, uint32_t words, int type) {
+// Takes `words` (header included) from the chunk behind prev (prev null: the list head)
+// in the list's region. The rest of a split in the upper region becomes the bump chunk:
+// first fit found nothing in front of it for a request of this size.
+static cell* takeChunk(int list, cell* prev, cell* chunk, uint32_t words, int type) {
     uint32_t have = blockWords(chunk);
     // what lies in the list is free: a header written over from the block below shows here
     VM_ASSERT(headerType((uint32_t)*chunk) == GCT_FREE);
@@ -247,19 +270,35 @@ static cell* takeChunk(cell* prev, cell* chunk, uint32_t words, int type) {
             FirstFreeChunk = next;
         chunk[0] = (cell)(((have - 1) << HEADER_SIZE_SHIFT) | (type << HEADER_TYPE_SHIFT));
         moveFingersOffChunk(chunk, prev);
-    } else {
-        cell* rest = chunk + words;
-        setFreeHeader(rest, have - words);
-        setFreeChunkNext(rest, freeChunkNext(chunk));
-        if (prev)
-            setFreeChunkNext(prev, rest);
-        else
-            FirstFreeChunk = rest;
-        chunk[0] = (cell)(((words - 1) << HEADER_SIZE_SHIFT) | (type << HEADER_TYPE_SHIFT));
-        moveFingersOffChunk(chunk, rest);
-        // the upper list starts behind the last chunk below the boundary
+        if (chunk == BumpChunk) clearBumpChunk();
+        if (chunk == BumpPrevious) BumpPrevious = prev;
+        return chunk + 1;
+    }
+    cell* rest = chunk + words;
+    setFreeHeader(rest, have - words);
+    setFreeChunkNext(rest, freeChunkNext(chunk));
+    if (prev)
+        setFreeChunkNext(prev, rest);
+    else
+        FirstFreeChunk = rest;
+    chunk[0] = (cell)(((words - 1) << HEADER_SIZE_SHIFT) | (type << HEADER_TYPE_SHIFT));
+    if (list == UPPER_LIST && CollectOnEveryAllocation == 0 && AllocationMode == 0) {
+        // no finger may rest on the bump chunk: those that stopped at the chunk stop in front
+        moveFingersOffChunk(chunk, prev);
+        BumpChunk = rest;
+        BumpPrevious = prev;
+        BumpLeast = words;
+        return chunk + 1;
+    }
+    moveFingersOffChunk(chunk, rest);
+    if (chunk == BumpChunk) clearBumpChunk();
+    if (chunk == BumpPrevious) BumpPrevious = rest;
+    // the upper list starts behind the last chunk below the boundary
+    if (rest >= RegionBoundary && chunk < RegionBoundary) {
         SearchFinger* upperBase = &FingerRecords[UPPER_LIST];
-        if (upperBase->position == rest && rest >= RegionBoundary) upperBase->position = prev;
+        if (upperBase->position == rest) setWindowWord(upperBase->position, prev);
+        // a chunk of the upper region now lies in front of the bump chunk
+        clearBumpChunk();
     }
     return chunk + 1;
 }
@@ -280,7 +319,9 @@ static cell* allocateFromRegion(int list, uint32_t words, int type) {
         if (blockWords(c) >= words) break;
     }
     learnFromSearch(list, f, words, c, prev);
-    return c != nullptr ? takeChunk(prev, c, words, type) : nullptr;
+    // a search that went past the bump chunk may have left a finger on it
+    if (list == UPPER_LIST && hasBumpChunk() && (c == nullptr || c > BumpChunk)) clearBumpChunk();
+    return c != nullptr ? takeChunk(list, prev, c, words, type) : nullptr;
 }
 
 static inline cell* allocateLower(uint32_t words, int type) { return allocateFromRegion(LOWER_LIST, words, type); }
@@ -300,7 +341,9 @@ cell* mallocHeapObject(int32_t words, int type) {
     uint32_t total = (uint32_t)words + 1;
     if (CollectOnEveryAllocation != 0 && CollectorNesting == 0)
         garbageCollect(CollectOnEveryAllocation > 1 ? HeapSize / 4 : (int32_t)total);
-    cell* p = allocateFromRegions(total, type);
+    cell* p = AllocationMode == 0 ? takeFromBumpChunk(total, type, false) : nullptr;
+    if (p != nullptr) return p;
+    p = allocateFromRegions(total, type);
     if (p == nullptr) {
         garbageCollect(total);
         p = allocateFromRegions(total, type);
@@ -427,6 +470,41 @@ int checkHeapAddress(const void* address) {
     uintptr_t a = (uintptr_t)address;
     if (a < (uintptr_t)HeapStart || a >= (uintptr_t)PermanentBoundary) return -4;
     return (a & 3) ? -2 : 0;
+}
+
+bool heapLayoutHolds() {
+    // the blocks follow each other up to the boundary, and the list holds the free ones in order
+    cell* listed = FirstFreeChunk;
+    cell* previous = nullptr;
+    cell* p = HeapStart;
+    bool bumpListed = false;
+    uint32_t largestInFront = 0;  // of the upper chunks in front of the bump chunk
+    for (; p < PermanentBoundary; p += blockWords(p)) {
+        if (headerType((uint32_t)*p) != GCT_FREE) continue;
+        if (p != listed) return false;
+        if (p == BumpChunk) {
+            if (previous != BumpPrevious || p < RegionBoundary) return false;
+            bumpListed = true;
+        } else if (p >= RegionBoundary && !bumpListed && blockWords(p) > largestInFront) {
+            largestInFront = blockWords(p);
+        }
+        previous = p;
+        listed = freeChunkNext(p);
+    }
+    if (p != PermanentBoundary || listed != nullptr) return false;
+    if (hasBumpChunk() && (!bumpListed || largestInFront >= BumpLeast)) return false;
+    // every finger rests on a listed chunk or the list head, none on the bump chunk
+    for (int list = LOWER_LIST; list <= UPPER_LIST; list++) {
+        for (SearchFinger* f = &FingerRecords[list]; f != &FingerSentinels[list]; f = f->previous) {
+            cell* at = f->position;
+            if (at == nullptr) continue;
+            if (hasBumpChunk() && at == BumpChunk) return false;
+            bool found = false;
+            for (cell* c = FirstFreeChunk; c != nullptr && !found; c = freeChunkNext(c)) found = c == at;
+            if (!found) return false;
+        }
+    }
+    return true;
 }
 
 int32_t getHeapSize() { return HeapSize; }

@@ -3,8 +3,12 @@
 // space growing down from the top. Also the temporary and global root tables and pins.
 #pragma once
 
+#include <string.h>
+
 #include "platform/vmsections.h"
+#include "vm/core/gc.h"
 #include "vm/core/records.h"
+#include "vm/core/vmassert.h"
 
 // ObjectHeader: size in words behind the header (bits 9-31), collector type (5-8),
 // pin count (1-4, 15 = never moves) and the live mark (bit 0).
@@ -61,7 +65,7 @@ enum { FREE_CHUNK_MIN_WORDS = sizeof(FreeChunk) / 4 };
 
 inline FreeChunk* asFreeChunk(cell* block) { return (FreeChunk*)block; }
 inline cell* freeChunkNext(cell* chunk) { return asFreeChunk(chunk)->next; }
-inline void setFreeChunkNext(cell* chunk, cell* next) { asFreeChunk(chunk)->next = next; }
+inline void setFreeChunkNext(cell* chunk, cell* next) { setWindowWord(asFreeChunk(chunk)->next, next); }
 inline void setFreeHeader(cell* chunk, uint32_t words) {
     asFreeChunk(chunk)->header = (words - 1) << HEADER_SIZE_SHIFT;
 }
@@ -175,6 +179,64 @@ cell* callocObject(int32_t words, int type);
 // then takes callocObject, which places the object where it would have anyway. Never
 // collects.
 cell* allocateObjectQuickly(int32_t words, int type);
+// The bump chunk: the rest of the chunk the last split in the upper region left, or an
+// empty stand-in. BumpLeast is the size of the request that split it (header included):
+// every chunk of the upper region in front of it is smaller, so first fit puts any
+// request of at least that size there, which is why it can be served without a search.
+// BumpPrevious is the chunk linked in front of it (null: it heads the list). No search
+// finger rests on the bump chunk, whose start moves with every block taken from it.
+extern VMBSS cell* BumpChunk;
+extern VMBSS cell* BumpPrevious;
+extern VMBSS uint32_t BumpLeast;
+
+// Two heap words, which lie on a 4-byte boundary only.
+typedef uint64_t __attribute__((aligned(4), may_alias)) HeapPair;
+
+// Takes `words` (header included) from the front of the bump chunk, where first fit
+// would put them, when a free chunk of at least two words remains behind; null when the
+// request is smaller than BumpLeast, the chunk too small, or collections are forced
+// (stress runs collect before every allocation, which only the general path does). With
+// `clear` the body comes cleared. Allocation mode 1 never reaches here: it is set only
+// around the memory interface's own requests.
+inline cell* takeFromBumpChunk(uint32_t words, int type, bool clear) {
+    cell* chunk = BumpChunk;
+    uint32_t have = blockWords(chunk);
+    if (words < BumpLeast || have < words + FREE_CHUNK_MIN_WORDS || CollectOnEveryAllocation != 0) return nullptr;
+    // the chunk is free: a header written over from the block below shows here
+    VM_ASSERT(headerType((uint32_t)*chunk) == GCT_FREE);
+    uint32_t next = asFreeChunk(chunk)->next.w;
+    if (clear) {
+        // small bodies in pairs of words, where a call would cost more than the stores; an
+        // odd count clears the first word of the rest too, whose header is written below
+        uint32_t body = words - 1;
+        if (body > 16) {
+            memset(chunk + 1, 0, (size_t)body * 4);
+        } else {
+            for (uint32_t i = 0; i < body; i += 2) {
+                // keeps the compiler from making a call of this loop
+                __asm__("");
+                *(HeapPair*)(chunk + 1 + i) = 0;
+            }
+        }
+    }
+    cell* rest = chunk + words;
+    setFreeHeader(rest, have - words);
+    asFreeChunk(rest)->next.w = next;
+    if (BumpPrevious != nullptr)
+        setWindowWord(asFreeChunk(BumpPrevious)->next, rest);
+    else
+        FirstFreeChunk = rest;
+    BumpChunk = rest;
+    chunk[0] = (cell)(((words - 1) << HEADER_SIZE_SHIFT) | ((uint32_t)type << HEADER_TYPE_SHIFT));
+    return chunk + 1;
+}
+
+// An object of `words` body words (0 counts as 1) from the bump chunk, cleared; null
+// when the bump chunk cannot serve it (the caller then takes a general path).
+inline cell* allocateBumped(uint32_t words, int type) {
+    return takeFromBumpChunk((words < 1 ? 1 : words) + 1, type, true);
+}
+
 // bytes in a block of type 1, not cleared; throws OutOfMemoryError on failure.
 char* mallocBytes(int32_t bytes);
 cell* callocPermanentObject(int32_t words);
@@ -186,6 +248,9 @@ int unlockObjectMemory(void* object);
 int isStaticMemoryAddress(const void* address);
 int checkHeapAddress(const void* address);
 int32_t getHeapSize();
+// For checks: the dynamic heap is walkable, its free list in order and complete, the
+// bump chunk and the search fingers as described in heap.cpp.
+bool heapLayoutHolds();
 int32_t memoryFree();
 
 // The entry into the collector (its work comes with the collector itself).

@@ -1005,11 +1005,16 @@ op_new_quick : {
         initClass = c;
         goto initialize;
     }
-    // an object with no cleanup to register, as most are, from the allocator's common
-    // case without a call through the general path; that path can collect, this one not
-    OBJECT o = c->cleanup == nullptr ? (OBJECT)allocateObjectQuickly(c->instSize + 2, GCT_INSTANCE) : nullptr;
+    // an object with no cleanup to register, as most are, from the bump chunk or else
+    // the first-fit search, without a call through the general path: these two never
+    // collect, that path can
+    OBJECT o = nullptr;
+    if (c->cleanup == nullptr) {
+        o = (OBJECT)allocateBumped(c->instSize + 2u, GCT_INSTANCE);
+        if (o == nullptr) o = (OBJECT)allocateObjectQuickly(c->instSize + 2, GCT_INSTANCE);
+    }
     if (o != nullptr) {
-        o->clazz = c;
+        inWindow(o->clazz, c);
     } else {
         SAVE_REGS();
         o = instantiateRegistered(c);
@@ -1020,11 +1025,24 @@ op_new_quick : {
 }
 op_anewarray_quick : {
     ArrayClassRecord* ac = (ArrayClassRecord*)InlineCacheTable[be16(ip + 1)].method;
-    SAVE_REGS();
-    ArrayObject* a = instantiateArray(ac, sp[0]);
-    LOAD_REGS();
+    ArrayObject* a = allocateArrayBumped(ac, sp[0]);
+    if (a == nullptr) {
+        SAVE_REGS();
+        a = instantiateArray(ac, sp[0]);
+        LOAD_REGS();
+    }
     sp[0] = heapCell(a);
     NEXT(3);
+}
+op_newarray : {
+    // the slow path's work without its call; it counts the slice as a slow instruction
+    int type = ip[1];
+    ArrayClassRecord* ac = type >= T_BOOLEAN && type <= T_LONG ? PrimitiveArrayClasses[type] : nullptr;
+    ArrayObject* a = ac != nullptr ? allocateArrayBumped(ac, sp[0]) : nullptr;
+    if (a == nullptr) goto op_slow;
+    sp[0] = heapCell(a);
+    ip += 2;
+    RESCHEDULE();
 }
 op_multianewarray_quick : {
     ArrayClassRecord* ac = asArrayClass(cp[be16(ip + 1)].clazz);

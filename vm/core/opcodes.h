@@ -38,8 +38,9 @@ enum OperandFormat : uint8_t {
 
 // Where an opcode runs.
 enum OpcodeKind : uint8_t {
-    OPK_FAST,     // the dispatch loop itself (float and double work too, which SlowInterpret
-                  // also accepts, counted for the time slice as a slow instruction is)
+    OPK_FAST,     // the dispatch loop itself (float and double work and newarray too,
+                  // which SlowInterpret also accepts, counted for the time slice as a
+                  // slow instruction is)
     OPK_SLOW,     // handed to SlowInterpret with ip at the instruction
     OPK_ILLEGAL,  // "Illegal bytecode %ld"
 };
@@ -251,7 +252,7 @@ struct OpcodeInfo {
     X(185, INVOKEINTERFACE, invokeinterface, 5, OPF_INVOKEINTERFACE, OPK_SLOW, "*")            \
     X(186, STEP, step, 0, OPF_STEP, OPK_FAST, "*")                                             \
     X(187, NEW, new, 3, OPF_CP16, OPK_SLOW, "!>A")                                             \
-    X(188, NEWARRAY, newarray, 2, OPF_NEWARRAY, OPK_SLOW, "!I>A")                              \
+    X(188, NEWARRAY, newarray, 2, OPF_NEWARRAY, OPK_FAST, "!I>A")                              \
     X(189, ANEWARRAY, anewarray, 3, OPF_CP16, OPK_SLOW, "!I>A")                                \
     X(190, ARRAYLENGTH, arraylength, 1, OPF_NONE, OPK_FAST, "!A>I")                            \
     X(191, ATHROW, athrow, 1, OPF_NONE, OPK_FAST, "*")                                         \

@@ -1,6 +1,8 @@
 // Heap layout, allocation from the two regions, permanent space, pins and root tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/lowmem.h"
 #include "vm/core/gc.h"
 #include "vm/core/vmassert.h"
@@ -69,29 +71,40 @@ cell* firstFitPlace(uint32_t words, int mode) {
 
 // The search fingers only shorten searches: over a heap riddled with holes of many
 // sizes, every allocation lands where plain first fit would put it. The dispatch loop's
-// quick path lands there too, zeroed, or declines (the memory-interface order) and
-// leaves the request to the general path, which then finds the same place.
+// quick path and the bump chunk land there too, zeroed, or decline (the memory-interface
+// order) and leave the request to the general path, which then finds the same place.
+// Collections in between clear the bump chunk, and the layout holds throughout.
 TEST(Heap, FingersKeepFirstFit) {
+    enum Way { GENERAL, QUICK, BUMPED };
     struct Case {
         const char* name;
         uint32_t seed;
         int holeSpread, requestSpread;  // sizes in words are 1 + a pseudo-random value below these
         int mode;                       // the allocation mode: 1 serves the lower region first
-        bool quickly = false;           // through allocateObjectQuickly first
+        Way way = GENERAL;              // tried first, then the general path
+        int served = 0;                 // the least share in percent that way serves (0: some)
+        int collectEvery = 0;           // a collection after this many allocations (0: none)
     };
     const Case cases[] = {
         {"small holes, small requests", 1, 6, 6, 0},
         {"small holes, requests larger than any hole", 2, 6, 40, 0},
         {"mixed holes and requests", 3, 30, 30, 0},
         {"memory-interface order", 4, 30, 30, 1},
-        {"small holes, small requests, quick path", 5, 6, 6, 0, true},
-        {"mixed holes and requests, quick path", 6, 30, 30, 0, true},
-        {"memory-interface order, quick path", 7, 30, 30, 1, true},
+        {"small holes, small requests, quick path", 5, 6, 6, 0, QUICK, 25},
+        {"mixed holes and requests, quick path", 6, 30, 30, 0, QUICK, 25},
+        {"memory-interface order, quick path", 7, 30, 30, 1, QUICK},
+        // the bump chunk serves a request only behind one at least as large, and holes
+        // about as large as the requests leave it little
+        {"small holes, small requests, bump chunk", 8, 6, 6, 0, BUMPED, 25},
+        {"mixed holes and requests, bump chunk", 9, 30, 30, 0, BUMPED, 10},
+        {"small holes, requests larger than any hole, bump chunk", 10, 6, 40, 0, BUMPED, 50},
+        {"memory-interface order, bump chunk", 11, 30, 30, 1, BUMPED},
+        {"mixed holes and requests, bump chunk, collections between", 12, 30, 30, 0, BUMPED, 0, 97},
     };
     for (const Case& k : cases) {
         Vm vm;
         vm.heapBytes = 192 * 1024;
-        int mismatches = 0, allocations = 0, quick = 0, unzeroed = 0;
+        int mismatches = 0, allocations = 0, quick = 0, unzeroed = 0, broken = 0;
         RunResult r = vm.inside([&] {
             uint32_t state = k.seed;
             auto next = [&](int spread) {
@@ -119,18 +132,28 @@ TEST(Heap, FingersKeepFirstFit) {
                 setupSearchFingers();
                 AllocationMode = k.mode;
                 for (int i = 0; i < 3000; i++) {
+                    if (k.collectEvery != 0 && i % k.collectEvery == k.collectEvery - 1) {
+                        // what was allocated since is not kept: the holes open again
+                        garbageCollect(0);
+                        broken += BumpLeast != 0xFFFFFFFFu;
+                    }
                     int32_t words = next(k.requestSpread);
                     cell* expected = firstFitPlace((uint32_t)words + 1, k.mode);
                     if (expected == nullptr) break;
-                    cell* got = k.quickly ? allocateObjectQuickly(words, GCT_NOPOINTERS) : nullptr;
+                    cell* got = k.way == QUICK    ? allocateObjectQuickly(words, GCT_NOPOINTERS)
+                                : k.way == BUMPED ? allocateBumped((uint32_t)words, GCT_NOPOINTERS)
+                                                  : nullptr;
                     if (got != nullptr) {
                         quick++;
                         for (int j = 0; j < words; j++) unzeroed += got[j] != 0;
+                        // the bump chunk never hands out a chunk whole
+                        unzeroed += k.way == BUMPED && sizeField(got) != (uint32_t)words;
                     } else {
                         got = mallocHeapObject(words, GCT_NOPOINTERS);
                     }
                     allocations++;
                     if (got != expected + 1) mismatches++;
+                    broken += !heapLayoutHolds();
                 }
                 AllocationMode = 0;
             }
@@ -139,10 +162,11 @@ TEST(Heap, FingersKeepFirstFit) {
         EXPECT_GT(allocations, 1000) << k.name;
         EXPECT_EQ(mismatches, 0) << k.name;
         EXPECT_EQ(unzeroed, 0) << k.name;
-        if (k.mode == 0 && k.quickly) {
-            EXPECT_GT(quick, allocations / 4) << k.name << ": the quick path served too few";
+        EXPECT_EQ(broken, 0) << k.name << ": the layout broke, or a collection left the bump chunk set";
+        if (k.mode == 0 && k.way != GENERAL) {
+            EXPECT_GT(quick, allocations * k.served / 100) << k.name << ": the first path tried served too few";
         } else {
-            EXPECT_EQ(quick, 0) << k.name << ": the quick path serves the upper region first only";
+            EXPECT_EQ(quick, 0) << k.name << ": the quick paths serve the upper region first only";
         }
     }
 }
@@ -199,6 +223,94 @@ TEST(Heap, AllocationFromTheRegions) {
     EXPECT_TRUE(got.nullWhenFull);
     EXPECT_TRUE(got.quickNullWhenFull) << "the quick path declines what the upper region cannot hold";
     EXPECT_TRUE(got.quickNotUnderStress) << "the quick path declines while collections are forced";
+}
+
+// The ends of the bump chunk on a heap of 64 words: a lower chunk of 8, an upper one of
+// 56. Each case starts with a block of 4 words from the upper chunk, whose rest becomes the
+// bump chunk, and checks where the next blocks land and that the layout holds after each.
+TEST(Heap, BumpChunkEnds) {
+    struct Case {
+        const char* name;
+        // the steps after the first block; false when a block lands elsewhere than expected
+        std::function<bool(cell* first)> steps;
+    };
+    const cell* const none = nullptr;
+    auto bumpCleared = [] { return BumpLeast == 0xFFFFFFFFu && blockWords(BumpChunk) == 1; };
+    const Case cases[] = {
+        {"taken from the front, cleared",
+         [&](cell* first) {
+             first[5] = 0x5A5A5A5A;  // a word of the free chunk behind its link
+             // an odd count: the last pair cleared is the rest's header, written after
+             cell* p = allocateBumped(3, GCT_NOPOINTERS);
+             return p == first + 4 && p[0] == 0 && p[1] == 0 && p[2] == 0 && sizeField(p) == 3 && BumpChunk == p + 3 &&
+                    blockWords(BumpChunk) == 48 && BumpPrevious == HeapStart && chunkAfter(HeapStart) == BumpChunk;
+         }},
+        {"leaves exactly a chunk of two words",
+         [&](cell* first) {
+             uint32_t words = blockWords(BumpChunk) - 2;  // header included
+             cell* p = allocateBumped(words - 1, GCT_NOPOINTERS);
+             return p == first + 4 && blockWords(BumpChunk) == 2 && BumpChunk == p + words - 1 &&
+                    allocateBumped(1, GCT_NOPOINTERS) == none;
+         }},
+        {"one word short of that: the search hands the chunk out whole",
+         [&](cell* first) {
+             uint32_t words = blockWords(BumpChunk) - 1;
+             if (allocateBumped(words - 1, GCT_NOPOINTERS) != none) return false;
+             cell* p = mallocHeapObject((int32_t)words - 1, GCT_NOPOINTERS);
+             return p == first + 4 && sizeField(p) == words && bumpCleared() && chunkAfter(HeapStart) == none;
+         }},
+        {"a request smaller than the one that split it goes to the search",
+         [&](cell* first) {
+             cell* p = allocateBumped(2, GCT_NOPOINTERS);  // 3 words: first fit could lie in front
+             if (p != none) return false;
+             p = mallocHeapObject(2, GCT_NOPOINTERS);
+             // nothing in front fitted after all: the bump chunk now serves 3 words on
+             return p == first + 4 && BumpLeast == 3 && allocateBumped(2, GCT_NOPOINTERS) == p + 3;
+         }},
+        {"declined while collections are forced",
+         [&](cell*) {
+             int32_t stress = CollectOnEveryAllocation;
+             CollectOnEveryAllocation = 1;
+             cell* p = allocateBumped(4, GCT_NOPOINTERS);
+             CollectOnEveryAllocation = stress;
+             return p == none;
+         }},
+        {"the chunk in front taken whole: the bump chunk heads the list",
+         [&](cell* first) {
+             cell* host = allocHeapObjectForPointer(7, GCT_MEMBLOCK);  // all 8 lower words
+             if (host != HeapStart + 1 || BumpPrevious != none || FirstFreeChunk != BumpChunk) return false;
+             cell* p = allocateBumped(4, GCT_NOPOINTERS);
+             return p == first + 4 && FirstFreeChunk == BumpChunk && BumpChunk == p + 4;
+         }},
+        {"a lower chunk split across the boundary clears it",
+         [&](cell* first) {
+             // the lower chunk and the first block as one free chunk of 12 words over the
+             // boundary at 8, as a sweep merges them; then a new first block and bump chunk
+             setFreeChunk(HeapStart, 12, BumpChunk);
+             setupSearchFingers();
+             cell* again = mallocHeapObject(3, GCT_NOPOINTERS);
+             if (again != first + 4 || BumpPrevious != HeapStart) return false;
+             // 8 words from the lower chunk leave a rest of 4 at the boundary, in front of a
+             // bump chunk that serves 4 words
+             cell* host = allocHeapObjectForPointer(7, GCT_MEMBLOCK);
+             return host == HeapStart + 1 && bumpCleared() && FirstFreeChunk == HeapStart + 8;
+         }},
+    };
+    for (const Case& k : cases) {
+        Vm vm;
+        bool landed = false, holds = false, holdsAtStart = false;
+        RunResult r = vm.inside([&] {
+            ScratchHeap heap(256);
+            cell* first = mallocHeapObject(3, GCT_NOPOINTERS);
+            holdsAtStart = first == HeapStart + 9 && BumpChunk == HeapStart + 12 && BumpLeast == 4 && heapLayoutHolds();
+            landed = k.steps(first);
+            holds = heapLayoutHolds();
+        });
+        EXPECT_EQ(r.exitCode, 0) << k.name << "\n" << r.trace;
+        EXPECT_TRUE(holdsAtStart) << k.name;
+        EXPECT_TRUE(landed) << k.name;
+        EXPECT_TRUE(holds) << k.name;
+    }
 }
 
 TEST(Heap, PermanentSpaceGrowsInSteps) {
@@ -335,22 +447,30 @@ TEST(Heap, AllocationRefusesAChunkThatIsNotFree) {
     struct Case {
         const char* name;
         bool overwrite;
+        bool search;          // the bump chunk cleared first, so that the search takes the chunk
+        const char* checker;  // the file whose check reports it
         int32_t exitCode;
     };
-    const Case cases[] = {{"the chunk left alone", false, 0}, {"its header written over", true, FATAL_EXIT_CODE}};
+    const Case cases[] = {
+        {"the chunk left alone", false, false, "", 0},
+        {"its header written over, taken as the bump chunk", true, false, "heap.h", FATAL_EXIT_CODE},
+        {"its header written over, found by the search", true, true, "heap.cpp", FATAL_EXIT_CODE},
+    };
     for (const Case& k : cases) {
         Vm vm;
         RunResult r = vm.inside([&] {
             cell* object = callocObject(2, GCT_NOPOINTERS);
             cell* behind = object + 2;
             ASSERT_EQ(headerType((uint32_t)*behind), (uint32_t)GCT_FREE) << k.name;
+            ASSERT_EQ(behind, BumpChunk) << k.name;
+            if (k.search) setupSearchFingers();
             if (k.overwrite) *behind = (*behind & ~(cell)HEADER_TYPE_MASK) | (GCT_NOPOINTERS << HEADER_TYPE_SHIFT);
             callocObject(2, GCT_NOPOINTERS);
         });
         EXPECT_EQ(r.exitCode, k.exitCode) << k.name << r.trace;
-        bool reported = r.trace.find("ALERT: VM_ASSERT failed: headerType((uint32_t)*chunk) == GCT_FREE (heap.cpp:") !=
-                        std::string::npos;
-        EXPECT_EQ(reported, k.overwrite) << k.name << r.trace;
+        std::string report = std::string("ALERT: VM_ASSERT failed: headerType((uint32_t)*chunk) == GCT_FREE (") +
+                             (k.overwrite ? k.checker : "heap") + ":";
+        EXPECT_EQ(r.trace.find(report) != std::string::npos, k.overwrite) << k.name << r.trace;
     }
 }
 

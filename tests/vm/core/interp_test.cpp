@@ -337,6 +337,53 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
     }
 }
 
+// newarray runs in the loop but counts for the slice as the slow instruction it was: with
+// the taken back edge two counts a turn, so 1001 counts a slice end alternately behind the
+// newarray and at the loop's head. The same whether the array comes from the bump chunk or
+// the general path, which collects when the heap is full or before each allocation.
+TEST(Interpreter, NewarrayCountsForTheSliceAsASlowInstruction) {
+    struct Case {
+        const char* name;
+        int length;
+        int stress;  // CollectOnEveryAllocation for the run
+    };
+    const Case cases[] = {
+        {"from the bump chunk", 2, 0},
+        {"large ones, collected as the heap fills", 9000, 0},
+        {"collections forced before each", 2, 1},
+    };
+    for (const Case& k : cases) {
+        Vm vm;
+        vm.heapBytes = 512 * 1024;
+        ClassSpec& t = vm.cls("Spin");
+        Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(3).code;
+        c.iconst(0).istore(1);
+        c.label("loop").iinc(1, 1).sipush(k.length).newarray(T_INT);
+        c.label("behind").op(OP_POP).iload(1).sipush(5000).branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
+        int loopAt = c.labelAt("loop"), behindAt = c.labelAt("behind");
+        floatSliceEnds.clear();
+        vm.beforeStart = [&] { CollectOnEveryAllocation = k.stress; };
+        vm.afterRun = [] { CollectOnEveryAllocation = 0; };
+        RunResult r;
+        {
+            HookScope<void (*)()> hook(CoreHooks.timeSliceHook, recordFloatSliceEnd);
+            r = vm.run("Spin");
+        }
+        EXPECT_EQ(r.exitCode, 0) << k.name << "\n" << r.trace;
+        ASSERT_GE(floatSliceEnds.size(), 4u) << k.name;
+        std::vector<int> counts;
+        for (const SliceEnd& e : floatSliceEnds) {
+            if (e.offset == behindAt)
+                counts.push_back(2 * e.turn - 1);
+            else if (e.offset == loopAt)
+                counts.push_back(2 * e.turn);
+            else
+                ADD_FAILURE() << k.name << ": a slice ended at offset " << e.offset;
+        }
+        for (size_t i = 1; i + 1 < counts.size(); i++) EXPECT_EQ(counts[i + 1] - counts[i], 1001) << k.name << " " << i;
+    }
+}
+
 // A counter stepped right before the loop's back edge: the goto counts once a turn, so a
 // slice of 1000 ends after 1001 turns, always at the loop's head and with the step of
 // the last turn made. The bound comes from a constant (the head stays a plain test),

@@ -22,8 +22,8 @@ std::set<int> range(std::initializer_list<std::pair<int, int>> spans) {
 
 TEST(OpcodeTable, EveryOpcodeRunsWhereItBelongs) {
     // handed to SlowInterpret: everything that may need resolution, wide and custom code;
-    // float and double work runs in the loop
-    const std::set<int> slow = range({{178, 185}, {187, 189}, {192, 193}, {196, 197}, {223, 223}});
+    // float and double work and newarray run in the loop
+    const std::set<int> slow = range({{178, 185}, {187, 187}, {189, 189}, {192, 193}, {196, 197}, {223, 223}});
     // 186 is the extended opcode of the combined steps, which preparation writes
     const std::set<int> illegal = {168, 169, 201, 213};
     for (int op = 0; op < 256; op++) {
