@@ -54,14 +54,12 @@ void pushFrame(MethodRecord* method) {
         chunk = next;
         locals = next->data;
     }
-    // every address here lies in the window already: frames and chunks in the heap, the
-    // code and the method record read from words
     FrameRecord* frame = (FrameRecord*)(locals + f);
-    setWindowWord(frame->previousFp, Regs.fp);
-    setWindowWord(frame->previousIp, Regs.ip);
-    setWindowWord(frame->previousSp, sp - a);
-    setWindowWord(frame->thisMethod, method);
-    setWindowWord(frame->stack, chunk);
+    frame->previousFp = Regs.fp;
+    frame->previousIp = Regs.ip;
+    frame->previousSp = sp - a;
+    frame->thisMethod = method;
+    frame->stack = chunk;
     frame->syncObject = nullptr;
     Regs.fp = frame;
     Regs.locals = locals;
