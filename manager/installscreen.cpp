@@ -575,10 +575,19 @@ void AmsInstall_Shutdown(void) {
 
 // ---- the install thread's side ----
 
-void AmsInstall_SetStatus(const std::wstring& text, int32_t softKeys) {
+namespace {
+
+// The text, its keys and whether they ask change at once: a question must never seem to
+// be on the screen while the text before it still is, or a press on that text would
+// answer it.
+void storeStatus(const std::wstring& text, int32_t softKeys, bool asking) {
     uint64_t number;
     {
         std::lock_guard<std::mutex> g(shared.lock);
+        if (asking) {
+            shared.answer = 0;
+            shared.asking = true;
+        }
         shared.text = text;
         shared.softKeys = softKeys;
         number = ++shared.stored;
@@ -587,13 +596,12 @@ void AmsInstall_SetStatus(const std::wstring& text, int32_t softKeys) {
     PostMessageW(ams.mainWindow, AMS_INST_SET_MENUBAR, (WPARAM)softKeys, (LPARAM)number);
 }
 
+}  // namespace
+
+void AmsInstall_SetStatus(const std::wstring& text, int32_t softKeys) { storeStatus(text, softKeys, false); }
+
 int32_t AmsInstall_Ask(const std::wstring& text, int32_t softKeys) {
-    {
-        std::lock_guard<std::mutex> g(shared.lock);
-        shared.answer = 0;
-        shared.asking = true;
-    }
-    AmsInstall_SetStatus(text, softKeys);
+    storeStatus(text, softKeys, true);
     std::unique_lock<std::mutex> g(shared.lock);
     shared.changed.wait(g, [] { return shared.answer != 0 || shared.abort; });
     int32_t answer = shared.answer;

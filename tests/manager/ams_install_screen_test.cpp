@@ -138,6 +138,43 @@ TEST_F(AmsInstallScreen, AnEarlierPressDoesNotAnswerTheNextQuestion) {
     EXPECT_EQ(AmsInstall_AskUserInput(), 0);
 }
 
+// While the thread goes from a step's text to a question, the screen reads as asking only
+// once the question is what it shows: a script that waits for a question and presses a
+// key must not find the step's text (with its Cancel) still there. The window is watched
+// without pause while each question comes, over many steps, to meet the moment between.
+TEST_F(AmsInstallScreen, AQuestionIsNeverSeenWithTheTextBeforeIt) {
+    for (int round = 0; round < 200; round++) {
+        std::wstring step = L"Installing ( " + std::to_wstring(round) + L"/200 )";
+        std::wstring question = L"Question " + std::to_wstring(round);
+        AmsInstall_SetStatus(step, INST_KEYS_CANCEL);
+        ASSERT_TRUE(pumpUntil([&] { return AmsInstall_View().text == step; }));
+        if (asker_.joinable()) asker_.join();
+        {
+            std::lock_guard<std::mutex> g(m_);
+            got_ = -1;
+        }
+        asker_ = std::thread([this, question] {
+            int32_t a = AmsInstall_Ask(question, INST_KEYS_YES_NO);
+            std::lock_guard<std::mutex> g(m_);
+            got_ = a;
+            cv_.notify_all();
+        });
+        InstallScreenView v;
+        auto end = std::chrono::steady_clock::now() + kWindowDeadline;
+        do {
+            v = AmsInstall_View();
+            if (v.asking) break;
+            pump();
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < end);
+        ASSERT_TRUE(v.asking) << round;
+        ASSERT_EQ(v.text, question) << round;
+        ASSERT_EQ(v.softKeys, INST_KEYS_YES_NO) << round;
+        press(IDOK);
+        ASSERT_EQ(taken(), INST_ANSWER_YES) << round;
+    }
+}
+
 // Down scrolls a long text and Up scrolls it back, never above its top.
 TEST_F(AmsInstallScreen, UpScrollsBackWhatDownScrolled) {
     std::wstring text;
