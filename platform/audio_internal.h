@@ -55,6 +55,11 @@ struct AudioStream {
     bool live;  // a MIDI stream timed by the arrival of its buffers
     AudioLiveChain chain;
     std::bitset<16 * 128> sounding;  // live: the notes on, by channel and key
+    struct Later {
+        uint64_t frame;
+        uint32_t event;
+    };
+    std::vector<Later> later;  // live: short messages held for their frame, in frame order
     WaveOutProc callback;
     uint32_t instance;
 
@@ -125,6 +130,8 @@ AudioMixer& audioMixer(void);
 AudioStream* audioFindStream(WaveOutHandle handle);
 // The frame a buffer written now to the live stream waits for; notes its messages.
 uint64_t audioLiveDueNow(AudioStream* s, const uint8_t* data, uint32_t length);
+// Notes a short message of a live stream in its sounding notes.
+void audioLiveNote(AudioStream* s, uint32_t event);
 void audioQueueCompletion(AudioStream* s, const AudioBuffer& b);
 // Renders frames into out (interleaved stereo); takes the lock.
 void audioRender(int16_t* out, size_t frames);

@@ -223,8 +223,17 @@ void mixMidi(AudioMixer& m, AudioStream* s, int32_t* acc, size_t frames) {
     const float gr = (float)gainOf(s->volume >> 16) * (32768.0f / 65536.0f);
     size_t done = 0;
     while (done < frames) {
-        midiApplyDue(s, m.rate, m.clock.rendered + done);
+        uint64_t pos = m.clock.rendered + done;
+        size_t held = 0;
+        while (held < s->later.size() && s->later[held].frame <= pos) {
+            audioSynthEvent(s->synth, s->handle, s->later[held].event, pos);
+            audioLiveNote(s, s->later[held].event);
+            held++;
+        }
+        if (held != 0) s->later.erase(s->later.begin(), s->later.begin() + (ptrdiff_t)held);
+        midiApplyDue(s, m.rate, pos);
         size_t span = frames - done;
+        if (!s->later.empty() && s->later.front().frame - pos < span) span = (size_t)(s->later.front().frame - pos);
         bool playing = !s->queue.empty();
         if (playing) {
             int64_t due = (s->wait + 65535) >> 16;
@@ -434,22 +443,25 @@ uint64_t audioLiveDueNow(AudioStream* s, const uint8_t* data, uint32_t length) {
     uint64_t due = audioLiveDue(clock, &s->chain, audioMonotonicUs(), s->sounding.any());
     for (uint32_t at = 0; at + 8 <= length; at += 8) {
         uint32_t event = rd32(data + at + 4);
-        if (event >> 24 != 0) continue;
-        uint32_t status = event & 0xFF, key = event >> 8 & 0x7F, velocity = event >> 16 & 0x7F;
-        // the drums of channel 10 need no note off: they never count as sounding
-        if ((status & 0x0F) == 9 && (status & 0xE0) == 0x80) continue;
-        size_t note = (status & 0x0F) * 128 + key;
-        if ((status & 0xF0) == 0x90 && velocity != 0) {
-            s->sounding.set(note);
-        } else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) {
-            s->sounding.reset(note);
-        } else if ((status & 0xF0) == 0xB0 && (key == 120 || key == 123)) {  // all sounds or notes off
-            for (size_t k = 0; k < 128; k++) s->sounding.reset((status & 0x0F) * 128 + k);
-        } else if (status == 0xFF) {
-            s->sounding.reset();
-        }
+        if (event >> 24 == 0) audioLiveNote(s, event);
     }
     return due;
+}
+
+void audioLiveNote(AudioStream* s, uint32_t event) {
+    uint32_t status = event & 0xFF, key = event >> 8 & 0x7F, velocity = event >> 16 & 0x7F;
+    // the drums of channel 10 need no note off: they never count as sounding
+    if ((status & 0x0F) == 9 && (status & 0xE0) == 0x80) return;
+    size_t note = (status & 0x0F) * 128 + key;
+    if ((status & 0xF0) == 0x90 && velocity != 0) {
+        s->sounding.set(note);
+    } else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) {
+        s->sounding.reset(note);
+    } else if ((status & 0xF0) == 0xB0 && (key == 120 || key == 123)) {  // all sounds or notes off
+        for (size_t k = 0; k < 128; k++) s->sounding.reset((status & 0x0F) * 128 + k);
+    } else if (status == 0xFF) {
+        s->sounding.reset();
+    }
 }
 
 bool audioOnCallbackThread(void) {

@@ -170,10 +170,10 @@ uint32_t waveOutUnprepareHeader(WaveOutHandle handle, WaveHeader* header, uint32
     return MMSYSERR_NOERROR;
 }
 
-uint32_t waveOutWrite(WaveOutHandle handle, WaveHeader* header, uint32_t size) {
-    Locked l;
-    AudioStream* s = audioFindStream(handle);
-    if (s == nullptr) return MMSYSERR_INVALHANDLE;
+namespace {
+
+// Under the lock.
+uint32_t writeLocked(AudioStream* s, WaveHeader* header, uint32_t size) {
     if (header == nullptr || size < sizeof(WaveHeader)) return MMSYSERR_INVALPARAM;
     uint32_t f = loadFlags(header);
     if (!(f & WHDR_PREPARED)) return WAVERR_UNPREPARED;
@@ -183,6 +183,31 @@ uint32_t waveOutWrite(WaveOutHandle handle, WaveHeader* header, uint32_t size) {
     storeFlags(header, (f & ~(uint32_t)WHDR_DONE) | WHDR_INQUEUE);
     s->queue.push_back(
         {header, data, header->dwBufferLength, s->live ? audioLiveDueNow(s, data, header->dwBufferLength) : 0});
+    return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+uint32_t waveOutWrite(WaveOutHandle handle, WaveHeader* header, uint32_t size) {
+    Locked l;
+    AudioStream* s = audioFindStream(handle);
+    if (s == nullptr) return MMSYSERR_INVALHANDLE;
+    return writeLocked(s, header, size);
+}
+
+uint32_t waveOutWriteWithEnd(WaveOutHandle handle, WaveHeader* header, uint32_t size, uint32_t endEvent,
+                             uint32_t endAfterMs) {
+    Locked l;
+    AudioStream* s = audioFindStream(handle);
+    if (s == nullptr) return MMSYSERR_INVALHANDLE;
+    if (!s->live) return MMSYSERR_NOTSUPPORTED;
+    s->later.reserve(s->later.size() + 1);
+    uint32_t r = writeLocked(s, header, size);
+    if (r != MMSYSERR_NOERROR) return r;
+    uint64_t frame = s->queue.back().due + (uint64_t)endAfterMs * l.m.rate / 1000u;
+    auto at = s->later.begin();
+    while (at != s->later.end() && at->frame <= frame) ++at;
+    s->later.insert(at, {frame, endEvent & 0xFFFFFF});
     return MMSYSERR_NOERROR;
 }
 
@@ -223,6 +248,7 @@ uint32_t waveOutReset(WaveOutHandle handle) {
         s->usPerQuarter = s->formatUsPerQuarter;
         s->chain.any = false;
         s->sounding.reset();
+        s->later.clear();
         if (s->synth != nullptr) audioSynthSilence(s->synth);
         pthread_cond_signal(&l.m.work);
     }

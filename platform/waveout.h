@@ -190,6 +190,12 @@ uint32_t waveOutUnprepareHeader(WaveOutHandle handle, WaveHeader* header, uint32
 // Queues a prepared header behind the stream's other buffers (WAVERR_UNPREPARED when it is
 // not prepared, WAVERR_STILLPLAYING when it is already queued). Clears WHDR_DONE.
 uint32_t waveOutWrite(WaveOutHandle handle, WaveHeader* header, uint32_t size);
+// Live MIDI streams: writes the buffer as waveOutWrite does and holds one more short
+// message (a note's end) for endAfterMs of output frames after the frame the buffer is
+// given, so a late sender cannot stretch the note. The render applies it at that frame
+// without holding back later buffers; a reset or close drops it. NOTSUPPORTED on others.
+uint32_t waveOutWriteWithEnd(WaveOutHandle handle, WaveHeader* header, uint32_t size, uint32_t endEvent,
+                             uint32_t endAfterMs);
 
 uint32_t waveOutPause(WaveOutHandle handle);
 uint32_t waveOutRestart(WaveOutHandle handle);

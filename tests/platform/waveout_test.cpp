@@ -722,6 +722,65 @@ TEST_F(WaveOutTap, PlainMidiStreamPlaysWritesAtTheNextRender) {
     EXPECT_EQ(n.on, n.off);
 }
 
+// A note's end handed with its start is applied at its own frame inside one block, in
+// frame order whatever order the notes came in; a reset drops an end still held; a
+// stream without live timing refuses it and keeps the buffer.
+TEST_F(WaveOutTap, HeldNoteEndsFallOnTheirFrames) {
+    WaveMidiFormat f = midiFormat(9600000, 96);
+    struct Case {
+        const char* name;
+        bool live, resetFirst;
+        uint32_t result;
+    };
+    const Case cases[] = {
+        {"live", true, false, MMSYSERR_NOERROR},
+        {"reset before the ends", true, true, MMSYSERR_NOERROR},
+        {"plain stream", false, false, MMSYSERR_NOTSUPPORTED},
+    };
+    struct Note {
+        uint32_t key, ms;
+    };
+    const Note notes[] = {{60, 50}, {64, 10}};
+    for (const Case& c : cases) {
+        WaveOutHandle h = 0;
+        ASSERT_EQ(MMSYSERR_NOERROR, waveOutOpen(&h, WAVE_MAPPER, &f.wfx, record, 1,
+                                                CALLBACK_FUNCTION | (c.live ? (uint32_t)WAVE_MIDI_LIVE : 0u)));
+        open_.push_back(h);
+        audioMidiLogStart(16);
+        std::vector<std::unique_ptr<LowBuffer>> buffers;
+        for (const Note& n : notes) {
+            buffers.emplace_back(new LowBuffer(8));
+            buffers.back()->putMessage(0, 0, midiEvent(0x90, n.key, 100));
+            WaveHeader* hdr = buffers.back()->header;
+            ASSERT_EQ(MMSYSERR_NOERROR, waveOutPrepareHeader(h, hdr, sizeof(WaveHeader)));
+            EXPECT_EQ(c.result, waveOutWriteWithEnd(h, hdr, sizeof(WaveHeader), midiEvent(0x80, n.key, 0), n.ms))
+                << c.name;
+            EXPECT_EQ(c.result == MMSYSERR_NOERROR, (hdr->dwFlags & WHDR_INQUEUE) != 0) << c.name;
+        }
+        render(64);
+        if (c.resetFirst) {
+            ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(h));
+        }
+        render(4410);
+        std::vector<AudioMidiLogEntry> log(16);
+        log.resize(std::min<size_t>(audioMidiLogRead(log.data(), log.size()), log.size()));
+        audioMidiLogStop();
+        for (size_t i = 0; i + 1 < log.size(); i++) {
+            EXPECT_LE(log[i].frame, log[i + 1].frame) << c.name;
+        }
+        for (const Note& n : notes) {
+            NoteFrames nf = noteFrames(log, n.key);
+            EXPECT_EQ(c.result == MMSYSERR_NOERROR, nf.haveOn) << c.name << " " << n.key;
+            EXPECT_EQ(c.live && !c.resetFirst, nf.haveOff) << c.name << " " << n.key;
+            if (nf.haveOn && nf.haveOff) {
+                EXPECT_EQ(n.ms * 44100 / 1000, nf.off - nf.on) << c.name << " " << n.key;
+            }
+        }
+        ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(h));
+        for (auto& b : buffers) waveOutUnprepareHeader(h, b->header, sizeof(WaveHeader));
+    }
+}
+
 // MessageBeep: each alert type sounds, and each sounds different.
 TEST_F(WaveOutTap, MessageBeepTypesSoundDistinct) {
     const uint32_t types[] = {BEEP_DEFAULT, BEEP_HAND, BEEP_QUESTION, BEEP_EXCLAMATION, BEEP_ASTERISK};
