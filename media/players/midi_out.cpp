@@ -41,6 +41,7 @@ VMHOOKS MidiCommPort Port;
 VMHOOKS MidiPlaybackState* Playback;
 VMHOOKS uint32_t NextThreadId = 1;
 VMHOOKS bool ExitHookSet;
+VMHOOKS bool TimerHeld;
 
 bool dueBy(uint32_t due, uint32_t now) { return (int32_t)(due - now) <= 0; }
 
@@ -82,7 +83,11 @@ bool waitFor(MidiPlaybackState* s, const int32_t* flag, uint32_t timeoutMs) {
 }
 
 void sendAndRelease(MidiTimedEvent* e) {
-    midiCommSend(e->status, e->data1, e->data2);
+    if (e->length != 0) {
+        midiCommSendNote(e->status, e->data1, e->data2, e->length);
+    } else {
+        midiCommSend(e->status, e->data1, e->data2);
+    }
     mediaRecordFree(e);
 }
 
@@ -129,6 +134,7 @@ void* playThread(void* argument) {
 void midiTimerProc(uint32_t timerId, uintptr_t user) {
     MidiPlaybackState* s = Playback;
     if (s == nullptr || __atomic_load_n(&s->head, __ATOMIC_ACQUIRE) == nullptr) return;
+    if (__atomic_load_n(&TimerHeld, __ATOMIC_ACQUIRE)) return;
     uint32_t now = timeGetTime();
     pthread_mutex_lock(&s->lock);
     MidiTimedEvent* e = s->head;
@@ -236,7 +242,23 @@ void postMidiEvent(uint32_t delay, uint8_t status, uint8_t data1, uint8_t data2)
     if (!mediaQueuePost(&s->queue, MIDI_EVENT_POST, e)) mediaRecordFree(e);
 }
 
-uint32_t midiCommSend(uint8_t status, uint8_t data1, uint8_t data2) {
+void postMidiNote(uint8_t status, uint8_t key, uint8_t velocity, uint32_t lengthMs) {
+    MidiPlaybackState* s = Playback;
+    if (s == nullptr) return;
+    MidiTimedEvent* e = (MidiTimedEvent*)mediaRecordAlloc(sizeof(MidiTimedEvent));
+    if (e == nullptr) return;
+    memset(e, 0, sizeof *e);
+    e->length = lengthMs;
+    e->status = status;
+    e->data1 = key;
+    e->data2 = velocity;
+    if (!mediaQueuePost(&s->queue, MIDI_EVENT_POST, e)) mediaRecordFree(e);
+}
+
+namespace {
+
+// Writes one message to the port; with lengthMs, the port also holds the note's end.
+uint32_t portWrite(uint8_t status, uint8_t data1, uint8_t data2, uint32_t lengthMs) {
     uint32_t* message = (uint32_t*)qmmm_alloc(8);
     WaveHeader* header = (WaveHeader*)qmmm_alloc(sizeof(WaveHeader));
     if (message == nullptr || header == nullptr) {
@@ -253,7 +275,12 @@ uint32_t midiCommSend(uint8_t status, uint8_t data1, uint8_t data2) {
     header->dwLoops = 1;
     WaveOutHandle port = __atomic_load_n(&Port.handle, __ATOMIC_ACQUIRE);
     uint32_t r = waveOutPrepareHeader(port, header, sizeof(WaveHeader));
-    if (r == MMSYSERR_NOERROR) r = waveOutWrite(port, header, sizeof(WaveHeader));
+    if (r == MMSYSERR_NOERROR && lengthMs != 0) {
+        uint32_t end = (uint32_t)(0x80 | (status & 0x0F)) | (uint32_t)data1 << 8;
+        r = waveOutWriteWithEnd(port, header, sizeof(WaveHeader), end, lengthMs);
+    } else if (r == MMSYSERR_NOERROR) {
+        r = waveOutWrite(port, header, sizeof(WaveHeader));
+    }
     if (r != MMSYSERR_NOERROR) {
         // no done callback will come for it
         waveOutUnprepareHeader(port, header, sizeof(WaveHeader));
@@ -261,6 +288,14 @@ uint32_t midiCommSend(uint8_t status, uint8_t data1, uint8_t data2) {
         qmmm_free(header);
     }
     return r;
+}
+
+}  // namespace
+
+uint32_t midiCommSend(uint8_t status, uint8_t data1, uint8_t data2) { return portWrite(status, data1, data2, 0); }
+
+uint32_t midiCommSendNote(uint8_t status, uint8_t key, uint8_t velocity, uint32_t lengthMs) {
+    return portWrite(status, key, velocity, lengthMs);
 }
 
 int32_t midiCommOpen(void) {
@@ -318,3 +353,5 @@ int32_t midiPlaybackQueuedCount(void) {
     pthread_mutex_unlock(&s->lock);
     return n;
 }
+
+void midiPlaybackHoldTimer(bool held) { __atomic_store_n(&TimerHeld, held, __ATOMIC_RELEASE); }

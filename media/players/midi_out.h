@@ -12,7 +12,8 @@
 enum { MIDI_EVENT_POST = 0, TIMEOUT_EVENT = 1, MIDI_EXIT_REQUEST = 2 };
 
 struct MidiTimedEvent {
-    uint32_t time;  // the delay when posted, the due time once scheduled
+    uint32_t time;    // the delay when posted, the due time once scheduled
+    uint32_t length;  // a note-on: its note-off follows this many ms after it (0: none)
     uint8_t status, data1, data2;
     MidiTimedEvent* next;
 };
@@ -30,11 +31,19 @@ void midiPlaybackDestroy(void);
 // with midiCommSend before then are lost.
 int32_t midiPlaybackWaitOpen(uint32_t timeoutMs);
 void postMidiEvent(uint32_t delay, uint8_t status, uint8_t data1, uint8_t data2);
+// A note-on now whose note-off the port itself plays lengthMs of output later, so a
+// late timer cannot stretch the note.
+void postMidiNote(uint8_t status, uint8_t key, uint8_t velocity, uint32_t lengthMs);
 // The result of the wave-out write (0 accepted).
 uint32_t midiCommSend(uint8_t status, uint8_t data1, uint8_t data2);
+// A note-on with its note-off held by the port for lengthMs of output after it.
+uint32_t midiCommSendNote(uint8_t status, uint8_t key, uint8_t velocity, uint32_t lengthMs);
 int32_t midiCommOpen(void);
 void midiCommClose(void);
 
 // Test view: the port, and the number of events waiting for their time.
 MidiCommPort midiCommPortState(void);
 int32_t midiPlaybackQueuedCount(void);
+// Test hook: while held, the timer leaves the delayed events in their list (a starved
+// timer thread).
+void midiPlaybackHoldTimer(bool held);

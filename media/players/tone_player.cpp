@@ -568,8 +568,13 @@ int32_t tonePlayerPlayNote(int32_t note, int32_t duration, int32_t volume) {
     mediaTrace("tonePlayerPlayNote note=%d, duration=%d, volume=%d\n", note, duration, volume);
     postMidiEvent(0, 0xB0, 7, (uint8_t)volume);
     postMidiEvent(0, 0xC0, 0, 0);
-    postMidiEvent(0, 0x90, (uint8_t)note, 127);
-    postMidiEvent((uint32_t)duration, 0x80, (uint8_t)note, 0);
+    if (duration > 0) {
+        // the port ends the note on its own clock
+        postMidiNote(0x90, (uint8_t)note, 127, (uint32_t)duration);
+    } else {
+        postMidiEvent(0, 0x90, (uint8_t)note, 127);
+        postMidiEvent(0, 0x80, (uint8_t)note, 0);
+    }
     return 0;
 }
 

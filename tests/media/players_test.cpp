@@ -425,6 +425,59 @@ TEST(MidiOutput, ShortNoteKeepsItsLengthInOneLateBlock) {
     EXPECT_GT(n == 0 ? 0.0 : sqrt(sum / (double)n), 500.0) << "the note sounds between its start and end";
 }
 
+// Single tones end on the output's own clock: with the host's timer held back (a starved
+// timer thread), each tone still ends its length in frames after it starts, and a long
+// tone's pending end holds back neither the next tone's start nor its end.
+TEST(MidiOutput, TonesEndOnTheOutputClockWhileTheTimerIsHeld) {
+    if (audioSoundfontPath() == nullptr) GTEST_SKIP() << "no General MIDI soundfont";
+    const uint32_t rate = 44100;
+    Tap tap(rate);
+    midiPlaybackInit();
+    ASSERT_EQ(1, midiPlaybackWaitOpen(20000));
+    audioMidiLogStart(64);
+    midiPlaybackHoldTimer(true);
+    struct Tone {
+        int32_t note, ms;
+    };
+    const Tone tones[] = {{60, 300}, {64, 100}, {67, 40}};
+    for (const Tone& tone : tones) ASSERT_EQ(0, tonePlayerPlayNote(tone.note, tone.ms, 100));
+    // small blocks until every start has been played, then a second in one block
+    std::vector<AudioMidiLogEntry> log(64);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto starts = [&log](size_t n) {
+        size_t on = 0;
+        for (size_t i = 0; i < n; i++) on += (log[i].event & 0xF0) == 0x90 ? 1 : 0;
+        return on;
+    };
+    size_t n = 0;
+    while (starts(n) < 3 && std::chrono::steady_clock::now() < deadline) {
+        tap.render(32);
+        n = std::min(audioMidiLogRead(log.data(), log.size()), log.size());
+    }
+    tap.render(rate);
+    n = std::min(audioMidiLogRead(log.data(), log.size()), log.size());
+    midiPlaybackHoldTimer(false);
+    audioMidiLogStop();
+    midiPlaybackDestroy();
+    log.resize(n);
+    ASSERT_EQ(3u, starts(n)) << "the tones were not played in 20 s";
+    uint64_t lastStart = 0, firstToneEnd = 0;
+    for (const Tone& tone : tones) {
+        const AudioMidiLogEntry *on = nullptr, *off = nullptr;
+        for (const AudioMidiLogEntry& e : log) {
+            if ((e.event >> 8 & 0x7F) != (uint32_t)tone.note) continue;
+            if ((e.event & 0xF0) == 0x90 && (e.event >> 16 & 0x7F) != 0) on = &e;
+            if ((e.event & 0xF0) == 0x80 && off == nullptr) off = &e;
+        }
+        ASSERT_NE(nullptr, on) << tone.note;
+        ASSERT_NE(nullptr, off) << tone.note << ": no end while the timer was held";
+        EXPECT_EQ((uint64_t)tone.ms * rate / 1000, off->frame - on->frame) << tone.note;
+        lastStart = std::max(lastStart, on->frame);
+        if (tone.note == tones[0].note) firstToneEnd = off->frame;
+    }
+    EXPECT_LT(lastStart, firstToneEnd) << "a pending end held back the later tones";
+}
+
 TEST(TonePlayer, ChannelsLinksAndIds) {
     void* arena = lowAlloc(1 << 20);
     qmmm_init(arena, 1 << 20);
