@@ -251,6 +251,17 @@ ArrayObject* instantiateArray(ArrayClassRecord* arrayClass, int32_t length) {
     return array;
 }
 
+ArrayObject* allocateArrayBumped(ArrayClassRecord* arrayClass, int32_t length) {
+    if ((uint32_t)length > MAX_ARRAY_LENGTH) return nullptr;
+    ArrayObject* array =
+        (ArrayObject*)allocateBumped((uint32_t)arrayWords(arrayClass, (uint32_t)length), (int)arrayClass->gcType);
+    if (array != nullptr) {
+        array->clazz.w = windowWord(arrayClass);
+        array->length = (uint32_t)length;
+    }
+    return array;
+}
+
 ArrayObject* instantiateMultiArray(ArrayClassRecord* arrayClass, cell* stackLengths, int dimensions) {
     // The counts lie on the operand stack, which moves with its chunk at the first
     // allocation: keep a copy.

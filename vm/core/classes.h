@@ -33,16 +33,7 @@ inline int32_t arrayWords(const ArrayClassRecord* arrayClass, uint32_t length) {
 // The dispatch loop's common case of instantiateArray: the array from the bump chunk, or
 // null, having placed nothing, when the length is out of range or the bump chunk cannot
 // serve it; instantiateArray then raises or places it. Never collects.
-inline ArrayObject* allocateArrayBumped(ArrayClassRecord* arrayClass, int32_t length) {
-    if ((uint32_t)length > MAX_ARRAY_LENGTH) return nullptr;
-    ArrayObject* array =
-        (ArrayObject*)allocateBumped((uint32_t)arrayWords(arrayClass, (uint32_t)length), (int)arrayClass->gcType);
-    if (array != nullptr) {
-        array->clazz.w = windowWord(arrayClass);
-        array->length = (uint32_t)length;
-    }
-    return array;
-}
+ArrayObject* allocateArrayBumped(ArrayClassRecord* arrayClass, int32_t length);
 ArrayObject* instantiateMultiArray(ArrayClassRecord* arrayClass, cell* lengths, int dimensions);
 StringInstance* instantiateStringFromUtf(const char* utf, int length);
 ArrayObject* createCharArrayFromUtf(const char* utf, int length, int* count, int permanent);

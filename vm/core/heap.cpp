@@ -361,9 +361,11 @@ cell* callocObject(int32_t words, int type) {
 cell* allocateObjectQuickly(int32_t words, int type) {
     if (CollectOnEveryAllocation != 0 || AllocationMode != 0) return nullptr;
     if (words < 1) words = 1;
+    cell* p = takeFromBumpChunk((uint32_t)words + 1, type, true);
+    if (p != nullptr) return p;
     // the first fit does not depend on the fingers, which only skip chunks too small:
     // a second search after this one failed finds what it would have found alone
-    cell* p = allocateFromRegion(UPPER_LIST, (uint32_t)words + 1, type);
+    p = allocateFromRegion(UPPER_LIST, (uint32_t)words + 1, type);
     if (p != nullptr) memset(p, 0, (size_t)words * 4);
     return p;
 }

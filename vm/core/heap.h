@@ -174,7 +174,8 @@ cell* mallocHeapObject(int32_t words, int type);
 // The same, cleared; throws the preallocated OutOfMemoryError on failure.
 cell* callocObject(int32_t words, int type);
 // The common case of callocObject for the dispatch loop's allocations: no collection
-// forced, ordinary objects served by the upper region first. Returns nullptr, having
+// forced, ordinary objects served by the upper region first, from the bump chunk when it
+// can. Returns nullptr, having
 // placed nothing, when the case is another or the upper region has no room; the caller
 // then takes callocObject, which places the object where it would have anyway. Never
 // collects.

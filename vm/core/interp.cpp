@@ -1006,13 +1006,9 @@ op_new_quick : {
         goto initialize;
     }
     // an object with no cleanup to register, as most are, from the bump chunk or else
-    // the first-fit search, without a call through the general path: these two never
-    // collect, that path can
-    OBJECT o = nullptr;
-    if (c->cleanup == nullptr) {
-        o = (OBJECT)allocateBumped(c->instSize + 2u, GCT_INSTANCE);
-        if (o == nullptr) o = (OBJECT)allocateObjectQuickly(c->instSize + 2, GCT_INSTANCE);
-    }
+    // the first-fit search, without a call through the general path: that path can
+    // collect, this one not
+    OBJECT o = c->cleanup == nullptr ? (OBJECT)allocateObjectQuickly(c->instSize + 2, GCT_INSTANCE) : nullptr;
     if (o != nullptr) {
         inWindow(o->clazz, c);
     } else {
