@@ -453,6 +453,9 @@ TEST(MidiOutput, TonesEndOnTheOutputClockWhileTheTimerIsHeld) {
     while (starts(n) < 3 && std::chrono::steady_clock::now() < deadline) {
         tap.render(32);
         n = std::min(audioMidiLogRead(log.data(), log.size()), log.size());
+        // leave the mixer lock free a moment: a scheduler that never hands it over (as under
+        // valgrind) would keep the play thread from writing the notes at all
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     tap.render(rate);
     n = std::min(audioMidiLogRead(log.data(), log.size()), log.size());
