@@ -306,23 +306,12 @@ int32_t TrackPopupMenuEx(HMENU menu, UINT flags, int32_t x, int32_t y, HWND owne
     }
     t.levels.push_back({menu, first, -1});
     focusInnermost();
-    bool quit = false;
-    int32_t quitCode = 0;
-    MSG msg;
-    while (!t.done) {
-        if (!GetMessageW(&msg, 0, 0, 0)) {
-            quit = true;
-            quitCode = (int32_t)msg.wParam;
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    ModalQuit end = RunModalLoop([&] { return !t.done; });
     closeFrom(0);
     tracking = nullptr;
     if (IsWindow(previousActive)) SetActiveWindow(previousActive);
     if (IsWindow(previousFocus)) SetFocus(previousFocus);
-    if (quit) PostQuitMessage(quitCode);  // the outer loop ends too
+    RepostQuit(end);
     if (flags & TPM_RETURNCMD) return (int32_t)t.chosen;
     if (t.chosen != 0 && owner != 0) PostMessageW(owner, WM_COMMAND, t.chosen, 0);
     return t.chosen != 0;

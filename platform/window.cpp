@@ -1357,18 +1357,7 @@ int32_t MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UIN
     HWND previousActive = SetActiveWindow(box);
     HWND previousFocus = SetFocus(box);
     if (observer) observer(box, caption ? caption : L"", state.text.c_str());
-    MSG msg;
-    bool quit = false;
-    int32_t quitCode = 0;
-    while (!state.ended && IsWindow(box)) {
-        if (!GetMessageW(&msg, 0, 0, 0)) {
-            quit = true;
-            quitCode = (int32_t)msg.wParam;
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    ModalQuit end = RunModalLoop([&] { return !state.ended && IsWindow(box); });
     {
         std::lock_guard<std::mutex> g(lock);
         boxes.erase(box);
@@ -1376,7 +1365,7 @@ int32_t MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UIN
     DestroyWindow(box);
     if (IsWindow(previousActive)) SetActiveWindow(previousActive);
     if (IsWindow(previousFocus)) SetFocus(previousFocus);
-    if (quit) PostQuitMessage(quitCode);  // the outer loop ends too
+    RepostQuit(end);
     (void)owner;
     return state.ended ? state.answer : 0;
 }

@@ -252,6 +252,32 @@ BOOL WaitMessage(void);
 // text input (platform/textinput.h). 1 when it posted.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
+
+// How a modal loop ended: at the program's quit message (with its code) or not.
+struct ModalQuit {
+    bool quit = false;
+    int32_t code = 0;
+};
+// Dispatches the thread's messages while more() holds, stopping at a quit message, which
+// the caller posts again with RepostQuit once its window is gone so the outer loop ends too.
+template <typename More>
+ModalQuit RunModalLoop(More more) {
+    ModalQuit end;
+    MSG msg;
+    while (more()) {
+        if (!GetMessageW(&msg, 0, 0, 0)) {
+            end.quit = true;
+            end.code = (int32_t)msg.wParam;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return end;
+}
+inline void RepostQuit(const ModalQuit& end) {
+    if (end.quit) PostQuitMessage(end.code);
+}
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // 1 while the calling thread handles a message sent from another thread or process.
 BOOL InSendMessage(void);

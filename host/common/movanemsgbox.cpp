@@ -272,21 +272,10 @@ int32_t MovaneMsgBoxRun(MovaneMsgBoxRecord* box) {
     SendMessageW(hwnd, WM_INITDIALOG, 0, 0);
     fprintf(stderr, "%s: %s\n", WideToSystemText(box->caption).c_str(), WideToSystemText(box->text).c_str());
     if (observer != nullptr) observer(hwnd, box->caption.c_str(), box->text.c_str());
-    MSG msg;
-    bool quit = false;
-    int32_t quitCode = 0;
-    while (!box->ended && IsWindow(hwnd)) {
-        if (!GetMessageW(&msg, 0, 0, 0)) {
-            quit = true;
-            quitCode = (int32_t)msg.wParam;
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    ModalQuit end = RunModalLoop([&] { return !box->ended && IsWindow(hwnd); });
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
     boxes.erase(hwnd);
     if (IsWindow(previousFocus)) SetFocus(previousFocus);
-    if (quit) PostQuitMessage(quitCode);  // the outer loop ends too
+    RepostQuit(end);
     return box->ended ? box->answer : box->closeResult;
 }
