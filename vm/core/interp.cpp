@@ -266,10 +266,15 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
 #undef DISPATCH_OPK_ILLEGAL
 #undef DISPATCH_OPK_SLOW
 #undef DISPATCH_OPK_FAST
-    // One entry per combined step, from the step table.
-#define STEP_ENTRY(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) &&step_##name,
-    static const void* const steps[STEP_COUNT] = {FOR_EACH_STEP(STEP_ENTRY)};
+    // One entry per combined step, from the step table, filled on a run's first entry;
+    // every index past the table is the illegal step's, so the operand picks without a check.
+    static VMBSS const void* steps[256];
+    if (steps[0] == nullptr) {
+        for (const void*& step : steps) step = &&step_illegal;
+#define STEP_ENTRY(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) steps[n] = &&step_##name;
+        FOR_EACH_STEP(STEP_ENTRY)
 #undef STEP_ENTRY
+    }
     uint8_t* ip;
     cell* sp;
     cell* lp;
@@ -1173,7 +1178,7 @@ op_if_icmple_const:
 #undef BRANCH_PAIR_IF
 
 op_step:
-    goto* steps[stepAt(ip)];
+    goto* steps[ip[1]];
 step_illegal:
     SAVE_REGS();
     illegalBytecode(*ip);
