@@ -1302,6 +1302,31 @@ step_dup_field2 : {
     DOUBLE_STEPS(div, /)
 #undef DOUBLE_STEPS
 #undef LOCAL_DOUBLE
+// The back edge of a counted loop, i++ and the loop's test: back into the body with the
+// goto's count (a switch there falls behind the test, which reads this thread's locals
+// only), or out behind the step with the goto's and the taken test's counts at once.
+#define LOOP_STEP(name, second, exits)                   \
+    step_loop_##name : {                                 \
+        int32_t a = (int32_t)((uint32_t)lp[ip[2]] + 1u); \
+        int32_t b = (second);                            \
+        lp[ip[2]] = a;                                   \
+        if (!(exits)) {                                  \
+            ip += 1 + (intptr_t)beS16(ip + 4);           \
+            RESCHEDULE();                                \
+        }                                                \
+        CHARGE(2u, 6);                                   \
+    }
+#define LOOP_STEPS(kind, second)        \
+    LOOP_STEP(eq##kind, second, a == b) \
+    LOOP_STEP(ne##kind, second, a != b) \
+    LOOP_STEP(lt##kind, second, a < b)  \
+    LOOP_STEP(ge##kind, second, a >= b) \
+    LOOP_STEP(gt##kind, second, a > b)  \
+    LOOP_STEP(le##kind, second, a <= b)
+    LOOP_STEPS(, lp[ip[3]])
+    LOOP_STEPS(_const, (int8_t)ip[3])
+#undef LOOP_STEPS
+#undef LOOP_STEP
 #undef CHARGE
 // Int arithmetic on locals, in unsigned arithmetic so that it wraps as Java's does.
 #define INT_STEPS(name, OP)                                                       \

@@ -537,6 +537,39 @@ static void fusePairs(MethodRecord* method, uint8_t* code, uint8_t* leaders, uin
     }
 }
 
+// The back edge of a counted loop: iinc of 1, then a goto onto the loop's combined test
+// of that local (if_icmp* against a local or a constant, fillers in front of it passed
+// over) whose exit lands right behind the goto. One step increments, tests and jumps
+// into the body behind the test; the test stays for the loop's first entry. A test in a
+// block not fused yet (a goto forward) stays apart.
+static_assert(OP_IF_ICMPLE_CONST == 255 && STEP_LOOP_LE_CONST - STEP_LOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS,
+              "the loop steps follow the combined tests in their order");
+static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
+    uint8_t* code = method->u.code;
+    int32_t length = (int32_t)method->codeLength;
+    for (uint32_t x = start; x < end;) {
+        uint32_t y = nextStart(leaders, x, end);
+        if (y < end && code[x] == OP_IINC && code[x + 2] == 1 && code[y] == OP_GOTO && !isLeader(leaders, y)) {
+            int32_t t = (int32_t)y + beS16(code + y + 1);
+            while (t >= 0 && t < length && (code[t] == OP_NOP || code[t] == OP_FILLER)) t += code[t] == OP_NOP ? 1 : 2;
+            int32_t body = t + 5 - (int32_t)(x + 1);
+            if (t >= 0 && t + 5 <= length && (leaders[t] & LEADER_START) && code[t] >= OP_IF_ICMPEQ_LOCALS &&
+                (code[t + 1] & 0xFC) == 4 * code[x + 1] && t + 2 + beS16(code + t + 3) == (int32_t)y + 3 &&
+                body >= -32768 && body <= 32767) {
+                bool constant = code[t] >= OP_IF_ICMPEQ_CONST;
+                code[x] = OP_STEP;
+                code[x + 2] = code[x + 1];
+                code[x + 1] = (uint8_t)(STEP_LOOP_EQ + (code[t] - OP_IF_ICMPEQ_LOCALS));
+                code[x + 3] = constant ? code[t + 2] : (uint8_t)((code[t + 2] & 0xFC) >> 2);
+                writeS16(code + x + 4, body);
+                leaders[y] &= (uint8_t)~LEADER_START;
+                y = nextStart(leaders, x, end);
+            }
+        }
+        x = y;
+    }
+}
+
 // Without combined steps only the field reads of this are resolved.
 static void quickenFieldLoads(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
@@ -556,6 +589,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
     fuseLocalArithmetic(method->u.code, leaders, start, end);
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
+    fuseLoopBackEdges(method, leaders, start, end);
 }
 
 // A work buffer: on the stack for short methods, else a pinned heap block.

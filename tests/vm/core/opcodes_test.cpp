@@ -212,7 +212,7 @@ TEST(OpcodeTable, StackWordsOfEffects) {
 }
 
 // Each combined step takes and leaves the words its group takes and leaves, by the
-// opcode table (dup and dup2 copy one and two words); its length is the group's, less
+// opcode table (dup and dup2 copy one and two words, iinc none); its length is the group's, less
 // nothing a pending step needs, so that the step it rewrites itself into fits in place.
 TEST(StepTable, StepsAgreeWithTheirGroups) {
     struct Case {
@@ -252,6 +252,9 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_ILLS_ADD + i), {OP_ILOAD, OP_ILOAD, op, OP_ISTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_ILLSP_ADD + i), {OP_ILOAD_1, OP_ILOAD_2, op, OP_ISTORE_3}, STEP_ILLEGAL});
     }
+    // and the loop steps, one for each combined test they close a loop on
+    for (int i = 0; i <= STEP_LOOP_LE_CONST - STEP_LOOP_EQ; i++)
+        all.push_back({(Step)(STEP_LOOP_EQ + i), {OP_IINC, OP_GOTO}, STEP_ILLEGAL});
     std::set<int> covered;
     for (const Case& c : all) {
         const StepInfo& info = StepTable[c.step];
@@ -259,6 +262,7 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         int length = 0, words = 0, references = 0;
         for (Opcode op : c.group) {
             length += OpcodeTable[op].length;
+            if (op == OP_IINC) continue;  // the stack stays as it is
             if (op == OP_DUP || op == OP_DUP2) {
                 words += op == OP_DUP ? 1 : 2;
                 continue;

@@ -295,6 +295,39 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ILOAD, 4, OP_ILOAD, 5, OP_IDIV, IRET},
          {OP_ILOAD, 4, OP_ILOAD, 5, OP_IDIV, IRET},
          {}},
+        // the back edge of a counted loop onto its combined test
+        {"iinc 1; goto onto the loop's test of two locals",
+         {OP_ICONST_0, OP_ISTORE_1, OP_ILOAD_1, OP_ILOAD_2, OP_IF_ICMPGE, 0, 9, OP_IINC, 1, 1, OP_GOTO, 0xFF, 0xF8,
+          RET},
+         {OP_ICONST0_STORE, L(1), OP_IF_ICMPGE_LOCALS, L(1), L(2), 0, 9, OP_STEP, STEP_LOOP_GE, 1, 2, 0xFF, 0xFF, RET},
+         {}},
+        {"iinc 1; goto onto a test against a constant behind a filler",
+         {OP_ILOAD, 5, OP_BIPUSH, 100, OP_IF_ICMPGT, 0, 12, OP_IINC, 6, 2, OP_IINC, 5, 1, OP_GOTO, 0xFF, 0xF3, RET},
+         {OP_FILLER, 0, OP_IF_ICMPGT_CONST, L(5), 100, 0, 12, OP_IINC, 6, 2, OP_STEP, STEP_LOOP_GT_CONST, 5, 100, 0xFF,
+          0xFC, RET},
+         {OP_IF_ICMPGT_CONST, L(5), 100, 0, 12, OP_IINC, 6, 2, OP_STEP, STEP_LOOP_GT_CONST, 5, 100, 0xFF, 0xFC, RET, 0,
+          0}},
+        {"iinc 2; goto stays",
+         {OP_ILOAD_1, OP_ILOAD_2, OP_IF_ICMPGE, 0, 9, OP_IINC, 1, 2, OP_GOTO, 0xFF, 0xF8, RET},
+         {OP_IF_ICMPGE_LOCALS, L(1), L(2), 0, 9, OP_IINC, 1, 2, OP_GOTO, 0xFF, 0xF8, RET},
+         {}},
+        {"iinc of another local than the test's stays",
+         {OP_ILOAD_1, OP_ILOAD_2, OP_IF_ICMPGE, 0, 9, OP_IINC, 3, 1, OP_GOTO, 0xFF, 0xF8, RET},
+         {OP_IF_ICMPGE_LOCALS, L(1), L(2), 0, 9, OP_IINC, 3, 1, OP_GOTO, 0xFF, 0xF8, RET},
+         {}},
+        {"a test whose exit is not behind the goto stays apart",
+         {OP_ILOAD_1, OP_ILOAD_2, OP_IF_ICMPGE, 0, 10, OP_IINC, 1, 1, OP_GOTO, 0xFF, 0xF8, RET, RET},
+         {OP_IF_ICMPGE_LOCALS, L(1), L(2), 0, 10, OP_IINC, 1, 1, OP_GOTO, 0xFF, 0xF8, RET, RET},
+         {}},
+        {"a target on the goto keeps the iinc apart",
+         {OP_ILOAD_1, OP_ILOAD_2, OP_IF_ICMPGE, 0, 13, OP_ILOAD_3, OP_IFEQ, 0, 6, OP_IINC, 1, 1, OP_GOTO, 0xFF, 0xF4,
+          RET},
+         {OP_IF_ICMPGE_LOCALS, L(1), L(2), 0, 13, OP_IFEQ_LOCAL, L(3), 0, 6, OP_IINC, 1, 1, OP_GOTO, 0xFF, 0xF4, RET},
+         {}},
+        {"a goto onto a plain test stays",
+         {OP_ILOAD_1, OP_SIPUSH, 1, 0, OP_IF_ICMPGE, 0, 9, OP_IINC, 1, 1, OP_GOTO, 0xFF, 0xF6, RET},
+         {OP_ILOAD_1, OP_SIPUSH, 1, 0, OP_IF_ICMPGE, 0, 9, OP_IINC, 1, 1, OP_GOTO, 0xFF, 0xF6, RET},
+         {}},
         // what is never fused
         {"sipush; iadd",
          {OP_ILOAD_1, OP_SIPUSH, 1, 0, OP_IADD, POP, RET},
@@ -1234,6 +1267,51 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              c.iload(0).iload(1).op(OP_ISUB).istore(2).iload(2).op(OP_IADD).op(OP_IRETURN);
          },
          331993531 + 2},
+        {"counted loops closed on each test",
+         [](ClassSpec& t) {
+             // for each: count += weight per turn of for (i = start; !(i exits second); i++), second
+             // a local (which the body may move) or a constant; the sum of weight times turns
+             struct Loop {
+                 uint8_t exits;
+                 int32_t start;
+                 bool local;
+                 int32_t second;
+                 int8_t secondStep, weight;
+             };
+             const Loop loops[] = {
+                 {OP_IF_ICMPGE, 0, true, 5, 0, 1},
+                 {OP_IF_ICMPGT, 0, false, 5, 0, 2},
+                 {OP_IF_ICMPEQ, -3, true, 4, 0, 5},
+                 {OP_IF_ICMPNE, 4, false, 4, 0, 7},
+                 {OP_IF_ICMPLT, 4, true, 0, 2, 11},
+                 {OP_IF_ICMPLE, 3, true, 0, 2, 13},
+                 {OP_IF_ICMPLT, 0x7FFFFFFE, false, -5, 0, 17},  // i++ wraps to the least int
+                 {OP_IF_ICMPEQ, 0, false, 3, 0, 19},
+                 {OP_IF_ICMPNE, 9, true, 9, 0, 23},
+                 {OP_IF_ICMPGE, 0, false, 2, 0, 29},
+                 {OP_IF_ICMPGT, 0, true, 2, 0, 31},
+                 {OP_IF_ICMPLE, 0, false, 5, 0, 37},
+             };
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(3).code;
+             c.iconst(0).istore(1);
+             int k = 0;
+             for (const Loop& l : loops) {
+                 std::string top = "top" + std::to_string(k), done = "done" + std::to_string(k);
+                 k++;
+                 c.iconst(l.start).istore(0);
+                 if (l.local) c.iconst(l.second).istore(2);
+                 c.label(top).iload(0);
+                 if (l.local)
+                     c.iload(2);
+                 else
+                     c.bipush((int8_t)l.second);
+                 c.branch(l.exits, done).iinc(1, l.weight);
+                 if (l.secondStep != 0) c.iinc(2, l.secondStep);
+                 c.iinc(0, 1).branch(OP_GOTO, top).label(done);
+             }
+             c.iload(1).op(OP_IRETURN);
+         },
+         5 + 6 * 2 + 7 * 5 + 1 * 7 + 5 * 11 + 3 * 13 + 2 * 17 + 3 * 19 + 1 * 23 + 2 * 29 + 3 * 31},
     };
     for (const Program& p : programs) {
         bool changedLoaded = false, changedPrepared = false;

@@ -1,0 +1,70 @@
+/**
+ * Two threads that never block run counted loops (loops closed by i++ and a test of i
+ * against a local or a constant, which may run as one step) and note in a shared array
+ * who ran behind each loop. What is printed depends on exactly where the scheduler switches
+ * between them: every back edge counts towards the time slice, and so does every exit
+ * from a loop, also when a slice ends at the back edge that leaves the loop.
+ */
+public class SliceOrderLoops extends Thread {
+    static final int TURNS = 500;
+    static final byte[] trace = new byte[2 * 8 * TURNS];
+    static int at;
+
+    final int me;
+    int result;
+
+    SliceOrderLoops(int me) {
+        this.me = me;
+    }
+
+    // a thread's run method runs as loaded: the work is in a method of its own, which is
+    // prepared as any other
+    public void run() {
+        work();
+    }
+
+    void work() {
+        int sum = 0, n = TURNS, limit = me + 2;
+        byte letter = (byte) ('a' + me);
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j < 3; j++) sum += j;
+            trace[at++] = letter;
+            for (int j = 0; j <= limit; j++) sum ^= j;
+            trace[at++] = letter;
+            for (int j = 0; j != limit; j++) sum += 3;
+            trace[at++] = letter;
+            for (int j = -1; j != 2; j++) sum -= j;
+            trace[at++] = letter;
+            for (int j = 4, k = 0; j > k; j++) k += 3;
+            trace[at++] = letter;
+            for (int j = 4, k = 0; j >= k; j++) k += 2;
+            trace[at++] = letter;
+            for (int j = limit; j == limit; j++) sum++;
+            trace[at++] = letter;
+            int m = i % 7;
+            for (int j = 0; j < m; j++) sum += j;
+            trace[at++] = letter;
+        }
+        result = sum;
+    }
+
+    public static void main(String[] args) throws InterruptedException {
+        SliceOrderLoops a = new SliceOrderLoops(0), b = new SliceOrderLoops(1);
+        a.start();
+        b.start();
+        a.join();
+        b.join();
+        // the order as runs: a letter and how many loops it ran in a row
+        StringBuffer out = new StringBuffer();
+        int n = 0;
+        for (int i = 0; i < at; i++) {
+            n++;
+            if (i + 1 == at || trace[i + 1] != trace[i]) {
+                out.append((char) trace[i]).append(n).append(' ');
+                n = 0;
+            }
+        }
+        System.out.println(out.toString().trim());
+        System.out.println("a: " + a.result + ", b: " + b.result);
+    }
+}
