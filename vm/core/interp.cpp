@@ -1302,29 +1302,41 @@ step_dup_field2 : {
     DOUBLE_STEPS(div, /)
 #undef DOUBLE_STEPS
 #undef LOCAL_DOUBLE
-// The back edge of a counted loop, i++ and the loop's test: back into the body with the
-// goto's count (a switch there falls behind the test, which reads this thread's locals
-// only), or out behind the step with the goto's and the taken test's counts at once.
-#define LOOP_STEP(name, second, exits)                   \
-    step_loop_##name : {                                 \
-        int32_t a = (int32_t)((uint32_t)lp[ip[2]] + 1u); \
-        int32_t b = (second);                            \
-        lp[ip[2]] = a;                                   \
-        if (!(exits)) {                                  \
-            ip += 1 + (intptr_t)beS16(ip + 4);           \
-            RESCHEDULE();                                \
-        }                                                \
-        CHARGE(2u, 6);                                   \
+// The back edge of a counted loop, i++ (loop*) or i += j (addloop*) and the loop's
+// test: back into the body with the goto's count (a switch there falls behind the test,
+// which reads this thread's locals only), or out behind the step with the goto's and the
+// taken test's counts at once. The test reads its second operand after the store, as it
+// would behind the goto.
+#define LOOP_STEP(name, value, second, exits, n)   \
+    step_##name : {                                \
+        int32_t a = (int32_t)(value);              \
+        lp[ip[2]] = a;                             \
+        int32_t b = (second);                      \
+        if (!(exits)) {                            \
+            ip += 1 + (intptr_t)beS16(ip + (n)-2); \
+            RESCHEDULE();                          \
+        }                                          \
+        CHARGE(2u, n);                             \
     }
-#define LOOP_STEPS(kind, second)        \
-    LOOP_STEP(eq##kind, second, a == b) \
-    LOOP_STEP(ne##kind, second, a != b) \
-    LOOP_STEP(lt##kind, second, a < b)  \
-    LOOP_STEP(ge##kind, second, a >= b) \
-    LOOP_STEP(gt##kind, second, a > b)  \
-    LOOP_STEP(le##kind, second, a <= b)
-    LOOP_STEPS(, lp[ip[3]])
-    LOOP_STEPS(_const, (int8_t)ip[3])
+#define LOOP_STEPS(kind, value, second, n)            \
+    LOOP_STEP(kind##_eq, value, second(n), a == b, n) \
+    LOOP_STEP(kind##_ne, value, second(n), a != b, n) \
+    LOOP_STEP(kind##_lt, value, second(n), a < b, n)  \
+    LOOP_STEP(kind##_ge, value, second(n), a >= b, n) \
+    LOOP_STEP(kind##_gt, value, second(n), a > b, n)  \
+    LOOP_STEP(kind##_le, value, second(n), a <= b, n)
+#define LOOP_LOCAL(n) lp[ip[(n)-3]]
+#define LOOP_CONSTANT(n) (int8_t) ip[(n)-3]
+#define INCREMENTED ((uint32_t)lp[ip[2]] + 1u)
+#define ADDED ((uint32_t)lp[ip[2]] + (uint32_t)lp[ip[3]])
+    LOOP_STEPS(loop, INCREMENTED, LOOP_LOCAL, 6)
+    LOOP_STEPS(loopk, INCREMENTED, LOOP_CONSTANT, 6)
+    LOOP_STEPS(addloop, ADDED, LOOP_LOCAL, 7)
+    LOOP_STEPS(addloopk, ADDED, LOOP_CONSTANT, 7)
+#undef ADDED
+#undef INCREMENTED
+#undef LOOP_CONSTANT
+#undef LOOP_LOCAL
 #undef LOOP_STEPS
 #undef LOOP_STEP
 #undef CHARGE

@@ -24,13 +24,15 @@
 // bytes: its step (illsp_*) packs the two loaded locals, both below 16, into one. Without the store (two loads and the
 // operation, 0.0 % on the general programs, worse than a load and iadd or isub as one instruction) they are not steps.
 //
-// The loop steps (loop_*) close a counted loop: iinc of 1 and a goto onto the loop's
-// combined test of that local, whose exit lands right behind the goto. The step adds 1,
-// runs the test and jumps into the body behind it, counting the goto; a switch there
-// falls behind the test instead of in front of it, which no Java code can tell, as the
-// test reads this thread's own locals only. Leaving, it takes the goto's and the taken
-// test's counts at once, as the double steps do. The test stays where it was for the
-// loop's first entry; the operands are the local and the test's other local or constant.
+// The loop steps close a counted loop: iinc of 1 (loop*) or an int add step that stores
+// into one of its own locals (addloop*), then a goto onto the loop's combined test of
+// that local, whose exit lands right behind the goto. The step counts, runs the test and
+// jumps into the body behind it, counting the goto; a switch there falls behind the test
+// instead of in front of it, which no Java code can tell, as the test reads this
+// thread's own locals only. Leaving, it takes the goto's and the taken test's counts at
+// once, as the double steps do. The test stays where it was for the loop's first entry;
+// the operands are the local (and the one added), then the test's other local or its
+// constant.
 //
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
@@ -105,12 +107,24 @@
     X(53, LOOP_GE, loop_ge, "iinc goto if_icmpge_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
     X(54, LOOP_GT, loop_gt, "iinc goto if_icmpgt_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
     X(55, LOOP_LE, loop_le, "iinc goto if_icmple_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
-    X(56, LOOP_EQ_CONST, loop_eq_const, "iinc goto if_icmpeq_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)    \
-    X(57, LOOP_NE_CONST, loop_ne_const, "iinc goto if_icmpne_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)    \
-    X(58, LOOP_LT_CONST, loop_lt_const, "iinc goto if_icmplt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)    \
-    X(59, LOOP_GE_CONST, loop_ge_const, "iinc goto if_icmpge_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)    \
-    X(60, LOOP_GT_CONST, loop_gt_const, "iinc goto if_icmpgt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)    \
-    X(61, LOOP_LE_CONST, loop_le_const, "iinc goto if_icmple_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)
+    X(56, LOOPK_EQ, loopk_eq, "iinc goto if_icmpeq_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
+    X(57, LOOPK_NE, loopk_ne, "iinc goto if_icmpne_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
+    X(58, LOOPK_LT, loopk_lt, "iinc goto if_icmplt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
+    X(59, LOOPK_GE, loopk_ge, "iinc goto if_icmpge_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
+    X(60, LOOPK_GT, loopk_gt, "iinc goto if_icmpgt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
+    X(61, LOOPK_LE, loopk_le, "iinc goto if_icmple_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
+    X(62, ADDLOOP_EQ, addloop_eq, "x += y, goto if_icmpeq_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(63, ADDLOOP_NE, addloop_ne, "x += y, goto if_icmpne_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(64, ADDLOOP_LT, addloop_lt, "x += y, goto if_icmplt_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(65, ADDLOOP_GE, addloop_ge, "x += y, goto if_icmpge_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(66, ADDLOOP_GT, addloop_gt, "x += y, goto if_icmpgt_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(67, ADDLOOP_LE, addloop_le, "x += y, goto if_icmple_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(68, ADDLOOPK_EQ, addloopk_eq, "x += y, goto if_icmpeq_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
+    X(69, ADDLOOPK_NE, addloopk_ne, "x += y, goto if_icmpne_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
+    X(70, ADDLOOPK_LT, addloopk_lt, "x += y, goto if_icmplt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
+    X(71, ADDLOOPK_GE, addloopk_ge, "x += y, goto if_icmpge_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
+    X(72, ADDLOOPK_GT, addloopk_gt, "x += y, goto if_icmpgt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
+    X(73, ADDLOOPK_LE, addloopk_le, "x += y, goto if_icmple_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7)"
 #define DUP_GAIN "general 0.1 %, nine 0.2 % (n-body 1.2, scheduler 0.3)"
@@ -121,6 +135,7 @@
 #define ILLSP_GAIN "general 0.5 %, nine 0.1 % (prime flags 2.9, event queue 0.5, collections 0.4)"
 #define ILLS_GAIN "general 0.15 %, nine 0.8 % (sieve 7.1, tile map 1.2)"
 #define LOOP_GAIN "general 1.3 %, nine 1.2 % (tile map 3.9, prime flags 3.9, sieve 3.7, mat mul 3.8)"
+#define ADD_GAIN "general 1.5 %, nine 1.3 % (prime flags 11.1, sieve 10.7)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 
 enum Step : uint8_t {

@@ -537,34 +537,67 @@ static void fusePairs(MethodRecord* method, uint8_t* code, uint8_t* leaders, uin
     }
 }
 
-// The back edge of a counted loop: iinc of 1, then a goto onto the loop's combined test
-// of that local (if_icmp* against a local or a constant, fillers in front of it passed
-// over) whose exit lands right behind the goto. One step increments, tests and jumps
-// into the body behind the test; the test stays for the loop's first entry. A test in a
-// block not fused yet (a goto forward) stays apart.
-static_assert(OP_IF_ICMPLE_CONST == 255 && STEP_LOOP_LE_CONST - STEP_LOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS,
+// The combined test a goto at pc jumps to (the fillers in front of it passed over), whose
+// first operand is the local `counter` and whose exit lands right behind the goto: its
+// offset, else -1.
+static int32_t loopTest(const uint8_t* code, const uint8_t* leaders, int32_t length, uint32_t pc, int counter) {
+    int32_t t = (int32_t)pc + beS16(code + pc + 1);
+    while (t >= 0 && t < length && (code[t] == OP_NOP || code[t] == OP_FILLER)) t += code[t] == OP_NOP ? 1 : 2;
+    if (t < 0 || t + 5 > length || !(leaders[t] & LEADER_START) || code[t] < OP_IF_ICMPEQ_LOCALS) return -1;
+    if ((code[t + 1] & 0xFC) != 4 * counter || t + 2 + beS16(code + t + 3) != (int32_t)pc + 3) return -1;
+    return t;
+}
+
+// The counter of a loop's back edge at x, ending in the goto at y: iinc of 1 (loop*), or
+// an int add step that stores into one of its own locals (addloop*); else -1. `other` is
+// the local added, `base` the step of the test's first kind and `n` the step's length.
+static int loopCounter(const uint8_t* code, uint32_t x, uint32_t y, int* other, int* base, uint32_t* n) {
+    if (code[x] == OP_IINC && code[x + 2] == 1) {
+        *base = STEP_LOOP_EQ;
+        *n = 6;
+        return code[x + 1];
+    }
+    if (code[x] != OP_STEP || (code[x + 1] != STEP_ILLS_ADD && code[x + 1] != STEP_ILLSP_ADD)) return -1;
+    bool packed = code[x + 1] == STEP_ILLSP_ADD;
+    int a = packed ? code[x + 2] >> 4 : code[x + 2];
+    int b = packed ? code[x + 2] & 15 : code[x + 3];
+    int stored = code[y - 1];
+    if (stored != a && stored != b) return -1;
+    *other = stored == a ? b : a;
+    *base = STEP_ADDLOOP_EQ;
+    *n = 7;
+    return stored;
+}
+
+// The back edge of a counted loop: the counter's step (i++ or i += j), then a goto onto
+// the loop's combined test of the counter (if_icmp* against a local or a constant) whose
+// exit lands right behind the goto. One step counts, tests and jumps into the body behind
+// the test; the test stays for the loop's first entry. A test in a block not fused yet
+// (a goto forward) stays apart.
+static_assert(OP_IF_ICMPLE_CONST == 255 && STEP_LOOPK_LE - STEP_LOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS &&
+                  STEP_ADDLOOPK_LE - STEP_ADDLOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS,
               "the loop steps follow the combined tests in their order");
 static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
     int32_t length = (int32_t)method->codeLength;
     for (uint32_t x = start; x < end;) {
         uint32_t y = nextStart(leaders, x, end);
-        if (y < end && code[x] == OP_IINC && code[x + 2] == 1 && code[y] == OP_GOTO && !isLeader(leaders, y)) {
-            int32_t t = (int32_t)y + beS16(code + y + 1);
-            while (t >= 0 && t < length && (code[t] == OP_NOP || code[t] == OP_FILLER)) t += code[t] == OP_NOP ? 1 : 2;
-            int32_t body = t + 5 - (int32_t)(x + 1);
-            if (t >= 0 && t + 5 <= length && (leaders[t] & LEADER_START) && code[t] >= OP_IF_ICMPEQ_LOCALS &&
-                (code[t + 1] & 0xFC) == 4 * code[x + 1] && t + 2 + beS16(code + t + 3) == (int32_t)y + 3 &&
-                body >= -32768 && body <= 32767) {
-                bool constant = code[t] >= OP_IF_ICMPEQ_CONST;
-                code[x] = OP_STEP;
-                code[x + 2] = code[x + 1];
-                code[x + 1] = (uint8_t)(STEP_LOOP_EQ + (code[t] - OP_IF_ICMPEQ_LOCALS));
-                code[x + 3] = constant ? code[t + 2] : (uint8_t)((code[t + 2] & 0xFC) >> 2);
-                writeS16(code + x + 4, body);
-                leaders[y] &= (uint8_t)~LEADER_START;
-                y = nextStart(leaders, x, end);
-            }
+        int other = 0, base = 0;
+        uint32_t n = 0;
+        int counter =
+            y < end && code[y] == OP_GOTO && !isLeader(leaders, y) ? loopCounter(code, x, y, &other, &base, &n) : -1;
+        int32_t t = counter >= 0 ? loopTest(code, leaders, length, y, counter) : -1;
+        uint32_t at = y + 3 - n;
+        int32_t body = t + 5 - (int32_t)(at + 1);
+        if (t >= 0 && body >= -32768 && body <= 32767) {
+            bool constant = code[t] >= OP_IF_ICMPEQ_CONST;
+            uint8_t fused[7] = {OP_STEP, (uint8_t)(base + (code[t] - OP_IF_ICMPEQ_LOCALS)), (uint8_t)counter, 0};
+            uint8_t* operand = fused + n - 3;
+            if (n == 7) fused[3] = (uint8_t)other;
+            operand[0] = constant ? code[t + 2] : (uint8_t)((code[t + 2] & 0xFC) >> 2);
+            writeS16(operand + 1, body);
+            writeFused(code, leaders, x, y + 3, fused, n);
+            y = nextStart(leaders, x, end);
         }
         x = y;
     }

@@ -253,8 +253,10 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_ILLSP_ADD + i), {OP_ILOAD_1, OP_ILOAD_2, op, OP_ISTORE_3}, STEP_ILLEGAL});
     }
     // and the loop steps, one for each combined test they close a loop on
-    for (int i = 0; i <= STEP_LOOP_LE_CONST - STEP_LOOP_EQ; i++)
+    for (int i = 0; i <= STEP_LOOPK_LE - STEP_LOOP_EQ; i++) {
         all.push_back({(Step)(STEP_LOOP_EQ + i), {OP_IINC, OP_GOTO}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_ADDLOOP_EQ + i), {OP_ILOAD, OP_ILOAD, OP_IADD, OP_ISTORE, OP_GOTO}, STEP_ILLEGAL});
+    }
     std::set<int> covered;
     for (const Case& c : all) {
         const StepInfo& info = StepTable[c.step];

@@ -303,10 +303,30 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {}},
         {"iinc 1; goto onto a test against a constant behind a filler",
          {OP_ILOAD, 5, OP_BIPUSH, 100, OP_IF_ICMPGT, 0, 12, OP_IINC, 6, 2, OP_IINC, 5, 1, OP_GOTO, 0xFF, 0xF3, RET},
-         {OP_FILLER, 0, OP_IF_ICMPGT_CONST, L(5), 100, 0, 12, OP_IINC, 6, 2, OP_STEP, STEP_LOOP_GT_CONST, 5, 100, 0xFF,
-          0xFC, RET},
-         {OP_IF_ICMPGT_CONST, L(5), 100, 0, 12, OP_IINC, 6, 2, OP_STEP, STEP_LOOP_GT_CONST, 5, 100, 0xFF, 0xFC, RET, 0,
-          0}},
+         {OP_FILLER, 0, OP_IF_ICMPGT_CONST, L(5), 100, 0, 12, OP_IINC, 6, 2, OP_STEP, STEP_LOOPK_GT, 5, 100, 0xFF, 0xFC,
+          RET},
+         {OP_IF_ICMPGT_CONST, L(5), 100, 0, 12, OP_IINC, 6, 2, OP_STEP, STEP_LOOPK_GT, 5, 100, 0xFF, 0xFC, RET, 0, 0}},
+        {"i += j as one step; goto onto the loop's test",
+         {OP_ILOAD_1, OP_ILOAD_3, OP_IF_ICMPGE, 0, 10, OP_ILOAD_1, OP_ILOAD_2, OP_IADD, OP_ISTORE_1, OP_GOTO, 0xFF,
+          0xF7, RET},
+         {OP_IF_ICMPGE_LOCALS, L(1), L(3), 0, 10, OP_STEP, STEP_ADDLOOP_GE, 1, 2, 3, 0xFF, 0xFF, RET},
+         {}},
+        {"i = j + i as one step; goto onto a test against a constant, over fillers",
+         {OP_ILOAD, 4, OP_BIPUSH, 50, OP_IF_ICMPGT, 0, 13, OP_ILOAD, 5, OP_ILOAD, 4, OP_IADD, OP_ISTORE, 4, OP_GOTO,
+          0xFF, 0xF2, RET},
+         {OP_FILLER, 0, OP_IF_ICMPGT_CONST, L(4), 50, 0, 13, OP_FILLER, 0, NOP, OP_STEP, STEP_ADDLOOPK_GT, 4, 5, 50,
+          0xFF, 0xFC, RET},
+         {OP_IF_ICMPGT_CONST, L(4), 50, 0, 10, OP_STEP, STEP_ADDLOOPK_GT, 4, 5, 50, 0xFF, 0xFF, RET, 0, 0, 0, 0, 0}},
+        {"k = i + j; goto stays",
+         {OP_ILOAD_3, OP_ILOAD_0, OP_IF_ICMPGE, 0, 10, OP_ILOAD_1, OP_ILOAD_2, OP_IADD, OP_ISTORE_3, OP_GOTO, 0xFF,
+          0xF7, RET},
+         {OP_IF_ICMPGE_LOCALS, L(3), 0, 0, 10, OP_STEP, STEP_ILLSP_ADD, 0x12, 3, OP_GOTO, 0xFF, 0xF7, RET},
+         {}},
+        {"i -= j; goto stays",
+         {OP_ILOAD_1, OP_ILOAD_3, OP_IF_ICMPLE, 0, 10, OP_ILOAD_1, OP_ILOAD_2, OP_ISUB, OP_ISTORE_1, OP_GOTO, 0xFF,
+          0xF7, RET},
+         {OP_IF_ICMPLE_LOCALS, L(1), L(3), 0, 10, OP_STEP, STEP_ILLSP_SUB, 0x12, 1, OP_GOTO, 0xFF, 0xF7, RET},
+         {}},
         {"iinc 2; goto stays",
          {OP_ILOAD_1, OP_ILOAD_2, OP_IF_ICMPGE, 0, 9, OP_IINC, 1, 2, OP_GOTO, 0xFF, 0xF8, RET},
          {OP_IF_ICMPGE_LOCALS, L(1), L(2), 0, 9, OP_IINC, 1, 2, OP_GOTO, 0xFF, 0xF8, RET},
@@ -898,6 +918,64 @@ int32_t runProgram(const Program& p, bool prepare, bool* changed, std::string* t
     return result.exitCode == 0 ? r : -123456;
 }
 
+// for (i = start; !(i exits second); i++ or i += 3) count += weight, second a local (which
+// the body may move) or a constant
+struct CountedLoop {
+    uint8_t exits;
+    int32_t start;
+    bool local;
+    int32_t second;
+    int8_t secondStep, weight;
+    bool byThree;
+};
+const CountedLoop countedLoops[] = {
+    {OP_IF_ICMPGE, 0, true, 5, 0, 1, false},
+    {OP_IF_ICMPGT, 0, false, 5, 0, 2, false},
+    {OP_IF_ICMPEQ, -3, true, 4, 0, 5, false},
+    {OP_IF_ICMPNE, 4, false, 4, 0, 7, false},
+    {OP_IF_ICMPLT, 4, true, 0, 2, 11, false},
+    {OP_IF_ICMPLE, 3, true, 0, 2, 13, false},
+    {OP_IF_ICMPLT, 0x7FFFFFFE, false, -5, 0, 17, false},  // i++ wraps to the least int
+    {OP_IF_ICMPEQ, 0, false, 3, 0, 19, false},
+    {OP_IF_ICMPNE, 9, true, 9, 0, 23, false},
+    {OP_IF_ICMPGE, 0, false, 2, 0, 29, false},
+    {OP_IF_ICMPGT, 0, true, 2, 0, 31, false},
+    {OP_IF_ICMPLE, 0, false, 5, 0, 37, false},
+    {OP_IF_ICMPGE, 0, true, 10, 0, 41, true},
+    {OP_IF_ICMPGT, 1, false, 12, 0, 43, true},
+    {OP_IF_ICMPEQ, -9, true, 9, 0, 47, true},
+    {OP_IF_ICMPNE, 6, false, 6, 0, 53, true},
+    {OP_IF_ICMPLT, 2, true, 0, 4, 59, true},
+    {OP_IF_ICMPLE, 5, true, 0, 5, 61, true},
+    {OP_IF_ICMPLT, 0x7FFFFFFD, false, 0, 0, 67, true},  // i += 3 wraps below 0
+    {OP_IF_ICMPEQ, 0, false, 12, 0, 71, true},
+    {OP_IF_ICMPNE, -3, true, -3, 0, 73, true},
+    {OP_IF_ICMPGE, 0, false, 7, 0, 79, true},
+    {OP_IF_ICMPGT, 0, true, 7, 0, 83, true},
+    {OP_IF_ICMPLE, 0, false, 9, 0, 89, true},
+};
+
+// What the loops count, worked out here as Java's int arithmetic does.
+int32_t countedLoopsSum() {
+    uint32_t count = 0;
+    for (const CountedLoop& l : countedLoops) {
+        int32_t i = l.start, second = l.second;
+        for (;;) {
+            bool exits = l.exits == OP_IF_ICMPEQ   ? i == second
+                         : l.exits == OP_IF_ICMPNE ? i != second
+                         : l.exits == OP_IF_ICMPLT ? i < second
+                         : l.exits == OP_IF_ICMPGE ? i >= second
+                         : l.exits == OP_IF_ICMPGT ? i > second
+                                                   : i <= second;
+            if (exits) break;
+            count += (uint32_t)l.weight;
+            second += l.secondStep;
+            i = (int32_t)((uint32_t)i + (l.byThree ? 3u : 1u));
+        }
+    }
+    return (int32_t)count;
+}
+
 TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
     const std::vector<Program> programs = {
         {"array sum with a counted loop",
@@ -1269,33 +1347,10 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
          331993531 + 2},
         {"counted loops closed on each test",
          [](ClassSpec& t) {
-             // for each: count += weight per turn of for (i = start; !(i exits second); i++), second
-             // a local (which the body may move) or a constant; the sum of weight times turns
-             struct Loop {
-                 uint8_t exits;
-                 int32_t start;
-                 bool local;
-                 int32_t second;
-                 int8_t secondStep, weight;
-             };
-             const Loop loops[] = {
-                 {OP_IF_ICMPGE, 0, true, 5, 0, 1},
-                 {OP_IF_ICMPGT, 0, false, 5, 0, 2},
-                 {OP_IF_ICMPEQ, -3, true, 4, 0, 5},
-                 {OP_IF_ICMPNE, 4, false, 4, 0, 7},
-                 {OP_IF_ICMPLT, 4, true, 0, 2, 11},
-                 {OP_IF_ICMPLE, 3, true, 0, 2, 13},
-                 {OP_IF_ICMPLT, 0x7FFFFFFE, false, -5, 0, 17},  // i++ wraps to the least int
-                 {OP_IF_ICMPEQ, 0, false, 3, 0, 19},
-                 {OP_IF_ICMPNE, 9, true, 9, 0, 23},
-                 {OP_IF_ICMPGE, 0, false, 2, 0, 29},
-                 {OP_IF_ICMPGT, 0, true, 2, 0, 31},
-                 {OP_IF_ICMPLE, 0, false, 5, 0, 37},
-             };
-             Code& c = t.method("run", "()I", ACC_STATIC).locals(3).code;
-             c.iconst(0).istore(1);
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(4).code;
+             c.iconst(0).istore(1).iconst(3).istore(3);
              int k = 0;
-             for (const Loop& l : loops) {
+             for (const CountedLoop& l : countedLoops) {
                  std::string top = "top" + std::to_string(k), done = "done" + std::to_string(k);
                  k++;
                  c.iconst(l.start).istore(0);
@@ -1307,11 +1362,31 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
                      c.bipush((int8_t)l.second);
                  c.branch(l.exits, done).iinc(1, l.weight);
                  if (l.secondStep != 0) c.iinc(2, l.secondStep);
-                 c.iinc(0, 1).branch(OP_GOTO, top).label(done);
+                 if (l.byThree)
+                     c.iload(3).iload(0).op(OP_IADD).istore(0);
+                 else
+                     c.iinc(0, 1);
+                 c.branch(OP_GOTO, top).label(done);
              }
              c.iload(1).op(OP_IRETURN);
          },
-         5 + 6 * 2 + 7 * 5 + 1 * 7 + 5 * 11 + 3 * 13 + 2 * 17 + 3 * 19 + 1 * 23 + 2 * 29 + 3 * 31},
+         countedLoopsSum()},
+        {"loops whose test compares the counter with itself",
+         [](ClassSpec& t) {
+             // for (i = 0; i == i; i++) if (++n >= 10) break; then for (i = 0; i == i; i += 3) if (++m >= 7)
+             // break; the test reads the counter after the step has counted
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(4).code;
+             c.iconst(0).istore(1).iconst(0).istore(2).iconst(3).istore(3).iconst(0).istore(0);
+             c.label("top1").iload(0).iload(0).branch(OP_IF_ICMPNE, "done1");
+             c.iinc(1, 1).iload(1).bipush(10).branch(OP_IF_ICMPGE, "done1");
+             c.iinc(0, 1).branch(OP_GOTO, "top1").label("done1");
+             c.iconst(0).istore(0);
+             c.label("top2").iload(0).iload(0).branch(OP_IF_ICMPNE, "done2");
+             c.iinc(2, 1).iload(2).bipush(7).branch(OP_IF_ICMPGE, "done2");
+             c.iload(0).iload(3).op(OP_IADD).istore(0).branch(OP_GOTO, "top2").label("done2");
+             c.iload(1).bipush(100).op(OP_IMUL).iload(2).op(OP_IADD).op(OP_IRETURN);
+         },
+         1007},
     };
     for (const Program& p : programs) {
         bool changedLoaded = false, changedPrepared = false;

@@ -1,13 +1,13 @@
 /**
- * Two threads that never block run counted loops (loops closed by i++ and a test of i
- * against a local or a constant, which may run as one step) and note in a shared array
+ * Two threads that never block run counted loops (loops closed by i++ or i += j and a
+ * test of i against a local or a constant, which may run as one step) and note in a shared array
  * who ran behind each loop. What is printed depends on exactly where the scheduler switches
  * between them: every back edge counts towards the time slice, and so does every exit
  * from a loop, also when a slice ends at the back edge that leaves the loop.
  */
 public class SliceOrderLoops extends Thread {
     static final int TURNS = 500;
-    static final byte[] trace = new byte[2 * 8 * TURNS];
+    static final byte[] trace = new byte[2 * 10 * TURNS];
     static int at;
 
     final int me;
@@ -40,6 +40,10 @@ public class SliceOrderLoops extends Thread {
             for (int j = 4, k = 0; j >= k; j++) k += 2;
             trace[at++] = letter;
             for (int j = limit; j == limit; j++) sum++;
+            trace[at++] = letter;
+            for (int j = 0; j < 20; j += limit) sum += j;
+            trace[at++] = letter;
+            for (int j = 1; j <= n; j += j) sum ^= j;
             trace[at++] = letter;
             int m = i % 7;
             for (int j = 0; j < m; j++) sum += j;
