@@ -1118,14 +1118,14 @@ op_putfield_local0:
 op_filler:
     NEXT(2);
 
-#define BRANCH_LOCAL_IF(cond)        \
-    do {                             \
-        int32_t a = LOCAL_AT(ip[1]); \
-        if (cond) {                  \
-            ip += 1 + beS16(ip + 2); \
-            RESCHEDULE();            \
-        }                            \
-        NEXT(4);                     \
+#define BRANCH_LOCAL_IF(cond)                  \
+    do {                                       \
+        int32_t a = LOCAL_AT(ip[1]);           \
+        if (cond) {                            \
+            ip += 1 + (intptr_t)beS16(ip + 2); \
+            RESCHEDULE();                      \
+        }                                      \
+        NEXT(4);                               \
     } while (0)
 op_ifeq_local:
     BRANCH_LOCAL_IF(a == 0);
@@ -1141,15 +1141,15 @@ op_ifle_local:
     BRANCH_LOCAL_IF(a <= 0);
 #undef BRANCH_LOCAL_IF
 
-#define BRANCH_PAIR_IF(second, cond) \
-    do {                             \
-        int32_t a = LOCAL_AT(ip[1]); \
-        int32_t b = (second);        \
-        if (cond) {                  \
-            ip += 2 + beS16(ip + 3); \
-            RESCHEDULE();            \
-        }                            \
-        NEXT(5);                     \
+#define BRANCH_PAIR_IF(second, cond)           \
+    do {                                       \
+        int32_t a = LOCAL_AT(ip[1]);           \
+        int32_t b = (second);                  \
+        if (cond) {                            \
+            ip += 2 + (intptr_t)beS16(ip + 3); \
+            RESCHEDULE();                      \
+        }                                      \
+        NEXT(5);                               \
     } while (0)
 op_if_icmpeq_locals:
     BRANCH_PAIR_IF(LOCAL_AT(ip[2]), a == b);
@@ -1187,7 +1187,7 @@ step_baload_ifeq : {
     int32_t value = a->u.bdata[i];
     sp -= 2;
     if (value == 0) {
-        ip += 1 + beS16(ip + 2);
+        ip += 1 + (intptr_t)beS16(ip + 2);
         RESCHEDULE();
     }
     NEXT(4);
@@ -1197,7 +1197,7 @@ step_baload_ifne : {
     int32_t value = a->u.bdata[i];
     sp -= 2;
     if (value != 0) {
-        ip += 1 + beS16(ip + 2);
+        ip += 1 + (intptr_t)beS16(ip + 2);
         RESCHEDULE();
     }
     NEXT(4);
