@@ -1202,6 +1202,24 @@ step_baload_ifne : {
     }
     NEXT(4);
 }
+// A long compare and the branch on its result, without the int in between.
+#define LCMP_STEP(name, cond)                             \
+    step_lcmp_##name : {                                  \
+        int64_t b = getLong(sp - 1), a = getLong(sp - 3); \
+        sp -= 4;                                          \
+        if (cond) {                                       \
+            ip += 1 + (intptr_t)beS16(ip + 2);            \
+            RESCHEDULE();                                 \
+        }                                                 \
+        NEXT(4);                                          \
+    }
+    LCMP_STEP(ifeq, a == b)
+    LCMP_STEP(ifne, a != b)
+    LCMP_STEP(iflt, a < b)
+    LCMP_STEP(ifge, a >= b)
+    LCMP_STEP(ifgt, a > b)
+    LCMP_STEP(ifle, a <= b)
+#undef LCMP_STEP
 step_field_pending_0:
 step_field_pending_1:
 step_field_pending_2:

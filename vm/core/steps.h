@@ -124,9 +124,17 @@
     X(70, ADDLOOPK_LT, addloopk_lt, "x += y, goto if_icmplt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
     X(71, ADDLOOPK_GE, addloopk_ge, "x += y, goto if_icmpge_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
     X(72, ADDLOOPK_GT, addloopk_gt, "x += y, goto if_icmpgt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
-    X(73, ADDLOOPK_LE, addloopk_le, "x += y, goto if_icmple_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)
+    X(73, ADDLOOPK_LE, addloopk_le, "x += y, goto if_icmple_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
+    X(74, LCMP_IFEQ, lcmp_ifeq, "lcmp ifeq", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
+    X(75, LCMP_IFNE, lcmp_ifne, "lcmp ifne", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
+    X(76, LCMP_IFLT, lcmp_iflt, "lcmp iflt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
+    X(77, LCMP_IFGE, lcmp_ifge, "lcmp ifge", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
+    X(78, LCMP_IFGT, lcmp_ifgt, "lcmp ifgt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
+    X(79, LCMP_IFLE, lcmp_ifle, "lcmp ifle", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
-#define FIELD_GAIN "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7)"
+#define FIELD_GAIN                                                                         \
+    "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
+    "this of two words or with local 0 stored: general 0.6 % (particles 3.0, event queue 1.8)"
 #define DUP_GAIN "general 0.1 %, nine 0.2 % (n-body 1.2, scheduler 0.3)"
 #define DLL_GAIN "general 1.2 %, nine 0.2 % (mandelbrot 6.9, particles 2.6, n-body 1.9)"
 #define DL_GAIN "general 0.8 %, nine 0.3 % (mandelbrot 5.3, n-body 2.8, particles 0.8)"
@@ -136,6 +144,7 @@
 #define ILLS_GAIN "general 0.15 %, nine 0.8 % (sieve 7.1, tile map 1.2)"
 #define LOOP_GAIN "general 1.3 %, nine 1.2 % (tile map 3.9, prime flags 3.9, sieve 3.7, mat mul 3.8)"
 #define ADD_GAIN "general 1.5 %, nine 1.3 % (prime flags 11.1, sieve 10.7)"
+#define LCMP_GAIN "general 0.3 %, nine 0.0 % (event queue 2.7)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 
 enum Step : uint8_t {

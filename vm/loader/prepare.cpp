@@ -259,6 +259,14 @@ static bool fuseFieldLoad(MethodRecord* method, uint8_t* code, uint8_t* leaders,
         writeFused(code, leaders, x, y + 3, fused, 3);
         return true;
     }
+    // the other reads of local 0 (two words, or local 0 stored) as the resolved field step,
+    // which tests for null
+    if (MOVANE_COMBINED_STEPS && slot <= MAX_SHORT_SLOT) {
+        uint8_t kind = twoWords ? 2 : reference ? 1 : 0;
+        uint8_t fused[4] = {OP_STEP, (uint8_t)(STEP_LOAD_FIELD + kind), 0, (uint8_t)slot};
+        writeFused(code, leaders, x, y + 3, fused, 4);
+        return true;
+    }
     if (slot > 0x7FFF) return false;  // the quick forms read a signed slot
     code[y] = twoWords ? OP_GETFIELD2_QUICK : reference ? OP_GETFIELDP_QUICK : OP_GETFIELD_QUICK;
     writeS16(code + y + 1, (int32_t)slot);
@@ -272,6 +280,13 @@ static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, ui
     if (first == OP_BALOAD && (op == OP_IFEQ || op == OP_IFNE)) {
         // the offset stays: it counts from the byte after the opcode, where the branch was
         fused[1] = op == OP_IFEQ ? STEP_BALOAD_IFEQ : STEP_BALOAD_IFNE;
+        fused[2] = code[y + 1];
+        fused[3] = code[y + 2];
+        writeFused(code, leaders, x, end, fused, 4);
+        return true;
+    }
+    if (first == OP_LCMP && op >= OP_IFEQ && op <= OP_IFLE) {
+        fused[1] = (uint8_t)(STEP_LCMP_IFEQ + (op - OP_IFEQ));
         fused[2] = code[y + 1];
         fused[3] = code[y + 2];
         writeFused(code, leaders, x, end, fused, 4);
@@ -574,6 +589,8 @@ static int loopCounter(const uint8_t* code, uint32_t x, uint32_t y, int* other, 
 // exit lands right behind the goto. One step counts, tests and jumps into the body behind
 // the test; the test stays for the loop's first entry. A test in a block not fused yet
 // (a goto forward) stays apart.
+static_assert(STEP_LOAD_FIELD2 - STEP_LOAD_FIELD == 2 && STEP_LCMP_IFLE - STEP_LCMP_IFEQ == OP_IFLE - OP_IFEQ,
+              "the field and long compare steps follow their kinds' order");
 static_assert(OP_IF_ICMPLE_CONST == 255 && STEP_LOOPK_LE - STEP_LOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS &&
                   STEP_ADDLOOPK_LE - STEP_ADDLOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS,
               "the loop steps follow the combined tests in their order");

@@ -257,6 +257,9 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_LOOP_EQ + i), {OP_IINC, OP_GOTO}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_ADDLOOP_EQ + i), {OP_ILOAD, OP_ILOAD, OP_IADD, OP_ISTORE, OP_GOTO}, STEP_ILLEGAL});
     }
+    // the long compares with each branch on their result
+    for (int i = 0; i <= OP_IFLE - OP_IFEQ; i++)
+        all.push_back({(Step)(STEP_LCMP_IFEQ + i), {OP_LCMP, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
     std::set<int> covered;
     for (const Case& c : all) {
         const StepInfo& info = StepTable[c.step];

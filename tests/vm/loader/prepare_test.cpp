@@ -236,6 +236,11 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ILOAD, 1, OP_IADD, OP_BALOAD, OP_IFNE, 0xFF, 0xFC, RET},
          {NOP, OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, 0xFF, 0xFC, RET},
          {OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, 0xFF, 0xFD, RET, 0}},
+        {"lcmp; iflt keeps its offset", {OP_LCMP, OP_IFLT, 0, 3, RET}, {OP_STEP, STEP_LCMP_IFLT, 0, 3, RET}, {}},
+        {"lcmp; ifne over a filler",
+         {OP_LCMP, OP_IFNE, 0, 6, OP_ILOAD, 1, OP_IADD, RET, RET},
+         {OP_STEP, STEP_LCMP_IFNE, 0, 6, NOP, OP_IADD_LOCAL, L(1), RET, RET},
+         {OP_STEP, STEP_LCMP_IFNE, 0, 5, OP_IADD_LOCAL, L(1), RET, RET, 0}},
         {"dup2; iaload stays", {OP_DUP2, OP_IALOAD, RET}, {OP_DUP2, OP_IALOAD, RET}, {}},
         {"target on the ifeq keeps baload apart",
          {OP_BALOAD, OP_IFEQ, 0, 3, OP_GOTO, 0xFF, 0xFD},
@@ -463,11 +468,13 @@ TEST(Prepare, FieldLoadsOfThis) {
     const std::vector<Case> cases = {
         {"int field", false, 0, false, {NOP, OP_GETFIELD_LOCAL0, 0, 0, POP, RET}},
         {"reference field", false, 1, false, {NOP, OP_GETFIELDP_LOCAL0, 0, 1, POP, RET}},
-        {"long field keeps its aload_0", false, 2, false, {OP_ALOAD_0, OP_GETFIELD2_QUICK, 0, 2, POP, RET}},
+        // the other reads of this are the resolved field step, which tests for null
+        {"long field", false, 2, false, {OP_STEP, STEP_LOAD_FIELD2, 0, 2, POP, RET}},
         // local 0 of a static method is any object: the read waits for its first run
         {"static method", true, 0, false, {OP_STEP, STEP_FIELD_PENDING_0, 0, F, POP, RET}},
-        // a method that stores into local 0 gets the form that tests for null
-        {"local 0 stored", false, 0, true, {OP_ALOAD_0, OP_GETFIELD_QUICK, 0, 0, POP, RET}},
+        // a method that stores into local 0 gets a form that tests for null
+        {"local 0 stored", false, 0, true, {OP_STEP, STEP_LOAD_FIELD, 0, 0, POP, RET}},
+        {"reference field, local 0 stored", false, 1, true, {OP_STEP, STEP_LOAD_FIELDP, 0, 1, POP, RET}},
     };
     for (const Case& c : cases) {
         Subject s;
@@ -976,6 +983,23 @@ int32_t countedLoopsSum() {
     return (int32_t)count;
 }
 
+// Pairs of longs that differ in the high word only, in sign only, in the low word's top
+// bit, and that are equal.
+const std::pair<int64_t, int64_t> longPairs[] = {
+    {0x100000000LL, 1}, {-1, 1}, {0x80000000LL, 0x7FFFFFFFLL}, {5, 5}, {-0x100000000LL, -1},
+};
+
+// For each pair, six bits: a == b, a != b, a < b, a >= b, a > b, a <= b.
+int32_t longCompareBits() {
+    int32_t r = 0;
+    for (const auto& p : longPairs) {
+        int64_t a = p.first, b = p.second;
+        int bits = (a == b) | (a != b) << 1 | (a < b) << 2 | (a >= b) << 3 | (a > b) << 4 | (a <= b) << 5;
+        r = r << 6 | bits;
+    }
+    return r;
+}
+
 TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
     const std::vector<Program> programs = {
         {"array sum with a counted loop",
@@ -1371,6 +1395,62 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              c.iload(1).op(OP_IRETURN);
          },
          countedLoopsSum()},
+        {"long compares and their branches",
+         [](ClassSpec& t) {
+             // the bits of (a OP b) for each pair of longs and each of ==, !=, <, >=, >, <=: pairs
+             // that differ in the high word only, in sign only, in the low word's top bit, and are
+             // equal
+             t.method("bits", "(JJ)I", ACC_STATIC)
+                 .locals(5)
+                 .code.iconst(0)
+                 .istore(4)
+                 .lload(0)
+                 .lload(2)
+                 .op(OP_LCMP)
+                 .branch(OP_IFNE, "ne")
+                 .iinc(4, 1)
+                 .label("ne")
+                 .lload(0)
+                 .lload(2)
+                 .op(OP_LCMP)
+                 .branch(OP_IFEQ, "eq")
+                 .iinc(4, 2)
+                 .label("eq")
+                 .lload(0)
+                 .lload(2)
+                 .op(OP_LCMP)
+                 .branch(OP_IFGE, "ge")
+                 .iinc(4, 4)
+                 .label("ge")
+                 .lload(0)
+                 .lload(2)
+                 .op(OP_LCMP)
+                 .branch(OP_IFLT, "lt")
+                 .iinc(4, 8)
+                 .label("lt")
+                 .lload(0)
+                 .lload(2)
+                 .op(OP_LCMP)
+                 .branch(OP_IFLE, "le")
+                 .iinc(4, 16)
+                 .label("le")
+                 .lload(0)
+                 .lload(2)
+                 .op(OP_LCMP)
+                 .branch(OP_IFGT, "gt")
+                 .iinc(4, 32)
+                 .label("gt")
+                 .iload(4)
+                 .op(OP_IRETURN);
+             Code& c = t.method("run", "()I", ACC_STATIC).code;
+             c.iconst(0);
+             for (const auto& p : longPairs) {
+                 c.bipush(6).op(OP_ISHL).ldc2Long(p.first).ldc2Long(p.second);
+                 c.invokestatic("T", "bits", "(JJ)I").op(OP_IOR);
+             }
+             c.op(OP_IRETURN);
+         },
+         longCompareBits()},
         {"loops whose test compares the counter with itself",
          [](ClassSpec& t) {
              // for (i = 0; i == i; i++) if (++n >= 10) break; then for (i = 0; i == i; i += 3) if (++m >= 7)
