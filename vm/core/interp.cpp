@@ -1220,6 +1220,27 @@ step_baload_ifne : {
     LCMP_STEP(ifgt, a > b)
     LCMP_STEP(ifle, a <= b)
 #undef LCMP_STEP
+// i < a.length: the array's length and the branch on the compare, raising as arraylength
+// would with the stack as it was.
+#define LENGTH_STEP(name, cond)                              \
+    step_len_##name : {                                      \
+        ArrayObject* array = (ArrayObject*)(uintptr_t)sp[0]; \
+        if (array == nullptr) THROW(NullPointerException);   \
+        int32_t a = sp[-1], b = (int32_t)array->length;      \
+        sp -= 2;                                             \
+        if (cond) {                                          \
+            ip += 1 + (intptr_t)beS16(ip + 2);               \
+            RESCHEDULE();                                    \
+        }                                                    \
+        NEXT(4);                                             \
+    }
+    LENGTH_STEP(icmpeq, a == b)
+    LENGTH_STEP(icmpne, a != b)
+    LENGTH_STEP(icmplt, a < b)
+    LENGTH_STEP(icmpge, a >= b)
+    LENGTH_STEP(icmpgt, a > b)
+    LENGTH_STEP(icmple, a <= b)
+#undef LENGTH_STEP
 step_field_pending_0:
 step_field_pending_1:
 step_field_pending_2:

@@ -130,7 +130,13 @@
     X(76, LCMP_IFLT, lcmp_iflt, "lcmp iflt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
     X(77, LCMP_IFGE, lcmp_ifge, "lcmp ifge", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
     X(78, LCMP_IFGT, lcmp_ifgt, "lcmp ifgt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
-    X(79, LCMP_IFLE, lcmp_ifle, "lcmp ifle", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)
+    X(79, LCMP_IFLE, lcmp_ifle, "lcmp ifle", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
+    X(80, LEN_ICMPEQ, len_icmpeq, "arraylength if_icmpeq", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
+    X(81, LEN_ICMPNE, len_icmpne, "arraylength if_icmpne", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
+    X(82, LEN_ICMPLT, len_icmplt, "arraylength if_icmplt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
+    X(83, LEN_ICMPGE, len_icmpge, "arraylength if_icmpge", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
+    X(84, LEN_ICMPGT, len_icmpgt, "arraylength if_icmpgt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
+    X(85, LEN_ICMPLE, len_icmple, "arraylength if_icmple", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -145,6 +151,7 @@
 #define LOOP_GAIN "general 1.3 %, nine 1.2 % (tile map 3.9, prime flags 3.9, sieve 3.7, mat mul 3.8)"
 #define ADD_GAIN "general 1.5 %, nine 1.3 % (prime flags 11.1, sieve 10.7)"
 #define LCMP_GAIN "general 0.3 %, nine 0.0 % (event queue 2.7)"
+#define LEN_GAIN "general 0.1 %, nine 0.3 % (scheduler 0.8, n-body 0.7, particles 0.3)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 
 enum Step : uint8_t {

@@ -236,6 +236,10 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ILOAD, 1, OP_IADD, OP_BALOAD, OP_IFNE, 0xFF, 0xFC, RET},
          {NOP, OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, 0xFF, 0xFC, RET},
          {OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, 0xFF, 0xFD, RET, 0}},
+        {"arraylength; if_icmpge keeps its offset",
+         {OP_ARRAYLENGTH, OP_IF_ICMPGE, 0, 3, RET},
+         {OP_STEP, STEP_LEN_ICMPGE, 0, 3, RET},
+         {}},
         {"lcmp; iflt keeps its offset", {OP_LCMP, OP_IFLT, 0, 3, RET}, {OP_STEP, STEP_LCMP_IFLT, 0, 3, RET}, {}},
         {"lcmp; ifne over a filler",
          {OP_LCMP, OP_IFNE, 0, 6, OP_ILOAD, 1, OP_IADD, RET, RET},
@@ -1000,6 +1004,20 @@ int32_t longCompareBits() {
     return r;
 }
 
+// The weights (1 to 18, in turn) of the compares of 4, 5, 6 with a length of 5 by
+// if_icmpeq to if_icmple whose branch is not taken.
+int32_t lengthCompareSum() {
+    int32_t sum = 0, k = 0;
+    for (int v = 4; v <= 6; v++) {
+        const bool taken[] = {v == 5, v != 5, v<5, v >= 5, v> 5, v <= 5};
+        for (bool t : taken) {
+            k++;
+            if (!t) sum += k;
+        }
+    }
+    return sum;
+}
+
 TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
     const std::vector<Program> programs = {
         {"array sum with a counted loop",
@@ -1451,6 +1469,26 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              c.op(OP_IRETURN);
          },
          longCompareBits()},
+        {"compares with an array's length, and a null array",
+         [](ClassSpec& t) {
+             // for v in 4, 5, 6 and each compare of v with a.length (5): s += weight when the
+             // branch is not taken; then 0 < n.length on a null n raises, caught: s += 1000
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(4).code.iconst(5).newarray(T_INT).astore(0).iconst(0).istore(1).op(OP_ACONST_NULL).astore(3);
+             int k = 0;
+             for (int v = 4; v <= 6; v++) {
+                 for (int op = OP_IF_ICMPEQ; op <= OP_IF_ICMPLE; op++) {
+                     std::string skip = "skip" + std::to_string(k++);
+                     run.code.iconst(v).istore(2).iload(2).aload(0).op(OP_ARRAYLENGTH).branch((uint8_t)op, skip);
+                     run.code.iinc(1, (int8_t)k).label(skip);
+                 }
+             }
+             run.code.label("try").iconst(0).aload(3).op(OP_ARRAYLENGTH).branch(OP_IF_ICMPGE, "end");
+             run.code.iinc(1, 50).label("end").iload(1).op(OP_IRETURN);
+             run.code.label("catch").op(OP_POP).iload(1).sipush(1000).op(OP_IADD).op(OP_IRETURN);
+             run.handler("try", "end", "catch", "java/lang/NullPointerException");
+         },
+         lengthCompareSum() + 1000},
         {"loops whose test compares the counter with itself",
          [](ClassSpec& t) {
              // for (i = 0; i == i; i++) if (++n >= 10) break; then for (i = 0; i == i; i += 3) if (++m >= 7)
