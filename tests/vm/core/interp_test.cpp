@@ -1,5 +1,6 @@
 // The dispatch loop, calls and returns, and the run's end, on hand-built classes.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <chrono>
 #include <functional>
@@ -334,6 +335,123 @@ TEST(Interpreter, FloatWorkCountsEveryInstructionForTheSlice) {
         }
         EXPECT_EQ(placesSeen.count(c.labelAt(k.mustSee)), 1u) << "no slice ended at " << k.mustSee;
         EXPECT_EQ(placesSeen.size(), (size_t)k.turnCounts);
+    }
+}
+
+// A double left on top of the operand stack by each kind of instruction or step that
+// leaves one, met by each kind that reads it, reads beneath it or must find it written:
+// stores, the double steps (including those that leave the value beneath untouched, which
+// compiled Java code rarely shows), compares, conversions, dup2 and pop2, calls, array
+// stores. Locals 0, 2 and 4 hold 1.5, -2.25 and 8.0; every result is the arithmetic's.
+TEST(Interpreter, DoubleOnTopMeetsEveryKindOfInstruction) {
+    struct Producer {
+        const char* name;
+        std::function<void(Code&)> emit;
+        double value;
+    };
+    struct Consumer {
+        const char* name;
+        std::function<void(Code&)> emit;
+        std::function<double(double)> result;
+    };
+    auto step = [](Code& c, Step s, std::initializer_list<uint8_t> operands) {
+        c.op(OP_STEP).u1(s);
+        for (uint8_t b : operands) c.u1(b);
+    };
+    const Producer producers[] = {
+        {"dload", [](Code& c) { c.op(OP_DLOAD_2); }, -2.25},
+        {"dconst_1", [](Code& c) { c.op(OP_DCONST_1); }, 1.0},
+        {"dadd of two loads", [](Code& c) { c.op(OP_DLOAD_0).op(OP_DLOAD_2).op(OP_DADD); }, -0.75},
+        {"i2d", [](Code& c) { c.bipush(7).op(OP_I2D); }, 7.0},
+        {"step dll_mul",
+         [&](Code& c) {
+             step(c, STEP_DLL_MUL, {0, 2});
+         },
+         -3.375},
+        {"dload and step dl_div",
+         [&](Code& c) {
+             c.op(OP_DLOAD_0);
+             step(c, STEP_DL_DIV, {4});
+         },
+         0.1875},
+        {"daload", [](Code& c) { c.aload(8).iconst(0).op(OP_DALOAD); }, 8.0},
+        {"a call's result", [](Code& c) { c.op(OP_DLOAD).u1(4).invokestatic("Top", "half", "(D)D"); }, 4.0},
+        {"a static field", [](Code& c) { c.getstatic("Top", "s", "D"); }, 1.5},
+    };
+    const Consumer consumers[] = {
+        {"dstore and dload", [](Code& c) { c.op(OP_DSTORE).u1(6).op(OP_DLOAD).u1(6); }, [](double p) { return p; }},
+        {"step dlls_sub beneath it, then dadd",
+         [&](Code& c) {
+             step(c, STEP_DLLS_SUB, {0, 2, 6});
+             c.op(OP_DLOAD).u1(6).op(OP_DADD);
+         },
+         [](double p) { return p + 3.75; }},
+        {"step dls_add",
+         [&](Code& c) {
+             step(c, STEP_DLS_ADD, {0, 6});
+             c.op(OP_DLOAD).u1(6);
+         },
+         [](double p) { return p + 1.5; }},
+        {"dload and step ds_mul",
+         [&](Code& c) {
+             c.op(OP_DLOAD_2);
+             step(c, STEP_DS_MUL, {6});
+             c.op(OP_DLOAD).u1(6);
+         },
+         [](double p) { return p * -2.25; }},
+        {"step dll_add, then dsub",
+         [&](Code& c) {
+             step(c, STEP_DLL_ADD, {0, 2});
+             c.op(OP_DSUB);
+         },
+         [](double p) { return p - -0.75; }},
+        {"step dl_mul", [&](Code& c) { step(c, STEP_DL_MUL, {4}); }, [](double p) { return p * 8.0; }},
+        {"dneg, d2i and i2d", [](Code& c) { c.op(OP_DNEG).op(OP_D2I).op(OP_I2D); },
+         [](double p) { return (double)(int32_t)-p; }},
+        {"d2l and l2d", [](Code& c) { c.op(OP_D2L).op(OP_L2D); }, [](double p) { return (double)(int64_t)p; }},
+        {"d2f and f2d", [](Code& c) { c.op(OP_D2F).op(OP_F2D); }, [](double p) { return (double)(float)p; }},
+        {"dcmpg with a local", [](Code& c) { c.op(OP_DLOAD_0).op(OP_DCMPG).op(OP_I2D); },
+         [](double p) { return p > 1.5    ? 1.0
+                               : p == 1.5 ? 0.0
+                                          : -1.0; }},
+        {"dcmpl of a local with it",
+         [](Code& c) { c.op(OP_DSTORE).u1(6).op(OP_DLOAD_2).op(OP_DLOAD).u1(6).op(OP_DCMPL).op(OP_I2D); },
+         [](double p) { return -2.25 > p    ? 1.0
+                               : -2.25 == p ? 0.0
+                                            : -1.0; }},
+        {"dup2 and dadd", [](Code& c) { c.op(OP_DUP2).op(OP_DADD); }, [](double p) { return p + p; }},
+        {"pop2", [](Code& c) { c.op(OP_POP2).op(OP_DLOAD_0); }, [](double) { return 1.5; }},
+        {"a call's argument", [](Code& c) { c.invokestatic("Top", "half", "(D)D"); }, [](double p) { return p / 2; }},
+        {"a store into an element",
+         [](Code& c) {
+             c.op(OP_DSTORE).u1(6).aload(8).iconst(1).op(OP_DLOAD).u1(6).op(OP_DASTORE);
+             c.aload(8).iconst(1).op(OP_DALOAD);
+         },
+         [](double p) { return p; }},
+    };
+    for (const Producer& producer : producers) {
+        for (const Consumer& consumer : consumers) {
+            SCOPED_TRACE(std::string(producer.name) + ", then " + consumer.name);
+            Vm vm;
+            ClassSpec& t = vm.cls("Top");
+            t.field("r", "D", ACC_STATIC).field("s", "D", ACC_STATIC);
+            t.method("half", "(D)D", ACC_STATIC).code.op(OP_DLOAD_0).iconst(2).op(OP_I2D).op(OP_DDIV).op(OP_DRETURN);
+            Code& c = t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC).locals(10).code;
+            c.iconst(3).op(OP_I2D).iconst(2).op(OP_I2D).op(OP_DDIV).op(OP_DUP2).op(OP_DSTORE_0);
+            c.putstatic("Top", "s", "D");
+            c.bipush(-9).op(OP_I2D).iconst(4).op(OP_I2D).op(OP_DDIV).op(OP_DSTORE_2);
+            c.bipush(8).op(OP_I2D).op(OP_DSTORE).u1(4);
+            c.iconst(2).newarray(T_DOUBLE).astore(8);
+            c.aload(8).iconst(0).op(OP_DLOAD).u1(4).op(OP_DASTORE);
+            producer.emit(c);
+            consumer.emit(c);
+            c.putstatic("Top", "r", "D").op(OP_RETURN);
+            double r = 0;
+            vm.afterRun = [&] { memcpy(&r, vm.staticAddress("Top", "r"), 8); };
+            RunResult run = vm.run("Top");
+            EXPECT_EQ(run.exitCode, 0) << run.trace;
+            EXPECT_EQ(r, consumer.result(producer.value));
+        }
     }
 }
 
