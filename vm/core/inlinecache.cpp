@@ -12,6 +12,7 @@ VMBSS P32<ClassRecord>* InlineCacheReceiverClasses;
 VMBSS InlineCacheSecond InlineCacheSeconds[INLINE_CACHE_SIZE];
 VMBSS int32_t InlineCacheNextIndex;
 VMBSS int32_t InlineCacheWrapped;
+VMBSS ImageSiteEntry ImageSites[IMAGE_SITE_ENTRIES];
 
 enum { TABLE_WORDS = INLINE_CACHE_SIZE * 3 + 1, RECEIVER_WORDS = INLINE_CACHE_SIZE + 1 };
 

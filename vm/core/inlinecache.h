@@ -2,6 +2,7 @@
 // method it last dispatched to and the receiver class that method was found for.
 // Every rewritten site gets its original instruction back when its entry is reused
 // and at the end of the run.
+// Call sites in the image's read-only code keep a method per site in a table of their own.
 #pragma once
 
 #include <stddef.h>
@@ -41,3 +42,31 @@ int createInlineCacheEntry(MethodRecord* method, uint8_t* site);
 InlineCacheEntry* getInlineCacheEntry(int index);
 void releaseInlineCacheEntry(int index);
 [[noreturn]] void fatalNoSuchCachedMethod(int index);
+
+// Call sites in the image's read-only code cannot be rewritten to a cached form: each
+// keeps the method found for its last receiver class here instead, by site address.
+struct ImageSiteEntry {
+    const uint8_t* site;
+    ClassRecord* receiverClass;
+    MethodRecord* method;
+};
+enum { IMAGE_SITE_ENTRIES = 512 };
+extern VMBSS ImageSiteEntry ImageSites[IMAGE_SITE_ENTRIES];
+
+static inline ImageSiteEntry* imageSiteEntry(const uint8_t* site) {
+    uintptr_t a = (uintptr_t)site;
+    return &ImageSites[(a ^ (a >> 9)) & (IMAGE_SITE_ENTRIES - 1)];
+}
+
+// The method kept for the site and receiver class, or null.
+static inline MethodRecord* imageSiteMethod(const uint8_t* site, ClassRecord* receiverClass) {
+    ImageSiteEntry* e = imageSiteEntry(site);
+    return e->site == site && e->receiverClass == receiverClass ? e->method : nullptr;
+}
+
+static inline void keepAtImageSite(const uint8_t* site, ClassRecord* receiverClass, MethodRecord* m) {
+    ImageSiteEntry* e = imageSiteEntry(site);
+    e->site = site;
+    e->receiverClass = receiverClass;
+    e->method = m;
+}

@@ -259,11 +259,13 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
     // the illegal-bytecode end.
 #define DISPATCH_OPK_FAST(name) &&op_##name
 #define DISPATCH_OPK_SLOW(name) &&op_slow
+#define DISPATCH_OPK_IMAGE(name) &&op_##name
 #define DISPATCH_OPK_ILLEGAL(name) &&op_illegal
 #define DISPATCH_ENTRY(n, NAME, name, length, format, kind, stack) DISPATCH_##kind(name),
     static const void* const dispatch[256] = {FOR_EACH_OPCODE(DISPATCH_ENTRY)};
 #undef DISPATCH_ENTRY
 #undef DISPATCH_OPK_ILLEGAL
+#undef DISPATCH_OPK_IMAGE
 #undef DISPATCH_OPK_SLOW
 #undef DISPATCH_OPK_FAST
     // One entry per combined step, from the step table, filled on a run's first entry;
@@ -1078,6 +1080,102 @@ op_instanceof_quick : {
     NEXT(3);
 }
 
+// Calls and field accesses of the image's read-only code keep their standard forms and
+// come here every time (loaded code only on its first run, which the slow path
+// rewrites). With the entry resolved, the member of the kind the instruction names, no
+// final field written and the class ready, they run as their quick forms would (a
+// virtual call with the method its site keeps); anything else is the slow path's. Each
+// counts for the slice as the slow instruction it was.
+#define IMAGE_MEMBER(type, member)                                       \
+    if (!isInRomCodeRange(ip)) goto op_slow;                             \
+    uint16_t index = be16(ip + 1);                                       \
+    if (!(cpTags((ConstantPool*)cp)[index] & CP_RESOLVED)) goto op_slow; \
+    type* member = cp[index].member
+// A method that still needs its preparation gets it on the slow path.
+#define UNPREPARED(m) (!((m)->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)))
+op_getfield : {
+    IMAGE_MEMBER(FieldRecord, field);
+    uint32_t flags = field->accessFlags;
+    if (flags & ACC_STATIC) goto op_slow;
+    OBJECT o = (OBJECT)(uintptr_t)sp[0];
+    if (o == nullptr) THROW(NullPointerException);
+    if (flags & ACC_DOUBLE) {
+        moveTwoWords(sp, &o->data[field->u.offset]);
+        sp++;
+    } else {
+        sp[0] = o->data[field->u.offset];
+    }
+    ip += 3;
+    RESCHEDULE();
+}
+op_putfield : {
+    IMAGE_MEMBER(FieldRecord, field);
+    uint32_t flags = field->accessFlags;
+    if (flags & (ACC_STATIC | ACC_FINAL)) goto op_slow;
+    if (flags & ACC_DOUBLE) {
+        OBJECT o = (OBJECT)(uintptr_t)sp[-2];
+        if (o == nullptr) THROW(NullPointerException);
+        moveTwoWords(&o->data[field->u.offset], sp - 1);
+        sp -= 3;
+    } else {
+        OBJECT o = (OBJECT)(uintptr_t)sp[-1];
+        if (o == nullptr) THROW(NullPointerException);
+        o->data[field->u.offset] = sp[0];
+        sp -= 2;
+    }
+    ip += 3;
+    RESCHEDULE();
+}
+op_getstatic : {
+    IMAGE_MEMBER(FieldRecord, field);
+    if (!(field->accessFlags & ACC_STATIC) || field->ofClass->status != CLASS_READY) goto op_slow;
+    if (field->accessFlags & ACC_DOUBLE) {
+        moveTwoWords(sp + 1, field->u.staticAddress);
+        sp += 2;
+    } else {
+        *++sp = field->u.staticAddress[0];
+    }
+    ip += 3;
+    RESCHEDULE();
+}
+op_putstatic : {
+    IMAGE_MEMBER(FieldRecord, field);
+    if ((field->accessFlags & (ACC_STATIC | ACC_FINAL)) != ACC_STATIC || field->ofClass->status != CLASS_READY)
+        goto op_slow;
+    if (field->accessFlags & ACC_DOUBLE) {
+        moveTwoWords(field->u.staticAddress, sp - 1);
+        sp -= 2;
+    } else {
+        field->u.staticAddress[0] = *sp--;
+    }
+    ip += 3;
+    RESCHEDULE();
+}
+op_invokevirtual : {
+    IMAGE_MEMBER(MethodRecord, method);
+    if (method->accessFlags & ACC_STATIC) goto op_slow;
+    OBJECT r = (OBJECT)(uintptr_t)sp[-(method->argCount - 1)];
+    if (r == nullptr) THROW(NullPointerException);
+    MethodRecord* m = imageSiteMethod(ip, r->clazz);
+    if (m == nullptr || UNPREPARED(m)) goto op_slow;
+    INVOKE(m, r, 3);
+}
+op_invokespecial : {
+    IMAGE_MEMBER(MethodRecord, method);
+    if ((method->accessFlags & ACC_STATIC) || UNPREPARED(method)) goto op_slow;
+    OBJECT r = (OBJECT)(uintptr_t)sp[-(method->argCount - 1)];
+    if (r == nullptr) THROW(NullPointerException);
+    INVOKE(method, r, 3);
+}
+op_invokestatic : {
+    IMAGE_MEMBER(MethodRecord, method);
+    if (!(method->accessFlags & ACC_STATIC) || method->ofClass->status != CLASS_READY || UNPREPARED(method))
+        goto op_slow;
+    INVOKE(method, (OBJECT)method->ofClass, 3);
+}
+#undef UNPREPARED
+#undef IMAGE_MEMBER
+
 op_iaload_local:
 op_aaload_local : {
     ARRAY_AT(sp[0], LOCAL_AT(ip[1]), a, i);
@@ -1578,9 +1676,7 @@ initialize:
 
 op_slow:
     SAVE_REGS();
-    // calls and field accesses of the image's code, which is never rewritten, take the
-    // short way when they can; everything else is the slow path's
-    if (!imageStep()) SlowInterpret(*ip);
+    SlowInterpret(*ip);
     LOAD_REGS();
     RESCHEDULE();
 

@@ -30,10 +30,6 @@ void Interpret();
 // Executes the instructions the fast loop leaves to it, with ip at the instruction
 // and the registers stored; returns with ip and sp in the registers.
 void SlowInterpret(int opcode);
-// A call or a field access in the image's read-only code, which is never rewritten, at
-// Regs.ip, made or done as its quick form would when it can be; false leaves it to
-// SlowInterpret.
-bool imageStep();
 // Blocks until an event arrives or delay milliseconds pass (0: no timer is due).
 void vmWaitForEvents(uint64_t delay);
 

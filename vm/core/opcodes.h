@@ -42,6 +42,9 @@ enum OpcodeKind : uint8_t {
                   // which SlowInterpret also accepts, counted for the time slice as a
                   // slow instruction is)
     OPK_SLOW,     // handed to SlowInterpret with ip at the instruction
+    OPK_IMAGE,    // the loop in the image's read-only code, which is never rewritten, when
+                  // the constant-pool entry is resolved and what it names ready to use;
+                  // else handed to SlowInterpret as OPK_SLOW (which rewrites loaded code)
     OPK_ILLEGAL,  // "Illegal bytecode %ld"
 };
 
@@ -242,13 +245,13 @@ struct OpcodeInfo {
     X(175, DRETURN, dreturn, 1, OPF_NONE, OPK_FAST, "D>")                                      \
     X(176, ARETURN, areturn, 1, OPF_NONE, OPK_FAST, "!A>")                                     \
     X(177, RETURN, return, 1, OPF_NONE, OPK_FAST, ">")                                         \
-    X(178, GETSTATIC, getstatic, 3, OPF_CP16, OPK_SLOW, "*")                                   \
-    X(179, PUTSTATIC, putstatic, 3, OPF_CP16, OPK_SLOW, "*")                                   \
-    X(180, GETFIELD, getfield, 3, OPF_CP16, OPK_SLOW, "*")                                     \
-    X(181, PUTFIELD, putfield, 3, OPF_CP16, OPK_SLOW, "*")                                     \
-    X(182, INVOKEVIRTUAL, invokevirtual, 3, OPF_CP16, OPK_SLOW, "*")                           \
-    X(183, INVOKESPECIAL, invokespecial, 3, OPF_CP16, OPK_SLOW, "*")                           \
-    X(184, INVOKESTATIC, invokestatic, 3, OPF_CP16, OPK_SLOW, "*")                             \
+    X(178, GETSTATIC, getstatic, 3, OPF_CP16, OPK_IMAGE, "*")                                  \
+    X(179, PUTSTATIC, putstatic, 3, OPF_CP16, OPK_IMAGE, "*")                                  \
+    X(180, GETFIELD, getfield, 3, OPF_CP16, OPK_IMAGE, "*")                                    \
+    X(181, PUTFIELD, putfield, 3, OPF_CP16, OPK_IMAGE, "*")                                    \
+    X(182, INVOKEVIRTUAL, invokevirtual, 3, OPF_CP16, OPK_IMAGE, "*")                          \
+    X(183, INVOKESPECIAL, invokespecial, 3, OPF_CP16, OPK_IMAGE, "*")                          \
+    X(184, INVOKESTATIC, invokestatic, 3, OPF_CP16, OPK_IMAGE, "*")                            \
     X(185, INVOKEINTERFACE, invokeinterface, 5, OPF_INVOKEINTERFACE, OPK_SLOW, "*")            \
     X(186, STEP, step, 0, OPF_STEP, OPK_FAST, "*")                                             \
     X(187, NEW, new, 3, OPF_CP16, OPK_SLOW, "!>A")                                             \

@@ -98,12 +98,3 @@ static bool inRange(const void* address, const void* start, const void* end) {
 bool isRomClassAddress(const void* address) {
     return CurrentRomImage && inRange(address, CurrentRomImage->classAreaStart, CurrentRomImage->classAreaEnd);
 }
-
-bool isInRomTableRange(const void* address) {
-    return CurrentRomImage && (address == CurrentRomImage->sharedCharArray ||
-                               inRange(address, CurrentRomImage->stringAreaStart, CurrentRomImage->stringAreaEnd));
-}
-
-bool isInRomCodeRange(const void* address) {
-    return CurrentRomImage && inRange(address, CurrentRomImage->codeAreaStart, CurrentRomImage->codeAreaEnd);
-}

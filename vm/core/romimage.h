@@ -60,5 +60,16 @@ void saveRomImageRoots(RomImage* image);
 void InitializeJavaSystemClasses();
 void resetClassStates();
 bool isRomClassAddress(const void* address);
-bool isInRomTableRange(const void* address);
-bool isInRomCodeRange(const void* address);
+// Inline: the monitor code asks at every lock and unlock, the interpreter at every call
+// and field access of the image's code.
+inline bool isInRomTableRange(const void* address) {
+    const RomImage* image = CurrentRomImage;
+    return image != nullptr && (address == image->sharedCharArray ||
+                                (uintptr_t)address - (uintptr_t)image->stringAreaStart <
+                                    (uintptr_t)image->stringAreaEnd - (uintptr_t)image->stringAreaStart);
+}
+inline bool isInRomCodeRange(const void* address) {
+    const RomImage* image = CurrentRomImage;
+    return image != nullptr && (uintptr_t)address - (uintptr_t)image->codeAreaStart <
+                                   (uintptr_t)image->codeAreaEnd - (uintptr_t)image->codeAreaStart;
+}

@@ -154,43 +154,16 @@ static void fieldAccess(int opcode) {
     accessField(f, opcode);
 }
 
-// Call sites in the image's read-only code cannot be rewritten to a cached form: each
-// keeps the method found for its last receiver class here instead, by site address.
-struct ImageSiteEntry {
-    const uint8_t* site;
-    ClassRecord* receiverClass;
-    MethodRecord* method;
-};
-enum { IMAGE_SITE_ENTRIES = 512 };
-VMBSS static ImageSiteEntry imageSites[IMAGE_SITE_ENTRIES];
-
-static inline ImageSiteEntry* imageSiteEntry(const uint8_t* site) {
-    uintptr_t a = (uintptr_t)site;
-    return &imageSites[(a ^ (a >> 9)) & (IMAGE_SITE_ENTRIES - 1)];
-}
-
-static inline MethodRecord* cachedAtImageSite(const uint8_t* site, ClassRecord* receiverClass) {
-    ImageSiteEntry* e = imageSiteEntry(site);
-    return e->site == site && e->receiverClass == receiverClass ? e->method : nullptr;
-}
-
-static inline void cacheAtImageSite(const uint8_t* site, ClassRecord* receiverClass, MethodRecord* m) {
-    ImageSiteEntry* e = imageSiteEntry(site);
-    e->site = site;
-    e->receiverClass = receiverClass;
-    e->method = m;
-}
-
 static void invokeVirtual() {
     uint8_t* ip = Regs.ip;
     MethodRecord* resolved = methodAt(ip, false);
     OBJECT receiver = receiverAt(resolved->argCount);
     bool image = !rewritable(ip);
-    MethodRecord* m = image ? cachedAtImageSite(ip, receiver->clazz) : nullptr;
+    MethodRecord* m = image ? imageSiteMethod(ip, receiver->clazz) : nullptr;
     if (m == nullptr) {
         m = lookupMethodForInvoke(receiver->clazz, resolved);
         if (m == nullptr) noSuchMethod(resolved);
-        if (image) cacheAtImageSite(ip, receiver->clazz, m);
+        if (image) keepAtImageSite(ip, receiver->clazz, m);
     }
     if (!image) {
         if (!(resolved->accessFlags & (ACC_PRIVATE | ACC_FINAL)) && !(resolved->ofClass->accessFlags & ACC_FINAL)) {
@@ -225,11 +198,11 @@ static void invokeInterface() {
     MethodRecord* resolved = methodAt(ip, false);
     OBJECT receiver = receiverAt(resolved->argCount);
     bool image = !rewritable(ip);
-    MethodRecord* m = image ? cachedAtImageSite(ip, receiver->clazz) : nullptr;
+    MethodRecord* m = image ? imageSiteMethod(ip, receiver->clazz) : nullptr;
     if (m == nullptr) {
         m = lookupMethod(receiver->clazz, resolved->nt.nameTypeKey, currentClass());
         if (m == nullptr || (m->accessFlags & (ACC_PUBLIC | ACC_STATIC)) != ACC_PUBLIC) noSuchMethod(resolved);
-        if (image) cacheAtImageSite(ip, receiver->clazz, m);
+        if (image) keepAtImageSite(ip, receiver->clazz, m);
     }
     if (!image) {
         int entry = createInlineCacheEntry(m, ip);
@@ -392,49 +365,6 @@ static bool floating(int opcode) {
             return true;
         }
     }
-}
-
-// A class whose code and fields may be used now; what else the slow path sees to.
-static inline bool classUsable(ClassRecord* c) { return c->status != CLASS_ERROR && classIsReady(c); }
-
-// Image code keeps its standard forms and comes here each time: with the entry already
-// resolved, the member of the kind the instruction names, no final field written and
-// the class ready, the access or call is made at once, as the steps above would make
-// it after their resolution (a virtual call's method from the image site cache). A null
-// object or receiver raises here as there.
-bool imageStep() {
-    uint8_t* ip = Regs.ip;
-    if (!isInRomCodeRange(ip)) return false;
-    uint8_t op = ip[0];
-    if ((uint8_t)(op - OP_GETSTATIC) > OP_INVOKESTATIC - OP_GETSTATIC) return false;
-    ConstantPool* cp = currentPool();
-    int index = be16(ip + 1);
-    if (!(cpTags(cp)[index] & CP_RESOLVED)) return false;
-    if (op <= OP_PUTFIELD) {
-        FieldRecord* f = cp->entries[index].field;
-        bool isStatic = op == OP_GETSTATIC || op == OP_PUTSTATIC;
-        bool put = op == OP_PUTSTATIC || op == OP_PUTFIELD;
-        if (((f->accessFlags & ACC_STATIC) != 0) != isStatic || (put && (f->accessFlags & ACC_FINAL))) return false;
-        if (!isStatic) {
-            accessField(f, op);
-        } else if (classUsable(f->ofClass)) {
-            accessStatic(f, op);
-        } else {
-            return false;
-        }
-        return true;
-    }
-    MethodRecord* m = cp->entries[index].method;
-    if (((m->accessFlags & ACC_STATIC) != 0) != (op == OP_INVOKESTATIC)) return false;
-    if (op == OP_INVOKESTATIC) {
-        if (!classUsable(m->ofClass)) return false;
-        prepareAndInvoke(m, (OBJECT)m->ofClass, 3);
-        return true;
-    }
-    OBJECT receiver = receiverAt(m->argCount);
-    if (op == OP_INVOKEVIRTUAL && (m = cachedAtImageSite(ip, receiver->clazz)) == nullptr) return false;
-    prepareAndInvoke(m, receiver, 3);
-    return true;
 }
 
 void SlowInterpret(int opcode) {

@@ -23,11 +23,17 @@ std::set<int> range(std::initializer_list<std::pair<int, int>> spans) {
 TEST(OpcodeTable, EveryOpcodeRunsWhereItBelongs) {
     // handed to SlowInterpret: everything that may need resolution, wide and custom code;
     // float and double work and newarray run in the loop
-    const std::set<int> slow = range({{178, 185}, {187, 187}, {189, 189}, {192, 193}, {196, 197}, {223, 223}});
+    const std::set<int> slow = range({{185, 185}, {187, 187}, {189, 189}, {192, 193}, {196, 197}, {223, 223}});
+    // field accesses and calls other than through an interface: in the image's code, which
+    // keeps them as they are, the loop runs them; elsewhere the slow path rewrites them
+    const std::set<int> image = range({{178, 184}});
     // 186 is the extended opcode of the combined steps, which preparation writes
     const std::set<int> illegal = {168, 169, 201, 213};
     for (int op = 0; op < 256; op++) {
-        OpcodeKind expected = slow.count(op) ? OPK_SLOW : illegal.count(op) ? OPK_ILLEGAL : OPK_FAST;
+        OpcodeKind expected = slow.count(op)      ? OPK_SLOW
+                              : image.count(op)   ? OPK_IMAGE
+                              : illegal.count(op) ? OPK_ILLEGAL
+                                                  : OPK_FAST;
         EXPECT_EQ(OpcodeTable[op].kind, expected) << op << " " << OpcodeTable[op].name;
         EXPECT_NE(OpcodeTable[op].name, nullptr) << op;
     }
@@ -107,7 +113,7 @@ TEST(OpcodeTable, QuickFormsFitTheInstructionTheyReplace) {
         {OP_INSTANCEOF, {OP_INSTANCEOF_QUICK}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OpcodeTable[c.original].kind, OPK_SLOW) << OpcodeTable[c.original].name;
+        EXPECT_NE(OpcodeTable[c.original].kind, OPK_FAST) << OpcodeTable[c.original].name;
         for (Opcode q : c.quick) {
             EXPECT_EQ(OpcodeTable[q].length, OpcodeTable[c.original].length)
                 << OpcodeTable[q].name << " for " << OpcodeTable[c.original].name;

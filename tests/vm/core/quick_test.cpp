@@ -115,9 +115,10 @@ void addClasses(Vm& vm, const std::function<void(Code&)>& body) {
     c.aload(1).iconst(4).newarray(T_INT).putfield("P", "arr", "[I");
     c.aload(1).ldc2Long(0x100000007LL).putfield("P", "j", "J");
     c.iconst(5).newarray(T_INT).putstatic("P", "sarr", "[I");
-    c.iconst(0).istore(2).label("loop");
+    // a zero beneath the body's work, added to its result, shows a stack left a word off
+    c.iconst(0).istore(2).label("loop").iconst(0);
     body(c);
-    c.getstatic("P", "acc", "I").op(OP_IADD).putstatic("P", "acc", "I");
+    c.op(OP_IADD).getstatic("P", "acc", "I").op(OP_IADD).putstatic("P", "acc", "I");
     c.iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop");
     c.invokestatic("P", "probe", "()V").op(OP_RETURN);
     ClassSpec& q = vm.cls("Q", "P");
@@ -164,6 +165,13 @@ TEST(QuickOpcodes, SameResultsBeforeAndAfterRewriteAndInReadOnlyCode) {
         {"invokevirtual through the inline cache",
          [](Code& c) { c.aload(1).iload(2).label("site").invokevirtual("P", "virt", "(I)I"); }, OP_INVOKEVIRTUAL_CACHED,
          6},
+        {"invokevirtual meeting two receiver classes in turn",
+         [](Code& c) {
+             c.iconst(2).anewarray("P").op(OP_DUP).iconst(0).aload(1).op(OP_AASTORE);
+             c.op(OP_DUP).iconst(1).newObject("Q").op(OP_DUP).invokespecial("Q", "<init>", "()V").op(OP_AASTORE);
+             c.iload(2).iconst(1).op(OP_IAND).op(OP_AALOAD).iload(2).label("site").invokevirtual("P", "virt", "(I)I");
+         },
+         OP_INVOKEVIRTUAL_CACHED, 15},
         {"invokevirtual of a final method",
          [](Code& c) { c.aload(1).iload(2).label("site").invokevirtual("P", "fin", "(I)I"); }, OP_INVOKESPECIAL_QUICK,
          9},
@@ -887,9 +895,9 @@ TEST(QuickOpcodes, ReadOnlyCodeRaisesAtTheInstruction) {
             c.aload(1).iconst(3).putfield("R", "i", "I");
             c.aload(1).ldc2Long(0x100000007LL).putfield("R", "j", "J");
             c.op(OP_ACONST_NULL).astore(3);
-            c.iconst(0).istore(2).label("loop");
+            c.iconst(0).istore(2).label("loop").iconst(0);
             k.body(c);
-            c.label("join").getstatic("R", "acc", "I").op(OP_IADD).putstatic("R", "acc", "I");
+            c.op(OP_IADD).label("join").getstatic("R", "acc", "I").op(OP_IADD).putstatic("R", "acc", "I");
             c.iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
             c.label("caught").op(OP_POP).bipush(-33).branch(OP_GOTO, "join");
             main.handler("from", "to", "caught", "java/lang/NullPointerException");
