@@ -491,7 +491,8 @@ op_aastore : {
     ARRAY_AT(sp[-2], sp[-1], a, i);
     OBJECT value = (OBJECT)(uintptr_t)sp[0];
     sp -= 3;
-    if (value != nullptr) {
+    // a value of the element class itself needs no walk of the class tree
+    if (value != nullptr && value->clazz != asArrayClass(a->clazz)->u.elemClass) {
         SAVE_REGS();
         bool allowed = arrayStoreAllowed(a, value);
         LOAD_REGS();
@@ -1057,10 +1058,11 @@ op_multianewarray_quick : {
     *++sp = heapCell(a);
     NEXT(4);
 }
+// An object of the very class named needs no walk of the class tree.
 op_checkcast_quick : {
     OBJECT o = (OBJECT)(uintptr_t)sp[0];
-    if (o != nullptr) {
-        ClassRecord* c = cp[be16(ip + 1)].clazz;
+    ClassRecord* c = cp[be16(ip + 1)].clazz;
+    if (o != nullptr && o->clazz != c) {
         SAVE_REGS();
         bool allowed = castAllowed(o, c);
         LOAD_REGS();
@@ -1070,8 +1072,10 @@ op_checkcast_quick : {
 }
 op_instanceof_quick : {
     OBJECT o = (OBJECT)(uintptr_t)sp[0];
-    if (o != nullptr) {
-        ClassRecord* c = cp[be16(ip + 1)].clazz;
+    ClassRecord* c = cp[be16(ip + 1)].clazz;
+    if (o != nullptr && o->clazz == c) {
+        sp[0] = 1;
+    } else if (o != nullptr) {
         SAVE_REGS();
         bool is = castAllowed(o, c);
         LOAD_REGS();
@@ -1636,36 +1640,64 @@ op_dastore : {
     RESCHEDULE();
 }
 
+// The common call, a Java method whose frame fits in the current chunk, is pushed here
+// as pushFrame would push it; everything else takes the general road.
+#define PUSH_FRAME(method, tooBig)                                                                                \
+    do {                                                                                                          \
+        MethodRecord* m = (method);                                                                               \
+        FrameRecord* caller = Regs.fp;                                                                            \
+        StackChunk* chunk = caller->stack;                                                                        \
+        int a = m->argCount;                                                                                      \
+        int f = m->frameSize;                                                                                     \
+        if ((sp - chunk->data) + (f - a) + m->maxStack + SIZEOF_FRAME_WORDS >= (int16_t)chunk->size) goto tooBig; \
+        cell* locals = sp - a + 1;                                                                                \
+        FrameRecord* frame = (FrameRecord*)(locals + f);                                                          \
+        inWindow(frame->previousFp, caller);                                                                      \
+        inWindow(frame->previousIp, ip + invokeLength);                                                           \
+        inWindow(frame->previousSp, sp - a);                                                                      \
+        inWindow(frame->thisMethod, m);                                                                           \
+        inWindow(frame->stack, chunk);                                                                            \
+        frame->syncObject = nullptr;                                                                              \
+        Regs.fp = frame;                                                                                          \
+        lp = Regs.locals = locals;                                                                                \
+        sp = (cell*)&frame->syncObject;                                                                           \
+        ip = m->u.code;                                                                                           \
+        cp = Regs.cp = constantPoolOf(m);                                                                         \
+    } while (0)
 invoke:
-    // The common call, a plain Java method whose frame fits in the current chunk, is
-    // pushed here as pushFrame would push it; everything else takes the general road.
-    if (!(invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED))) {
-        MethodRecord* m = invokeMethod;
-        FrameRecord* caller = Regs.fp;
-        StackChunk* chunk = caller->stack;
-        int a = m->argCount;
-        int f = m->frameSize;
-        if ((sp - chunk->data) + (f - a) + m->maxStack + SIZEOF_FRAME_WORDS < (int16_t)chunk->size) {
-            cell* locals = sp - a + 1;
-            FrameRecord* frame = (FrameRecord*)(locals + f);
-            inWindow(frame->previousFp, caller);
-            inWindow(frame->previousIp, ip + invokeLength);
-            inWindow(frame->previousSp, sp - a);
-            inWindow(frame->thisMethod, m);
-            inWindow(frame->stack, chunk);
-            frame->syncObject = nullptr;
-            Regs.fp = frame;
-            lp = Regs.locals = locals;
-            sp = (cell*)&frame->syncObject;
-            ip = m->u.code;
-            cp = Regs.cp = constantPoolOf(m);
-            RESCHEDULE();
-        }
+    if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED)) goto invokeOther;
+    PUSH_FRAME(invokeMethod, invokeGeneral);
+    RESCHEDULE();
+invokeOther:
+    if (invokeMethod->accessFlags & ACC_NATIVE) {
+        // what invokeMethodFromRegisters and invokeNativeFunction do, without their calls
+        ip += invokeLength;
+        SAVE_REGS();
+        if (invokeMethod->u.native == nullptr) fatalNativeMethodNotFound(invokeMethod);
+        CurrentNativeMethod = invokeMethod;
+        invokeMethod->u.native();
+        CurrentNativeMethod = nullptr;
+        LOAD_REGS();
+        RESCHEDULE();
     }
+    if (!(invokeMethod->accessFlags & ACC_ABSTRACT)) {
+        PUSH_FRAME(invokeMethod, invokeGeneral);
+        // locked behind the pushed frame as invokeMethodFromRegisters locks: the entry
+        // may inflate the lock (an allocation) or block
+        SAVE_REGS();
+        ReceiverCell = invokeReceiver;
+        monitorEnter(ReceiverCell);
+        Regs.fp->syncObject = ReceiverCell;
+        ReceiverCell = nullptr;
+        LOAD_REGS();
+        RESCHEDULE();
+    }
+invokeGeneral:
     SAVE_REGS();
     invokeMethodFromRegisters(invokeMethod, invokeReceiver, invokeLength);
     LOAD_REGS();
     RESCHEDULE();
+#undef PUSH_FRAME
 
 initialize:
     // the instruction runs again once the initialiser has returned

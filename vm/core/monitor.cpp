@@ -16,8 +16,7 @@
 
 VMBSS RomLockWord RomLockWords[ROM_LOCK_WORDS];
 
-uint32_t* lockWordOf(OBJECT object) {
-    if (!isInRomTableRange(object)) return &object->monitor;
+uint32_t* romLockWordOf(OBJECT object) {
     RomLockWord* free = nullptr;
     for (int i = 0; i < ROM_LOCK_WORDS; i++) {
         RomLockWord* w = &RomLockWords[i];
@@ -77,12 +76,13 @@ MonitorRecord* getObjectMonitor(OBJECT object) {
 
 int monitorEnter(OBJECT object) {
     ThreadRecord* t = CurrentThread;
-    uint32_t word = *lockWordOf(object);
+    uint32_t* lock = lockWordOf(object);
+    uint32_t word = *lock;
     MonitorRecord* monitor;
     switch (word & LOCK_STATE_MASK) {
         case LOCK_UNLOCKED:
             if (word == 0) {
-                *lockWordOf(object) = p32Word(t) + LOCK_SIMPLE;
+                *lock = p32Word(t) + LOCK_SIMPLE;
                 return MONITOR_OWNED;
             }
             if (setExtendedLock(t, object, 1, word)) return MONITOR_OWNED;
@@ -121,21 +121,22 @@ int monitorEnter(OBJECT object) {
 
 int monitorExit(OBJECT object, const char** exceptionName) {
     ThreadRecord* t = CurrentThread;
-    uint32_t word = *lockWordOf(object);
+    uint32_t* lock = lockWordOf(object);
+    uint32_t word = *lock;
     uint32_t state = word & LOCK_STATE_MASK;
     if (state == LOCK_SIMPLE && lockOwner(word) == t) {
-        *lockWordOf(object) = 0;
+        *lock = 0;
         return MONITOR_RELEASED;
     }
     if (state == LOCK_EXTENDED && lockOwner(word) == t) {
         int depth = --t->extendedLockDepth;
         if (depth == 0) {
-            *lockWordOf(object) = t->extendedLockHash;
+            *lock = t->extendedLockHash;
             return MONITOR_RELEASED;
         }
         if (depth == 1 && t->extendedLockHash == 0) {
             t->extendedLockDepth = 0;
-            *lockWordOf(object) = p32Word(t) + LOCK_SIMPLE;
+            *lock = p32Word(t) + LOCK_SIMPLE;
         }
         return MONITOR_STILL_HELD;
     }

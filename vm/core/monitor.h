@@ -5,6 +5,7 @@
 
 #include "platform/vmsections.h"
 #include "vm/core/records.h"
+#include "vm/core/romimage.h"
 
 enum {
     MONITOR_OWNED = 0,       // monitorEnter: the current thread owns it
@@ -31,8 +32,12 @@ struct RomLockWord {
     uint32_t word;
 };
 extern VMBSS RomLockWord RomLockWords[ROM_LOCK_WORDS];
+// The lock word of an object of the image, from the table.
+uint32_t* romLockWordOf(OBJECT object);
 // The object's writable lock word.
-uint32_t* lockWordOf(OBJECT object);
+inline uint32_t* lockWordOf(OBJECT object) {
+    return isInRomTableRange(object) ? romLockWordOf(object) : &object->monitor;
+}
 
 int monitorEnter(OBJECT object);
 int monitorExit(OBJECT object, const char** exceptionName);
