@@ -221,6 +221,21 @@ static void resolvePendingField(uint8_t* ip) {
         goto sliceEnded;               \
     } while (0)
 #endif
+// Work that touches nothing but this thread's own locals and stack, cannot raise, block,
+// allocate or call, and stands for instructions that count for the slice: all the counts
+// at once when the slice has room, else the switch at the work's end with the counts
+// left over owed to the next slice (sliceDebt), so that every later switch falls where
+// it fell, and Java code cannot tell a switch there from one inside.
+#define CHARGE(counts, n)                                         \
+    do {                                                          \
+        ip += (n);                                                \
+        if (__builtin_expect(slice >= (counts), 1)) {             \
+            slice -= (counts);                                    \
+            DISPATCH();                                           \
+        }                                                         \
+        CurrentThread->sliceDebt = (int32_t)((counts)-slice - 1); \
+        goto sliceEnded;                                          \
+    } while (0)
 #define THROW(name)           \
     do {                      \
         SAVE_REGS();          \
@@ -1400,18 +1415,7 @@ step_dup_field2 : {
     NEXT(4);
 }
 
-// Double arithmetic on locals: all the group's counts at once when the slice has room,
-// else the switch at the group's end with the counts left over owed to the next slice.
-#define CHARGE(counts, n)                                         \
-    do {                                                          \
-        ip += (n);                                                \
-        if (__builtin_expect(slice >= (counts), 1)) {             \
-            slice -= (counts);                                    \
-            DISPATCH();                                           \
-        }                                                         \
-        CurrentThread->sliceDebt = (int32_t)((counts)-slice - 1); \
-        goto sliceEnded;                                          \
-    } while (0)
+// Double arithmetic on locals: all the group's counts at once (CHARGE).
 #define LOCAL_DOUBLE(operand) getDouble(lp + (operand))
 #define DOUBLE_STEPS(name, OP)                                             \
     step_dll_##name : {                                                    \
@@ -1480,7 +1484,6 @@ step_dup_field2 : {
 #undef LOOP_LOCAL
 #undef LOOP_STEPS
 #undef LOOP_STEP
-#undef CHARGE
 // Int arithmetic on locals, in unsigned arithmetic so that it wraps as Java's does.
 #define INT_STEPS(name, OP)                                                       \
     step_ills_##name : {                                                          \
@@ -1665,10 +1668,16 @@ op_dastore : {
         cp = Regs.cp = constantPoolOf(m);                                                                         \
     } while (0)
 invoke:
-    if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED)) goto invokeOther;
+    if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED | ACC_EMPTY)) goto invokeOther;
     PUSH_FRAME(invokeMethod, invokeGeneral);
     RESCHEDULE();
 invokeOther:
+    if (invokeMethod->accessFlags & ACC_EMPTY) {
+        // nothing but a return (Object's constructor, where every construction ends): no
+        // frame, the arguments go, and the counts of the call and the return at once
+        sp -= invokeMethod->argCount;
+        CHARGE(2u, invokeLength);
+    }
     if (invokeMethod->accessFlags & ACC_NATIVE) {
         // what invokeMethodFromRegisters and invokeNativeFunction do, without their calls
         ip += invokeLength;

@@ -204,6 +204,7 @@ enum {
     ACC_PREPARED = 0x1000,
     ACC_DOUBLE = 0x4000,   // two-word result or field
     ACC_POINTER = 0x8000,  // reference result or field
+    ACC_EMPTY = 0x20000,   // prepared code that is a lone return: a call needs no frame
 };
 
 enum {

@@ -853,4 +853,7 @@ void prepareMethod(MethodRecord* method) {
         }
     }
     method->accessFlags |= ACC_PREPARED;
+    // the interpreter calls such a method without pushing its frame
+    if (method->codeLength == 1 && method->u.code[0] == OP_RETURN && !(method->accessFlags & ACC_SYNCHRONIZED))
+        method->accessFlags |= ACC_EMPTY;
 }

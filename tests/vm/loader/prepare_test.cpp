@@ -755,6 +755,42 @@ TEST(Prepare, OncePerMethodAndNeverImageOrNativeOrUnverifiedCode) {
     EXPECT_EQ(hex(Bytes({OP_ILOAD, 1, OP_IADD, RET})), hex(after));
 }
 
+// A method whose code is a lone return is marked so that the interpreter calls it
+// without a frame; a synchronized one keeps its frame for the lock, and any other code
+// is no lone return.
+TEST(Prepare, ALoneReturnIsMarkedEmpty) {
+    struct Case {
+        const char* name;
+        Bytes code;
+        uint32_t flags;
+        int16_t status;
+        bool empty;
+    };
+    const std::vector<Case> cases = {
+        {"static", {OP_RETURN}, ACC_STATIC, CLASS_VERIFIED, true},
+        {"instance", {OP_RETURN}, ACC_PUBLIC, CLASS_VERIFIED, true},
+        {"class not yet verified", {OP_RETURN}, ACC_STATIC, CLASS_LINKED, true},
+        {"synchronized", {OP_RETURN}, ACC_PUBLIC | ACC_SYNCHRONIZED, CLASS_VERIFIED, false},
+        {"work before the return", {OP_ICONST_0, POP, OP_RETURN}, ACC_STATIC, CLASS_VERIFIED, false},
+        {"a return behind a branch over nothing", {OP_GOTO, 0, 3, OP_RETURN}, ACC_STATIC, CLASS_VERIFIED, false},
+    };
+    for (const Case& c : cases) {
+        Subject s;
+        s.t.status = c.status;
+        s.method(c.code, true);
+        uint32_t flags = 0;
+        RunResult r = s.vm.inside([&] {
+            MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
+            m->accessFlags = c.flags;
+            prepareMethod(m);
+            flags = m->accessFlags;
+        });
+        EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
+        EXPECT_TRUE(flags & ACC_PREPARED) << c.name;
+        EXPECT_EQ(c.empty, (flags & ACC_EMPTY) != 0) << c.name;
+    }
+}
+
 int pinnedBlocks() {
     int n = 0;
     for (cell* p = HeapStart; p < PermanentBoundary; p += headerSize((uint32_t)*p) + 1) {

@@ -1,0 +1,75 @@
+/**
+ * Two threads that never block, calling methods with nothing in them but their return
+ * (static, virtual and through an interface, and constructors, which all end in
+ * Object's), note in a shared array who ran at each step. What is printed depends on
+ * exactly where the scheduler switches between them: such a call and its return each
+ * count towards the time slice as any other call and return do, also when a call is
+ * made without a frame of its own.
+ */
+public class SliceOrderCalls extends Thread {
+    static final int STEPS = 3000;
+    static final byte[] trace = new byte[2 * STEPS];
+    static int at;
+
+    interface Hook {
+        void hook(int step);
+    }
+
+    static final class Quiet implements Hook {
+        public void hook(int step) {}
+    }
+
+    static final class Mark {}
+
+    final int me;
+    int sum;
+
+    SliceOrderCalls(int me) {
+        this.me = me;
+    }
+
+    static void nothing() {}
+
+    static void nothingWith(long a, int b) {}
+
+    void idle(Object o) {}
+
+    // a thread's run method runs as loaded: the work is in a method of its own, which is
+    // prepared as any other
+    public void run() {
+        work();
+    }
+
+    void work() {
+        Hook hook = new Quiet();
+        for (int i = 0; i < STEPS; i++) {
+            nothing();
+            if (i % (me + 2) == 0) nothingWith(i, me);
+            idle(this);
+            hook.hook(i);
+            if (i % (me + 3) != 0) new Mark();
+            sum += i;
+            trace[at++] = (byte) ('a' + me);
+        }
+    }
+
+    public static void main(String[] args) throws InterruptedException {
+        SliceOrderCalls a = new SliceOrderCalls(0), b = new SliceOrderCalls(1);
+        a.start();
+        b.start();
+        a.join();
+        b.join();
+        // the order as runs: a letter and how many steps it ran in a row
+        StringBuffer out = new StringBuffer();
+        int n = 0;
+        for (int i = 0; i < at; i++) {
+            n++;
+            if (i + 1 == at || trace[i + 1] != trace[i]) {
+                out.append((char) trace[i]).append(n).append(' ');
+                n = 0;
+            }
+        }
+        System.out.println(out.toString().trim());
+        System.out.println(a.sum + " " + b.sum);
+    }
+}
