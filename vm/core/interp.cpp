@@ -1668,17 +1668,13 @@ op_dastore : {
         cp = Regs.cp = constantPoolOf(m);                                                                         \
     } while (0)
 invoke:
-    if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED | ACC_EMPTY)) goto invokeOther;
+    if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED | ACC_EMPTY | ACC_GETTER))
+        goto invokeOther;
     PUSH_FRAME(invokeMethod, invokeGeneral);
     RESCHEDULE();
-invokeOther:
-    if (invokeMethod->accessFlags & ACC_EMPTY) {
-        // nothing but a return (Object's constructor, where every construction ends): no
-        // frame, the arguments go, and the counts of the call and the return at once
-        sp -= invokeMethod->argCount;
-        CHARGE(2u, invokeLength);
-    }
-    if (invokeMethod->accessFlags & ACC_NATIVE) {
+invokeOther : {
+    uint32_t flags = invokeMethod->accessFlags;
+    if (flags & ACC_NATIVE) {
         // what invokeMethodFromRegisters and invokeNativeFunction do, without their calls
         ip += invokeLength;
         SAVE_REGS();
@@ -1689,10 +1685,17 @@ invokeOther:
         LOAD_REGS();
         RESCHEDULE();
     }
-    if (!(invokeMethod->accessFlags & ACC_ABSTRACT)) {
+    if (flags & ACC_EMPTY) {
+        // nothing but a return (Object's constructor, where every construction ends): no
+        // frame, the arguments go, and the counts of the call and the return at once
+        sp -= invokeMethod->argCount;
+        CHARGE(2u, invokeLength);
+    }
+    if (!(flags & (ACC_ABSTRACT | ACC_GETTER))) {
         PUSH_FRAME(invokeMethod, invokeGeneral);
-        // locked behind the pushed frame as invokeMethodFromRegisters locks: the entry
-        // may inflate the lock (an allocation) or block
+        // a synchronized method, locked behind its pushed frame as
+        // invokeMethodFromRegisters locks: the entry may inflate the lock (an allocation)
+        // or block
         SAVE_REGS();
         ReceiverCell = invokeReceiver;
         monitorEnter(ReceiverCell);
@@ -1701,6 +1704,21 @@ invokeOther:
         LOAD_REGS();
         RESCHEDULE();
     }
+    if ((flags & ACC_GETTER) && slice >= 2u) {
+        // a getter (its receiver checked by the call): the field read in place of the
+        // receiver and the counts of the call and the return at once, when no switch can
+        // fall between them; else the call is made, so that the read stays behind it
+        OBJECT self = (OBJECT)(uintptr_t)sp[0];
+        sp[0] = self->data[invokeMethod->u.code[2]];
+        slice -= 2u;
+        NEXT(invokeLength);
+    }
+    if (!(flags & ACC_ABSTRACT)) {
+        // a getter whose call the slice ends at: its frame, as for any other call
+        PUSH_FRAME(invokeMethod, invokeGeneral);
+        RESCHEDULE();
+    }
+}
 invokeGeneral:
     SAVE_REGS();
     invokeMethodFromRegisters(invokeMethod, invokeReceiver, invokeLength);

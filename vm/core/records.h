@@ -204,7 +204,10 @@ enum {
     ACC_PREPARED = 0x1000,
     ACC_DOUBLE = 0x4000,   // two-word result or field
     ACC_POINTER = 0x8000,  // reference result or field
-    ACC_EMPTY = 0x20000,   // prepared code that is a lone return: a call needs no frame
+    // prepared code a call of which needs no frame (set by preparation, bits the class
+    // file's flags never use): a return first; a one-word field of this returned at once
+    ACC_EMPTY = 0x20000,
+    ACC_GETTER = 0x40000,
 };
 
 enum {

@@ -838,6 +838,19 @@ static bool preparationEnabled() {
     return MethodPreparationMode != 0;
 }
 
+// Methods the interpreter calls without pushing a frame: a return first, and the read of
+// a one-word field of the receiver, its one argument, returned at once (a getter); what
+// lies behind their return is never reached. A synchronized one keeps its frame for the lock.
+static void markFramelessCall(MethodRecord* method) {
+    if (method->accessFlags & ACC_SYNCHRONIZED) return;
+    const uint8_t* code = method->u.code;
+    if (method->codeLength >= 1 && code[0] == OP_RETURN) method->accessFlags |= ACC_EMPTY;
+    if (method->codeLength < 4 || (method->accessFlags & ACC_STATIC) || method->argCount != 1 || code[1] != 0) return;
+    if ((code[0] == OP_GETFIELD_LOCAL0 && (code[3] == OP_IRETURN || code[3] == OP_FRETURN)) ||
+        (code[0] == OP_GETFIELDP_LOCAL0 && code[3] == OP_ARETURN))
+        method->accessFlags |= ACC_GETTER;
+}
+
 void prepareMethod(MethodRecord* method) {
     if (method->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)) return;
     ClassRecord* clazz = method->ofClass;
@@ -853,7 +866,5 @@ void prepareMethod(MethodRecord* method) {
         }
     }
     method->accessFlags |= ACC_PREPARED;
-    // the interpreter calls such a method without pushing its frame
-    if (method->codeLength == 1 && method->u.code[0] == OP_RETURN && !(method->accessFlags & ACC_SYNCHRONIZED))
-        method->accessFlags |= ACC_EMPTY;
+    markFramelessCall(method);
 }

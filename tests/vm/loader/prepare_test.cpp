@@ -4,6 +4,8 @@
 // compute what the same methods compute as loaded.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/vmasm.h"
 #include "vm/core/stackmap.h"
 #include "vm/core/steps.h"
@@ -755,39 +757,62 @@ TEST(Prepare, OncePerMethodAndNeverImageOrNativeOrUnverifiedCode) {
     EXPECT_EQ(hex(Bytes({OP_ILOAD, 1, OP_IADD, RET})), hex(after));
 }
 
-// A method whose code is a lone return is marked so that the interpreter calls it
-// without a frame; a synchronized one keeps its frame for the lock, and any other code
-// is no lone return.
-TEST(Prepare, ALoneReturnIsMarkedEmpty) {
+// Methods the interpreter calls without a frame are marked by preparation: code that
+// returns first (what lies behind is never reached), and a getter, the read of a
+// one-word field of this returned at once. A synchronized one keeps its frame for the
+// lock; a static method's local 0 is no receiver the call has checked.
+TEST(Prepare, FramelessCallsAreMarked) {
     struct Case {
         const char* name;
-        Bytes code;
+        std::function<Bytes(const Subject&)> code;
         uint32_t flags;
+        uint16_t args;  // argument words, this counted
         int16_t status;
-        bool empty;
+        uint32_t marks;  // ACC_EMPTY or ACC_GETTER or neither
+    };
+    auto bytes = [](Bytes b) { return [b](const Subject&) { return b; }; };
+    auto getter = [](uint8_t load, bool ref, uint8_t ret) {
+        return [=](const Subject& s) {
+            int index = ref ? s.refField : s.intField;
+            return Bytes{load, OP_GETFIELD, (uint8_t)(index >> 8), (uint8_t)index, ret};
+        };
+    };
+    auto longGetter = [](const Subject& s) {
+        return Bytes{OP_ALOAD_0, OP_GETFIELD, (uint8_t)(s.longField >> 8), (uint8_t)s.longField, OP_LRETURN};
     };
     const std::vector<Case> cases = {
-        {"static", {OP_RETURN}, ACC_STATIC, CLASS_VERIFIED, true},
-        {"instance", {OP_RETURN}, ACC_PUBLIC, CLASS_VERIFIED, true},
-        {"class not yet verified", {OP_RETURN}, ACC_STATIC, CLASS_LINKED, true},
-        {"synchronized", {OP_RETURN}, ACC_PUBLIC | ACC_SYNCHRONIZED, CLASS_VERIFIED, false},
-        {"work before the return", {OP_ICONST_0, POP, OP_RETURN}, ACC_STATIC, CLASS_VERIFIED, false},
-        {"a return behind a branch over nothing", {OP_GOTO, 0, 3, OP_RETURN}, ACC_STATIC, CLASS_VERIFIED, false},
+        {"static lone return", bytes({OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED, ACC_EMPTY},
+        {"instance lone return", bytes({OP_RETURN}), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_EMPTY},
+        {"class not yet verified", bytes({OP_RETURN}), ACC_STATIC, 0, CLASS_LINKED, ACC_EMPTY},
+        {"a return with dead code behind", bytes({OP_RETURN, OP_NOP, OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED,
+         ACC_EMPTY},
+        {"synchronized lone return", bytes({OP_RETURN}), ACC_PUBLIC | ACC_SYNCHRONIZED, 1, CLASS_VERIFIED, 0},
+        {"work before the return", bytes({OP_ICONST_0, POP, OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED, 0},
+        {"a branch to the return", bytes({OP_GOTO, 0, 3, OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED, 0},
+        {"getter of an int", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_GETTER},
+        {"getter of a reference", getter(OP_ALOAD_0, true, OP_ARETURN), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_GETTER},
+        {"getter of a long", longGetter, ACC_PUBLIC, 1, CLASS_VERIFIED, 0},
+        {"synchronized getter", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC | ACC_SYNCHRONIZED, 1, CLASS_VERIFIED, 0},
+        {"static read of its argument's field", getter(OP_ALOAD_0, false, IRET), ACC_STATIC, 1, CLASS_VERIFIED, 0},
+        {"read of another local's field", getter(OP_ALOAD_1, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, 0},
+        {"getter with an argument", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, 0},
+        {"class not yet verified: code as loaded", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 1, CLASS_LINKED, 0},
     };
     for (const Case& c : cases) {
         Subject s;
         s.t.status = c.status;
-        s.method(c.code, true);
+        s.method(c.code(s), true);
         uint32_t flags = 0;
         RunResult r = s.vm.inside([&] {
             MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
             m->accessFlags = c.flags;
+            m->argCount = c.args;
             prepareMethod(m);
             flags = m->accessFlags;
         });
         EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
         EXPECT_TRUE(flags & ACC_PREPARED) << c.name;
-        EXPECT_EQ(c.empty, (flags & ACC_EMPTY) != 0) << c.name;
+        EXPECT_EQ(c.marks, flags & (ACC_EMPTY | ACC_GETTER)) << c.name;
     }
 }
 

@@ -1,10 +1,11 @@
 /**
  * Two threads that never block, calling methods with nothing in them but their return
  * (static, virtual and through an interface, and constructors, which all end in
- * Object's), note in a shared array who ran at each step. What is printed depends on
- * exactly where the scheduler switches between them: such a call and its return each
- * count towards the time slice as any other call and return do, also when a call is
- * made without a frame of its own.
+ * Object's) and getters of fields the other thread keeps changing, note in a shared
+ * array who ran at each step. What is printed depends on exactly where the scheduler
+ * switches between them: such a call and its return each count towards the time slice
+ * as any other call and return do, also when a call is made without a frame of its own,
+ * and a getter reads its field after a switch that falls at its call.
  */
 public class SliceOrderCalls extends Thread {
     static final int STEPS = 3000;
@@ -13,16 +14,29 @@ public class SliceOrderCalls extends Thread {
 
     interface Hook {
         void hook(int step);
+
+        int steps();
     }
 
     static final class Quiet implements Hook {
+        int steps;
+
         public void hook(int step) {}
+
+        public int steps() {
+            return steps;
+        }
     }
+
+    static SliceOrderCalls[] both = new SliceOrderCalls[2];
 
     static final class Mark {}
 
     final int me;
     int sum;
+    int steps;
+    Quiet quiet = new Quiet();
+    long seen;
 
     SliceOrderCalls(int me) {
         this.me = me;
@@ -34,6 +48,14 @@ public class SliceOrderCalls extends Thread {
 
     void idle(Object o) {}
 
+    int steps() {
+        return steps;
+    }
+
+    Hook hook() {
+        return quiet;
+    }
+
     // a thread's run method runs as loaded: the work is in a method of its own, which is
     // prepared as any other
     public void run() {
@@ -42,6 +64,7 @@ public class SliceOrderCalls extends Thread {
 
     void work() {
         Hook hook = new Quiet();
+        SliceOrderCalls other = both[1 - me];
         for (int i = 0; i < STEPS; i++) {
             nothing();
             if (i % (me + 2) == 0) nothingWith(i, me);
@@ -49,12 +72,18 @@ public class SliceOrderCalls extends Thread {
             hook.hook(i);
             if (i % (me + 3) != 0) new Mark();
             sum += i;
+            steps++;
+            quiet.steps = i;
+            // what the other thread has done by now, read through getters
+            seen = seen * 31 + other.steps() + other.hook().steps();
             trace[at++] = (byte) ('a' + me);
         }
     }
 
     public static void main(String[] args) throws InterruptedException {
         SliceOrderCalls a = new SliceOrderCalls(0), b = new SliceOrderCalls(1);
+        both[0] = a;
+        both[1] = b;
         a.start();
         b.start();
         a.join();
@@ -70,6 +99,6 @@ public class SliceOrderCalls extends Thread {
             }
         }
         System.out.println(out.toString().trim());
-        System.out.println(a.sum + " " + b.sum);
+        System.out.println(a.sum + " " + b.sum + " " + a.seen + " " + b.seen);
     }
 }
