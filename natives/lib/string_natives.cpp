@@ -173,7 +173,16 @@ void Java_java_lang_String_compareTo() {
     int32_t n = s->count < other->count ? s->count : other->count;
     const uint16_t* a = chars(s);
     const uint16_t* b = chars(other);
-    for (int32_t i = 0; i < n; i++) {
+    // four characters at a time past the common start (sorted keys share long ones),
+    // then the first that differs
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        memcpy(&x, a + i, 8);
+        memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    for (; i < n; i++) {
         if (a[i] != b[i]) {
             pushInt((int32_t)a[i] - (int32_t)b[i]);
             return;

@@ -80,6 +80,15 @@ public class StringsEncodings {
             + " " + s.regionMatches(-1, "H", 0, 1) + " " + s.regionMatches(0, "H", 0, -1));
         System.out.println(s.compareTo("Hello") + " " + "a".compareTo("b") + " " + "b".compareTo("a") + " " + "".compareTo("")
             + " " + s.hashCode() + " " + "".hashCode() + " " + (s.intern() == "Hello, World") + " " + (new String("q").intern() == "q"));
+        // long keys differing in each place a comparison several characters at a time meets:
+        // in a later block, in the tail behind the blocks, only in length, in high characters
+        String[] keys = {"abcdefghijkl", "abcdefgXijkl", "abcdefghijkX", "abcdefghijk", "abcdefghijklmnop", "abcd\uffffefgh",
+                         "abcd\u0001efgh", "abcdefghijkl"};
+        StringBuffer order = new StringBuffer();
+        for (int i = 0; i < keys.length; i++) {
+            for (int j = 0; j < keys.length; j++) order.append(keys[i].compareTo(keys[j])).append(j + 1 < keys.length ? "," : ";");
+        }
+        System.out.println(order);
         char[] chars = new char[8];
         s.getChars(1, 5, chars, 2);
         System.out.println(new String(chars, 2, 4) + " " + String.valueOf(chars, 2, 3) + " " + new String(s.toCharArray()) + " "
