@@ -287,11 +287,15 @@ void closeAllOpenFiles() {
 // Native finalizers, newest first.
 
 static VMBSS NativeFinalizerRecord* NativeFinalizers;
+// The class last found to have none: a sweep meets the dead objects of a few classes
+// over and over. A new registration may give it one.
+static VMBSS ClassRecord* ClassWithoutFinalizer;
 
 int32_t registerNativeFinalizer(NativeFinalizerRecord* record) {
     if (record == nullptr) return 0;
     record->next = NativeFinalizers;
     NativeFinalizers = record;
+    ClassWithoutFinalizer = nullptr;
     return 0;
 }
 
@@ -304,6 +308,7 @@ static bool inFinalizerChain(ClassRecord* clazz, ClassRecord* target) {
 }
 
 int32_t runNativeFinalizer(OBJECT instance, ClassRecord* clazz) {
+    if (clazz == ClassWithoutFinalizer) return 0;
     for (NativeFinalizerRecord* r = NativeFinalizers; r != nullptr; r = r->next) {
         if (!inFinalizerChain(clazz, r->clazz)) continue;
         int32_t result = r->finalizer ? r->finalizer(instance, r) : 0;
@@ -316,6 +321,7 @@ int32_t runNativeFinalizer(OBJECT instance, ClassRecord* clazz) {
         }
         return result;
     }
+    ClassWithoutFinalizer = clazz;
     return 0;
 }
 

@@ -267,6 +267,7 @@ TEST(Registries, NativeFinalizers) {
     vm.cls("ui/Peer");
     vm.cls("ui/SubPeer", "ui/Peer");
     vm.cls("ui/Other");
+    vm.cls("ui/Late");
     vm.cls("Plain");
     struct Case {
         const char* name;
@@ -283,8 +284,10 @@ TEST(Registries, NativeFinalizers) {
     LowRecord<NativeFinalizerRecord> forObject({nullptr, nullptr, finalizeOk});
     LowRecord<NativeFinalizerRecord> forPeer({nullptr, nullptr, finalizeOk});
     LowRecord<NativeFinalizerRecord> forOther({nullptr, nullptr, finalizeFails});
-    std::vector<int32_t> results;
+    LowRecord<NativeFinalizerRecord> forLate({nullptr, nullptr, finalizeFails});
+    std::vector<int32_t> results, lateResults;
     std::vector<std::string> logs;
+    std::string lateLog;
     vmasm::RunResult r = vm.inside([&] {
         forObject->clazz = vm.classRecord("java/lang/Object");
         forPeer->clazz = vm.classRecord("ui/Peer");
@@ -298,12 +301,23 @@ TEST(Registries, NativeFinalizers) {
             results.push_back(runNativeFinalizer(nullptr, clazz));
             logs.push_back(finalizerLog);
         }
+        // a class met without a finalizer has one once one is registered for it
+        finalizerLog.clear();
+        ClassRecord* late = vm.classRecord("ui/Late");
+        lateResults.push_back(runNativeFinalizer(nullptr, late));
+        lateResults.push_back(runNativeFinalizer(nullptr, late));
+        forLate->clazz = late;
+        registerNativeFinalizer(forLate.get());
+        lateResults.push_back(runNativeFinalizer(nullptr, late));
+        lateLog = finalizerLog;
     });
     ASSERT_EQ(r.exitCode, 0) << r.trace;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         EXPECT_EQ(results[i], cases[i].result) << cases[i].name;
         EXPECT_EQ(logs[i], cases[i].log) << cases[i].name;
     }
+    EXPECT_EQ(lateResults, (std::vector<int32_t>{0, 0, 7}));
+    EXPECT_EQ(lateLog, "fail");
     EXPECT_NE(r.trace.find("WARNING: Native finalize error. result: 7 instance:"), std::string::npos) << r.trace;
     EXPECT_NE(r.trace.find("class name ui/Other \n"), std::string::npos) << r.trace;
 }
