@@ -1358,6 +1358,25 @@ step_baload_ifne : {
     LENGTH_STEP(icmpgt, a > b)
     LENGTH_STEP(icmple, a <= b)
 #undef LENGTH_STEP
+// x < this.n: the int field of local 0, which holds this as for getfield_local0, compared
+// with the value on the stack.
+#define THIS_STEP(name, cond)                                           \
+    step_this_##name : {                                                \
+        int32_t a = sp[0], b = ((OBJECT)(uintptr_t)lp[0])->data[ip[2]]; \
+        sp--;                                                           \
+        if (cond) {                                                     \
+            ip += 1 + (intptr_t)beS16(ip + 3);                          \
+            RESCHEDULE();                                               \
+        }                                                               \
+        NEXT(5);                                                        \
+    }
+    THIS_STEP(icmpeq, a == b)
+    THIS_STEP(icmpne, a != b)
+    THIS_STEP(icmplt, a < b)
+    THIS_STEP(icmpge, a >= b)
+    THIS_STEP(icmpgt, a > b)
+    THIS_STEP(icmple, a <= b)
+#undef THIS_STEP
 step_field_pending_0:
 step_field_pending_1:
 step_field_pending_2:

@@ -136,7 +136,13 @@
     X(82, LEN_ICMPLT, len_icmplt, "arraylength if_icmplt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
     X(83, LEN_ICMPGE, len_icmpge, "arraylength if_icmpge", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
     X(84, LEN_ICMPGT, len_icmpgt, "arraylength if_icmpgt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
-    X(85, LEN_ICMPLE, len_icmple, "arraylength if_icmple", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)
+    X(85, LEN_ICMPLE, len_icmple, "arraylength if_icmple", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
+    X(86, THIS_ICMPEQ, this_icmpeq, "getfield_local0 if_icmpeq", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
+    X(87, THIS_ICMPNE, this_icmpne, "getfield_local0 if_icmpne", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
+    X(88, THIS_ICMPLT, this_icmplt, "getfield_local0 if_icmplt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
+    X(89, THIS_ICMPGE, this_icmpge, "getfield_local0 if_icmpge", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
+    X(90, THIS_ICMPGT, this_icmpgt, "getfield_local0 if_icmpgt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
+    X(91, THIS_ICMPLE, this_icmple, "getfield_local0 if_icmple", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -152,6 +158,7 @@
 #define ADD_GAIN "general 1.5 %, nine 1.3 % (prime flags 11.1, sieve 10.7)"
 #define LCMP_GAIN "general 0.3 %, nine 0.0 % (event queue 2.7)"
 #define LEN_GAIN "general 0.1 %, nine 0.3 % (scheduler 0.8, n-body 0.7, particles 0.3)"
+#define THIS_GAIN "general 0.2 %, nine 0.2 % (collections 1.4, event queue 0.8)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 
 enum Step : uint8_t {

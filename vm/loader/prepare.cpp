@@ -597,7 +597,8 @@ static int loopCounter(const uint8_t* code, uint32_t x, uint32_t y, int* other, 
 // the test; the test stays for the loop's first entry. A test in a block not fused yet
 // (a goto forward) stays apart.
 static_assert(STEP_LOAD_FIELD2 - STEP_LOAD_FIELD == 2 && STEP_LCMP_IFLE - STEP_LCMP_IFEQ == OP_IFLE - OP_IFEQ &&
-                  STEP_LEN_ICMPLE - STEP_LEN_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ,
+                  STEP_LEN_ICMPLE - STEP_LEN_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ &&
+                  STEP_THIS_ICMPLE - STEP_THIS_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ,
               "the field, long compare and length steps follow their kinds' order");
 static_assert(OP_IF_ICMPLE_CONST == 255 && STEP_LOOPK_LE - STEP_LOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS &&
                   STEP_ADDLOOPK_LE - STEP_ADDLOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS,
@@ -628,6 +629,23 @@ static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t s
     }
 }
 
+// getfield_local0 of an int, then an if_icmp* on it: one step that compares with the
+// field in place, the offset counted from its own operand.
+static void fuseFieldCompares(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+    for (uint32_t x = start; x < end;) {
+        uint32_t y = nextStart(leaders, x, end);
+        if (y < end && code[x] == OP_GETFIELD_LOCAL0 && code[y] >= OP_IF_ICMPEQ && code[y] <= OP_IF_ICMPLE &&
+            !isLeader(leaders, y) && beS16(code + y + 1) < 32767) {
+            uint32_t after = y + 3;
+            uint8_t fused[5] = {OP_STEP, (uint8_t)(STEP_THIS_ICMPEQ + (code[y] - OP_IF_ICMPEQ)), code[x + 2], 0, 0};
+            writeS16(fused + 3, beS16(code + y + 1) + 1);
+            writeFused(code, leaders, x, after, fused, 5);
+            y = nextStart(leaders, x, end);
+        }
+        x = y;
+    }
+}
+
 // Without combined steps only the field reads of this are resolved.
 static void quickenFieldLoads(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
@@ -647,6 +665,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
     fuseLocalArithmetic(method->u.code, leaders, start, end);
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
+    fuseFieldCompares(method->u.code, leaders, start, end);
     fuseLoopBackEdges(method, leaders, start, end);
 }
 

@@ -242,6 +242,10 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ARRAYLENGTH, OP_IF_ICMPGE, 0, 3, RET},
          {OP_STEP, STEP_LEN_ICMPGE, 0, 3, RET},
          {}},
+        {"getfield_local0; if_icmpge counts its offset from its operand",
+         {OP_ILOAD_1, OP_GETFIELD_LOCAL0, 0, 5, OP_IF_ICMPGE, 0, 4, RET, RET},
+         {OP_ILOAD_1, NOP, OP_STEP, STEP_THIS_ICMPGE, 5, 0, 5, RET, RET},
+         {OP_ILOAD_1, OP_STEP, STEP_THIS_ICMPGE, 5, 0, 5, RET, RET, 0}},
         {"lcmp; iflt keeps its offset", {OP_LCMP, OP_IFLT, 0, 3, RET}, {OP_STEP, STEP_LCMP_IFLT, 0, 3, RET}, {}},
         {"lcmp; ifne over a filler",
          {OP_LCMP, OP_IFNE, 0, 6, OP_ILOAD, 1, OP_IADD, RET, RET},
@@ -1079,6 +1083,19 @@ int32_t lengthCompareSum() {
     return sum;
 }
 
+// The bits of the compares of 4, 5, 6 with a field of 5, as "compares with an int field
+// of this" builds them: a bit for each compare whose branch is not taken, the first highest.
+int32_t thisCompareBits() {
+    int32_t r = 0;
+    for (int v = 4; v <= 6; v++) {
+        const bool taken[] = {v == 5, v != 5, v<5, v >= 5, v> 5, v <= 5};
+        int32_t bits = 0;
+        for (bool t : taken) bits = (bits << 1) + (t ? 0 : 1);
+        r = r << 6 | bits;
+    }
+    return r;
+}
+
 TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
     const std::vector<Program> programs = {
         {"array sum with a counted loop",
@@ -1550,6 +1567,29 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.handler("try", "end", "catch", "java/lang/NullPointerException");
          },
          lengthCompareSum() + 1000},
+        {"compares with an int field of this",
+         [](ClassSpec& t) {
+             // int bits(int v): a bit for each compare of v with this.count (==, !=, <, >=, >, <=)
+             // that does not hold, the first highest; run: count = 5, then the bits of 4, 5 and 6
+             Code& b = t.method("bits", "(I)I").locals(3).code;
+             b.iconst(0).istore(2);
+             for (int op = OP_IF_ICMPEQ; op <= OP_IF_ICMPLE; op++) {
+                 std::string skip = "skip" + std::to_string(op);
+                 b.iload(2).iconst(1).op(OP_ISHL).istore(2);
+                 b.iload(1).aload(0).getfield("T", "count", "I").branch((uint8_t)op, skip);
+                 b.iload(2).iconst(1).op(OP_IADD).istore(2).label(skip);
+             }
+             b.iload(2).op(OP_IRETURN);
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(2).code;
+             c.newObject("T").op(OP_DUP).invokespecial("T", "<init>", "()V").astore(0);
+             c.aload(0).iconst(5).putfield("T", "count", "I").iconst(0).istore(1);
+             for (int v = 4; v <= 6; v++) {
+                 c.iload(1).bipush(6).op(OP_ISHL).aload(0).iconst(v).invokevirtual("T", "bits", "(I)I");
+                 c.op(OP_IOR).istore(1);
+             }
+             c.iload(1).op(OP_IRETURN);
+         },
+         thisCompareBits()},
         {"loops whose test compares the counter with itself",
          [](ClassSpec& t) {
              // for (i = 0; i == i; i++) if (++n >= 10) break; then for (i = 0; i == i; i += 3) if (++m >= 7)
