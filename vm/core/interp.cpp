@@ -1466,6 +1466,30 @@ step_dup_field2 : {
     DOUBLE_STEPS(div, /)
 #undef DOUBLE_STEPS
 #undef LOCAL_DOUBLE
+// A double compare and the branch on its result, without the int in between: the compare
+// counts as float work does and the taken branch too, both at once when it is taken.
+#define DCMP_STEP(name, nanIsGreater, cond)                                                \
+    step_##name : {                                                                        \
+        int32_t r = compareFloating(getDouble(sp - 3), getDouble(sp - 1), (nanIsGreater)); \
+        sp -= 4;                                                                           \
+        if (r cond 0) {                                                                    \
+            ip += 1 + (intptr_t)beS16(ip + 2);                                             \
+            CHARGE(2u, 0);                                                                 \
+        }                                                                                  \
+        ip += 4;                                                                           \
+        RESCHEDULE();                                                                      \
+    }
+#define DCMP_STEPS(kind, nanIsGreater)       \
+    DCMP_STEP(kind##_ifeq, nanIsGreater, ==) \
+    DCMP_STEP(kind##_ifne, nanIsGreater, !=) \
+    DCMP_STEP(kind##_iflt, nanIsGreater, <)  \
+    DCMP_STEP(kind##_ifge, nanIsGreater, >=) \
+    DCMP_STEP(kind##_ifgt, nanIsGreater, >)  \
+    DCMP_STEP(kind##_ifle, nanIsGreater, <=)
+    DCMP_STEPS(dcmpl, false)
+    DCMP_STEPS(dcmpg, true)
+#undef DCMP_STEPS
+#undef DCMP_STEP
 // The back edge of a counted loop, i++ (loop*) or i += j (addloop*) and the loop's
 // test: back into the body with the goto's count (a switch there falls behind the test,
 // which reads this thread's locals only), or out behind the step with the goto's and the

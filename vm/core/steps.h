@@ -142,7 +142,19 @@
     X(88, THIS_ICMPLT, this_icmplt, "getfield_local0 if_icmplt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
     X(89, THIS_ICMPGE, this_icmpge, "getfield_local0 if_icmpge", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
     X(90, THIS_ICMPGT, this_icmpgt, "getfield_local0 if_icmpgt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
-    X(91, THIS_ICMPLE, this_icmple, "getfield_local0 if_icmple", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)
+    X(91, THIS_ICMPLE, this_icmple, "getfield_local0 if_icmple", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
+    X(92, DCMPL_IFEQ, dcmpl_ifeq, "dcmpl ifeq", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(93, DCMPL_IFNE, dcmpl_ifne, "dcmpl ifne", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(94, DCMPL_IFLT, dcmpl_iflt, "dcmpl iflt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(95, DCMPL_IFGE, dcmpl_ifge, "dcmpl ifge", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(96, DCMPL_IFGT, dcmpl_ifgt, "dcmpl ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(97, DCMPL_IFLE, dcmpl_ifle, "dcmpl ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(98, DCMPG_IFEQ, dcmpg_ifeq, "dcmpg ifeq", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(99, DCMPG_IFNE, dcmpg_ifne, "dcmpg ifne", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(100, DCMPG_IFLT, dcmpg_iflt, "dcmpg iflt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
+    X(101, DCMPG_IFGE, dcmpg_ifge, "dcmpg ifge", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
+    X(102, DCMPG_IFGT, dcmpg_ifgt, "dcmpg ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
+    X(103, DCMPG_IFLE, dcmpg_ifle, "dcmpg ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -156,6 +168,7 @@
 #define ILLS_GAIN "general 0.15 %, nine 0.8 % (sieve 7.1, tile map 1.2)"
 #define LOOP_GAIN "general 1.3 %, nine 1.2 % (tile map 3.9, prime flags 3.9, sieve 3.7, mat mul 3.8)"
 #define ADD_GAIN "general 1.5 %, nine 1.3 % (prime flags 11.1, sieve 10.7)"
+#define DCMP_GAIN "general 0.85 %, nine 0.0 % (mandelbrot 4.8, particles 1.9)"
 #define LCMP_GAIN "general 0.3 %, nine 0.0 % (event queue 2.7)"
 #define LEN_GAIN "general 0.1 %, nine 0.3 % (scheduler 0.8, n-body 0.7, particles 0.3)"
 #define THIS_GAIN "general 0.2 %, nine 0.2 % (collections 1.4, event queue 0.8)"

@@ -292,6 +292,13 @@ static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, ui
         writeFused(code, leaders, x, end, fused, 4);
         return true;
     }
+    if ((first == OP_DCMPL || first == OP_DCMPG) && op >= OP_IFEQ && op <= OP_IFLE) {
+        fused[1] = (uint8_t)((first == OP_DCMPL ? STEP_DCMPL_IFEQ : STEP_DCMPG_IFEQ) + (op - OP_IFEQ));
+        fused[2] = code[y + 1];
+        fused[3] = code[y + 2];
+        writeFused(code, leaders, x, end, fused, 4);
+        return true;
+    }
     if (first == OP_LCMP && op >= OP_IFEQ && op <= OP_IFLE) {
         fused[1] = (uint8_t)(STEP_LCMP_IFEQ + (op - OP_IFEQ));
         fused[2] = code[y + 1];
@@ -598,8 +605,10 @@ static int loopCounter(const uint8_t* code, uint32_t x, uint32_t y, int* other, 
 // (a goto forward) stays apart.
 static_assert(STEP_LOAD_FIELD2 - STEP_LOAD_FIELD == 2 && STEP_LCMP_IFLE - STEP_LCMP_IFEQ == OP_IFLE - OP_IFEQ &&
                   STEP_LEN_ICMPLE - STEP_LEN_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ &&
-                  STEP_THIS_ICMPLE - STEP_THIS_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ,
-              "the field, long compare and length steps follow their kinds' order");
+                  STEP_THIS_ICMPLE - STEP_THIS_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ &&
+                  STEP_DCMPL_IFLE - STEP_DCMPL_IFEQ == OP_IFLE - OP_IFEQ &&
+                  STEP_DCMPG_IFLE - STEP_DCMPG_IFEQ == OP_IFLE - OP_IFEQ,
+              "the field, long and double compare and length steps follow their kinds' order");
 static_assert(OP_IF_ICMPLE_CONST == 255 && STEP_LOOPK_LE - STEP_LOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS &&
                   STEP_ADDLOOPK_LE - STEP_ADDLOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS,
               "the loop steps follow the combined tests in their order");

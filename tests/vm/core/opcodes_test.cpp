@@ -264,14 +264,16 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_ADDLOOP_EQ + i), {OP_ILOAD, OP_ILOAD, OP_IADD, OP_ISTORE, OP_GOTO}, STEP_ILLEGAL});
     }
     // an array's length and an int field of this with each compare and branch, and the
-    // long compares with each
-    // branch on their result
+    // long and double compares with each branch on their result
     for (int i = 0; i <= OP_IF_ICMPLE - OP_IF_ICMPEQ; i++) {
         all.push_back({(Step)(STEP_LEN_ICMPEQ + i), {OP_ARRAYLENGTH, (Opcode)(OP_IF_ICMPEQ + i)}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_THIS_ICMPEQ + i), {OP_GETFIELD_LOCAL0, (Opcode)(OP_IF_ICMPEQ + i)}, STEP_ILLEGAL});
     }
-    for (int i = 0; i <= OP_IFLE - OP_IFEQ; i++)
+    for (int i = 0; i <= OP_IFLE - OP_IFEQ; i++) {
         all.push_back({(Step)(STEP_LCMP_IFEQ + i), {OP_LCMP, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DCMPL_IFEQ + i), {OP_DCMPL, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DCMPG_IFEQ + i), {OP_DCMPG, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
+    }
     std::set<int> covered;
     for (const Case& c : all) {
         const StepInfo& info = StepTable[c.step];

@@ -246,6 +246,11 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ILOAD_1, OP_GETFIELD_LOCAL0, 0, 5, OP_IF_ICMPGE, 0, 4, RET, RET},
          {OP_ILOAD_1, NOP, OP_STEP, STEP_THIS_ICMPGE, 5, 0, 5, RET, RET},
          {OP_ILOAD_1, OP_STEP, STEP_THIS_ICMPGE, 5, 0, 5, RET, RET, 0}},
+        {"dcmpg; ifgt keeps its offset", {OP_DCMPG, OP_IFGT, 0, 3, RET}, {OP_STEP, STEP_DCMPG_IFGT, 0, 3, RET}, {}},
+        {"dcmpl; ifeq over a filler",
+         {OP_DCMPL, OP_IFEQ, 0, 6, OP_ILOAD, 1, OP_IADD, RET, RET},
+         {OP_STEP, STEP_DCMPL_IFEQ, 0, 6, NOP, OP_IADD_LOCAL, L(1), RET, RET},
+         {OP_STEP, STEP_DCMPL_IFEQ, 0, 5, OP_IADD_LOCAL, L(1), RET, RET, 0}},
         {"lcmp; iflt keeps its offset", {OP_LCMP, OP_IFLT, 0, 3, RET}, {OP_STEP, STEP_LCMP_IFLT, 0, 3, RET}, {}},
         {"lcmp; ifne over a filler",
          {OP_LCMP, OP_IFNE, 0, 6, OP_ILOAD, 1, OP_IADD, RET, RET},
@@ -1069,6 +1074,32 @@ int32_t longCompareBits() {
     return r;
 }
 
+// Pairs of doubles as numerator and denominator, whose quotients are ordered, equal,
+// NaN on either side or both, and the two zeros.
+const std::pair<int, int> doublePairs[][2] = {
+    {{1, 1}, {2, 1}}, {{2, 1}, {1, 1}}, {{3, 1}, {3, 1}},  {{0, 0}, {1, 1}},
+    {{1, 1}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, -1}, {0, 1}},
+};
+
+// The weights (the squares of 1 to 84, in turn, so that no two sets of branches add up
+// alike) of the compares of each pair by dcmpl and then dcmpg, each followed by ifeq to
+// ifle, whose branch is not taken.
+int32_t doubleCompareSum() {
+    int32_t sum = 0, k = 0;
+    for (const auto& p : doublePairs) {
+        double a = (double)p[0].first / p[0].second, b = (double)p[1].first / p[1].second;
+        for (int greater = 0; greater <= 1; greater++) {
+            int r = a > b ? 1 : a == b ? 0 : a < b ? -1 : greater ? 1 : -1;
+            const bool taken[] = {r == 0, r != 0, r<0, r >= 0, r> 0, r <= 0};
+            for (bool t : taken) {
+                k++;
+                if (!t) sum += k * k;
+            }
+        }
+    }
+    return sum;
+}
+
 // The weights (1 to 18, in turn) of the compares of 4, 5, 6 with a length of 5 by
 // if_icmpeq to if_icmple whose branch is not taken.
 int32_t lengthCompareSum() {
@@ -1547,6 +1578,28 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              c.op(OP_IRETURN);
          },
          longCompareBits()},
+        {"double compares and their branches",
+         [](ClassSpec& t) {
+             // for each pair a, b and each of dcmpl and dcmpg with ifeq to ifle: s += weight
+             // when the branch is not taken
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(5).code;
+             c.iconst(0).istore(4);
+             int k = 0;
+             for (const auto& p : doublePairs) {
+                 c.iconst(p[0].first).op(OP_I2D).iconst(p[0].second).op(OP_I2D).op(OP_DDIV).op(OP_DSTORE_0);
+                 c.iconst(p[1].first).op(OP_I2D).iconst(p[1].second).op(OP_I2D).op(OP_DDIV).op(OP_DSTORE_2);
+                 for (uint8_t compare : {OP_DCMPL, OP_DCMPG}) {
+                     for (int op = OP_IFEQ; op <= OP_IFLE; op++) {
+                         std::string skip = "skip" + std::to_string(k);
+                         c.op(OP_DLOAD_0).op(OP_DLOAD_2).op(compare).branch((uint8_t)op, skip);
+                         k++;
+                         c.iload(4).sipush((int16_t)(k * k)).op(OP_IADD).istore(4).label(skip);
+                     }
+                 }
+             }
+             c.iload(4).op(OP_IRETURN);
+         },
+         doubleCompareSum()},
         {"compares with an array's length, and a null array",
          [](ClassSpec& t) {
              // for v in 4, 5, 6 and each compare of v with a.length (5): s += weight when the
