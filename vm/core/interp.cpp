@@ -1099,102 +1099,6 @@ op_instanceof_quick : {
     NEXT(3);
 }
 
-// Calls and field accesses of the image's read-only code keep their standard forms and
-// come here every time (loaded code only on its first run, which the slow path
-// rewrites). With the entry resolved, the member of the kind the instruction names, no
-// final field written and the class ready, they run as their quick forms would (a
-// virtual call with the method its site keeps); anything else is the slow path's. Each
-// counts for the slice as the slow instruction it was.
-#define IMAGE_MEMBER(type, member)                                       \
-    if (!isInRomCodeRange(ip)) goto op_slow;                             \
-    uint16_t index = be16(ip + 1);                                       \
-    if (!(cpTags((ConstantPool*)cp)[index] & CP_RESOLVED)) goto op_slow; \
-    type* member = cp[index].member
-// A method that still needs its preparation gets it on the slow path.
-#define UNPREPARED(m) (!((m)->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)))
-op_getfield : {
-    IMAGE_MEMBER(FieldRecord, field);
-    uint32_t flags = field->accessFlags;
-    if (flags & ACC_STATIC) goto op_slow;
-    OBJECT o = (OBJECT)(uintptr_t)sp[0];
-    if (o == nullptr) THROW(NullPointerException);
-    if (flags & ACC_DOUBLE) {
-        moveTwoWords(sp, &o->data[field->u.offset]);
-        sp++;
-    } else {
-        sp[0] = o->data[field->u.offset];
-    }
-    ip += 3;
-    RESCHEDULE();
-}
-op_putfield : {
-    IMAGE_MEMBER(FieldRecord, field);
-    uint32_t flags = field->accessFlags;
-    if (flags & (ACC_STATIC | ACC_FINAL)) goto op_slow;
-    if (flags & ACC_DOUBLE) {
-        OBJECT o = (OBJECT)(uintptr_t)sp[-2];
-        if (o == nullptr) THROW(NullPointerException);
-        moveTwoWords(&o->data[field->u.offset], sp - 1);
-        sp -= 3;
-    } else {
-        OBJECT o = (OBJECT)(uintptr_t)sp[-1];
-        if (o == nullptr) THROW(NullPointerException);
-        o->data[field->u.offset] = sp[0];
-        sp -= 2;
-    }
-    ip += 3;
-    RESCHEDULE();
-}
-op_getstatic : {
-    IMAGE_MEMBER(FieldRecord, field);
-    if (!(field->accessFlags & ACC_STATIC) || field->ofClass->status != CLASS_READY) goto op_slow;
-    if (field->accessFlags & ACC_DOUBLE) {
-        moveTwoWords(sp + 1, field->u.staticAddress);
-        sp += 2;
-    } else {
-        *++sp = field->u.staticAddress[0];
-    }
-    ip += 3;
-    RESCHEDULE();
-}
-op_putstatic : {
-    IMAGE_MEMBER(FieldRecord, field);
-    if ((field->accessFlags & (ACC_STATIC | ACC_FINAL)) != ACC_STATIC || field->ofClass->status != CLASS_READY)
-        goto op_slow;
-    if (field->accessFlags & ACC_DOUBLE) {
-        moveTwoWords(field->u.staticAddress, sp - 1);
-        sp -= 2;
-    } else {
-        field->u.staticAddress[0] = *sp--;
-    }
-    ip += 3;
-    RESCHEDULE();
-}
-op_invokevirtual : {
-    IMAGE_MEMBER(MethodRecord, method);
-    if (method->accessFlags & ACC_STATIC) goto op_slow;
-    OBJECT r = (OBJECT)(uintptr_t)sp[-(method->argCount - 1)];
-    if (r == nullptr) THROW(NullPointerException);
-    MethodRecord* m = imageSiteMethod(ip, r->clazz);
-    if (m == nullptr || UNPREPARED(m)) goto op_slow;
-    INVOKE(m, r, 3);
-}
-op_invokespecial : {
-    IMAGE_MEMBER(MethodRecord, method);
-    if ((method->accessFlags & ACC_STATIC) || UNPREPARED(method)) goto op_slow;
-    OBJECT r = (OBJECT)(uintptr_t)sp[-(method->argCount - 1)];
-    if (r == nullptr) THROW(NullPointerException);
-    INVOKE(method, r, 3);
-}
-op_invokestatic : {
-    IMAGE_MEMBER(MethodRecord, method);
-    if (!(method->accessFlags & ACC_STATIC) || method->ofClass->status != CLASS_READY || UNPREPARED(method))
-        goto op_slow;
-    INVOKE(method, (OBJECT)method->ofClass, 3);
-}
-#undef UNPREPARED
-#undef IMAGE_MEMBER
-
 op_iaload_local:
 op_aaload_local : {
     ARRAY_AT(sp[0], LOCAL_AT(ip[1]), a, i);
@@ -1715,6 +1619,31 @@ invoke:
         goto invokeOther;
     PUSH_FRAME(invokeMethod, invokeGeneral);
     RESCHEDULE();
+invokeGeneral:
+    SAVE_REGS();
+    invokeMethodFromRegisters(invokeMethod, invokeReceiver, invokeLength);
+    LOAD_REGS();
+    RESCHEDULE();
+
+initialize:
+    // the instruction runs again once the initialiser has returned
+    SAVE_REGS();
+    initializeClass(initClass);
+    LOAD_REGS();
+    RESCHEDULE();
+
+op_slow:
+    SAVE_REGS();
+    SlowInterpret(*ip);
+    LOAD_REGS();
+    RESCHEDULE();
+
+op_illegal:
+    SAVE_REGS();
+    illegalBytecode(*ip);
+
+// Placed behind the rest so that adding them moved none of the older handlers: the
+// loop's speed on some processors depends on where its hot handlers fall.
 invokeOther : {
     uint32_t flags = invokeMethod->accessFlags;
     if (flags & ACC_NATIVE) {
@@ -1762,29 +1691,103 @@ invokeOther : {
         RESCHEDULE();
     }
 }
-invokeGeneral:
-    SAVE_REGS();
-    invokeMethodFromRegisters(invokeMethod, invokeReceiver, invokeLength);
-    LOAD_REGS();
-    RESCHEDULE();
 #undef PUSH_FRAME
 
-initialize:
-    // the instruction runs again once the initialiser has returned
-    SAVE_REGS();
-    initializeClass(initClass);
-    LOAD_REGS();
+// Calls and field accesses of the image's read-only code keep their standard forms and
+// come here every time (loaded code only on its first run, which the slow path
+// rewrites). With the entry resolved, the member of the kind the instruction names, no
+// final field written and the class ready, they run as their quick forms would (a
+// virtual call with the method its site keeps); anything else is the slow path's. Each
+// counts for the slice as the slow instruction it was.
+#define IMAGE_MEMBER(type, member)                                       \
+    if (!isInRomCodeRange(ip)) goto op_slow;                             \
+    uint16_t index = be16(ip + 1);                                       \
+    if (!(cpTags((ConstantPool*)cp)[index] & CP_RESOLVED)) goto op_slow; \
+    type* member = cp[index].member
+// A method that still needs its preparation gets it on the slow path.
+#define UNPREPARED(m) (!((m)->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)))
+op_getfield : {
+    IMAGE_MEMBER(FieldRecord, field);
+    uint32_t flags = field->accessFlags;
+    if (flags & ACC_STATIC) goto op_slow;
+    OBJECT o = (OBJECT)(uintptr_t)sp[0];
+    if (o == nullptr) THROW(NullPointerException);
+    if (flags & ACC_DOUBLE) {
+        moveTwoWords(sp, &o->data[field->u.offset]);
+        sp++;
+    } else {
+        sp[0] = o->data[field->u.offset];
+    }
+    ip += 3;
     RESCHEDULE();
-
-op_slow:
-    SAVE_REGS();
-    SlowInterpret(*ip);
-    LOAD_REGS();
+}
+op_putfield : {
+    IMAGE_MEMBER(FieldRecord, field);
+    uint32_t flags = field->accessFlags;
+    if (flags & (ACC_STATIC | ACC_FINAL)) goto op_slow;
+    if (flags & ACC_DOUBLE) {
+        OBJECT o = (OBJECT)(uintptr_t)sp[-2];
+        if (o == nullptr) THROW(NullPointerException);
+        moveTwoWords(&o->data[field->u.offset], sp - 1);
+        sp -= 3;
+    } else {
+        OBJECT o = (OBJECT)(uintptr_t)sp[-1];
+        if (o == nullptr) THROW(NullPointerException);
+        o->data[field->u.offset] = sp[0];
+        sp -= 2;
+    }
+    ip += 3;
     RESCHEDULE();
-
-op_illegal:
-    SAVE_REGS();
-    illegalBytecode(*ip);
+}
+op_getstatic : {
+    IMAGE_MEMBER(FieldRecord, field);
+    if (!(field->accessFlags & ACC_STATIC) || field->ofClass->status != CLASS_READY) goto op_slow;
+    if (field->accessFlags & ACC_DOUBLE) {
+        moveTwoWords(sp + 1, field->u.staticAddress);
+        sp += 2;
+    } else {
+        *++sp = field->u.staticAddress[0];
+    }
+    ip += 3;
+    RESCHEDULE();
+}
+op_putstatic : {
+    IMAGE_MEMBER(FieldRecord, field);
+    if ((field->accessFlags & (ACC_STATIC | ACC_FINAL)) != ACC_STATIC || field->ofClass->status != CLASS_READY)
+        goto op_slow;
+    if (field->accessFlags & ACC_DOUBLE) {
+        moveTwoWords(field->u.staticAddress, sp - 1);
+        sp -= 2;
+    } else {
+        field->u.staticAddress[0] = *sp--;
+    }
+    ip += 3;
+    RESCHEDULE();
+}
+op_invokevirtual : {
+    IMAGE_MEMBER(MethodRecord, method);
+    if (method->accessFlags & ACC_STATIC) goto op_slow;
+    OBJECT r = (OBJECT)(uintptr_t)sp[-(method->argCount - 1)];
+    if (r == nullptr) THROW(NullPointerException);
+    MethodRecord* m = imageSiteMethod(ip, r->clazz);
+    if (m == nullptr || UNPREPARED(m)) goto op_slow;
+    INVOKE(m, r, 3);
+}
+op_invokespecial : {
+    IMAGE_MEMBER(MethodRecord, method);
+    if ((method->accessFlags & ACC_STATIC) || UNPREPARED(method)) goto op_slow;
+    OBJECT r = (OBJECT)(uintptr_t)sp[-(method->argCount - 1)];
+    if (r == nullptr) THROW(NullPointerException);
+    INVOKE(method, r, 3);
+}
+op_invokestatic : {
+    IMAGE_MEMBER(MethodRecord, method);
+    if (!(method->accessFlags & ACC_STATIC) || method->ofClass->status != CLASS_READY || UNPREPARED(method))
+        goto op_slow;
+    INVOKE(method, (OBJECT)method->ofClass, 3);
+}
+#undef UNPREPARED
+#undef IMAGE_MEMBER
 }
 
 void interpretEntry() {
