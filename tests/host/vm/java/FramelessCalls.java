@@ -1,9 +1,11 @@
+import java.util.Hashtable;
+
 /**
  * Calls of methods that need no frame of their own (code that is a lone return, a getter
  * of one field of this) behave as any call does: the method the receiver's class picks
- * reads its own field, a null receiver raises NullPointerException at the call, a static
- * call initialises its class first, and a synchronized one takes its lock. What it
- * prints is what a JDK prints.
+ * reads its own field, also from the library's call sites, a null receiver raises
+ * NullPointerException at the call, a static call initialises its class first, and a
+ * synchronized one takes its lock. What it prints is what a JDK prints.
  */
 public class FramelessCalls {
     static void log(String s) {
@@ -223,6 +225,69 @@ public class FramelessCalls {
         }
     }
 
+    // getters that library code calls back (hashCode, toString) from one call site of
+    // its own, on receivers of several classes in turn
+    static class Keyed {
+        int h;
+        String name;
+
+        Keyed(int h, String name) {
+            this.h = h;
+            this.name = name;
+        }
+
+        public int hashCode() {
+            return h;
+        }
+
+        public String toString() {
+            return name;
+        }
+    }
+
+    static class OtherKeyed extends Keyed {
+        int h2;
+        String label;
+
+        OtherKeyed(int h, int h2, String name, String label) {
+            super(h, name);
+            this.h2 = h2;
+            this.label = label;
+        }
+
+        public int hashCode() {
+            return h2;
+        }
+
+        public String toString() {
+            return label;
+        }
+    }
+
+    static void libraryCallbacks() {
+        Keyed[] keys = {new Keyed(1, "one"), new OtherKeyed(1, 2, "two?", "two"), new Keyed(3, "three"),
+            new OtherKeyed(5, 4, "four?", "four"), new Keyed(2, "five")};
+        Hashtable table = new Hashtable();
+        StringBuffer text = new StringBuffer("toString:");
+        for (int round = 0; round < 2; round++) {
+            for (int i = 0; i < keys.length; i++) {
+                table.put(keys[i], new Integer(i));
+                text.append(' ').append(keys[i]);
+            }
+        }
+        StringBuffer found = new StringBuffer("hashCode:");
+        for (int i = 0; i < keys.length; i++) found.append(' ').append(keys[i].hashCode()).append('=').append(table.get(keys[i]));
+        log(text.toString());
+        log(found.toString() + ", " + table.size() + " keys");
+        Integer none = null;
+        try {
+            none.intValue();
+            log("library getter on null: no exception");
+        } catch (NullPointerException e) {
+            log("library getter on null: NullPointerException");
+        }
+    }
+
     static void initialisation() {
         log("before the first static call");
         Lazy.nothing();
@@ -291,6 +356,7 @@ public class FramelessCalls {
     public static void main(String[] args) throws InterruptedException {
         receivers();
         nullReceivers();
+        libraryCallbacks();
         initialisation();
         locks();
     }
