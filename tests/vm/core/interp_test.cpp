@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -597,37 +598,56 @@ TEST(Interpreter, BreakpointTracesAndGoesOn) {
 
 namespace {
 
+// The wait resets the wake-up event before it sleeps: a post that comes first is not
+// waited for. The poster waits for the reset, so the wait must end by its post.
+std::atomic<bool> WakeCleared{false};
+void (*SavedClearWake)() = nullptr;
+void recordClearWake() {
+    SavedClearWake();
+    WakeCleared = true;
+}
+
 TEST(Interpreter, WaitForEvents) {
     struct Case {
         const char* name;
         bool threadRunnable;
         uint64_t delay;
-        int postAfterMs;  // another host thread sets the wake-up event; -1: none
+        bool post;  // another host thread sets the wake-up event once the wait reset it
         int minMs, maxMs;
     };
     const Case cases[] = {
         // a wait would last ten minutes: less is no wait, however busy the machine
-        {"a runnable thread: no wait", true, 600000, -1, 0, 599999},
+        {"a runnable thread: no wait", true, 600000, false, 0, 599999},
         // these would not end at all without the timer or the post
-        {"nothing runnable: sleeps until the next timer", false, 80, -1, 60, INT32_MAX},
-        {"nothing runnable, no timer: a post ends the wait", false, 0, 80, 60, INT32_MAX},
+        {"nothing runnable: sleeps until the next timer", false, 80, false, 60, INT32_MAX},
+        {"nothing runnable, no timer: a post ends the wait", false, 0, true, 0, INT32_MAX},
     };
     SysTimerInit();
+    SavedClearWake = CoreHooks.clearWake;
+    HookScope<void (*)()> hook(CoreHooks.clearWake, recordClearWake);
     for (const Case& k : cases) {
         ThreadRecord dummy{};
         ThreadRecord* savedCurrent = CurrentThread;
         ThreadRecord* savedRunnable = RunnableThreads;
         CurrentThread = k.threadRunnable ? &dummy : nullptr;
         RunnableThreads = nullptr;
+        WakeCleared = false;
+        std::atomic<bool> posted{false}, clearedFirst{false};
         std::thread poster;
-        if (k.postAfterMs >= 0) {
-            poster = std::thread([ms = k.postAfterMs] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (k.post) {
+            poster = std::thread([&] {
+                // a deadline, so that a wait that never resets still ends and fails below
+                auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!WakeCleared && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                clearedFirst = WakeCleared.load();
+                posted = true;
                 SysWakeEventSet();
             });
         }
         auto start = std::chrono::steady_clock::now();
         vmWaitForEvents(k.delay);
+        bool postedBeforeTheEnd = posted;
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (poster.joinable()) poster.join();
@@ -635,6 +655,10 @@ TEST(Interpreter, WaitForEvents) {
         RunnableThreads = savedRunnable;
         EXPECT_GE(ms, k.minMs) << k.name;
         EXPECT_LE(ms, k.maxMs) << k.name;
+        if (k.post) {
+            EXPECT_TRUE(clearedFirst.load()) << k.name << ": the wait never reset the wake-up event";
+            EXPECT_TRUE(postedBeforeTheEnd) << k.name << ": the wait ended before the post";
+        }
     }
     SysTimerTerm();
 }
