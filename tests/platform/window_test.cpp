@@ -267,15 +267,17 @@ TEST(WindowMessages, ASendIntoAThreadThatIsItselfSendingIsAnswered) {
 }
 
 std::atomic<int> ticks{0};
-std::vector<uint64_t> tickTimes;
+// the system's time of each tick, which it hands the procedure: when it took the timer's
+// message off the queue, which sets the next due time; the handler itself may run late
+std::vector<DWORD> tickTimes;
 uint64_t msNow() {
     return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-void countingTimer(HWND hwnd, UINT, uint32_t id, DWORD) {
+void countingTimer(HWND hwnd, UINT, uint32_t id, DWORD time) {
     ticks++;
-    tickTimes.push_back(msNow());
+    tickTimes.push_back(time);
 }
 void selfKillingTimer(HWND hwnd, UINT, uint32_t id, DWORD) {
     ticks++;
@@ -315,7 +317,7 @@ TEST(WindowTimers, PeriodAndKillFromInsideTheHandler) {
         HWND w = makeWindow();
         ticks = 0;
         tickTimes.clear();
-        uint64_t start = msNow();
+        DWORD start = (DWORD)msNow();
         ASSERT_EQ(SetTimer(w, 1, c.period, c.proc), 1u) << c.name;
         // the timer message carries the procedure in its lParam, as a whole pointer
         MSG msg;
@@ -335,9 +337,9 @@ TEST(WindowTimers, PeriodAndKillFromInsideTheHandler) {
         pumpFor(10 * c.period);
         EXPECT_GE(ticks.load(), c.minTicks) << c.name;
         EXPECT_LE(ticks.load(), c.maxTicks) << c.name;
-        uint64_t last = start;
-        for (uint64_t t : tickTimes) {
-            EXPECT_GE(t - last + 1, c.period) << c.name;
+        DWORD last = start;
+        for (DWORD t : tickTimes) {
+            EXPECT_GE((int32_t)(t - last), (int32_t)c.period) << c.name;
             last = t;
         }
         KillTimer(w, 1);
