@@ -109,16 +109,24 @@ void expectCaughtUp(const Probe& p, int64_t suspended, int64_t resumed, const st
     EXPECT_GE(missed, (int)((resumed - suspended) / Period) - 2) << what << ": the periods missed while suspended";
 }
 
-// The fixed-delay task went on after the resume, each run due a period after the run
-// before it. (How many runs fit before the end depends on the machine's load: not checked.)
+// The fixed-delay task went on after the resume, each run a period after the run before
+// it. Its scheduled time is when the timer took the run, by the VM's clock; the task reads
+// that clock again a little later, however late a busy machine makes it, so the spacing
+// is told by the scheduled times. A task that counted from its due times instead would run
+// every period missed while suspended at the resume: at most one run after the resume was
+// due before it. (How many runs fit before the end depends on the machine's load: not checked.)
 void expectWentOn(const Probe& p, int64_t resumed, const std::string& what) {
     std::vector<TaskRun> d = runsAfter(p.runs.at("D"), resumed);
     ASSERT_GE(d.size(), 2u) << what << ": the fixed-delay task did not go on after the resume";
-    for (size_t k = 1; k < d.size(); k++) {
-        EXPECT_GE(d[k].at - d[k - 1].at, Period - 5) << what << ": fixed-delay runs " << k - 1 << " and " << k;
-        EXPECT_GE(d[k].scheduled, d[k - 1].at + Period - Slack)
-            << what << ": fixed-delay run " << k << " was due early";
+    int dueBefore = 0;
+    for (size_t k = 0; k < d.size(); k++) {
+        EXPECT_GE(d[k].at, d[k].scheduled) << what << ": fixed-delay run " << k << " ran before it was taken";
+        if (d[k].scheduled < resumed - Slack) dueBefore++;
+        if (k == 0) continue;
+        EXPECT_GE(d[k].scheduled, d[k - 1].scheduled + Period)
+            << what << ": fixed-delay runs " << k - 1 << " and " << k << " less than a period apart";
     }
+    EXPECT_LE(dueBefore, 1) << what << ": fixed-delay runs due while suspended caught up";
 }
 
 // The first run of the fixed-rate or fixed-delay task that fell due two periods or more
