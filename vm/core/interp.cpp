@@ -273,6 +273,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
     // One entry per opcode, from the opcode table: its own label, or the slow path, or
     // the illegal-bytecode end.
 #define DISPATCH_OPK_FAST(name) &&op_##name
+#define DISPATCH_OPK_FLOAT(name) &&op_##name
 #define DISPATCH_OPK_SLOW(name) &&op_slow
 #define DISPATCH_OPK_IMAGE(name) &&op_##name
 #define DISPATCH_OPK_ILLEGAL(name) &&op_illegal
@@ -282,6 +283,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
 #undef DISPATCH_OPK_ILLEGAL
 #undef DISPATCH_OPK_IMAGE
 #undef DISPATCH_OPK_SLOW
+#undef DISPATCH_OPK_FLOAT
 #undef DISPATCH_OPK_FAST
     // One entry per combined step, from the step table, filled on a run's first entry;
     // every index past the table is the illegal step's, so the operand picks without a check.
@@ -1139,64 +1141,46 @@ op_putfield_local0:
 op_filler:
     NEXT(2);
 
-#define BRANCH_LOCAL_IF(cond)                  \
-    do {                                       \
-        int32_t a = LOCAL_AT(ip[1]);           \
-        if (cond) {                            \
-            ip += 1 + (intptr_t)beS16(ip + 2); \
-            RESCHEDULE();                      \
-        }                                      \
-        NEXT(4);                               \
+// The branch of a combined instruction or step of the given length: its 16-bit offset at
+// ip + at counts from ip + from, and is widened before it is added.
+#define BRANCH_AT_IF(cond, from, at, length)           \
+    do {                                               \
+        if (cond) {                                    \
+            ip += (from) + (intptr_t)beS16(ip + (at)); \
+            RESCHEDULE();                              \
+        }                                              \
+        NEXT(length);                                  \
     } while (0)
-op_ifeq_local:
-    BRANCH_LOCAL_IF(a == 0);
-op_ifne_local:
-    BRANCH_LOCAL_IF(a != 0);
-op_iflt_local:
-    BRANCH_LOCAL_IF(a < 0);
-op_ifge_local:
-    BRANCH_LOCAL_IF(a >= 0);
-op_ifgt_local:
-    BRANCH_LOCAL_IF(a > 0);
-op_ifle_local:
-    BRANCH_LOCAL_IF(a <= 0);
-#undef BRANCH_LOCAL_IF
+// M(name, operator) for each of the six compares, the names behind the given prefix.
+#define SIX_COMPARES(M, prefix) \
+    M(prefix##eq, ==)           \
+    M(prefix##ne, !=)           \
+    M(prefix##lt, <)            \
+    M(prefix##ge, >=)           \
+    M(prefix##gt, >)            \
+    M(prefix##le, <=)
+#define BRANCH_LOCAL(name, op)         \
+    op_##name##_local : {              \
+        int32_t a = LOCAL_AT(ip[1]);   \
+        BRANCH_AT_IF(a op 0, 1, 2, 4); \
+    }
+    SIX_COMPARES(BRANCH_LOCAL, if)
+#undef BRANCH_LOCAL
 
-#define BRANCH_PAIR_IF(second, cond)           \
-    do {                                       \
-        int32_t a = LOCAL_AT(ip[1]);           \
-        int32_t b = (second);                  \
-        if (cond) {                            \
-            ip += 2 + (intptr_t)beS16(ip + 3); \
-            RESCHEDULE();                      \
-        }                                      \
-        NEXT(5);                               \
-    } while (0)
-op_if_icmpeq_locals:
-    BRANCH_PAIR_IF(LOCAL_AT(ip[2]), a == b);
-op_if_icmpne_locals:
-    BRANCH_PAIR_IF(LOCAL_AT(ip[2]), a != b);
-op_if_icmplt_locals:
-    BRANCH_PAIR_IF(LOCAL_AT(ip[2]), a < b);
-op_if_icmpge_locals:
-    BRANCH_PAIR_IF(LOCAL_AT(ip[2]), a >= b);
-op_if_icmpgt_locals:
-    BRANCH_PAIR_IF(LOCAL_AT(ip[2]), a > b);
-op_if_icmple_locals:
-    BRANCH_PAIR_IF(LOCAL_AT(ip[2]), a <= b);
-op_if_icmpeq_const:
-    BRANCH_PAIR_IF((int8_t)ip[2], a == b);
-op_if_icmpne_const:
-    BRANCH_PAIR_IF((int8_t)ip[2], a != b);
-op_if_icmplt_const:
-    BRANCH_PAIR_IF((int8_t)ip[2], a < b);
-op_if_icmpge_const:
-    BRANCH_PAIR_IF((int8_t)ip[2], a >= b);
-op_if_icmpgt_const:
-    BRANCH_PAIR_IF((int8_t)ip[2], a > b);
-op_if_icmple_const:
-    BRANCH_PAIR_IF((int8_t)ip[2], a <= b);
-#undef BRANCH_PAIR_IF
+#define BRANCH_LOCALS(name, op)                           \
+    op_if_##name##_locals : {                             \
+        int32_t a = LOCAL_AT(ip[1]), b = LOCAL_AT(ip[2]); \
+        BRANCH_AT_IF(a op b, 2, 3, 5);                    \
+    }
+#define BRANCH_CONST(name, op)                          \
+    op_if_##name##_const : {                            \
+        int32_t a = LOCAL_AT(ip[1]), b = (int8_t)ip[2]; \
+        BRANCH_AT_IF(a op b, 2, 3, 5);                  \
+    }
+    SIX_COMPARES(BRANCH_LOCALS, icmp)
+    SIX_COMPARES(BRANCH_CONST, icmp)
+#undef BRANCH_CONST
+#undef BRANCH_LOCALS
 
 op_step:
     goto* steps[ip[1]];
@@ -1224,63 +1208,38 @@ step_baload_ifne : {
     NEXT(4);
 }
 // A long compare and the branch on its result, without the int in between.
-#define LCMP_STEP(name, cond)                             \
+#define LCMP_STEP(name, op)                               \
     step_lcmp_##name : {                                  \
         int64_t b = getLong(sp - 1), a = getLong(sp - 3); \
         sp -= 4;                                          \
-        if (cond) {                                       \
-            ip += 1 + (intptr_t)beS16(ip + 2);            \
-            RESCHEDULE();                                 \
-        }                                                 \
-        NEXT(4);                                          \
+        BRANCH_AT_IF(a op b, 1, 2, 4);                    \
     }
-    LCMP_STEP(ifeq, a == b)
-    LCMP_STEP(ifne, a != b)
-    LCMP_STEP(iflt, a < b)
-    LCMP_STEP(ifge, a >= b)
-    LCMP_STEP(ifgt, a > b)
-    LCMP_STEP(ifle, a <= b)
+    SIX_COMPARES(LCMP_STEP, if)
 #undef LCMP_STEP
 // i < a.length: the array's length and the branch on the compare, raising as arraylength
 // would with the stack as it was.
-#define LENGTH_STEP(name, cond)                              \
+#define LENGTH_STEP(name, op)                                \
     step_len_##name : {                                      \
         ArrayObject* array = (ArrayObject*)(uintptr_t)sp[0]; \
         if (array == nullptr) THROW(NullPointerException);   \
         int32_t a = sp[-1], b = (int32_t)array->length;      \
         sp -= 2;                                             \
-        if (cond) {                                          \
-            ip += 1 + (intptr_t)beS16(ip + 2);               \
-            RESCHEDULE();                                    \
-        }                                                    \
-        NEXT(4);                                             \
+        BRANCH_AT_IF(a op b, 1, 2, 4);                       \
     }
-    LENGTH_STEP(icmpeq, a == b)
-    LENGTH_STEP(icmpne, a != b)
-    LENGTH_STEP(icmplt, a < b)
-    LENGTH_STEP(icmpge, a >= b)
-    LENGTH_STEP(icmpgt, a > b)
-    LENGTH_STEP(icmple, a <= b)
+    SIX_COMPARES(LENGTH_STEP, icmp)
 #undef LENGTH_STEP
 // x < this.n: the int field of local 0, which holds this as for getfield_local0, compared
 // with the value on the stack.
-#define THIS_STEP(name, cond)                                           \
+#define THIS_STEP(name, op)                                             \
     step_this_##name : {                                                \
         int32_t a = sp[0], b = ((OBJECT)(uintptr_t)lp[0])->data[ip[2]]; \
         sp--;                                                           \
-        if (cond) {                                                     \
-            ip += 1 + (intptr_t)beS16(ip + 3);                          \
-            RESCHEDULE();                                               \
-        }                                                               \
-        NEXT(5);                                                        \
+        BRANCH_AT_IF(a op b, 1, 3, 5);                                  \
     }
-    THIS_STEP(icmpeq, a == b)
-    THIS_STEP(icmpne, a != b)
-    THIS_STEP(icmplt, a < b)
-    THIS_STEP(icmpge, a >= b)
-    THIS_STEP(icmpgt, a > b)
-    THIS_STEP(icmple, a <= b)
+    SIX_COMPARES(THIS_STEP, icmp)
 #undef THIS_STEP
+#undef SIX_COMPARES
+#undef BRANCH_AT_IF
 step_field_pending_0:
 step_field_pending_1:
 step_field_pending_2:
@@ -1460,108 +1419,19 @@ step_dup_field2 : {
         ip += length;                                   \
         RESCHEDULE();                                   \
     } while (0)
-op_fconst_0:
-    FLOATING(OP_FCONST_0);
-op_fconst_1:
-    FLOATING(OP_FCONST_1);
-op_fconst_2:
-    FLOATING(OP_FCONST_2);
-op_dconst_0:
-    FLOATING(OP_DCONST_0);
-op_dconst_1:
-    FLOATING(OP_DCONST_1);
-op_fload:
-    FLOATING(OP_FLOAD);
-op_dload:
-    FLOATING(OP_DLOAD);
-op_fload_0:
-    FLOATING(OP_FLOAD_0);
-op_fload_1:
-    FLOATING(OP_FLOAD_1);
-op_fload_2:
-    FLOATING(OP_FLOAD_2);
-op_fload_3:
-    FLOATING(OP_FLOAD_3);
-op_dload_0:
-    FLOATING(OP_DLOAD_0);
-op_dload_1:
-    FLOATING(OP_DLOAD_1);
-op_dload_2:
-    FLOATING(OP_DLOAD_2);
-op_dload_3:
-    FLOATING(OP_DLOAD_3);
-op_fstore:
-    FLOATING(OP_FSTORE);
-op_dstore:
-    FLOATING(OP_DSTORE);
-op_fstore_0:
-    FLOATING(OP_FSTORE_0);
-op_fstore_1:
-    FLOATING(OP_FSTORE_1);
-op_fstore_2:
-    FLOATING(OP_FSTORE_2);
-op_fstore_3:
-    FLOATING(OP_FSTORE_3);
-op_dstore_0:
-    FLOATING(OP_DSTORE_0);
-op_dstore_1:
-    FLOATING(OP_DSTORE_1);
-op_dstore_2:
-    FLOATING(OP_DSTORE_2);
-op_dstore_3:
-    FLOATING(OP_DSTORE_3);
-op_fadd:
-    FLOATING(OP_FADD);
-op_dadd:
-    FLOATING(OP_DADD);
-op_fsub:
-    FLOATING(OP_FSUB);
-op_dsub:
-    FLOATING(OP_DSUB);
-op_fmul:
-    FLOATING(OP_FMUL);
-op_dmul:
-    FLOATING(OP_DMUL);
-op_fdiv:
-    FLOATING(OP_FDIV);
-op_ddiv:
-    FLOATING(OP_DDIV);
-op_frem:
-    FLOATING(OP_FREM);
-op_drem:
-    FLOATING(OP_DREM);
-op_fneg:
-    FLOATING(OP_FNEG);
-op_dneg:
-    FLOATING(OP_DNEG);
-op_i2f:
-    FLOATING(OP_I2F);
-op_i2d:
-    FLOATING(OP_I2D);
-op_l2f:
-    FLOATING(OP_L2F);
-op_l2d:
-    FLOATING(OP_L2D);
-op_f2i:
-    FLOATING(OP_F2I);
-op_f2l:
-    FLOATING(OP_F2L);
-op_f2d:
-    FLOATING(OP_F2D);
-op_d2i:
-    FLOATING(OP_D2I);
-op_d2l:
-    FLOATING(OP_D2L);
-op_d2f:
-    FLOATING(OP_D2F);
-op_fcmpl:
-    FLOATING(OP_FCMPL);
-op_fcmpg:
-    FLOATING(OP_FCMPG);
-op_dcmpl:
-    FLOATING(OP_DCMPL);
-op_dcmpg:
-    FLOATING(OP_DCMPG);
+#define FLOATING_OPK_FLOAT(NAME, name) op_##name : FLOATING(OP_##NAME);
+#define FLOATING_OPK_FAST(NAME, name)
+#define FLOATING_OPK_SLOW(NAME, name)
+#define FLOATING_OPK_IMAGE(NAME, name)
+#define FLOATING_OPK_ILLEGAL(NAME, name)
+#define FLOATING_ENTRY(n, NAME, name, length, format, kind, stack) FLOATING_##kind(NAME, name)
+    FOR_EACH_OPCODE(FLOATING_ENTRY)
+#undef FLOATING_ENTRY
+#undef FLOATING_OPK_ILLEGAL
+#undef FLOATING_OPK_IMAGE
+#undef FLOATING_OPK_SLOW
+#undef FLOATING_OPK_FAST
+#undef FLOATING_OPK_FLOAT
 #undef FLOATING
 op_faload : {
     ARRAY_AT(sp[-1], sp[0], a, i);

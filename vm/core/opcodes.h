@@ -38,9 +38,10 @@ enum OperandFormat : uint8_t {
 
 // Where an opcode runs.
 enum OpcodeKind : uint8_t {
-    OPK_FAST,     // the dispatch loop itself (float and double work and newarray too,
-                  // which SlowInterpret also accepts, counted for the time slice as a
-                  // slow instruction is)
+    OPK_FAST,     // the dispatch loop itself (newarray too, which SlowInterpret also
+                  // accepts, counted for the time slice as a slow instruction is)
+    OPK_FLOAT,    // float and double work: the loop, through floatingStep, counted for the
+                  // time slice as the slow instructions SlowInterpret also takes them for
     OPK_SLOW,     // handed to SlowInterpret with ip at the instruction
     OPK_IMAGE,    // the loop in the image's read-only code, which is never rewritten, when
                   // the constant-pool entry is resolved and what it names ready to use;
@@ -78,11 +79,11 @@ struct OpcodeInfo {
     X(8, ICONST_5, iconst_5, 1, OPF_NONE, OPK_FAST, ">I")                                      \
     X(9, LCONST_0, lconst_0, 1, OPF_NONE, OPK_FAST, ">J")                                      \
     X(10, LCONST_1, lconst_1, 1, OPF_NONE, OPK_FAST, ">J")                                     \
-    X(11, FCONST_0, fconst_0, 1, OPF_NONE, OPK_FAST, ">F")                                     \
-    X(12, FCONST_1, fconst_1, 1, OPF_NONE, OPK_FAST, ">F")                                     \
-    X(13, FCONST_2, fconst_2, 1, OPF_NONE, OPK_FAST, ">F")                                     \
-    X(14, DCONST_0, dconst_0, 1, OPF_NONE, OPK_FAST, ">D")                                     \
-    X(15, DCONST_1, dconst_1, 1, OPF_NONE, OPK_FAST, ">D")                                     \
+    X(11, FCONST_0, fconst_0, 1, OPF_NONE, OPK_FLOAT, ">F")                                    \
+    X(12, FCONST_1, fconst_1, 1, OPF_NONE, OPK_FLOAT, ">F")                                    \
+    X(13, FCONST_2, fconst_2, 1, OPF_NONE, OPK_FLOAT, ">F")                                    \
+    X(14, DCONST_0, dconst_0, 1, OPF_NONE, OPK_FLOAT, ">D")                                    \
+    X(15, DCONST_1, dconst_1, 1, OPF_NONE, OPK_FLOAT, ">D")                                    \
     X(16, BIPUSH, bipush, 2, OPF_S8, OPK_FAST, ">I")                                           \
     X(17, SIPUSH, sipush, 3, OPF_S16, OPK_FAST, ">I")                                          \
     X(18, LDC, ldc, 2, OPF_CP8, OPK_FAST, "*")                                                 \
@@ -90,8 +91,8 @@ struct OpcodeInfo {
     X(20, LDC2_W, ldc2_w, 3, OPF_CP16, OPK_FAST, "!>J")                                        \
     X(21, ILOAD, iload, 2, OPF_LOCAL, OPK_FAST, "!>I")                                         \
     X(22, LLOAD, lload, 2, OPF_LOCAL, OPK_FAST, "!>J")                                         \
-    X(23, FLOAD, fload, 2, OPF_LOCAL, OPK_FAST, "!>F")                                         \
-    X(24, DLOAD, dload, 2, OPF_LOCAL, OPK_FAST, "!>D")                                         \
+    X(23, FLOAD, fload, 2, OPF_LOCAL, OPK_FLOAT, "!>F")                                        \
+    X(24, DLOAD, dload, 2, OPF_LOCAL, OPK_FLOAT, "!>D")                                        \
     X(25, ALOAD, aload, 2, OPF_LOCAL, OPK_FAST, "!>A")                                         \
     X(26, ILOAD_0, iload_0, 1, OPF_NONE, OPK_FAST, "!>I")                                      \
     X(27, ILOAD_1, iload_1, 1, OPF_NONE, OPK_FAST, "!>I")                                      \
@@ -101,14 +102,14 @@ struct OpcodeInfo {
     X(31, LLOAD_1, lload_1, 1, OPF_NONE, OPK_FAST, "!>J")                                      \
     X(32, LLOAD_2, lload_2, 1, OPF_NONE, OPK_FAST, "!>J")                                      \
     X(33, LLOAD_3, lload_3, 1, OPF_NONE, OPK_FAST, "!>J")                                      \
-    X(34, FLOAD_0, fload_0, 1, OPF_NONE, OPK_FAST, "!>F")                                      \
-    X(35, FLOAD_1, fload_1, 1, OPF_NONE, OPK_FAST, "!>F")                                      \
-    X(36, FLOAD_2, fload_2, 1, OPF_NONE, OPK_FAST, "!>F")                                      \
-    X(37, FLOAD_3, fload_3, 1, OPF_NONE, OPK_FAST, "!>F")                                      \
-    X(38, DLOAD_0, dload_0, 1, OPF_NONE, OPK_FAST, "!>D")                                      \
-    X(39, DLOAD_1, dload_1, 1, OPF_NONE, OPK_FAST, "!>D")                                      \
-    X(40, DLOAD_2, dload_2, 1, OPF_NONE, OPK_FAST, "!>D")                                      \
-    X(41, DLOAD_3, dload_3, 1, OPF_NONE, OPK_FAST, "!>D")                                      \
+    X(34, FLOAD_0, fload_0, 1, OPF_NONE, OPK_FLOAT, "!>F")                                     \
+    X(35, FLOAD_1, fload_1, 1, OPF_NONE, OPK_FLOAT, "!>F")                                     \
+    X(36, FLOAD_2, fload_2, 1, OPF_NONE, OPK_FLOAT, "!>F")                                     \
+    X(37, FLOAD_3, fload_3, 1, OPF_NONE, OPK_FLOAT, "!>F")                                     \
+    X(38, DLOAD_0, dload_0, 1, OPF_NONE, OPK_FLOAT, "!>D")                                     \
+    X(39, DLOAD_1, dload_1, 1, OPF_NONE, OPK_FLOAT, "!>D")                                     \
+    X(40, DLOAD_2, dload_2, 1, OPF_NONE, OPK_FLOAT, "!>D")                                     \
+    X(41, DLOAD_3, dload_3, 1, OPF_NONE, OPK_FLOAT, "!>D")                                     \
     X(42, ALOAD_0, aload_0, 1, OPF_NONE, OPK_FAST, "!>A")                                      \
     X(43, ALOAD_1, aload_1, 1, OPF_NONE, OPK_FAST, "!>A")                                      \
     X(44, ALOAD_2, aload_2, 1, OPF_NONE, OPK_FAST, "!>A")                                      \
@@ -123,8 +124,8 @@ struct OpcodeInfo {
     X(53, SALOAD, saload, 1, OPF_NONE, OPK_FAST, "!AI>I")                                      \
     X(54, ISTORE, istore, 2, OPF_LOCAL, OPK_FAST, "*")                                         \
     X(55, LSTORE, lstore, 2, OPF_LOCAL, OPK_FAST, "*")                                         \
-    X(56, FSTORE, fstore, 2, OPF_LOCAL, OPK_FAST, "*")                                         \
-    X(57, DSTORE, dstore, 2, OPF_LOCAL, OPK_FAST, "*")                                         \
+    X(56, FSTORE, fstore, 2, OPF_LOCAL, OPK_FLOAT, "*")                                        \
+    X(57, DSTORE, dstore, 2, OPF_LOCAL, OPK_FLOAT, "*")                                        \
     X(58, ASTORE, astore, 2, OPF_LOCAL, OPK_FAST, "*")                                         \
     X(59, ISTORE_0, istore_0, 1, OPF_NONE, OPK_FAST, "*")                                      \
     X(60, ISTORE_1, istore_1, 1, OPF_NONE, OPK_FAST, "*")                                      \
@@ -134,14 +135,14 @@ struct OpcodeInfo {
     X(64, LSTORE_1, lstore_1, 1, OPF_NONE, OPK_FAST, "*")                                      \
     X(65, LSTORE_2, lstore_2, 1, OPF_NONE, OPK_FAST, "*")                                      \
     X(66, LSTORE_3, lstore_3, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(67, FSTORE_0, fstore_0, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(68, FSTORE_1, fstore_1, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(69, FSTORE_2, fstore_2, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(70, FSTORE_3, fstore_3, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(71, DSTORE_0, dstore_0, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(72, DSTORE_1, dstore_1, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(73, DSTORE_2, dstore_2, 1, OPF_NONE, OPK_FAST, "*")                                      \
-    X(74, DSTORE_3, dstore_3, 1, OPF_NONE, OPK_FAST, "*")                                      \
+    X(67, FSTORE_0, fstore_0, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
+    X(68, FSTORE_1, fstore_1, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
+    X(69, FSTORE_2, fstore_2, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
+    X(70, FSTORE_3, fstore_3, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
+    X(71, DSTORE_0, dstore_0, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
+    X(72, DSTORE_1, dstore_1, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
+    X(73, DSTORE_2, dstore_2, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
+    X(74, DSTORE_3, dstore_3, 1, OPF_NONE, OPK_FLOAT, "*")                                     \
     X(75, ASTORE_0, astore_0, 1, OPF_NONE, OPK_FAST, "*")                                      \
     X(76, ASTORE_1, astore_1, 1, OPF_NONE, OPK_FAST, "*")                                      \
     X(77, ASTORE_2, astore_2, 1, OPF_NONE, OPK_FAST, "*")                                      \
@@ -165,28 +166,28 @@ struct OpcodeInfo {
     X(95, SWAP, swap, 1, OPF_NONE, OPK_FAST, "*")                                              \
     X(96, IADD, iadd, 1, OPF_NONE, OPK_FAST, "II>I")                                           \
     X(97, LADD, ladd, 1, OPF_NONE, OPK_FAST, "JJ>J")                                           \
-    X(98, FADD, fadd, 1, OPF_NONE, OPK_FAST, "FF>F")                                           \
-    X(99, DADD, dadd, 1, OPF_NONE, OPK_FAST, "DD>D")                                           \
+    X(98, FADD, fadd, 1, OPF_NONE, OPK_FLOAT, "FF>F")                                          \
+    X(99, DADD, dadd, 1, OPF_NONE, OPK_FLOAT, "DD>D")                                          \
     X(100, ISUB, isub, 1, OPF_NONE, OPK_FAST, "II>I")                                          \
     X(101, LSUB, lsub, 1, OPF_NONE, OPK_FAST, "JJ>J")                                          \
-    X(102, FSUB, fsub, 1, OPF_NONE, OPK_FAST, "FF>F")                                          \
-    X(103, DSUB, dsub, 1, OPF_NONE, OPK_FAST, "DD>D")                                          \
+    X(102, FSUB, fsub, 1, OPF_NONE, OPK_FLOAT, "FF>F")                                         \
+    X(103, DSUB, dsub, 1, OPF_NONE, OPK_FLOAT, "DD>D")                                         \
     X(104, IMUL, imul, 1, OPF_NONE, OPK_FAST, "II>I")                                          \
     X(105, LMUL, lmul, 1, OPF_NONE, OPK_FAST, "JJ>J")                                          \
-    X(106, FMUL, fmul, 1, OPF_NONE, OPK_FAST, "FF>F")                                          \
-    X(107, DMUL, dmul, 1, OPF_NONE, OPK_FAST, "DD>D")                                          \
+    X(106, FMUL, fmul, 1, OPF_NONE, OPK_FLOAT, "FF>F")                                         \
+    X(107, DMUL, dmul, 1, OPF_NONE, OPK_FLOAT, "DD>D")                                         \
     X(108, IDIV, idiv, 1, OPF_NONE, OPK_FAST, "II>I")                                          \
     X(109, LDIV, ldiv, 1, OPF_NONE, OPK_FAST, "JJ>J")                                          \
-    X(110, FDIV, fdiv, 1, OPF_NONE, OPK_FAST, "FF>F")                                          \
-    X(111, DDIV, ddiv, 1, OPF_NONE, OPK_FAST, "DD>D")                                          \
+    X(110, FDIV, fdiv, 1, OPF_NONE, OPK_FLOAT, "FF>F")                                         \
+    X(111, DDIV, ddiv, 1, OPF_NONE, OPK_FLOAT, "DD>D")                                         \
     X(112, IREM, irem, 1, OPF_NONE, OPK_FAST, "II>I")                                          \
     X(113, LREM, lrem, 1, OPF_NONE, OPK_FAST, "JJ>J")                                          \
-    X(114, FREM, frem, 1, OPF_NONE, OPK_FAST, "FF>F")                                          \
-    X(115, DREM, drem, 1, OPF_NONE, OPK_FAST, "DD>D")                                          \
+    X(114, FREM, frem, 1, OPF_NONE, OPK_FLOAT, "FF>F")                                         \
+    X(115, DREM, drem, 1, OPF_NONE, OPK_FLOAT, "DD>D")                                         \
     X(116, INEG, ineg, 1, OPF_NONE, OPK_FAST, "I>I")                                           \
     X(117, LNEG, lneg, 1, OPF_NONE, OPK_FAST, "J>J")                                           \
-    X(118, FNEG, fneg, 1, OPF_NONE, OPK_FAST, "F>F")                                           \
-    X(119, DNEG, dneg, 1, OPF_NONE, OPK_FAST, "D>D")                                           \
+    X(118, FNEG, fneg, 1, OPF_NONE, OPK_FLOAT, "F>F")                                          \
+    X(119, DNEG, dneg, 1, OPF_NONE, OPK_FLOAT, "D>D")                                          \
     X(120, ISHL, ishl, 1, OPF_NONE, OPK_FAST, "II>I")                                          \
     X(121, LSHL, lshl, 1, OPF_NONE, OPK_FAST, "JI>J")                                          \
     X(122, ISHR, ishr, 1, OPF_NONE, OPK_FAST, "II>I")                                          \
@@ -201,25 +202,25 @@ struct OpcodeInfo {
     X(131, LXOR, lxor, 1, OPF_NONE, OPK_FAST, "JJ>J")                                          \
     X(132, IINC, iinc, 3, OPF_IINC, OPK_FAST, "*")                                             \
     X(133, I2L, i2l, 1, OPF_NONE, OPK_FAST, "I>J")                                             \
-    X(134, I2F, i2f, 1, OPF_NONE, OPK_FAST, "I>F")                                             \
-    X(135, I2D, i2d, 1, OPF_NONE, OPK_FAST, "I>D")                                             \
+    X(134, I2F, i2f, 1, OPF_NONE, OPK_FLOAT, "I>F")                                            \
+    X(135, I2D, i2d, 1, OPF_NONE, OPK_FLOAT, "I>D")                                            \
     X(136, L2I, l2i, 1, OPF_NONE, OPK_FAST, "J>I")                                             \
-    X(137, L2F, l2f, 1, OPF_NONE, OPK_FAST, "J>F")                                             \
-    X(138, L2D, l2d, 1, OPF_NONE, OPK_FAST, "J>D")                                             \
-    X(139, F2I, f2i, 1, OPF_NONE, OPK_FAST, "F>I")                                             \
-    X(140, F2L, f2l, 1, OPF_NONE, OPK_FAST, "F>J")                                             \
-    X(141, F2D, f2d, 1, OPF_NONE, OPK_FAST, "F>D")                                             \
-    X(142, D2I, d2i, 1, OPF_NONE, OPK_FAST, "D>I")                                             \
-    X(143, D2L, d2l, 1, OPF_NONE, OPK_FAST, "D>J")                                             \
-    X(144, D2F, d2f, 1, OPF_NONE, OPK_FAST, "D>F")                                             \
+    X(137, L2F, l2f, 1, OPF_NONE, OPK_FLOAT, "J>F")                                            \
+    X(138, L2D, l2d, 1, OPF_NONE, OPK_FLOAT, "J>D")                                            \
+    X(139, F2I, f2i, 1, OPF_NONE, OPK_FLOAT, "F>I")                                            \
+    X(140, F2L, f2l, 1, OPF_NONE, OPK_FLOAT, "F>J")                                            \
+    X(141, F2D, f2d, 1, OPF_NONE, OPK_FLOAT, "F>D")                                            \
+    X(142, D2I, d2i, 1, OPF_NONE, OPK_FLOAT, "D>I")                                            \
+    X(143, D2L, d2l, 1, OPF_NONE, OPK_FLOAT, "D>J")                                            \
+    X(144, D2F, d2f, 1, OPF_NONE, OPK_FLOAT, "D>F")                                            \
     X(145, I2B, i2b, 1, OPF_NONE, OPK_FAST, "I>I")                                             \
     X(146, I2C, i2c, 1, OPF_NONE, OPK_FAST, "I>I")                                             \
     X(147, I2S, i2s, 1, OPF_NONE, OPK_FAST, "I>I")                                             \
     X(148, LCMP, lcmp, 1, OPF_NONE, OPK_FAST, "JJ>I")                                          \
-    X(149, FCMPL, fcmpl, 1, OPF_NONE, OPK_FAST, "FF>I")                                        \
-    X(150, FCMPG, fcmpg, 1, OPF_NONE, OPK_FAST, "FF>I")                                        \
-    X(151, DCMPL, dcmpl, 1, OPF_NONE, OPK_FAST, "DD>I")                                        \
-    X(152, DCMPG, dcmpg, 1, OPF_NONE, OPK_FAST, "DD>I")                                        \
+    X(149, FCMPL, fcmpl, 1, OPF_NONE, OPK_FLOAT, "FF>I")                                       \
+    X(150, FCMPG, fcmpg, 1, OPF_NONE, OPK_FLOAT, "FF>I")                                       \
+    X(151, DCMPL, dcmpl, 1, OPF_NONE, OPK_FLOAT, "DD>I")                                       \
+    X(152, DCMPG, dcmpg, 1, OPF_NONE, OPK_FLOAT, "DD>I")                                       \
     X(153, IFEQ, ifeq, 3, OPF_BRANCH16, OPK_FAST, "I>")                                        \
     X(154, IFNE, ifne, 3, OPF_BRANCH16, OPK_FAST, "I>")                                        \
     X(155, IFLT, iflt, 3, OPF_BRANCH16, OPK_FAST, "I>")                                        \

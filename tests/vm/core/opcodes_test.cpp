@@ -24,16 +24,33 @@ TEST(OpcodeTable, EveryOpcodeRunsWhereItBelongs) {
     // handed to SlowInterpret: everything that may need resolution, wide and custom code;
     // float and double work and newarray run in the loop
     const std::set<int> slow = range({{185, 185}, {187, 187}, {189, 189}, {192, 193}, {196, 197}, {223, 223}});
+    // float and double loads, stores, arithmetic, conversions and compares: the loop runs
+    // them through one routine
+    const std::set<int> floating = range({{11, 15},
+                                          {23, 24},
+                                          {34, 41},
+                                          {56, 57},
+                                          {67, 74},
+                                          {98, 99},
+                                          {102, 103},
+                                          {106, 107},
+                                          {110, 111},
+                                          {114, 115},
+                                          {118, 119},
+                                          {134, 135},
+                                          {137, 144},
+                                          {149, 152}});
     // field accesses and calls other than through an interface: in the image's code, which
     // keeps them as they are, the loop runs them; elsewhere the slow path rewrites them
     const std::set<int> image = range({{178, 184}});
     // 186 is the extended opcode of the combined steps, which preparation writes
     const std::set<int> illegal = {168, 169, 201, 213};
     for (int op = 0; op < 256; op++) {
-        OpcodeKind expected = slow.count(op)      ? OPK_SLOW
-                              : image.count(op)   ? OPK_IMAGE
-                              : illegal.count(op) ? OPK_ILLEGAL
-                                                  : OPK_FAST;
+        OpcodeKind expected = slow.count(op)       ? OPK_SLOW
+                              : floating.count(op) ? OPK_FLOAT
+                              : image.count(op)    ? OPK_IMAGE
+                              : illegal.count(op)  ? OPK_ILLEGAL
+                                                   : OPK_FAST;
         EXPECT_EQ(OpcodeTable[op].kind, expected) << op << " " << OpcodeTable[op].name;
         EXPECT_NE(OpcodeTable[op].name, nullptr) << op;
     }
