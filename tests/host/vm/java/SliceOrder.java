@@ -40,21 +40,9 @@ public class SliceOrder extends Thread {
 
     public static void main(String[] args) throws InterruptedException {
         SliceOrder a = new SliceOrder(0), b = new SliceOrder(1);
-        a.start();
-        b.start();
-        a.join();
-        b.join();
+        SliceTrace.runBoth(a, b);
         // the order as runs: a letter and how many steps it ran in a row
-        StringBuffer out = new StringBuffer();
-        int n = 0;
-        for (int i = 0; i < at; i++) {
-            n++;
-            if (i + 1 == at || trace[i + 1] != trace[i]) {
-                out.append((char) trace[i]).append(n).append(' ');
-                n = 0;
-            }
-        }
-        System.out.println(out.toString().trim());
+        SliceTrace.printRuns(trace, at);
         System.out.println("a: " + a.l + " " + (long) (a.d * 1000) + " " + (int) a.f);
         System.out.println("b: " + b.l + " " + (long) (b.d * 1000) + " " + (int) b.f);
     }

@@ -84,21 +84,9 @@ public class SliceOrderCalls extends Thread {
         SliceOrderCalls a = new SliceOrderCalls(0), b = new SliceOrderCalls(1);
         both[0] = a;
         both[1] = b;
-        a.start();
-        b.start();
-        a.join();
-        b.join();
+        SliceTrace.runBoth(a, b);
         // the order as runs: a letter and how many steps it ran in a row
-        StringBuffer out = new StringBuffer();
-        int n = 0;
-        for (int i = 0; i < at; i++) {
-            n++;
-            if (i + 1 == at || trace[i + 1] != trace[i]) {
-                out.append((char) trace[i]).append(n).append(' ');
-                n = 0;
-            }
-        }
-        System.out.println(out.toString().trim());
+        SliceTrace.printRuns(trace, at);
         System.out.println(a.sum + " " + b.sum + " " + a.seen + " " + b.seen);
     }
 }

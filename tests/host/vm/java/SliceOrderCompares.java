@@ -79,21 +79,9 @@ public class SliceOrderCompares extends Thread {
 
     public static void main(String[] args) throws InterruptedException {
         SliceOrderCompares a = new SliceOrderCompares(0), b = new SliceOrderCompares(1);
-        a.start();
-        b.start();
-        a.join();
-        b.join();
+        SliceTrace.runBoth(a, b);
         // the order as runs: a letter and how many groups it ran in a row
-        StringBuffer out = new StringBuffer();
-        int n = 0;
-        for (int i = 0; i < at; i++) {
-            n++;
-            if (i + 1 == at || trace[i + 1] != trace[i]) {
-                out.append((char) trace[i]).append(n).append(' ');
-                n = 0;
-            }
-        }
-        System.out.println(out.toString().trim());
+        SliceTrace.printRuns(trace, at);
         System.out.println("a: " + a.result + ", b: " + b.result);
     }
 }

@@ -56,21 +56,9 @@ public class SliceOrderLocals extends Thread {
 
     public static void main(String[] args) throws InterruptedException {
         SliceOrderLocals a = new SliceOrderLocals(0), b = new SliceOrderLocals(1);
-        a.start();
-        b.start();
-        a.join();
-        b.join();
+        SliceTrace.runBoth(a, b);
         // the order as runs: a letter and how many steps it ran in a row
-        StringBuffer out = new StringBuffer();
-        int n = 0;
-        for (int i = 0; i < at; i++) {
-            n++;
-            if (i + 1 == at || trace[i + 1] != trace[i]) {
-                out.append((char) trace[i]).append(n).append(' ');
-                n = 0;
-            }
-        }
-        System.out.println(out.toString().trim());
+        SliceTrace.printRuns(trace, at);
         System.out.println("a: " + Double.doubleToLongBits(a.result) + " " + a.result);
         System.out.println("b: " + Double.doubleToLongBits(b.result) + " " + b.result);
         System.out.println(a.tail + ", " + b.tail);

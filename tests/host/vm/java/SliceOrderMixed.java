@@ -125,16 +125,7 @@ public class SliceOrderMixed extends Thread {
         a.join();
         b.join();
         // the order as runs: a letter and how many steps it ran in a row
-        StringBuffer out = new StringBuffer();
-        int n = 0;
-        for (int i = 0; i < at; i++) {
-            n++;
-            if (i + 1 == at || trace[i + 1] != trace[i]) {
-                out.append((char) trace[i]).append(n).append(' ');
-                n = 0;
-            }
-        }
-        System.out.println(out.toString().trim());
+        SliceTrace.printRuns(trace, at);
         System.out.println("a: " + a.sum + " " + (long) (a.energy * 1000));
         System.out.println("b: " + b.sum + " " + (long) (b.energy * 1000));
         System.out.println("m: " + (mixed & 0xFFFFFFFFFFL));
