@@ -253,13 +253,6 @@ void runClinit(FrameRecord* exceptionFrame) {
     }
 }
 
-void invokeNativeFunction(MethodRecord* method) {
-    if (method->u.native == nullptr) fatalNativeMethodNotFound(method);
-    CurrentNativeMethod = method;
-    method->u.native();
-    CurrentNativeMethod = nullptr;
-}
-
 void fatalNativeMethodNotFound(MethodRecord* method) {
     Regs.sp -= method->argCount;
     char className[MESSAGE_BUFFER_SIZE];

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/vmsections.h"
+#include "vm/core/exceptions.h"
 #include "vm/core/records.h"
 
 enum { MIN_STACK_CHUNK_DATA = 126 };
@@ -19,8 +20,14 @@ void popFrame();
 void initializeClass(ClassRecord* clazz);
 void runClinit(FrameRecord* exceptionFrame);
 MethodRecord* getSpecialMethod(ClassRecord* clazz, uint32_t nameTypeKey);
-void invokeNativeFunction(MethodRecord* method);
 [[noreturn]] void fatalNativeMethodNotFound(MethodRecord* method);
+// Inline: the dispatch loop's call path runs it without a call of its own.
+inline void invokeNativeFunction(MethodRecord* method) {
+    if (method->u.native == nullptr) fatalNativeMethodNotFound(method);
+    CurrentNativeMethod = method;
+    method->u.native();
+    CurrentNativeMethod = nullptr;
+}
 int vmSprintf(char* buffer, int size, const char* format, ...);
 int64_t vmCurrentTime();
 void allocateHeapBlock(int32_t* size, void** start);

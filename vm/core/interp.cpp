@@ -1517,13 +1517,10 @@ op_illegal:
 invokeOther : {
     uint32_t flags = invokeMethod->accessFlags;
     if (flags & ACC_NATIVE) {
-        // what invokeMethodFromRegisters and invokeNativeFunction do, without their calls
+        // what invokeMethodFromRegisters does, without its call
         ip += invokeLength;
         SAVE_REGS();
-        if (invokeMethod->u.native == nullptr) fatalNativeMethodNotFound(invokeMethod);
-        CurrentNativeMethod = invokeMethod;
-        invokeMethod->u.native();
-        CurrentNativeMethod = nullptr;
+        invokeNativeFunction(invokeMethod);
         LOAD_REGS();
         RESCHEDULE();
     }
