@@ -7,7 +7,11 @@
 # file with every line that starts with "se: " removed, the marks taken off.
 execute_process(COMMAND ${KVM} -classpath ${KVM_JAR} ${MAIN}
                 OUTPUT_VARIABLE kvm_out ERROR_VARIABLE kvm_err RESULT_VARIABLE kvm_rc)
-execute_process(COMMAND ${JAVA} -Xint -Duser.timezone=GMT -Dfile.encoding=UTF-8 -cp ${JDK_CLASSES} ${MAIN}
+# The JDK prints its own warnings to standard output, one of them when its performance
+# data file is locked, as can happen when many JVMs start at once: they go to standard
+# error, and the file is not made at all.
+execute_process(COMMAND ${JAVA} -Xint -XX:+DisplayVMOutputToStderr -XX:-UsePerfData
+                        -Duser.timezone=GMT -Dfile.encoding=UTF-8 -cp ${JDK_CLASSES} ${MAIN}
                 OUTPUT_VARIABLE jdk_out ERROR_VARIABLE jdk_err RESULT_VARIABLE jdk_rc)
 set(want_kvm "${jdk_out}")
 set(want_jdk "${jdk_out}")
