@@ -226,15 +226,14 @@ static void resolvePendingField(uint8_t* ip) {
 // at once when the slice has room, else the switch at the work's end with the counts
 // left over owed to the next slice (sliceDebt), so that every later switch falls where
 // it fell, and Java code cannot tell a switch there from one inside.
-#define CHARGE(counts, n)                                         \
-    do {                                                          \
-        ip += (n);                                                \
-        if (__builtin_expect(slice >= (counts), 1)) {             \
-            slice -= (counts);                                    \
-            DISPATCH();                                           \
-        }                                                         \
-        CurrentThread->sliceDebt = (int32_t)((counts)-slice - 1); \
-        goto sliceEnded;                                          \
+// The subtraction's borrow is the test: one subtraction and one jump. Its wrapped
+// result, inverted, is what is owed: the counts less the slice and the count that ends it.
+#define CHARGE(counts, n)                                                                      \
+    do {                                                                                       \
+        ip += (n);                                                                             \
+        if (__builtin_expect(!__builtin_sub_overflow(slice, (counts), &slice), 1)) DISPATCH(); \
+        CurrentThread->sliceDebt = (int32_t)~slice;                                            \
+        goto sliceEnded;                                                                       \
     } while (0)
 #define THROW(name)           \
     do {                      \
@@ -367,8 +366,11 @@ op_ldc_w:
     *++sp = cp[be16(ip + 1)].i;
     NEXT(3);
 op_ldc2_w : {
-    uint16_t index = be16(ip + 1);
-    storeTwoWords(sp + 1, cp[index + 1].i, cp[index].i);
+    // the pool keeps the high word first: one 8-byte read with its halves swapped
+    uint64_t value;
+    memcpy(&value, &cp[be16(ip + 1)], 8);
+    value = value << 32 | value >> 32;
+    memcpy(sp + 1, &value, 8);
     sp += 2;
     NEXT(3);
 }
@@ -1331,26 +1333,28 @@ step_dup_field2 : {
 #undef LOCAL_DOUBLE
 // A double compare and the branch on its result, without the int in between: the compare
 // counts as float work does and the taken branch too, both at once when it is taken.
-#define DCMP_STEP(name, nanIsGreater, cond)                                                \
-    step_##name : {                                                                        \
-        int32_t r = compareFloating(getDouble(sp - 3), getDouble(sp - 1), (nanIsGreater)); \
-        sp -= 4;                                                                           \
-        if (r cond 0) {                                                                    \
-            ip += 1 + (intptr_t)beS16(ip + 2);                                             \
-            CHARGE(2u, 0);                                                                 \
-        }                                                                                  \
-        ip += 4;                                                                           \
-        RESCHEDULE();                                                                      \
+// The values compare directly: a compare of NaN is false, its negation true, so the
+// one whose result NaN's int would give (-1 for dcmpl, 1 for dcmpg) decides.
+#define DCMP_STEP(name, nanResult, cond, negation)            \
+    step_##name : {                                           \
+        double a = getDouble(sp - 3), b = getDouble(sp - 1);  \
+        sp -= 4;                                              \
+        if ((nanResult)cond 0 ? !(a negation b) : a cond b) { \
+            ip += 1 + (intptr_t)beS16(ip + 2);                \
+            CHARGE(2u, 0);                                    \
+        }                                                     \
+        ip += 4;                                              \
+        RESCHEDULE();                                         \
     }
-#define DCMP_STEPS(kind, nanIsGreater)       \
-    DCMP_STEP(kind##_ifeq, nanIsGreater, ==) \
-    DCMP_STEP(kind##_ifne, nanIsGreater, !=) \
-    DCMP_STEP(kind##_iflt, nanIsGreater, <)  \
-    DCMP_STEP(kind##_ifge, nanIsGreater, >=) \
-    DCMP_STEP(kind##_ifgt, nanIsGreater, >)  \
-    DCMP_STEP(kind##_ifle, nanIsGreater, <=)
-    DCMP_STEPS(dcmpl, false)
-    DCMP_STEPS(dcmpg, true)
+#define DCMP_STEPS(kind, nanResult)           \
+    DCMP_STEP(kind##_ifeq, nanResult, ==, !=) \
+    DCMP_STEP(kind##_ifne, nanResult, !=, ==) \
+    DCMP_STEP(kind##_iflt, nanResult, <, >=)  \
+    DCMP_STEP(kind##_ifge, nanResult, >=, <)  \
+    DCMP_STEP(kind##_ifgt, nanResult, >, <=)  \
+    DCMP_STEP(kind##_ifle, nanResult, <=, >)
+    DCMP_STEPS(dcmpl, -1)
+    DCMP_STEPS(dcmpg, 1)
 #undef DCMP_STEPS
 #undef DCMP_STEP
 // The back edge of a counted loop, i++ (loop*) or i += j (addloop*) and the loop's
