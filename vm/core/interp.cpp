@@ -1412,6 +1412,19 @@ step_dup_field2 : {
     INT_STEPS(or, |)
     INT_STEPS(xor, ^)
 #undef INT_STEPS
+// An array and an index from locals (the two packed into one operand byte) plus a
+// constant or another local, for the element access behind them.
+#define ELEMENT_STEP(name, index, n) \
+    step_##name : {                  \
+        uint8_t locals = ip[2];      \
+        sp[1] = lp[locals >> 4];     \
+        sp[2] = (cell)(index);       \
+        sp += 2;                     \
+        NEXT(n);                     \
+    }
+    ELEMENT_STEP(element_add, (uint32_t)lp[locals & 15] + (uint32_t)(int8_t)ip[3], 4)
+    ELEMENT_STEP(element_local, (uint32_t)lp[locals & 15] + (uint32_t)LOCAL_AT(ip[3]), 4)
+#undef ELEMENT_STEP
 
 // Float and double work runs here, but each instruction still goes to the reschedule
 // check afterwards, as when it was handed to the slow path, so time slices end where

@@ -34,6 +34,13 @@
 // the operands are the local (and the one added), then the test's other local or its
 // constant.
 //
+// The element steps push an array from a local and an index, the sum of a local and a
+// constant or another local, for the element access behind them: the array and the
+// first index local packed into one operand byte, both below 16. Like the loads and the
+// add they replace, they count nothing and cannot raise. (The array and a local alone,
+// 0.0 % on the general programs, are no step: an aload's own jump to an iload behind it
+// costs as much.)
+//
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
 #pragma once
@@ -154,7 +161,9 @@
     X(100, DCMPG_IFLT, dcmpg_iflt, "dcmpg iflt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
     X(101, DCMPG_IFGE, dcmpg_ifge, "dcmpg ifge", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
     X(102, DCMPG_IFGT, dcmpg_ifgt, "dcmpg ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
-    X(103, DCMPG_IFLE, dcmpg_ifle, "dcmpg ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)
+    X(103, DCMPG_IFLE, dcmpg_ifle, "dcmpg ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
+    X(104, ELEMENT_ADD, element_add, "aload iload iadd_const", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)            \
+    X(105, ELEMENT_LOCAL, element_local, "aload iload iadd_local", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -173,6 +182,7 @@
 #define LEN_GAIN "general 0.1 %, nine 0.3 % (scheduler 0.8, n-body 0.7, particles 0.3)"
 #define THIS_GAIN "general 0.2 %, nine 0.2 % (collections 1.4, event queue 0.8)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
+#define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {
 #define STEP_ENUM(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) STEP_##NAME = n,

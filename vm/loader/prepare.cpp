@@ -167,19 +167,18 @@ static bool smallConstant(const uint8_t* ip, uint8_t* value) {
     return false;
 }
 
-// Writes the fused bytes at the end of [start, end) with a filler in front and leaves
-// exactly the filler and the fused opcode as instruction starts.
+// Writes the fused bytes at the end of [start, end) with fillers in front and leaves
+// exactly the fillers and the fused opcode as instruction starts.
 static void writeFused(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end, const uint8_t* fused,
                        uint32_t n) {
     uint32_t at = end - n;
     memmove(code + at, fused, n);
-    if (at - start == 1) {
-        code[start] = OP_NOP;
-    } else if (at - start == 2) {
-        code[start] = OP_FILLER;
-        code[start + 1] = 0;
-    }
     for (uint32_t i = start + 1; i < end; i++) leaders[i] &= (uint8_t)~LEADER_START;
+    for (uint32_t pc = start; pc < at; pc += code[pc] == OP_NOP ? 1 : 2) {
+        code[pc] = (at - pc) % 2 != 0 ? OP_NOP : OP_FILLER;
+        if (code[pc] == OP_FILLER) code[pc + 1] = 0;
+        leaders[pc] |= LEADER_START;
+    }
     leaders[at] |= LEADER_START;
 }
 
@@ -655,6 +654,34 @@ static void fuseFieldCompares(uint8_t* code, uint8_t* leaders, uint32_t start, u
     }
 }
 
+// aload, iload, then an add of a constant or of a local (iadd_const, isub_const or
+// iadd_local by now): the array and the index pushed by one element step, both locals
+// below 16, when the step fits in the group's bytes.
+static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+    for (uint32_t x = start; x < end;) {
+        uint32_t y = nextStart(leaders, x, end);
+        int array = refLoad(code + x), index = y < end && !isLeader(leaders, y) ? intLoad(code + y) : -1;
+        if (array < 0 || array > 15 || index < 0 || index > 15) {
+            x = y;
+            continue;
+        }
+        uint32_t z = nextStart(leaders, y, end);
+        while (z < end && !isLeader(leaders, z) && (code[z] == OP_NOP || code[z] == OP_FILLER))
+            z = nextStart(leaders, z, end);
+        uint32_t after = z < end ? nextStart(leaders, z, end) : end;
+        uint8_t op = z < end && !isLeader(leaders, z) && after - x >= 4 ? code[z] : (uint8_t)OP_NOP;
+        if (op == OP_IADD_CONST || op == OP_IADD_LOCAL || (op == OP_ISUB_CONST && code[z + 1] != 0x80)) {
+            uint8_t k = op == OP_ISUB_CONST ? (uint8_t)(0u - code[z + 1]) : code[z + 1];
+            uint8_t fused[4] = {OP_STEP, op == OP_IADD_LOCAL ? STEP_ELEMENT_LOCAL : STEP_ELEMENT_ADD,
+                                (uint8_t)(array << 4 | index), k};
+            writeFused(code, leaders, x, after, fused, 4);
+            x = after;
+        } else {
+            x = y;
+        }
+    }
+}
+
 // Without combined steps only the field reads of this are resolved.
 static void quickenFieldLoads(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
@@ -674,6 +701,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
     fuseLocalArithmetic(method->u.code, leaders, start, end);
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
+    fuseElements(method->u.code, leaders, start, end);
     fuseFieldCompares(method->u.code, leaders, start, end);
     fuseLoopBackEdges(method, leaders, start, end);
 }

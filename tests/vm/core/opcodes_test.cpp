@@ -256,6 +256,8 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         {STEP_DUP_FIELD, {OP_DUP, OP_GETFIELD_QUICK}, STEP_DUP_FIELD_PENDING},
         {STEP_DUP_FIELDP, {OP_DUP, OP_GETFIELDP_QUICK}, STEP_DUP_FIELD_PENDING},
         {STEP_DUP_FIELD2, {OP_DUP, OP_GETFIELD2_QUICK}, STEP_DUP_FIELD_PENDING},
+        {STEP_ELEMENT_ADD, {OP_ALOAD, OP_ILOAD, OP_IADD_CONST}, STEP_ILLEGAL},
+        {STEP_ELEMENT_LOCAL, {OP_ALOAD, OP_ILOAD, OP_IADD_LOCAL}, STEP_ILLEGAL},
     };
     // the double arithmetic steps, each family with each of its four operations
     std::vector<Case> all(std::begin(cases), std::end(cases));

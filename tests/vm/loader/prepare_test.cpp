@@ -257,6 +257,31 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_STEP, STEP_LCMP_IFNE, 0, 6, NOP, OP_IADD_LOCAL, L(1), RET, RET},
          {OP_STEP, STEP_LCMP_IFNE, 0, 5, OP_IADD_LOCAL, L(1), RET, RET, 0}},
         {"dup2; iaload stays", {OP_DUP2, OP_IALOAD, RET}, {OP_DUP2, OP_IALOAD, RET}, {}},
+        // an array and an index from locals plus a constant or a local
+        {"aload_0; iload_3; iconst_1; isub packs its locals",
+         {OP_ALOAD_0, OP_ILOAD_3, OP_ICONST_1, OP_ISUB, OP_BALOAD, POP, RET},
+         {OP_STEP, STEP_ELEMENT_ADD, 0x03, 0xFF, OP_BALOAD, POP, RET},
+         {}},
+        {"aload 15; iload_2; bipush 100; iadd over a filler",
+         {OP_ALOAD, 15, OP_ILOAD_2, OP_BIPUSH, 100, OP_IADD, OP_IALOAD, POP, RET},
+         {OP_FILLER, 0, OP_STEP, STEP_ELEMENT_ADD, 0xF2, 100, OP_IALOAD, POP, RET},
+         {OP_STEP, STEP_ELEMENT_ADD, 0xF2, 100, OP_IALOAD, POP, RET, 0, 0}},
+        {"aload 10; iload 11; iload 13; iadd over three bytes of fillers",
+         {OP_ALOAD, 10, OP_ILOAD, 11, OP_ILOAD, 13, OP_IADD, OP_IALOAD, POP, RET},
+         {NOP, OP_FILLER, 0, OP_STEP, STEP_ELEMENT_LOCAL, 0xAB, L(13), OP_IALOAD, POP, RET},
+         {OP_STEP, STEP_ELEMENT_LOCAL, 0xAB, L(13), OP_IALOAD, POP, RET, 0, 0, 0}},
+        {"aload_1; iload_2; bipush -128; isub stays, its negation does not fit",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_BIPUSH, 0x80, OP_ISUB, OP_BALOAD, POP, RET},
+         {OP_ALOAD_1, OP_ILOAD_2, NOP, OP_ISUB_CONST, 0x80, OP_BALOAD, POP, RET},
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ISUB_CONST, 0x80, OP_BALOAD, POP, RET, 0}},
+        {"aload 16; iload_2; iconst_1; iadd stays, the array's local is too high",
+         {OP_ALOAD, 16, OP_ILOAD_2, OP_ICONST_1, OP_IADD, OP_BALOAD, POP, RET},
+         {OP_ALOAD, 16, OP_ILOAD_2, OP_IADD_CONST, 1, OP_BALOAD, POP, RET},
+         {}},
+        {"a target on the add keeps the loads apart",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ICONST_1, OP_IADD, OP_BALOAD, OP_GOTO, 0xFF, 0xFD},
+         {OP_ALOAD_1, OP_ILOAD_2, OP_IADD_CONST, 1, OP_BALOAD, OP_GOTO, 0xFF, 0xFD},
+         {}},
         {"target on the ifeq keeps baload apart",
          {OP_BALOAD, OP_IFEQ, 0, 3, OP_GOTO, 0xFF, 0xFD},
          {OP_BALOAD, OP_IFEQ, 0, 3, OP_GOTO, 0xFF, 0xFD},
@@ -1333,6 +1358,40 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
                  .op(OP_IRETURN);
          },
          40},
+        {"elements at a local plus a constant or another local",
+         [](ClassSpec& t) {
+             // static int at(int[] a, int i, int j): a[i + j] + a[i - 1], or -1 for an index out of bounds
+             t.method("at", "([III)I", ACC_STATIC)
+                 .locals(4)
+                 .code.label("try")
+                 .aload(0)
+                 .iload(1)
+                 .iload(2)
+                 .op(OP_IADD)
+                 .op(OP_IALOAD)
+                 .aload(0)
+                 .iload(1)
+                 .iconst(1)
+                 .op(OP_ISUB)
+                 .op(OP_IALOAD)
+                 .op(OP_IADD)
+                 .label("end")
+                 .op(OP_IRETURN)
+                 .label("catch")
+                 .astore(3)
+                 .iconst(-1)
+                 .op(OP_IRETURN);
+             t.methods.back()->handler("try", "end", "catch", "java/lang/ArrayIndexOutOfBoundsException");
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(1).code.iconst(4).newarray(T_INT).astore(0);
+             for (int i = 0; i < 4; i++) run.code.aload(0).iconst(i).bipush(1 << i).op(OP_IASTORE);
+             // a[3] + a[0], then a[4] and a[-1] out of bounds
+             run.code.aload(0).iconst(1).iconst(2).invokestatic("T", "at", "([III)I");
+             run.code.aload(0).iconst(2).iconst(2).invokestatic("T", "at", "([III)I").bipush(10).op(OP_IMUL);
+             run.code.op(OP_IADD).aload(0).iconst(0).iconst(1).invokestatic("T", "at", "([III)I").bipush(100);
+             run.code.op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
+         },
+         9 - 10 - 100},
         {"reference compare with a constant and null stores",
          [](ClassSpec& t) {
              t.method("same", "(Ljava/lang/Object;)I", ACC_STATIC)
