@@ -63,7 +63,7 @@ class ClassSpec;
 
 // One constant-pool entry as stated by a test; made into a resolved entry in the run.
 struct PoolSpec {
-    enum Kind { Int, Long, String, Class, Field, Method, InterfaceMethod, NameAndType, Unresolved } kind;
+    enum Kind { Int, Long, Double, String, Class, Field, Method, InterfaceMethod, NameAndType, Unresolved } kind;
     int64_t value = 0;
     std::string className, name, signature;
     bool operator<(const PoolSpec& o) const {
@@ -110,6 +110,7 @@ public:
     Code& ldcInt(int32_t v);
     Code& ldcString(const std::string& s);
     Code& ldc2Long(int64_t v);
+    Code& ldc2Double(double v);
     Code& local(uint8_t shortBase, uint8_t longOp, int n) {
         if (n <= 3) return op((uint8_t)(shortBase + n));
         return op(longOp).u1((uint8_t)n);
@@ -294,7 +295,8 @@ public:
         }
         pool.push_back(p);
         int index = (int)pool.size();
-        if (p.kind == PoolSpec::Long) pool.push_back({PoolSpec::Unresolved, 0, "", "", ""});
+        if (p.kind == PoolSpec::Long || p.kind == PoolSpec::Double)
+            pool.push_back({PoolSpec::Unresolved, 0, "", "", ""});
         return index;
     }
 };
@@ -311,6 +313,11 @@ inline Code& Code::ldcString(const std::string& s) {
 }
 inline Code& Code::ldc2Long(int64_t v) {
     return op(OP_LDC2_W).u2((uint16_t)owner_->poolIndex({PoolSpec::Long, v, "", "", ""}));
+}
+inline Code& Code::ldc2Double(double v) {
+    int64_t bits;
+    memcpy(&bits, &v, 8);
+    return op(OP_LDC2_W).u2((uint16_t)owner_->poolIndex({PoolSpec::Double, bits, "", "", ""}));
 }
 inline Code& Code::member(uint8_t opcode, PoolSpec::Kind kind, const std::string& c, const std::string& n,
                           const std::string& s) {
@@ -660,9 +667,10 @@ private:
                     tags[i] = CONSTANT_Integer;
                     break;
                 case PoolSpec::Long:
+                case PoolSpec::Double:
                     cp->entries[i].u = (uint32_t)((uint64_t)p.value >> 32);
                     cp->entries[i + 1].u = (uint32_t)p.value;
-                    tags[i] = CONSTANT_Long;
+                    tags[i] = p.kind == PoolSpec::Long ? CONSTANT_Long : CONSTANT_Double;
                     break;
                 case PoolSpec::String:
                     cp->entries[i].string = internString(p.name.c_str(), (int)p.name.size(), 1);

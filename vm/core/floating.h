@@ -33,6 +33,24 @@ static inline int64_t getLong(const cell* p) {
 }
 static inline void setLong(cell* p, int64_t v) { memcpy(p, &v, 8); }
 
+// A long or double of the pool: the pool keeps the high word first, so one 8-byte read
+// with its halves swapped.
+static inline uint64_t poolTwoWords(const CpEntry* cp, uint32_t index) {
+    uint64_t bits;
+    memcpy(&bits, &cp[index], 8);
+    return bits << 32 | bits >> 32;
+}
+
+// The double of the pool whose index a step holds at p, in the host's byte order.
+static inline double poolDouble(const CpEntry* cp, const uint8_t* p) {
+    uint16_t index;
+    memcpy(&index, p, 2);
+    uint64_t bits = poolTwoWords(cp, index);
+    double d;
+    memcpy(&d, &bits, 8);
+    return d;
+}
+
 // The remainder of drem and frem: the dividend less the divisor times the quotient
 // rounded toward zero, exact, with the dividend's sign (C's fmod, without its library).
 // A float remainder is the double one of the same values, which is a float again.

@@ -267,8 +267,10 @@ static void resolvePendingField(uint8_t* ip) {
 
 // The vectorizer pairs the stores of ip and sp into one 64-bit store, which moves both
 // into a vector register and funnels every dispatch through one shared jump; without
-// it ip and sp stay in registers and each instruction dispatches on its own.
-__attribute__((optimize("no-tree-slp-vectorize"))) void Interpret() {
+// it ip and sp stay in registers and each instruction dispatches on its own. Cross-jumping
+// merges alike handler tails (a call's method test) into shared blocks, a jump more on
+// each call.
+__attribute__((optimize("no-tree-slp-vectorize", "no-crossjumping"))) void Interpret() {
     // One entry per opcode, from the opcode table: its own label, or the slow path, or
     // the illegal-bytecode end.
 #define DISPATCH_OPK_FAST(name) &&op_##name
@@ -366,10 +368,7 @@ op_ldc_w:
     *++sp = cp[be16(ip + 1)].i;
     NEXT(3);
 op_ldc2_w : {
-    // the pool keeps the high word first: one 8-byte read with its halves swapped
-    uint64_t value;
-    memcpy(&value, &cp[be16(ip + 1)], 8);
-    value = value << 32 | value >> 32;
+    uint64_t value = poolTwoWords(cp, be16(ip + 1));
     memcpy(sp + 1, &value, 8);
     sp += 2;
     NEXT(3);
@@ -1334,29 +1333,44 @@ step_dup_field2 : {
 // A double compare and the branch on its result, without the int in between: the compare
 // counts as float work does and the taken branch too, both at once when it is taken.
 // The values compare directly: a compare of NaN is false, its negation true, so the
-// one whose result NaN's int would give (-1 for dcmpl, 1 for dcmpg) decides.
-#define DCMP_STEP(name, nanResult, cond, negation)            \
-    step_##name : {                                           \
-        double a = getDouble(sp - 3), b = getDouble(sp - 1);  \
-        sp -= 4;                                              \
-        if ((nanResult)cond 0 ? !(a negation b) : a cond b) { \
-            ip += 1 + (intptr_t)beS16(ip + 2);                \
-            CHARGE(2u, 0);                                    \
-        }                                                     \
-        ip += 4;                                              \
-        RESCHEDULE();                                         \
+// one whose result NaN's int would give (-1 for dcmpl, 1 for dcmpg) decides. The value
+// compared with is the stack's or a constant of the pool (kcmp*).
+#define DCMP_STEP(name, nanResult, left, right, words, n, cond, negation) \
+    step_##name : {                                                       \
+        double a = (left), b = (right);                                   \
+        sp -= (words);                                                    \
+        if ((nanResult)cond 0 ? !(a negation b) : a cond b) {             \
+            ip += 1 + (intptr_t)beS16(ip + (n)-2);                        \
+            CHARGE(2u, 0);                                                \
+        }                                                                 \
+        ip += (n);                                                        \
+        RESCHEDULE();                                                     \
     }
-#define DCMP_STEPS(kind, nanResult)           \
-    DCMP_STEP(kind##_ifeq, nanResult, ==, !=) \
-    DCMP_STEP(kind##_ifne, nanResult, !=, ==) \
-    DCMP_STEP(kind##_iflt, nanResult, <, >=)  \
-    DCMP_STEP(kind##_ifge, nanResult, >=, <)  \
-    DCMP_STEP(kind##_ifgt, nanResult, >, <=)  \
-    DCMP_STEP(kind##_ifle, nanResult, <=, >)
-    DCMP_STEPS(dcmpl, -1)
-    DCMP_STEPS(dcmpg, 1)
+#define DCMP_STEPS(kind, ...)                   \
+    DCMP_STEP(kind##_ifeq, __VA_ARGS__, ==, !=) \
+    DCMP_STEP(kind##_ifne, __VA_ARGS__, !=, ==) \
+    DCMP_STEP(kind##_iflt, __VA_ARGS__, <, >=)  \
+    DCMP_STEP(kind##_ifge, __VA_ARGS__, >=, <)  \
+    DCMP_STEP(kind##_ifgt, __VA_ARGS__, >, <=)  \
+    DCMP_STEP(kind##_ifle, __VA_ARGS__, <=, >)
+    DCMP_STEPS(dcmpl, -1, getDouble(sp - 3), getDouble(sp - 1), 4, 4)
+    DCMP_STEPS(dcmpg, 1, getDouble(sp - 3), getDouble(sp - 1), 4, 4)
+    DCMP_STEPS(kcmpl, -1, getDouble(sp - 1), poolDouble(cp, ip + 2), 2, 6)
+    DCMP_STEPS(kcmpg, 1, getDouble(sp - 1), poolDouble(cp, ip + 2), 2, 6)
 #undef DCMP_STEPS
 #undef DCMP_STEP
+// A constant of the pool, a local and one of dadd, dsub, dmul or ddiv: the ldc2_w counts nothing.
+#define CONSTANT_STEP(name, OP)                                             \
+    step_dkl_##name : {                                                     \
+        setDouble(sp + 1, poolDouble(cp, ip + 2) OP getDouble(lp + ip[4])); \
+        sp += 2;                                                            \
+        CHARGE(2u, 5);                                                      \
+    }
+    CONSTANT_STEP(add, +)
+    CONSTANT_STEP(sub, -)
+    CONSTANT_STEP(mul, *)
+    CONSTANT_STEP(div, /)
+#undef CONSTANT_STEP
 // The back edge of a counted loop, i++ (loop*) or i += j (addloop*) and the loop's
 // test: back into the body with the goto's count (a switch there falls behind the test,
 // which reads this thread's locals only), or out behind the step with the goto's and the

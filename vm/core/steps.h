@@ -163,7 +163,23 @@
     X(102, DCMPG_IFGT, dcmpg_ifgt, "dcmpg ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
     X(103, DCMPG_IFLE, dcmpg_ifle, "dcmpg ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
     X(104, ELEMENT_ADD, element_add, "aload iload iadd_const", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)            \
-    X(105, ELEMENT_LOCAL, element_local, "aload iload iadd_local", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)
+    X(105, ELEMENT_LOCAL, element_local, "aload iload iadd_local", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)        \
+    X(106, DKL_ADD, dkl_add, "ldc2_w dload dadd", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
+    X(107, DKL_SUB, dkl_sub, "ldc2_w dload dsub", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
+    X(108, DKL_MUL, dkl_mul, "ldc2_w dload dmul", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
+    X(109, DKL_DIV, dkl_div, "ldc2_w dload ddiv", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
+    X(110, KCMPL_IFEQ, kcmpl_ifeq, "ldc2_w dcmpl ifeq", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(111, KCMPL_IFNE, kcmpl_ifne, "ldc2_w dcmpl ifne", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(112, KCMPL_IFLT, kcmpl_iflt, "ldc2_w dcmpl iflt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(113, KCMPL_IFGE, kcmpl_ifge, "ldc2_w dcmpl ifge", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(114, KCMPL_IFGT, kcmpl_ifgt, "ldc2_w dcmpl ifgt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(115, KCMPL_IFLE, kcmpl_ifle, "ldc2_w dcmpl ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(116, KCMPG_IFEQ, kcmpg_ifeq, "ldc2_w dcmpg ifeq", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(117, KCMPG_IFNE, kcmpg_ifne, "ldc2_w dcmpg ifne", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(118, KCMPG_IFLT, kcmpg_iflt, "ldc2_w dcmpg iflt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(119, KCMPG_IFGE, kcmpg_ifge, "ldc2_w dcmpg ifge", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(120, KCMPG_IFGT, kcmpg_ifgt, "ldc2_w dcmpg ifgt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(121, KCMPG_IFLE, kcmpg_ifle, "ldc2_w dcmpg ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -181,6 +197,8 @@
 #define LCMP_GAIN "general 0.3 %, nine 0.0 % (event queue 2.7)"
 #define LEN_GAIN "general 0.1 %, nine 0.3 % (scheduler 0.8, n-body 0.7, particles 0.3)"
 #define THIS_GAIN "general 0.2 %, nine 0.2 % (collections 1.4, event queue 0.8)"
+#define DKL_GAIN "general 0.5 %, nine 0.0 % (mandelbrot 3.8)"
+#define KCMP_GAIN "general 0.6 %, nine 0.0 % (mandelbrot 4.5)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 

@@ -412,6 +412,48 @@ static inline int doubleArithmetic(uint8_t op) {
     return (op - OP_DADD) / 4;
 }
 
+// The pool index of an ldc2_w of a double at ip, else -1.
+static int32_t doubleConstant(ConstantPool* cp, const uint8_t* ip) {
+    if (ip[0] != OP_LDC2_W) return -1;
+    int32_t index = be16(ip + 1);
+    return (cpTags(cp)[index] & CP_TAG_MASK) == CONSTANT_Double ? index : -1;
+}
+
+// A constant's pool index in a step's operand, in the host's byte order: the step reads
+// it as one 16-bit word.
+static inline void writeIndex(uint8_t* p, int32_t index) {
+    uint16_t word = (uint16_t)index;
+    memcpy(p, &word, 2);
+}
+
+// A double constant and what uses it at once: constant load op, and constant compare
+// branch. Returns the instructions fused. (The constant alone with an operation, and a
+// load before the constant, gained nothing measurable on the speed programs.)
+static int fuseDoubleConstant(ConstantPool* cp, uint8_t* code, uint8_t* leaders, const uint32_t* s,
+                              const uint32_t* ends, int count) {
+    int32_t k = doubleConstant(cp, code + s[0]);
+    if (k < 0 || count < 3) return 0;
+    uint8_t fused[6] = {OP_STEP, 0, 0, 0, 0, 0};
+    writeIndex(fused + 2, k);
+    int load = doubleLoad(code + s[1]);
+    int op = doubleArithmetic(code[s[2]]);
+    if (load >= 0 && op >= 0) {
+        fused[1] = (uint8_t)(STEP_DKL_ADD + op);
+        fused[4] = (uint8_t)load;
+        writeFused(code, leaders, s[0], ends[2], fused, 5);
+        return 3;
+    }
+    // the offset counts from the byte after the step's opcode, two bytes in front of the branch
+    uint8_t compare = code[s[1]], branch = code[s[2]];
+    int32_t offset = beS16(code + s[2] + 1) + (int32_t)(s[2] - (ends[2] - 5));
+    if ((compare != OP_DCMPL && compare != OP_DCMPG) || branch < OP_IFEQ || branch > OP_IFLE || offset > 32767)
+        return 0;
+    fused[1] = (uint8_t)((compare == OP_DCMPL ? STEP_KCMPL_IFEQ : STEP_KCMPG_IFEQ) + (branch - OP_IFEQ));
+    writeS16(fused + 4, offset);
+    writeFused(code, leaders, s[0], ends[2], fused, 6);
+    return 3;
+}
+
 // The double arithmetic group at the starts s[0..count) whose instructions end at
 // ends[]: the longest of load load op store, load load op, load op store, load op and
 // op store whose step fits in the group's bytes. Returns the instructions fused.
@@ -517,7 +559,8 @@ static int fuseIntGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, cons
 
 // Double and int arithmetic on locals, before the other groups: the double steps take
 // their slice counts at once.
-static void fuseLocalArithmetic(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+static void fuseLocalArithmetic(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
+    uint8_t* code = method->u.code;
     uint32_t x = start;
     while (x < end) {
         // up to four instructions from x on, none but the first a branch target
@@ -530,6 +573,7 @@ static void fuseLocalArithmetic(uint8_t* code, uint8_t* leaders, uint32_t start,
             ends[count++] = pc;
         }
         int fused = fuseDoubleGroup(code, leaders, s, ends, count);
+        if (fused == 0) fused = fuseDoubleConstant(method->ofClass->constPool, code, leaders, s, ends, count);
         if (fused == 0) fused = fuseIntGroup(code, leaders, s, ends, count);
         x = fused > 0 ? ends[fused - 1] : ends[0];
     }
@@ -698,7 +742,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
         quickenFieldLoads(method, leaders, start, end);
         return;
     }
-    fuseLocalArithmetic(method->u.code, leaders, start, end);
+    fuseLocalArithmetic(method, leaders, start, end);
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
     fuseElements(method->u.code, leaders, start, end);

@@ -269,6 +269,7 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_DS_ADD + i), {op, OP_DSTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DLLS_ADD + i), {OP_DLOAD, OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DLS_ADD + i), {OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DKL_ADD + i), {OP_LDC2_W, OP_DLOAD_0, op}, STEP_ILLEGAL});
     }
     // and the int ones
     const Opcode intArithmetic[] = {OP_IADD, OP_ISUB, OP_IMUL, OP_IAND, OP_IOR, OP_IXOR};
@@ -292,6 +293,8 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_LCMP_IFEQ + i), {OP_LCMP, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DCMPL_IFEQ + i), {OP_DCMPL, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DCMPG_IFEQ + i), {OP_DCMPG, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_KCMPL_IFEQ + i), {OP_LDC2_W, OP_DCMPL, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_KCMPG_IFEQ + i), {OP_LDC2_W, OP_DCMPG, (Opcode)(OP_IFEQ + i)}, STEP_ILLEGAL});
     }
     std::set<int> covered;
     for (const Case& c : all) {

@@ -3,6 +3,7 @@
 // reference-map fix-ups, methods that keep their fillers, and prepared methods that
 // compute what the same methods compute as loaded.
 #include <gtest/gtest.h>
+#include <math.h>
 
 #include <functional>
 
@@ -51,16 +52,19 @@ struct Range {
     uint16_t start, end, handler;
 };
 
-// Class T with an int, a reference and a long field and the method m given as bytes.
+// Class T with an int, a reference and a long field, the double 2.0 and the long 2 in its
+// pool, and the method m given as bytes.
 struct Subject {
     Vm vm;
     ClassSpec& t;
-    int intField, refField, longField;
+    int intField, refField, longField, doubleConstant, longConstant;
     Subject() : t(vm.cls("T")) {
         t.field("i", "I").field("o", "Ljava/lang/Object;").field("l", "J");
         intField = t.poolIndex({PoolSpec::Field, 0, "T", "i", "I"});
         refField = t.poolIndex({PoolSpec::Field, 0, "T", "o", "Ljava/lang/Object;"});
         longField = t.poolIndex({PoolSpec::Field, 0, "T", "l", "J"});
+        doubleConstant = t.poolIndex({PoolSpec::Double, 0x4000000000000000LL, "", "", ""});
+        longConstant = t.poolIndex({PoolSpec::Long, 2, "", "", ""});
     }
     void method(const Bytes& code, bool isStatic) {
         MethodSpec& m = t.method("m", "()V", ACC_PUBLIC | (isStatic ? ACC_STATIC : 0));
@@ -142,6 +146,50 @@ bool walksToTheEnd(const Bytes& code) {
         pc += (uint32_t)n;
     }
     return pc == code.size();
+}
+
+// A double constant of the pool with a load and an operation, or a compare and its
+// branch, as one step, which holds the constant's index in the host's byte order; a
+// long constant stays.
+TEST(Prepare, FusesDoubleConstantsWithTheirUse) {
+    Subject pool;
+    const uint8_t K[] = {OP_LDC2_W, (uint8_t)(pool.doubleConstant >> 8), (uint8_t)pool.doubleConstant};
+    const uint8_t J[] = {OP_LDC2_W, (uint8_t)(pool.longConstant >> 8), (uint8_t)pool.longConstant};
+    uint16_t index = (uint16_t)pool.doubleConstant;
+    uint8_t n[2];
+    memcpy(n, &index, 2);
+    struct Case {
+        const char* name;
+        Bytes code, rewritten, compacted;  // compacted empty: as rewritten
+    };
+    const std::vector<Case> cases = {
+        {"ldc2_w; dmul stays", {K[0], K[1], K[2], OP_DMUL, RET}, {K[0], K[1], K[2], OP_DMUL, RET}, {}},
+        {"ldc2_w; dload 5; dsub",
+         {K[0], K[1], K[2], OP_DLOAD, 5, OP_DSUB, RET},
+         {NOP, OP_STEP, STEP_DKL_SUB, n[0], n[1], 5, RET},
+         {OP_STEP, STEP_DKL_SUB, n[0], n[1], 5, RET, 0}},
+        {"dload_1; ldc2_w; ddiv stays",
+         {OP_DLOAD_1, K[0], K[1], K[2], OP_DDIV, RET},
+         {OP_DLOAD_1, K[0], K[1], K[2], OP_DDIV, RET},
+         {}},
+        {"ldc2_w; dcmpg; ifgt counts its offset from its operand",
+         {K[0], K[1], K[2], OP_DCMPG, OP_IFGT, 0, 4, RET, RET},
+         {NOP, OP_STEP, STEP_KCMPG_IFGT, n[0], n[1], 0, 6, RET, RET},
+         {OP_STEP, STEP_KCMPG_IFGT, n[0], n[1], 0, 6, RET, RET, 0}},
+        {"ldc2_w of a long stays", {J[0], J[1], J[2], OP_DADD, RET}, {J[0], J[1], J[2], OP_DADD, RET}, {}},
+        {"a target on the load keeps the constant apart",
+         {OP_GOTO, 0, 6, K[0], K[1], K[2], OP_DLOAD_1, OP_DADD, RET},
+         {OP_GOTO, 0, 6, K[0], K[1], K[2], OP_DLOAD_1, OP_DADD, RET},
+         {}},
+    };
+    for (const Case& c : cases) {
+        Outcome out = prepareBytes(c.code, true);
+        EXPECT_EQ(0, out.run.exitCode) << c.name << "\n" << out.run.trace;
+        EXPECT_EQ(hex(c.rewritten), hex(out.rewritten)) << c.name;
+        EXPECT_EQ(hex(c.compacted.empty() ? c.rewritten : c.compacted), hex(out.compacted)) << c.name;
+        EXPECT_TRUE(out.startsKept) << c.name;
+        EXPECT_TRUE(walksToTheEnd(out.compacted)) << c.name;
+    }
 }
 
 TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
@@ -1082,6 +1130,46 @@ int32_t countedLoopsSum() {
     return (int32_t)count;
 }
 
+// A local compared with constants of the pool (NaN among both) by dcmpl and then dcmpg,
+// each followed by ifeq to ifle: the weights, squares of 1 to 180, of the branches not taken.
+const double constantCompared[] = {1.0, 2.0, 3.0, NAN, -0.0};
+const double compareConstants[] = {2.0, NAN, 0.0};
+int32_t constantCompareSum() {
+    int32_t sum = 0, k = 0;
+    for (double a : constantCompared) {
+        for (double b : compareConstants) {
+            for (int greater = 0; greater <= 1; greater++) {
+                int r = a > b ? 1 : a == b ? 0 : a < b ? -1 : greater ? 1 : -1;
+                const bool taken[] = {r == 0, r != 0, r<0, r >= 0, r> 0, r <= 0};
+                for (bool t : taken) {
+                    k++;
+                    if (!t) sum += k * k;
+                }
+            }
+        }
+    }
+    return sum;
+}
+
+// Arithmetic of a local a and a constant k of the pool: s = 31 * s + (int)(x * 8) for x
+// = a op k, k op a and (a + a) op k, op each of dadd, dsub, dmul and ddiv.
+const double constantOperands[] = {1.5, -2.25, 3.0};
+const double operandConstants[] = {0.5, -3.0};
+double arithmetic(int op, double x, double y) { return op == 0 ? x + y : op == 1 ? x - y : op == 2 ? x * y : x / y; }
+int32_t constantArithmeticHash() {
+    uint32_t s = 0;
+    for (double a : constantOperands) {
+        for (double k : operandConstants) {
+            for (int op = 0; op < 4; op++) {
+                // the program takes them off its stack last first
+                for (double x : {arithmetic(op, a + a, k), arithmetic(op, k, a), arithmetic(op, a, k)})
+                    s = 31 * s + (uint32_t)(int32_t)(x * 8);
+            }
+        }
+    }
+    return (int32_t)s;
+}
+
 // Pairs of longs that differ in the high word only, in sign only, in the low word's top
 // bit, and that are equal.
 const std::pair<int64_t, int64_t> longPairs[] = {
@@ -1659,6 +1747,52 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              c.iload(4).op(OP_IRETURN);
          },
          doubleCompareSum()},
+        {"double compares with a constant and their branches",
+         [](ClassSpec& t) {
+             // for each value a and constant b, and each of dcmpl and dcmpg with ifeq to ifle:
+             // s += weight when the branch is not taken
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(5).code;
+             c.iconst(0).istore(4);
+             int k = 0;
+             for (double a : constantCompared) {
+                 c.ldc2Double(a).op(OP_DSTORE_0);
+                 for (double b : compareConstants) {
+                     for (uint8_t compare : {OP_DCMPL, OP_DCMPG}) {
+                         for (int op = OP_IFEQ; op <= OP_IFLE; op++) {
+                             std::string skip = "skip" + std::to_string(k);
+                             c.op(OP_DLOAD_0).ldc2Double(b).op(compare).branch((uint8_t)op, skip);
+                             k++;
+                             c.iload(4).sipush((int16_t)(k * k)).op(OP_IADD).istore(4).label(skip);
+                         }
+                     }
+                 }
+             }
+             c.iload(4).op(OP_IRETURN);
+         },
+         constantCompareSum()},
+        {"double arithmetic with a constant",
+         [](ClassSpec& t) {
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(4).code;
+             c.iconst(0).istore(3);
+             const uint8_t ops[] = {OP_DADD, OP_DSUB, OP_DMUL, OP_DDIV};
+             for (double a : constantOperands) {
+                 c.ldc2Double(a).op(OP_DSTORE_0);
+                 for (double k : operandConstants) {
+                     for (uint8_t op : ops) {
+                         // a op k, k op a, (a + a) op k; each times 8 to an int
+                         c.op(OP_DLOAD_0).ldc2Double(k).op(op);
+                         c.ldc2Double(k).op(OP_DLOAD_0).op(op);
+                         c.op(OP_DLOAD_0).op(OP_DLOAD_0).op(OP_DADD).ldc2Double(k).op(op);
+                         for (int i = 0; i < 3; i++) {
+                             c.ldc2Double(8.0).op(OP_DMUL).op(OP_D2I).op(OP_ISTORE_2);
+                             c.iload(3).bipush(31).op(OP_IMUL).iload(2).op(OP_IADD).istore(3);
+                         }
+                     }
+                 }
+             }
+             c.iload(3).op(OP_IRETURN);
+         },
+         constantArithmeticHash()},
         {"compares with an array's length, and a null array",
          [](ClassSpec& t) {
              // for v in 4, 5, 6 and each compare of v with a.length (5): s += weight when the
