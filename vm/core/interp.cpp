@@ -1298,8 +1298,20 @@ step_dup_field2 : {
     NEXT(4);
 }
 
-// Double arithmetic on locals: all the group's counts at once (CHARGE).
+// Double arithmetic on locals, and a pool constant's (dkl*, whose ldc2_w counts nothing):
+// all the group's counts at once (CHARGE).
 #define LOCAL_DOUBLE(operand) getDouble(lp + (operand))
+// two operations in a row, on the stack's top (dlx*) or a local (dllx*), into a local
+#define CHAIN_STEP(name, OP, second, OP2)                                                           \
+    step_dlx_##name##second : {                                                                     \
+        setDouble(lp + ip[4], (getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2])) OP2 LOCAL_DOUBLE(ip[3]));  \
+        sp -= 2;                                                                                    \
+        CHARGE(5u, 5);                                                                              \
+    }                                                                                               \
+    step_dllx_##name##second : {                                                                    \
+        setDouble(lp + ip[5], (LOCAL_DOUBLE(ip[2]) OP LOCAL_DOUBLE(ip[3]))OP2 LOCAL_DOUBLE(ip[4])); \
+        CHARGE(6u, 6);                                                                              \
+    }
 #define DOUBLE_STEPS(name, OP)                                             \
     step_dll_##name : {                                                    \
         setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP LOCAL_DOUBLE(ip[3]));     \
@@ -1323,18 +1335,27 @@ step_dup_field2 : {
         setDouble(lp + ip[3], getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]));   \
         sp -= 2;                                                           \
         CHARGE(3u, 4);                                                     \
-    }
+    }                                                                      \
+    step_dkl_##name : {                                                    \
+        setDouble(sp + 1, poolDouble(cp, ip + 2) OP LOCAL_DOUBLE(ip[4]));  \
+        sp += 2;                                                           \
+        CHARGE(2u, 5);                                                     \
+    }                                                                      \
+    CHAIN_STEP(name, OP, add, +)                                           \
+    CHAIN_STEP(name, OP, sub, -)                                           \
+    CHAIN_STEP(name, OP, mul, *)                                           \
+    CHAIN_STEP(name, OP, div, /)
     DOUBLE_STEPS(add, +)
     DOUBLE_STEPS(sub, -)
     DOUBLE_STEPS(mul, *)
     DOUBLE_STEPS(div, /)
 #undef DOUBLE_STEPS
+#undef CHAIN_STEP
 #undef LOCAL_DOUBLE
 // A double compare and the branch on its result, without the int in between: the compare
-// counts as float work does and the taken branch too, both at once when it is taken.
-// The values compare directly: a compare of NaN is false, its negation true, so the
-// one whose result NaN's int would give (-1 for dcmpl, 1 for dcmpg) decides. The value
-// compared with is the stack's or a constant of the pool (kcmp*).
+// counts as float work does and the taken branch too, both at once when it is taken. The
+// values compare once: with NaN a compare is false and its negation true, and the one that
+// gives NaN dcmpl's -1 or dcmpg's 1 is chosen; the second may be a pool constant (kcmp*).
 #define DCMP_STEP(name, nanResult, left, right, words, n, cond, negation) \
     step_##name : {                                                       \
         double a = (left), b = (right);                                   \
@@ -1359,18 +1380,6 @@ step_dup_field2 : {
     DCMP_STEPS(kcmpg, 1, getDouble(sp - 1), poolDouble(cp, ip + 2), 2, 6)
 #undef DCMP_STEPS
 #undef DCMP_STEP
-// A constant of the pool, a local and one of dadd, dsub, dmul or ddiv: the ldc2_w counts nothing.
-#define CONSTANT_STEP(name, OP)                                             \
-    step_dkl_##name : {                                                     \
-        setDouble(sp + 1, poolDouble(cp, ip + 2) OP getDouble(lp + ip[4])); \
-        sp += 2;                                                            \
-        CHARGE(2u, 5);                                                      \
-    }
-    CONSTANT_STEP(add, +)
-    CONSTANT_STEP(sub, -)
-    CONSTANT_STEP(mul, *)
-    CONSTANT_STEP(div, /)
-#undef CONSTANT_STEP
 // The back edge of a counted loop, i++ (loop*) or i += j (addloop*) and the loop's
 // test: back into the body with the goto's count (a switch there falls behind the test,
 // which reads this thread's locals only), or out behind the step with the goto's and the

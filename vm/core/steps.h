@@ -18,6 +18,10 @@
 // runs to its end, the thread is switched there, and the counts left over are owed to
 // its next slice (`sliceDebt`), so every later switch falls where it fell before.
 //
+// The chain steps (dlx_*, dllx_*) run two of those operations in a row into a local, the
+// first on the stack's top or on a local, both named in the step's index: their five or
+// six instructions count at once in the same way.
+//
 // The int arithmetic steps (ills_*) run two local loads, one of iadd, isub, imul, iand,
 // ior or ixor and a local store; like the instructions they replace they count nothing
 // for the slice. A group of one-byte loads and store is too short for three operand
@@ -179,7 +183,39 @@
     X(118, KCMPG_IFLT, kcmpg_iflt, "ldc2_w dcmpg iflt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
     X(119, KCMPG_IFGE, kcmpg_ifge, "ldc2_w dcmpg ifge", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
     X(120, KCMPG_IFGT, kcmpg_ifgt, "ldc2_w dcmpg ifgt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(121, KCMPG_IFLE, kcmpg_ifle, "ldc2_w dcmpg ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)
+    X(121, KCMPG_IFLE, kcmpg_ifle, "ldc2_w dcmpg ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
+    X(122, DLX_ADDADD, dlx_addadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(123, DLX_ADDSUB, dlx_addsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(124, DLX_ADDMUL, dlx_addmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(125, DLX_ADDDIV, dlx_adddiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(126, DLX_SUBADD, dlx_subadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(127, DLX_SUBSUB, dlx_subsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(128, DLX_SUBMUL, dlx_submul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(129, DLX_SUBDIV, dlx_subdiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(130, DLX_MULADD, dlx_muladd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(131, DLX_MULSUB, dlx_mulsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(132, DLX_MULMUL, dlx_mulmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(133, DLX_MULDIV, dlx_muldiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(134, DLX_DIVADD, dlx_divadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(135, DLX_DIVSUB, dlx_divsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(136, DLX_DIVMUL, dlx_divmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(137, DLX_DIVDIV, dlx_divdiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
+    X(138, DLLX_ADDADD, dllx_addadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(139, DLLX_ADDSUB, dllx_addsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(140, DLLX_ADDMUL, dllx_addmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(141, DLLX_ADDDIV, dllx_adddiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(142, DLLX_SUBADD, dllx_subadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(143, DLLX_SUBSUB, dllx_subsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(144, DLLX_SUBMUL, dllx_submul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(145, DLLX_SUBDIV, dllx_subdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(146, DLLX_MULADD, dllx_muladd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(147, DLLX_MULSUB, dllx_mulsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(148, DLLX_MULMUL, dllx_mulmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(149, DLLX_MULDIV, dllx_muldiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(150, DLLX_DIVADD, dllx_divadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(151, DLLX_DIVSUB, dllx_divsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(152, DLLX_DIVMUL, dllx_divmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(153, DLLX_DIVDIV, dllx_divdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -198,6 +234,7 @@
 #define LEN_GAIN "general 0.1 %, nine 0.3 % (scheduler 0.8, n-body 0.7, particles 0.3)"
 #define THIS_GAIN "general 0.2 %, nine 0.2 % (collections 1.4, event queue 0.8)"
 #define DKL_GAIN "general 0.5 %, nine 0.0 % (mandelbrot 3.8)"
+#define DX_GAIN "general 1.6 %, nine 0.0 % (mandelbrot 13.3)"
 #define KCMP_GAIN "general 0.6 %, nine 0.0 % (mandelbrot 4.5)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
@@ -229,6 +266,8 @@ static inline int stepStoredLocal(const uint8_t* ip) {
     if (step >= STEP_DS_ADD && step <= STEP_DS_DIV) return ip[2];
     if (step >= STEP_DLLS_ADD && step <= STEP_DLLS_DIV) return ip[4];
     if (step >= STEP_DLS_ADD && step <= STEP_DLS_DIV) return ip[3];
+    if (step >= STEP_DLX_ADDADD && step <= STEP_DLX_DIVDIV) return ip[4];
+    if (step >= STEP_DLLX_ADDADD && step <= STEP_DLLX_DIVDIV) return ip[5];
     return -1;
 }
 

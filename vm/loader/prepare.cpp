@@ -454,10 +454,31 @@ static int fuseDoubleConstant(ConstantPool* cp, uint8_t* code, uint8_t* leaders,
     return 3;
 }
 
+// Two operations in a row on locals into a local: load load op load op store (dllx_*)
+// or, on the stack's top, load op load op store (dlx_*); the step's index holds both
+// operations, the first times four. Returns the instructions fused.
+static int fuseDoubleChain(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
+    if (count < 5 || doubleLoad(code + s[0]) < 0) return 0;
+    int second = doubleLoad(code + s[1]) >= 0 ? 1 : 0;  // the chain starts with two loads
+    if (count < 5 + second) return 0;
+    int op1 = doubleArithmetic(code[s[1 + second]]), op2 = doubleArithmetic(code[s[3 + second]]);
+    int load = doubleLoad(code + s[2 + second]), store = doubleStore(code + s[4 + second]);
+    if (op1 < 0 || op2 < 0 || load < 0 || store < 0) return 0;
+    uint8_t fused[6] = {OP_STEP, (uint8_t)((second ? STEP_DLLX_ADDADD : STEP_DLX_ADDADD) + 4 * op1 + op2),
+                        (uint8_t)doubleLoad(code + s[0])};
+    if (second) fused[3] = (uint8_t)doubleLoad(code + s[1]);
+    fused[3 + second] = (uint8_t)load;
+    fused[4 + second] = (uint8_t)store;
+    writeFused(code, leaders, s[0], ends[4 + second], fused, 5 + (uint32_t)second);
+    return 5 + second;
+}
+
 // The double arithmetic group at the starts s[0..count) whose instructions end at
 // ends[]: the longest of load load op store, load load op, load op store, load op and
 // op store whose step fits in the group's bytes. Returns the instructions fused.
 static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
+    int chained = fuseDoubleChain(code, leaders, s, ends, count);
+    if (chained > 0) return chained;
     int load0 = doubleLoad(code + s[0]);
     int op0 = doubleArithmetic(code[s[0]]);
     uint8_t fused[5] = {OP_STEP, 0, 0, 0, 0};
@@ -563,11 +584,11 @@ static void fuseLocalArithmetic(MethodRecord* method, uint8_t* leaders, uint32_t
     uint8_t* code = method->u.code;
     uint32_t x = start;
     while (x < end) {
-        // up to four instructions from x on, none but the first a branch target
-        uint32_t s[4], ends[4];
+        // up to six instructions from x on, none but the first a branch target
+        uint32_t s[6], ends[6];
         int count = 0;
         uint32_t pc = x;
-        while (count < 4 && pc < end && (count == 0 || !isLeader(leaders, pc))) {
+        while (count < 6 && pc < end && (count == 0 || !isLeader(leaders, pc))) {
             s[count] = pc;
             pc = nextStart(leaders, pc, end);
             ends[count++] = pc;

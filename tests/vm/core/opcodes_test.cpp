@@ -270,6 +270,14 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_DLLS_ADD + i), {OP_DLOAD, OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DLS_ADD + i), {OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DKL_ADD + i), {OP_LDC2_W, OP_DLOAD_0, op}, STEP_ILLEGAL});
+        for (int j = 0; j < 4; j++) {
+            Opcode op2 = arithmetic[j];
+            all.push_back(
+                {(Step)(STEP_DLX_ADDADD + 4 * i + j), {OP_DLOAD, op, OP_DLOAD, op2, OP_DSTORE}, STEP_ILLEGAL});
+            all.push_back({(Step)(STEP_DLLX_ADDADD + 4 * i + j),
+                           {OP_DLOAD, OP_DLOAD, op, OP_DLOAD, op2, OP_DSTORE},
+                           STEP_ILLEGAL});
+        }
     }
     // and the int ones
     const Opcode intArithmetic[] = {OP_IADD, OP_ISUB, OP_IMUL, OP_IAND, OP_IOR, OP_IXOR};
@@ -339,10 +347,10 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
     EXPECT_EQ(covered.size() + 1, (size_t)STEP_COUNT);
     // the collector's walk finds the local a step stores into at its last operand byte
     for (int step = 0; step < STEP_COUNT; step++) {
-        const uint8_t code[] = {OP_STEP, (uint8_t)step, 7, 8, 9};
+        const uint8_t code[] = {OP_STEP, (uint8_t)step, 7, 8, 9, 10};
         const char* pattern = StepTable[step].pattern;
         bool stores = strstr(pattern, "dstore") != nullptr;
-        int expected = !stores ? -1 : StepTable[step].length == 3 ? 7 : StepTable[step].length == 4 ? 8 : 9;
+        int expected = !stores ? -1 : 4 + StepTable[step].length;
         EXPECT_EQ(stepStoredLocal(code), expected) << StepTable[step].name;
         int intExpected = strstr(pattern, "istore") == nullptr ? -1 : StepTable[step].length == 4 ? 8 : 9;
         EXPECT_EQ(stepStoredIntLocal(code), intExpected) << StepTable[step].name;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "support/vmasm.h"
+#include "vm/core/floating.h"
 #include "vm/core/stackmap.h"
 #include "vm/core/steps.h"
 #include "vm/loader/prepare.h"
@@ -347,6 +348,26 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_DLOAD_0, OP_DLOAD, 2, OP_DSUB, OP_DCONST_1, RET},
          {OP_STEP, STEP_DLL_SUB, 0, 2, OP_DCONST_1, RET},
          {}},
+        {"dload 18; dload 20; dsub; dload 12; dadd; dstore 14 behind two fillers",
+         {OP_DLOAD, 18, OP_DLOAD, 20, OP_DSUB, OP_DLOAD, 12, OP_DADD, OP_DSTORE, 14, RET},
+         {OP_FILLER, 0, OP_FILLER, 0, OP_STEP, STEP_DLLX_SUBADD, 18, 20, 12, 14, RET},
+         {OP_STEP, STEP_DLLX_SUBADD, 18, 20, 12, 14, RET, 0, 0, 0, 0}},
+        {"dload 16; dmul; dload 9; dadd; dstore 16 behind a nop and a filler",
+         {OP_DLOAD, 16, OP_DMUL, OP_DLOAD, 9, OP_DADD, OP_DSTORE, 16, RET},
+         {NOP, OP_FILLER, 0, OP_STEP, STEP_DLX_MULADD, 16, 9, 16, RET},
+         {OP_STEP, STEP_DLX_MULADD, 16, 9, 16, RET, 0, 0, 0}},
+        {"dload_0; dload_2; ddiv; dload_0; dmul; dstore_2 in place",
+         {OP_DLOAD_0, OP_DLOAD_2, OP_DDIV, OP_DLOAD_0, OP_DMUL, OP_DSTORE_2, RET},
+         {OP_STEP, STEP_DLLX_DIVMUL, 0, 2, 0, 2, RET},
+         {}},
+        {"dload_1; dsub; dload 3; dsub; dstore_1",
+         {OP_DLOAD_1, OP_DSUB, OP_DLOAD, 3, OP_DSUB, OP_DSTORE_1, RET},
+         {NOP, OP_STEP, STEP_DLX_SUBSUB, 1, 3, 1, RET},
+         {OP_STEP, STEP_DLX_SUBSUB, 1, 3, 1, RET, 0}},
+        {"a target on the second operation keeps the chain apart",
+         {OP_GOTO, 0, 10, OP_DLOAD, 4, OP_DLOAD, 6, OP_DADD, OP_DLOAD, 8, OP_DMUL, OP_DSTORE, 4, RET},
+         {OP_GOTO, 0, 10, NOP, OP_STEP, STEP_DLL_ADD, 4, 6, OP_DLOAD, 8, OP_STEP, STEP_DS_MUL, 4, RET},
+         {OP_GOTO, 0, 9, OP_STEP, STEP_DLL_ADD, 4, 6, OP_DLOAD, 8, OP_STEP, STEP_DS_MUL, 4, RET, 0}},
         {"dload 5; ddiv; dstore_1", {OP_DLOAD, 5, OP_DDIV, OP_DSTORE_1, RET}, {OP_STEP, STEP_DLS_DIV, 5, 1, RET}, {}},
         {"dload 9; dadd", {OP_DLOAD, 9, OP_DADD, RET}, {OP_STEP, STEP_DL_ADD, 9, RET}, {}},
         {"dmul; dstore 3", {OP_DMUL, OP_DSTORE, 3, RET}, {OP_STEP, STEP_DS_MUL, 3, RET}, {}},
@@ -1170,6 +1191,23 @@ int32_t constantArithmeticHash() {
     return (int32_t)s;
 }
 
+// Two operations in a row into a local, (a op1 b) op2 c and (-a op1 b) op2 c for each
+// pair of operations, over values whose quotients are finite and over values with a
+// zero divisor: s = 31 * s + (int)(x * 64), Java's conversion of infinities and NaN.
+const double chainValues[][3] = {{1.5, -2.25, 0.75}, {3.0, 0.0, -0.5}};
+int32_t chainHash() {
+    uint32_t s = 0;
+    for (const auto& v : chainValues) {
+        for (int op1 = 0; op1 < 4; op1++) {
+            for (int op2 = 0; op2 < 4; op2++) {
+                s = 31 * s + (uint32_t)doubleToInt(arithmetic(op2, arithmetic(op1, v[0], v[1]), v[2]) * 64);
+                s = 31 * s + (uint32_t)doubleToInt(arithmetic(op2, arithmetic(op1, -v[0], v[1]), v[2]) * 64);
+            }
+        }
+    }
+    return (int32_t)s;
+}
+
 // Pairs of longs that differ in the high word only, in sign only, in the low word's top
 // bit, and that are equal.
 const std::pair<int64_t, int64_t> longPairs[] = {
@@ -1793,6 +1831,30 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              c.iload(3).op(OP_IRETURN);
          },
          constantArithmeticHash()},
+        {"two double operations in a row into a local",
+         [](ClassSpec& t) {
+             // a, b, c in locals 0, 2, 4; x in 6; the int in 8 and s in 9
+             Code& c = t.method("run", "()I", ACC_STATIC).locals(10).code;
+             c.iconst(0).istore(9);
+             const uint8_t ops[] = {OP_DADD, OP_DSUB, OP_DMUL, OP_DDIV};
+             for (const auto& v : chainValues) {
+                 c.ldc2Double(v[0]).op(OP_DSTORE_0).ldc2Double(v[1]).op(OP_DSTORE_2);
+                 c.ldc2Double(v[2]).op(OP_DSTORE).u1(4);
+                 for (uint8_t op1 : ops) {
+                     for (uint8_t op2 : ops) {
+                         for (int negated = 0; negated <= 1; negated++) {
+                             c.op(OP_DLOAD_0);
+                             if (negated) c.op(OP_DNEG);
+                             c.op(OP_DLOAD_2).op(op1).op(OP_DLOAD).u1(4).op(op2).op(OP_DSTORE).u1(6);
+                             c.op(OP_DLOAD).u1(6).ldc2Double(64.0).op(OP_DMUL).op(OP_D2I).istore(8);
+                             c.iload(9).bipush(31).op(OP_IMUL).iload(8).op(OP_IADD).istore(9);
+                         }
+                     }
+                 }
+             }
+             c.iload(9).op(OP_IRETURN);
+         },
+         chainHash()},
         {"compares with an array's length, and a null array",
          [](ClassSpec& t) {
              // for v in 4, 5, 6 and each compare of v with a.length (5): s += weight when the

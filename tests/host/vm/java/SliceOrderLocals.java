@@ -34,7 +34,9 @@ public class SliceOrderLocals extends Thread {
             // kept in range, NaN included, so the printed bits check the arithmetic
             if (!(x > -1000 && x < 1000)) x = 1;
             if (!(y > -1000 && y < 1000)) y = 0.5;
-            double q = z + w;
+            // a constant times a local, two operations in a row on a value already pushed
+            z = (x + 1) * y - w;
+            double q = 0.5 * z + w;
             z = q * q * x;
             if (i % (me + 2) == 0) {
                 double d = w;
