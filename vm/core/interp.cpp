@@ -1143,14 +1143,14 @@ op_filler:
     NEXT(2);
 
 // The branch of a combined instruction or step of the given length: its 16-bit offset at
-// ip + at counts from ip + from, and is widened before it is added.
-#define BRANCH_AT_IF(cond, from, at, length)           \
-    do {                                               \
-        if (cond) {                                    \
-            ip += (from) + (intptr_t)beS16(ip + (at)); \
-            RESCHEDULE();                              \
-        }                                              \
-        NEXT(length);                                  \
+// ip + at (big-endian, or the host's order in a step) counts from ip + from.
+#define BRANCH_AT_IF(cond, from, at, length, read)    \
+    do {                                              \
+        if (cond) {                                   \
+            ip += (from) + (intptr_t)read(ip + (at)); \
+            RESCHEDULE();                             \
+        }                                             \
+        NEXT(length);                                 \
     } while (0)
 // M(name, operator) for each of the six compares, the names behind the given prefix.
 #define SIX_COMPARES(M, prefix) \
@@ -1160,10 +1160,10 @@ op_filler:
     M(prefix##ge, >=)           \
     M(prefix##gt, >)            \
     M(prefix##le, <=)
-#define BRANCH_LOCAL(name, op)         \
-    op_##name##_local : {              \
-        int32_t a = LOCAL_AT(ip[1]);   \
-        BRANCH_AT_IF(a op 0, 1, 2, 4); \
+#define BRANCH_LOCAL(name, op)                \
+    op_##name##_local : {                     \
+        int32_t a = LOCAL_AT(ip[1]);          \
+        BRANCH_AT_IF(a op 0, 1, 2, 4, beS16); \
     }
     SIX_COMPARES(BRANCH_LOCAL, if)
 #undef BRANCH_LOCAL
@@ -1171,12 +1171,12 @@ op_filler:
 #define BRANCH_LOCALS(name, op)                           \
     op_if_##name##_locals : {                             \
         int32_t a = LOCAL_AT(ip[1]), b = LOCAL_AT(ip[2]); \
-        BRANCH_AT_IF(a op b, 2, 3, 5);                    \
+        BRANCH_AT_IF(a op b, 2, 3, 5, beS16);             \
     }
 #define BRANCH_CONST(name, op)                          \
     op_if_##name##_const : {                            \
         int32_t a = LOCAL_AT(ip[1]), b = (int8_t)ip[2]; \
-        BRANCH_AT_IF(a op b, 2, 3, 5);                  \
+        BRANCH_AT_IF(a op b, 2, 3, 5, beS16);           \
     }
     SIX_COMPARES(BRANCH_LOCALS, icmp)
     SIX_COMPARES(BRANCH_CONST, icmp)
@@ -1193,7 +1193,7 @@ step_baload_ifeq : {
     int32_t value = a->u.bdata[i];
     sp -= 2;
     if (value == 0) {
-        ip += 1 + (intptr_t)beS16(ip + 2);
+        ip += 1 + (intptr_t)stepOffsetAt(ip + 2);
         RESCHEDULE();
     }
     NEXT(4);
@@ -1203,7 +1203,7 @@ step_baload_ifne : {
     int32_t value = a->u.bdata[i];
     sp -= 2;
     if (value != 0) {
-        ip += 1 + (intptr_t)beS16(ip + 2);
+        ip += 1 + (intptr_t)stepOffsetAt(ip + 2);
         RESCHEDULE();
     }
     NEXT(4);
@@ -1213,7 +1213,7 @@ step_baload_ifne : {
     step_lcmp_##name : {                                  \
         int64_t b = getLong(sp - 1), a = getLong(sp - 3); \
         sp -= 4;                                          \
-        BRANCH_AT_IF(a op b, 1, 2, 4);                    \
+        BRANCH_AT_IF(a op b, 1, 2, 4, stepOffsetAt);      \
     }
     SIX_COMPARES(LCMP_STEP, if)
 #undef LCMP_STEP
@@ -1225,7 +1225,7 @@ step_baload_ifne : {
         if (array == nullptr) THROW(NullPointerException);   \
         int32_t a = sp[-1], b = (int32_t)array->length;      \
         sp -= 2;                                             \
-        BRANCH_AT_IF(a op b, 1, 2, 4);                       \
+        BRANCH_AT_IF(a op b, 1, 2, 4, stepOffsetAt);         \
     }
     SIX_COMPARES(LENGTH_STEP, icmp)
 #undef LENGTH_STEP
@@ -1235,7 +1235,7 @@ step_baload_ifne : {
     step_this_##name : {                                                \
         int32_t a = sp[0], b = ((OBJECT)(uintptr_t)lp[0])->data[ip[2]]; \
         sp--;                                                           \
-        BRANCH_AT_IF(a op b, 1, 3, 5);                                  \
+        BRANCH_AT_IF(a op b, 1, 3, 5, stepOffsetAt);                    \
     }
     SIX_COMPARES(THIS_STEP, icmp)
 #undef THIS_STEP
@@ -1361,7 +1361,7 @@ step_dup_field2 : {
         double a = (left), b = (right);                                   \
         sp -= (words);                                                    \
         if ((nanResult)cond 0 ? !(a negation b) : a cond b) {             \
-            ip += 1 + (intptr_t)beS16(ip + (n)-2);                        \
+            ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2);                 \
             CHARGE(2u, 0);                                                \
         }                                                                 \
         ip += (n);                                                        \
@@ -1385,16 +1385,16 @@ step_dup_field2 : {
 // which reads this thread's locals only), or out behind the step with the goto's and the
 // taken test's counts at once. The test reads its second operand after the store, as it
 // would behind the goto.
-#define LOOP_STEP(name, value, second, exits, n)   \
-    step_##name : {                                \
-        int32_t a = (int32_t)(value);              \
-        lp[ip[2]] = a;                             \
-        int32_t b = (second);                      \
-        if (!(exits)) {                            \
-            ip += 1 + (intptr_t)beS16(ip + (n)-2); \
-            RESCHEDULE();                          \
-        }                                          \
-        CHARGE(2u, n);                             \
+#define LOOP_STEP(name, value, second, exits, n)          \
+    step_##name : {                                       \
+        int32_t a = (int32_t)(value);                     \
+        lp[ip[2]] = a;                                    \
+        int32_t b = (second);                             \
+        if (!(exits)) {                                   \
+            ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2); \
+            RESCHEDULE();                                 \
+        }                                                 \
+        CHARGE(2u, n);                                    \
     }
 #define LOOP_STEPS(kind, value, second, n)            \
     LOOP_STEP(kind##_eq, value, second(n), a == b, n) \

@@ -50,12 +50,14 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "vm/core/opcodes.h"
 #include "vm/core/records.h"
 
 // X(index, NAME, name, pattern, length, slices, raises, stack, branch, gain): branch is
-// the byte of a 16-bit offset counted from the byte after the opcode (0: none); gain is
+// the byte of a 16-bit offset counted from the byte after the opcode, in the host's byte
+// order (stepOffsetAt; 0: none); gain is
 // the share of machine instructions the step's group saves over the general speed
 // programs and over the nine (tests/host/vm/speed), with the programs it helps most.
 // A step behind the extended opcode pays a second indirect jump: a group of two cheap
@@ -277,6 +279,18 @@ static inline int stepStoredIntLocal(const uint8_t* ip) {
     if (step >= STEP_ILLS_ADD && step <= STEP_ILLS_XOR) return ip[4];
     if (step >= STEP_ILLSP_ADD && step <= STEP_ILLSP_XOR) return ip[3];
     return -1;
+}
+
+// A step's branch offset at p, counted from the byte after the opcode: in the host's byte
+// order, so that the step reads it in one 16-bit load.
+static inline int32_t stepOffsetAt(const uint8_t* p) {
+    int16_t offset;
+    memcpy(&offset, p, 2);
+    return offset;
+}
+static inline void writeStepOffset(uint8_t* p, int32_t offset) {
+    int16_t value = (int16_t)offset;
+    memcpy(p, &value, 2);
 }
 
 // The step an extended opcode's operand names; any index past the table is the illegal one.

@@ -76,7 +76,7 @@ static void noteBranchTargets(const uint8_t* code, uint32_t pc, int n, uint32_t 
         markTarget(leaders, length, (int32_t)pc + 2 + beS16(code + pc + 3));
         markTarget(leaders, length, (int32_t)pc + 5);
     } else if (op == OP_STEP && StepTable[stepAt(code + pc)].branch != 0) {
-        markTarget(leaders, length, (int32_t)pc + 1 + beS16(code + pc + StepTable[stepAt(code + pc)].branch));
+        markTarget(leaders, length, (int32_t)pc + 1 + stepOffsetAt(code + pc + StepTable[stepAt(code + pc)].branch));
         markTarget(leaders, length, (int32_t)pc + n);
     }
 }
@@ -277,31 +277,28 @@ static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, ui
     uint8_t first = code[x], op = code[y];
     uint8_t fused[4] = {OP_STEP, 0, 0, 0};
     if (first == OP_BALOAD && (op == OP_IFEQ || op == OP_IFNE)) {
-        // the offset stays: it counts from the byte after the opcode, where the branch was
+        // the offset stays, in the host's order: it counts from the byte after the opcode,
+        // where the branch was
         fused[1] = op == OP_IFEQ ? STEP_BALOAD_IFEQ : STEP_BALOAD_IFNE;
-        fused[2] = code[y + 1];
-        fused[3] = code[y + 2];
+        writeStepOffset(fused + 2, beS16(code + y + 1));
         writeFused(code, leaders, x, end, fused, 4);
         return true;
     }
     if (first == OP_ARRAYLENGTH && op >= OP_IF_ICMPEQ && op <= OP_IF_ICMPLE) {
         fused[1] = (uint8_t)(STEP_LEN_ICMPEQ + (op - OP_IF_ICMPEQ));
-        fused[2] = code[y + 1];
-        fused[3] = code[y + 2];
+        writeStepOffset(fused + 2, beS16(code + y + 1));
         writeFused(code, leaders, x, end, fused, 4);
         return true;
     }
     if ((first == OP_DCMPL || first == OP_DCMPG) && op >= OP_IFEQ && op <= OP_IFLE) {
         fused[1] = (uint8_t)((first == OP_DCMPL ? STEP_DCMPL_IFEQ : STEP_DCMPG_IFEQ) + (op - OP_IFEQ));
-        fused[2] = code[y + 1];
-        fused[3] = code[y + 2];
+        writeStepOffset(fused + 2, beS16(code + y + 1));
         writeFused(code, leaders, x, end, fused, 4);
         return true;
     }
     if (first == OP_LCMP && op >= OP_IFEQ && op <= OP_IFLE) {
         fused[1] = (uint8_t)(STEP_LCMP_IFEQ + (op - OP_IFEQ));
-        fused[2] = code[y + 1];
-        fused[3] = code[y + 2];
+        writeStepOffset(fused + 2, beS16(code + y + 1));
         writeFused(code, leaders, x, end, fused, 4);
         return true;
     }
@@ -449,7 +446,7 @@ static int fuseDoubleConstant(ConstantPool* cp, uint8_t* code, uint8_t* leaders,
     if ((compare != OP_DCMPL && compare != OP_DCMPG) || branch < OP_IFEQ || branch > OP_IFLE || offset > 32767)
         return 0;
     fused[1] = (uint8_t)((compare == OP_DCMPL ? STEP_KCMPL_IFEQ : STEP_KCMPG_IFEQ) + (branch - OP_IFEQ));
-    writeS16(fused + 4, offset);
+    writeStepOffset(fused + 4, offset);
     writeFused(code, leaders, s[0], ends[2], fused, 6);
     return 3;
 }
@@ -694,7 +691,7 @@ static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t s
             uint8_t* operand = fused + n - 3;
             if (n == 7) fused[3] = (uint8_t)other;
             operand[0] = constant ? code[t + 2] : (uint8_t)((code[t + 2] & 0xFC) >> 2);
-            writeS16(operand + 1, body);
+            writeStepOffset(operand + 1, body);
             writeFused(code, leaders, x, y + 3, fused, n);
             y = nextStart(leaders, x, end);
         }
@@ -711,7 +708,7 @@ static void fuseFieldCompares(uint8_t* code, uint8_t* leaders, uint32_t start, u
             !isLeader(leaders, y) && beS16(code + y + 1) < 32767) {
             uint32_t after = y + 3;
             uint8_t fused[5] = {OP_STEP, (uint8_t)(STEP_THIS_ICMPEQ + (code[y] - OP_IF_ICMPEQ)), code[x + 2], 0, 0};
-            writeS16(fused + 3, beS16(code + y + 1) + 1);
+            writeStepOffset(fused + 3, beS16(code + y + 1) + 1);
             writeFused(code, leaders, x, after, fused, 5);
             y = nextStart(leaders, x, end);
         }
@@ -873,6 +870,7 @@ static void relocateBranches(uint8_t* code, uint32_t length, const int16_t* shif
         uint8_t op = code[pc];
         int n = instructionLength(code, pc);
         uint32_t at = 0, base = pc;
+        bool step = false;
         if ((op >= OP_IFEQ && op <= OP_GOTO) || op == OP_IFNULL || op == OP_IFNONNULL) {
             at = pc + 1;
         } else if (op >= OP_IFEQ_LOCAL && op <= OP_IFLE_LOCAL) {
@@ -884,6 +882,7 @@ static void relocateBranches(uint8_t* code, uint32_t length, const int16_t* shif
         } else if (op == OP_STEP && StepTable[stepAt(code + pc)].branch != 0) {
             at = pc + StepTable[stepAt(code + pc)].branch;
             base = pc + 1;
+            step = true;
         } else if (op == OP_GOTO_W) {
             int32_t offset = beS32(code + pc + 1);
             int32_t target = (int32_t)pc + offset;
@@ -893,11 +892,16 @@ static void relocateBranches(uint8_t* code, uint32_t length, const int16_t* shif
             }
         }
         if (at != 0) {
-            int32_t offset = beS16(code + at);
+            int32_t offset = step ? stepOffsetAt(code + at) : beS16(code + at);
             int32_t target = (int32_t)base + offset;
             if (target >= 0 && (uint32_t)target < length) {
                 int32_t changed = offset + shift[target] - shift[base];
-                if (changed != offset) writeS16(code + at, changed);
+                if (changed == offset) {
+                } else if (step) {
+                    writeStepOffset(code + at, changed);
+                } else {
+                    writeS16(code + at, changed);
+                }
             }
         }
         pc += (uint32_t)n;
