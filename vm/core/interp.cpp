@@ -1525,7 +1525,7 @@ op_dastore : {
         cp = Regs.cp = constantPoolOf(m);                                                                         \
     } while (0)
 invoke:
-    if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED | ACC_EMPTY | ACC_GETTER))
+    if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED | ACC_EMPTY | ACC_ANY_GETTER))
         goto invokeOther;
     PUSH_FRAME(invokeMethod, invokeGeneral);
     RESCHEDULE();
@@ -1570,7 +1570,7 @@ invokeOther : {
         sp -= invokeMethod->argCount;
         CHARGE(2u, invokeLength);
     }
-    if (!(flags & (ACC_ABSTRACT | ACC_GETTER))) {
+    if (!(flags & (ACC_ABSTRACT | ACC_ANY_GETTER))) {
         PUSH_FRAME(invokeMethod, invokeGeneral);
         // a synchronized method, locked behind its pushed frame as
         // invokeMethodFromRegisters locks: the entry may inflate the lock (an allocation)
@@ -1589,6 +1589,16 @@ invokeOther : {
         // fall between them; else the call is made, so that the read stays behind it
         OBJECT self = (OBJECT)(uintptr_t)sp[0];
         sp[0] = self->data[invokeMethod->u.code[2]];
+        slice -= 2u;
+        NEXT(invokeLength);
+    }
+    if ((flags & ACC_WIDE_GETTER) && slice >= 2u) {
+        // the same for a field of two words or a getter with other arguments
+        sp -= invokeMethod->argCount - 1;
+        if (flags & ACC_DOUBLE)
+            moveTwoWords(sp++, &invokeReceiver->data[invokeMethod->u.code[3]]);
+        else
+            sp[0] = invokeReceiver->data[invokeMethod->u.code[2]];
         slice -= 2u;
         NEXT(invokeLength);
     }

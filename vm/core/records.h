@@ -205,9 +205,12 @@ enum {
     ACC_DOUBLE = 0x4000,   // two-word result or field
     ACC_POINTER = 0x8000,  // reference result or field
     // prepared code a call of which needs no frame (set by preparation, bits the class
-    // file's flags never use): a return first; a one-word field of this returned at once
+    // file's flags never use): a return first; a one-word field of this returned at once;
+    // the same of a two-word field or with other arguments
     ACC_EMPTY = 0x20000,
     ACC_GETTER = 0x40000,
+    ACC_WIDE_GETTER = 0x100000,
+    ACC_ANY_GETTER = ACC_GETTER | ACC_WIDE_GETTER,
 };
 
 enum {

@@ -964,16 +964,29 @@ static bool preparationEnabled() {
 }
 
 // Methods the interpreter calls without pushing a frame: a return first, and the read of
-// a one-word field of the receiver, its one argument, returned at once (a getter); what
-// lies behind their return is never reached. A synchronized one keeps its frame for the lock.
+// a field of the receiver returned at once (a getter, whatever its other arguments); what
+// lies behind their return is never reached. A synchronized one keeps its frame for the
+// lock. A getter's slot is the code's third byte for one word (getfield_local0) and its
+// fourth for two (the field step of local 0, or without steps aload_0 and the quick read
+// of a slot below 256). The most common, one word and no other argument, has a mark and a
+// path of its own.
 static void markFramelessCall(MethodRecord* method) {
     if (method->accessFlags & ACC_SYNCHRONIZED) return;
     const uint8_t* code = method->u.code;
     if (method->codeLength >= 1 && code[0] == OP_RETURN) method->accessFlags |= ACC_EMPTY;
-    if (method->codeLength < 4 || (method->accessFlags & ACC_STATIC) || method->argCount != 1 || code[1] != 0) return;
-    if ((code[0] == OP_GETFIELD_LOCAL0 && (code[3] == OP_IRETURN || code[3] == OP_FRETURN)) ||
-        (code[0] == OP_GETFIELDP_LOCAL0 && code[3] == OP_ARETURN))
+    if (method->codeLength < 4 || (method->accessFlags & ACC_STATIC) || method->argCount < 1) return;
+    uint32_t result = method->accessFlags & (ACC_DOUBLE | ACC_POINTER);
+    bool oneWord =
+        code[1] == 0 && ((code[0] == OP_GETFIELD_LOCAL0 && (code[3] == OP_IRETURN || code[3] == OP_FRETURN)) ||
+                         (code[0] == OP_GETFIELDP_LOCAL0 && code[3] == OP_ARETURN));
+    bool twoWords = method->codeLength >= 5 && result == ACC_DOUBLE &&
+                    ((code[0] == OP_STEP && code[1] == STEP_LOAD_FIELD2) ||
+                     (code[0] == OP_ALOAD_0 && code[1] == OP_GETFIELD2_QUICK)) &&
+                    code[2] == 0 && (code[4] == OP_LRETURN || code[4] == OP_DRETURN);
+    if (oneWord && method->argCount == 1)
         method->accessFlags |= ACC_GETTER;
+    else if (oneWord || twoWords)
+        method->accessFlags |= ACC_WIDE_GETTER;
 }
 
 void prepareMethod(MethodRecord* method) {

@@ -871,9 +871,10 @@ TEST(Prepare, OncePerMethodAndNeverImageOrNativeOrUnverifiedCode) {
 }
 
 // Methods the interpreter calls without a frame are marked by preparation: code that
-// returns first (what lies behind is never reached), and a getter, the read of a
-// one-word field of this returned at once. A synchronized one keeps its frame for the
-// lock; a static method's local 0 is no receiver the call has checked.
+// returns first (what lies behind is never reached), and a getter, the read of a field
+// of this (one word or two) returned at once, whatever the method's other arguments. A
+// synchronized one keeps its frame for the lock; a static method's local 0 is no
+// receiver the call has checked.
 TEST(Prepare, FramelessCallsAreMarked) {
     struct Case {
         const char* name;
@@ -881,7 +882,7 @@ TEST(Prepare, FramelessCallsAreMarked) {
         uint32_t flags;
         uint16_t args;  // argument words, this counted
         int16_t status;
-        uint32_t marks;  // ACC_EMPTY or ACC_GETTER or neither
+        uint32_t marks;  // ACC_EMPTY or one of the getter marks or neither
     };
     auto bytes = [](Bytes b) { return [b](const Subject&) { return b; }; };
     auto getter = [](uint8_t load, bool ref, uint8_t ret) {
@@ -904,11 +905,14 @@ TEST(Prepare, FramelessCallsAreMarked) {
         {"a branch to the return", bytes({OP_GOTO, 0, 3, OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED, 0},
         {"getter of an int", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_GETTER},
         {"getter of a reference", getter(OP_ALOAD_0, true, OP_ARETURN), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_GETTER},
-        {"getter of a long", longGetter, ACC_PUBLIC, 1, CLASS_VERIFIED, 0},
+        {"getter of a long", longGetter, ACC_PUBLIC | ACC_DOUBLE, 1, CLASS_VERIFIED, ACC_WIDE_GETTER},
+        {"getter of a long with arguments", longGetter, ACC_PUBLIC | ACC_DOUBLE, 4, CLASS_VERIFIED, ACC_WIDE_GETTER},
+        {"synchronized getter of a long", longGetter, ACC_PUBLIC | ACC_DOUBLE | ACC_SYNCHRONIZED, 1, CLASS_VERIFIED, 0},
         {"synchronized getter", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC | ACC_SYNCHRONIZED, 1, CLASS_VERIFIED, 0},
         {"static read of its argument's field", getter(OP_ALOAD_0, false, IRET), ACC_STATIC, 1, CLASS_VERIFIED, 0},
+        {"static read of its argument's long", longGetter, ACC_STATIC | ACC_DOUBLE, 2, CLASS_VERIFIED, 0},
         {"read of another local's field", getter(OP_ALOAD_1, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, 0},
-        {"getter with an argument", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, 0},
+        {"getter with an argument", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, ACC_WIDE_GETTER},
         {"class not yet verified: code as loaded", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 1, CLASS_LINKED, 0},
     };
     for (const Case& c : cases) {
@@ -925,7 +929,7 @@ TEST(Prepare, FramelessCallsAreMarked) {
         });
         EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
         EXPECT_TRUE(flags & ACC_PREPARED) << c.name;
-        EXPECT_EQ(c.marks, flags & (ACC_EMPTY | ACC_GETTER)) << c.name;
+        EXPECT_EQ(c.marks, flags & (ACC_EMPTY | ACC_ANY_GETTER)) << c.name;
     }
 }
 

@@ -2,7 +2,7 @@ import java.util.Hashtable;
 
 /**
  * Calls of methods that need no frame of their own (code that is a lone return, a getter
- * of one field of this) behave as any call does: the method the receiver's class picks
+ * of one field of this, of one word or two, whatever its other arguments) behave as any call does: the method the receiver's class picks
  * reads its own field, also from the library's call sites, a null receiver raises
  * NullPointerException at the call, a static call initialises its class first, and a
  * synchronized one takes its lock. What it prints is what a JDK prints.
@@ -19,6 +19,7 @@ public class FramelessCalls {
         byte b = -3;
         char c = 'q';
         long l = 1L << 40;
+        double d = 0.25;
         int nothings;
 
         int x() {
@@ -45,9 +46,21 @@ public class FramelessCalls {
             return l;
         }
 
-        // reads this, not its argument
+        double d() {
+            return d;
+        }
+
+        // read this, not their arguments
         int xWith(int ignored) {
             return x;
+        }
+
+        long lWith(long ignored, Object too) {
+            return l;
+        }
+
+        double dWith(double ignored, int too) {
+            return d;
         }
 
         void nothing() {}
@@ -80,6 +93,7 @@ public class FramelessCalls {
     static class Hides extends Base {
         int x = 300;
         Object ref = "hides";
+        double d = -8.5;
     }
 
     static class Constant extends Base {
@@ -90,9 +104,19 @@ public class FramelessCalls {
 
     static class Deep extends Over {
         int z = 50000;
+        long big = -(1L << 50);
+        double dz = 1e300;
 
         int x() {
             return z;
+        }
+
+        double d() {
+            return dz;
+        }
+
+        long lWith(long ignored, Object too) {
+            return big;
         }
     }
 
@@ -155,6 +179,7 @@ public class FramelessCalls {
         StringBuffer xs = new StringBuffer("x:");
         StringBuffer refs = new StringBuffer("ref:");
         StringBuffer more = new StringBuffer("f b c l xWith:");
+        StringBuffer wide = new StringBuffer("d lWith dWith:");
         for (int round = 0; round < 2; round++) {
             for (int i = 0; i < all.length; i++) {
                 Base o = all[i];
@@ -162,6 +187,7 @@ public class FramelessCalls {
                 refs.append(' ').append(o.ref());
                 more.append(' ').append(o.f()).append('/').append(o.b()).append('/').append(o.c()).append('/')
                     .append(o.l()).append('/').append(o.xWith(-99));
+                wide.append(' ').append(o.d()).append('/').append(o.lWith(i, o)).append('/').append(o.dWith(i, i));
                 o.nothing();
                 o.nothingWith(i, i * 0.5, o);
             }
@@ -169,6 +195,7 @@ public class FramelessCalls {
         log(xs.toString());
         log(refs.toString());
         log(more.toString());
+        log(wide.toString());
         StringBuffer counts = new StringBuffer("nothings:");
         for (int i = 0; i < all.length; i++) counts.append(' ').append(all[i].nothings);
         log(counts.toString());
@@ -187,7 +214,8 @@ public class FramelessCalls {
         log(vs.toString());
     }
 
-    static final String[] CALLS = {"getter", "reference getter", "float getter", "getter with argument", "empty",
+    static final String[] CALLS = {"getter", "reference getter", "float getter", "getter with argument", "two-word getter",
+        "two-word getter with arguments", "empty",
         "empty with arguments", "interface getter", "interface empty", "synchronized empty", "synchronized getter"};
 
     static void call(int i, Base base, Valued valued, Locked locked) {
@@ -196,11 +224,13 @@ public class FramelessCalls {
             case 1: base.ref(); break;
             case 2: base.f(); break;
             case 3: base.xWith(5); break;
-            case 4: base.nothing(); break;
-            case 5: base.nothingWith(1L, 2.0, "x"); break;
-            case 6: valued.value(); break;
-            case 7: valued.nothing(); break;
-            case 8: locked.nothing(); break;
+            case 4: base.d(); break;
+            case 5: base.lWith(5L, "y"); break;
+            case 6: base.nothing(); break;
+            case 7: base.nothingWith(1L, 2.0, "x"); break;
+            case 8: valued.value(); break;
+            case 9: valued.nothing(); break;
+            case 10: locked.nothing(); break;
             default: locked.x(); break;
         }
     }

@@ -1,7 +1,8 @@
 /**
  * Two threads that never block, calling methods with nothing in them but their return
  * (static, virtual and through an interface, and constructors, which all end in
- * Object's) and getters of fields the other thread keeps changing, note in a shared
+ * Object's) and getters of fields the other thread keeps changing (of one word and of
+ * two, with arguments besides the receiver or without), note in a shared
  * array who ran at each step. What is printed depends on exactly where the scheduler
  * switches between them: such a call and its return each count towards the time slice
  * as any other call and return do, also when a call is made without a frame of its own,
@@ -37,6 +38,7 @@ public class SliceOrderCalls extends Thread {
     int steps;
     Quiet quiet = new Quiet();
     long seen;
+    double half;
 
     SliceOrderCalls(int me) {
         this.me = me;
@@ -50,6 +52,18 @@ public class SliceOrderCalls extends Thread {
 
     int steps() {
         return steps;
+    }
+
+    long seen() {
+        return seen;
+    }
+
+    int stepsAt(long when, Object why) {
+        return steps;
+    }
+
+    double half() {
+        return half;
     }
 
     Hook hook() {
@@ -76,6 +90,7 @@ public class SliceOrderCalls extends Thread {
             quiet.steps = i;
             // what the other thread has done by now, read through getters
             seen = seen * 31 + other.steps() + other.hook().steps();
+            half = half * 0.5 + other.half() + (other.seen() & 7) + other.stepsAt(seen, this);
             trace[at++] = (byte) ('a' + me);
         }
     }
@@ -87,6 +102,6 @@ public class SliceOrderCalls extends Thread {
         SliceTrace.runBoth(a, b);
         // the order as runs: a letter and how many steps it ran in a row
         SliceTrace.printRuns(trace, at);
-        System.out.println(a.sum + " " + b.sum + " " + a.seen + " " + b.seen);
+        System.out.println(a.sum + " " + b.sum + " " + a.seen + " " + b.seen + " " + a.half + " " + b.half);
     }
 }
