@@ -80,24 +80,15 @@ static void keepAsSecond(int index) {
     InlineCacheSeconds[index] = {c != nullptr ? c : (ClassRecord*)e->method->ofClass, e->method};
 }
 
-// A cached virtual call whose receiver class changed: look the method up again and
-// keep it with the receiver class in the entry. Registers stored.
-static MethodRecord* relookupCachedVirtual(int index, OBJECT receiver) {
+// A cached call whose receiver class changed: look the method up again (for an
+// interface call only a public instance method will do) and keep it with the receiver
+// class in the entry. Registers stored.
+static MethodRecord* relookupCached(int index, OBJECT receiver, bool interface) {
     InlineCacheEntry* e = &InlineCacheTable[index];
-    MethodRecord* m = lookupMethodForInvoke(receiver->clazz, e->method);
-    if (m == nullptr) fatalNoSuchCachedMethod(index);
-    keepAsSecond(index);
-    e->method = m;
-    InlineCacheReceiverClasses[index] = receiver->clazz;
-    prepareForInvoke(m, &receiver);
-    return m;
-}
-
-// The same for a cached interface call: only a public instance method will do.
-static MethodRecord* relookupCachedInterface(int index, OBJECT receiver) {
-    InlineCacheEntry* e = &InlineCacheTable[index];
-    MethodRecord* m = lookupMethod(receiver->clazz, e->method->nt.nameTypeKey, Regs.fp->thisMethod->ofClass);
-    if (m == nullptr || (m->accessFlags & (ACC_PUBLIC | ACC_STATIC)) != ACC_PUBLIC) fatalNoSuchCachedMethod(index);
+    MethodRecord* m = interface ? lookupMethod(receiver->clazz, e->method->nt.nameTypeKey, Regs.fp->thisMethod->ofClass)
+                                : lookupMethodForInvoke(receiver->clazz, e->method);
+    if (m == nullptr || (interface && (m->accessFlags & (ACC_PUBLIC | ACC_STATIC)) != ACC_PUBLIC))
+        fatalNoSuchCachedMethod(index);
     keepAsSecond(index);
     e->method = m;
     InlineCacheReceiverClasses[index] = receiver->clazz;
@@ -977,7 +968,7 @@ op_invokevirtual_cached : {
             m = InlineCacheSeconds[index].method;
         } else {
             SAVE_REGS();
-            m = relookupCachedVirtual(index, r);
+            m = relookupCached(index, r, false);
             LOAD_REGS();
             r = (OBJECT)(uintptr_t)sp[-(m->argCount - 1)];
         }
@@ -1018,7 +1009,7 @@ op_invokeinterface_cached : {
             m = InlineCacheSeconds[index].method;
         } else {
             SAVE_REGS();
-            m = relookupCachedInterface(index, r);
+            m = relookupCached(index, r, true);
             LOAD_REGS();
             r = (OBJECT)(uintptr_t)sp[-(words - 1)];
         }
@@ -1587,13 +1578,12 @@ invokeOther : {
         // a getter (its receiver checked by the call): the field read in place of the
         // receiver and the counts of the call and the return at once, when no switch can
         // fall between them; else the call is made, so that the read stays behind it
-        OBJECT self = (OBJECT)(uintptr_t)sp[0];
-        sp[0] = self->data[invokeMethod->u.code[2]];
+        sp[0] = invokeReceiver->data[invokeMethod->u.code[2]];
         slice -= 2u;
         NEXT(invokeLength);
     }
     if ((flags & ACC_WIDE_GETTER) && slice >= 2u) {
-        // the same for a field of two words or a getter with other arguments
+        // the same for a field of two words (its slot the fourth byte) or other arguments
         sp -= invokeMethod->argCount - 1;
         if (flags & ACC_DOUBLE)
             moveTwoWords(sp++, &invokeReceiver->data[invokeMethod->u.code[3]]);
