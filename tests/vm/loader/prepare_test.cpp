@@ -1165,6 +1165,21 @@ int32_t countedLoopsSum() {
     return (int32_t)count;
 }
 
+// The next twelve weights (k squared) of a and b compared by dcmpl and then dcmpg, each
+// followed by ifeq to ifle, that belong to the branches not taken.
+int32_t compareWeights(double a, double b, int32_t& k) {
+    int32_t sum = 0;
+    for (int greater = 0; greater <= 1; greater++) {
+        int r = a > b ? 1 : a == b ? 0 : a < b ? -1 : greater ? 1 : -1;
+        const bool taken[] = {r == 0, r != 0, r<0, r >= 0, r> 0, r <= 0};
+        for (bool t : taken) {
+            k++;
+            if (!t) sum += k * k;
+        }
+    }
+    return sum;
+}
+
 // A local compared with constants of the pool (NaN among both) by dcmpl and then dcmpg,
 // each followed by ifeq to ifle: the weights, squares of 1 to 180, of the branches not taken.
 const double constantCompared[] = {1.0, 2.0, 3.0, NAN, -0.0};
@@ -1173,14 +1188,7 @@ int32_t constantCompareSum() {
     int32_t sum = 0, k = 0;
     for (double a : constantCompared) {
         for (double b : compareConstants) {
-            for (int greater = 0; greater <= 1; greater++) {
-                int r = a > b ? 1 : a == b ? 0 : a < b ? -1 : greater ? 1 : -1;
-                const bool taken[] = {r == 0, r != 0, r<0, r >= 0, r> 0, r <= 0};
-                for (bool t : taken) {
-                    k++;
-                    if (!t) sum += k * k;
-                }
-            }
+            sum += compareWeights(a, b, k);
         }
     }
     return sum;
@@ -1253,16 +1261,24 @@ int32_t doubleCompareSum() {
     int32_t sum = 0, k = 0;
     for (const auto& p : doublePairs) {
         double a = (double)p[0].first / p[0].second, b = (double)p[1].first / p[1].second;
-        for (int greater = 0; greater <= 1; greater++) {
-            int r = a > b ? 1 : a == b ? 0 : a < b ? -1 : greater ? 1 : -1;
-            const bool taken[] = {r == 0, r != 0, r<0, r >= 0, r> 0, r <= 0};
-            for (bool t : taken) {
-                k++;
-                if (!t) sum += k * k;
-            }
-        }
+        sum += compareWeights(a, b, k);
     }
     return sum;
+}
+
+// Two doubles as `push` leaves them compared by dcmpl and then dcmpg, each followed by
+// ifeq to ifle: local 4 gains the next weight (k squared) when the branch is not taken.
+template <typename Push>
+void addCompareBranches(Code& c, int& k, Push push) {
+    for (uint8_t compare : {OP_DCMPL, OP_DCMPG}) {
+        for (int op = OP_IFEQ; op <= OP_IFLE; op++) {
+            std::string skip = "skip" + std::to_string(k);
+            push(c);
+            c.op(compare).branch((uint8_t)op, skip);
+            k++;
+            c.iload(4).sipush((int16_t)(k * k)).op(OP_IADD).istore(4).label(skip);
+        }
+    }
 }
 
 // The weights (1 to 18, in turn) of the compares of 4, 5, 6 with a length of 5 by
@@ -1787,14 +1803,7 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              for (const auto& p : doublePairs) {
                  c.iconst(p[0].first).op(OP_I2D).iconst(p[0].second).op(OP_I2D).op(OP_DDIV).op(OP_DSTORE_0);
                  c.iconst(p[1].first).op(OP_I2D).iconst(p[1].second).op(OP_I2D).op(OP_DDIV).op(OP_DSTORE_2);
-                 for (uint8_t compare : {OP_DCMPL, OP_DCMPG}) {
-                     for (int op = OP_IFEQ; op <= OP_IFLE; op++) {
-                         std::string skip = "skip" + std::to_string(k);
-                         c.op(OP_DLOAD_0).op(OP_DLOAD_2).op(compare).branch((uint8_t)op, skip);
-                         k++;
-                         c.iload(4).sipush((int16_t)(k * k)).op(OP_IADD).istore(4).label(skip);
-                     }
-                 }
+                 addCompareBranches(c, k, [](Code& code) { code.op(OP_DLOAD_0).op(OP_DLOAD_2); });
              }
              c.iload(4).op(OP_IRETURN);
          },
@@ -1809,14 +1818,7 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              for (double a : constantCompared) {
                  c.ldc2Double(a).op(OP_DSTORE_0);
                  for (double b : compareConstants) {
-                     for (uint8_t compare : {OP_DCMPL, OP_DCMPG}) {
-                         for (int op = OP_IFEQ; op <= OP_IFLE; op++) {
-                             std::string skip = "skip" + std::to_string(k);
-                             c.op(OP_DLOAD_0).ldc2Double(b).op(compare).branch((uint8_t)op, skip);
-                             k++;
-                             c.iload(4).sipush((int16_t)(k * k)).op(OP_IADD).istore(4).label(skip);
-                         }
-                     }
+                     addCompareBranches(c, k, [b](Code& code) { code.op(OP_DLOAD_0).ldc2Double(b); });
                  }
              }
              c.iload(4).op(OP_IRETURN);
