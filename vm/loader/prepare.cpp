@@ -896,11 +896,11 @@ static void relocateBranches(uint8_t* code, uint32_t length, const int16_t* shif
             int32_t target = (int32_t)base + offset;
             if (target >= 0 && (uint32_t)target < length) {
                 int32_t changed = offset + shift[target] - shift[base];
-                if (changed == offset) {
-                } else if (step) {
-                    writeStepOffset(code + at, changed);
-                } else {
-                    writeS16(code + at, changed);
+                if (changed != offset) {
+                    if (step)
+                        writeStepOffset(code + at, changed);
+                    else
+                        writeS16(code + at, changed);
                 }
             }
         }
