@@ -757,7 +757,17 @@ TEST_F(WaveOutTap, HeldNoteEndsFallOnTheirFrames) {
                 << c.name;
             EXPECT_EQ(c.result == MMSYSERR_NOERROR, (hdr->dwFlags & WHDR_INQUEUE) != 0) << c.name;
         }
+        // the second start falls as far behind the first as its write came after the
+        // first's: a slow run renders on until both have started, well before the ends
+        auto started = [&notes]() {
+            std::vector<AudioMidiLogEntry> seen(16);
+            seen.resize(std::min<size_t>(audioMidiLogRead(seen.data(), seen.size()), seen.size()));
+            for (const Note& n : notes)
+                if (!noteFrames(seen, n.key).haveOn) return false;
+            return true;
+        };
         render(64);
+        for (int i = 0; i < 2000 && c.result == MMSYSERR_NOERROR && !started(); i++) render(16);
         if (c.resetFirst) {
             ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(h));
         }
