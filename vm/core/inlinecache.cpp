@@ -4,6 +4,8 @@
 #include "platform/bytes.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/heap.h"
+#include "vm/core/interp.h"
+#include "vm/core/resolve.h"
 #include "vm/core/tables.h"
 #include "vm/trace/tracelog.h"
 
@@ -68,4 +70,25 @@ void fatalNoSuchCachedMethod(int index) {
     change_Key_to_MethodSignature_inBuffer(m->nt.k.typeKey, signature, sizeof signature);
     mvSprintf(MessageBuffer, MESSAGE_BUFFER_SIZE, "No such method %s.%s", name ? name : "", signature);
     fatalError(MessageBuffer);
+}
+
+// The entry's class and method step down to its second place before a new pair
+// takes the first; an entry without a receiver class stands for its method's own class.
+static void keepAsSecond(int index) {
+    InlineCacheEntry* e = &InlineCacheTable[index];
+    ClassRecord* c = InlineCacheReceiverClasses[index];
+    InlineCacheSeconds[index] = {c != nullptr ? c : (ClassRecord*)e->method->ofClass, e->method};
+}
+
+MethodRecord* relookupCachedMethod(int index, OBJECT receiver, bool interface) {
+    InlineCacheEntry* e = &InlineCacheTable[index];
+    MethodRecord* m = interface ? lookupMethod(receiver->clazz, e->method->nt.nameTypeKey, Regs.fp->thisMethod->ofClass)
+                                : lookupMethodForInvoke(receiver->clazz, e->method);
+    if (m == nullptr || (interface && (m->accessFlags & (ACC_PUBLIC | ACC_STATIC)) != ACC_PUBLIC))
+        fatalNoSuchCachedMethod(index);
+    keepAsSecond(index);
+    e->method = m;
+    InlineCacheReceiverClasses[index] = receiver->clazz;
+    prepareForInvoke(m, &receiver);
+    return m;
 }

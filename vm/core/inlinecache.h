@@ -42,6 +42,10 @@ int createInlineCacheEntry(MethodRecord* method, uint8_t* site);
 InlineCacheEntry* getInlineCacheEntry(int index);
 void releaseInlineCacheEntry(int index);
 [[noreturn]] void fatalNoSuchCachedMethod(int index);
+// A cached call whose receiver class changed: looks the method up again (for an
+// interface call only a public instance method will do), keeps it with the receiver
+// class in the entry and prepares it. Registers stored.
+MethodRecord* relookupCachedMethod(int index, OBJECT receiver, bool interface);
 
 // Call sites in the image's read-only code cannot be rewritten to a cached form: each
 // keeps the method found for its last receiver class here instead, by site address.

@@ -10,12 +10,10 @@
 #include <string.h>
 
 #include "platform/bytes.h"
-#include "platform/events.h"
 #include "vm/core/classes.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/floating.h"
 #include "vm/core/frames.h"
-#include "vm/core/gc.h"
 #include "vm/core/heap.h"
 #include "vm/core/hooks.h"
 #include "vm/core/inlinecache.h"
@@ -25,33 +23,11 @@
 #include "vm/core/resolve.h"
 #include "vm/core/romimage.h"
 #include "vm/core/steps.h"
-#include "vm/core/tables.h"
 #include "vm/core/thread.h"
 #include "vm/trace/tracelog.h"
 
 VMBSS InterpRegisters Regs;
 VMBSS OBJECT ReceiverCell;
-
-void invokeMethodFromRegisters(MethodRecord* m, OBJECT receiver, int n) {
-    if (m->accessFlags & ACC_NATIVE) {
-        Regs.ip += n;
-        invokeNativeFunction(m);
-        return;
-    }
-    if (m->accessFlags & ACC_ABSTRACT) {
-        const char* name = changeKeyToName(m->nt.k.nameKey, nullptr);
-        raiseExceptionWithMessage(AbstractMethodError, name ? name : "");
-    }
-    ReceiverCell = receiver;
-    pushFrame(m);
-    Regs.fp->previousIp += n;
-    if (m->accessFlags & ACC_SYNCHRONIZED) {
-        // entering may inflate the lock (an allocation) or block: the frame can move
-        monitorEnter(ReceiverCell);
-        Regs.fp->syncObject = ReceiverCell;
-    }
-    ReceiverCell = nullptr;
-}
 
 // Releases the monitor of a synchronized frame that returns. The caller reads the frame
 // afterwards: releasing allocates nothing, so the chunk stays where it is.
@@ -62,49 +38,6 @@ static void exitFrameMonitor(FrameRecord* frame) {
     uint32_t moves = ChunkMoves;
     if (monitorExit(sync, &name) == MONITOR_NOT_OWNER) raiseException(name);
     VM_ASSERT_CHUNKS_UNMOVED(moves);
-}
-
-void prepareForInvoke(MethodRecord* m, OBJECT* receiver) {
-    if (m->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)) return;
-    int32_t savedRoots = TemporaryRootsLength;
-    makeTemporaryRoot(receiver);
-    CoreHooks.prepareMethod(m);
-    TemporaryRootsLength = savedRoots;
-}
-
-// The entry's class and method step down to its second place before a new pair
-// takes the first; an entry without a receiver class stands for its method's own class.
-static void keepAsSecond(int index) {
-    InlineCacheEntry* e = &InlineCacheTable[index];
-    ClassRecord* c = InlineCacheReceiverClasses[index];
-    InlineCacheSeconds[index] = {c != nullptr ? c : (ClassRecord*)e->method->ofClass, e->method};
-}
-
-// A cached call whose receiver class changed: look the method up again (for an
-// interface call only a public instance method will do) and keep it with the receiver
-// class in the entry. Registers stored.
-static MethodRecord* relookupCached(int index, OBJECT receiver, bool interface) {
-    InlineCacheEntry* e = &InlineCacheTable[index];
-    MethodRecord* m = interface ? lookupMethod(receiver->clazz, e->method->nt.nameTypeKey, Regs.fp->thisMethod->ofClass)
-                                : lookupMethodForInvoke(receiver->clazz, e->method);
-    if (m == nullptr || (interface && (m->accessFlags & (ACC_PUBLIC | ACC_STATIC)) != ACC_PUBLIC))
-        fatalNoSuchCachedMethod(index);
-    keepAsSecond(index);
-    e->method = m;
-    InlineCacheReceiverClasses[index] = receiver->clazz;
-    prepareForInvoke(m, &receiver);
-    return m;
-}
-
-OBJECT instantiateRegistered(ClassRecord* clazz) {
-    OBJECT o = instantiate(clazz);
-    if (clazz->cleanup != nullptr) {
-        int32_t savedRoots = TemporaryRootsLength;
-        makeTemporaryRoot(&o);
-        registerCleanup(&o, clazz->cleanup);
-        TemporaryRootsLength = savedRoots;
-    }
-    return o;
 }
 
 static bool castAllowed(OBJECT o, ClassRecord* clazz) {
@@ -120,11 +53,6 @@ static inline void inWindow(P32<T>& word, T* address) {
 
 // An object the heap just gave out lies in the window: its word needs no check.
 static inline cell heapCell(const void* object) { return (cell)(uint32_t)(uintptr_t)object; }
-
-[[noreturn]] static void illegalBytecode(int opcode) {
-    mvSprintf(MessageBuffer, MESSAGE_BUFFER_SIZE, "Illegal bytecode %ld", opcode);
-    fatalError(MessageBuffer);
-}
 
 // The caller stores the value into the array afterwards: a test that succeeds has found
 // the element class loaded, so nothing was allocated and neither object moved.
@@ -968,7 +896,7 @@ op_invokevirtual_cached : {
             m = InlineCacheSeconds[index].method;
         } else {
             SAVE_REGS();
-            m = relookupCached(index, r, false);
+            m = relookupCachedMethod(index, r, false);
             LOAD_REGS();
             r = (OBJECT)(uintptr_t)sp[-(m->argCount - 1)];
         }
@@ -1009,7 +937,7 @@ op_invokeinterface_cached : {
             m = InlineCacheSeconds[index].method;
         } else {
             SAVE_REGS();
-            m = relookupCached(index, r, true);
+            m = relookupCachedMethod(index, r, true);
             LOAD_REGS();
             r = (OBJECT)(uintptr_t)sp[-(words - 1)];
         }
@@ -1695,63 +1623,4 @@ op_invokestatic : {
 }
 #undef UNPREPARED
 #undef IMAGE_MEMBER
-}
-
-void interpretEntry() {
-    for (;;) {
-        CurrentNativeMethod = nullptr;
-        CollectionSuppressed = 0;
-        jmp_buf buffer;
-        CatchFrame frame;
-        pushCatchFrame(&frame, &buffer);
-        if (setjmp(buffer) == 0) {
-            ReceiverCell = nullptr;
-            int32_t savedRoots = TemporaryRootsLength;
-            makeTemporaryRoot(&ReceiverCell);
-            Interpret();
-            TemporaryRootsLength = savedRoots;
-            popCatchFrame(&frame);
-            return;
-        }
-        popCatchFrame(&frame);
-        OBJECT exception = frame.throwable;
-        int32_t savedRoots = TemporaryRootsLength;
-        makeTemporaryRoot(&exception);
-        CollectionSuppressed = 0;
-        throwException(&exception);
-        TemporaryRootsLength = savedRoots;
-    }
-}
-
-void vmWaitForEvents(uint64_t delay) {
-    if (CoreHooks.isStopRequested()) CoreHooks.abortRun();
-    bool forever = false;
-    if (CurrentThread != nullptr || RunnableThreads != nullptr)
-        delay = 0;
-    else if (delay == 0)
-        forever = true;
-    if (CoreHooks.pendingEventTotal() < 1 && delay == 0 && !forever) return;
-    MkLockEvents();
-    bool sleep;
-    if (CoreHooks.threadsWaitingForEvents() > 0) {
-        sleep = CoreHooks.pendingEventTotal() < 1 || !CoreHooks.wakeEventThreads();
-    } else {
-        sleep = CoreHooks.pendingEventTotal() < 1;
-    }
-    bool pendingVmEvents = sleep && CoreHooks.hasPendingVmEvents();
-    if (sleep && !pendingVmEvents) CoreHooks.clearWake();
-    MkUnlockEvents();
-    if (!sleep) return;
-    // process events kept back (the queue was full, or the VM was suspending) go out now
-    // rather than keeping the wake-up event set for nothing
-    if (pendingVmEvents && CoreHooks.resendPendingVmEvents()) return;
-    // a stop given after the first check set the wake-up event that was just reset
-    if (CoreHooks.isStopRequested()) CoreHooks.abortRun();
-    uint32_t timeout = forever ? 0x7FFFFFFFu : (uint32_t)delay;
-    if (timeout == 0) return;
-    if (MkEventWait(timeout) == 0) {
-        MkLockEvents();
-        CoreHooks.wakeEventThreads();
-        MkUnlockEvents();
-    }
 }

@@ -20,6 +20,8 @@ extern VMBSS InterpRegisters Regs;
 // a temporary root while Interpret runs.
 extern VMBSS OBJECT ReceiverCell;
 
+// Runs Interpret under a catch frame, handing each raised exception to its handler and
+// running on, until no thread is left (runloop.cpp).
 void interpretEntry();
 // Prepares a method before its first run (a native, abstract or prepared one needs
 // none), keeping the receiver, which may move, up to date.
@@ -32,6 +34,8 @@ void Interpret();
 void SlowInterpret(int opcode);
 // Blocks until an event arrives or delay milliseconds pass (0: no timer is due).
 void vmWaitForEvents(uint64_t delay);
+// Ends the run on an instruction or step that cannot be.
+[[noreturn]] void illegalBytecode(int opcode);
 
 // Calls method m for receiver r (the class of a static method) from the instruction
 // of length n at ip: the invocation of both interpreters. Registers must be stored.

@@ -5,6 +5,8 @@
 // Called with ip at the instruction and the registers stored; it works on the
 // registers directly and leaves ip behind the instruction, or at it when the
 // instruction is to run again (after a rewrite or a started class initialisation).
+// The roads both loops share off their fast paths live here too: the general call, the
+// preparation before a method's first run and the instantiation with its cleanup.
 #include <string.h>
 
 #include "platform/bytes.h"
@@ -14,8 +16,11 @@
 #include "vm/core/frames.h"
 #include "vm/core/gc.h"
 #include "vm/core/heap.h"
+#include "vm/core/hooks.h"
 #include "vm/core/inlinecache.h"
 #include "vm/core/interp.h"
+#include "vm/core/monitor.h"
+#include "vm/core/native.h"
 #include "vm/core/opcodes.h"
 #include "vm/core/resolve.h"
 #include "vm/core/romimage.h"
@@ -40,9 +45,49 @@ static inline ClassRecord* currentClass() { return Regs.fp->thisMethod->ofClass;
     raiseExceptionWithMessage(NoSuchMethodError, MessageBuffer);
 }
 
-[[noreturn]] static void illegalBytecode(int opcode) {
+[[noreturn]] void illegalBytecode(int opcode) {
     mvSprintf(MessageBuffer, MESSAGE_BUFFER_SIZE, "Illegal bytecode %ld", opcode);
     fatalError(MessageBuffer);
+}
+
+void invokeMethodFromRegisters(MethodRecord* m, OBJECT receiver, int n) {
+    if (m->accessFlags & ACC_NATIVE) {
+        Regs.ip += n;
+        invokeNativeFunction(m);
+        return;
+    }
+    if (m->accessFlags & ACC_ABSTRACT) {
+        const char* name = changeKeyToName(m->nt.k.nameKey, nullptr);
+        raiseExceptionWithMessage(AbstractMethodError, name ? name : "");
+    }
+    ReceiverCell = receiver;
+    pushFrame(m);
+    Regs.fp->previousIp += n;
+    if (m->accessFlags & ACC_SYNCHRONIZED) {
+        // entering may inflate the lock (an allocation) or block: the frame can move
+        monitorEnter(ReceiverCell);
+        Regs.fp->syncObject = ReceiverCell;
+    }
+    ReceiverCell = nullptr;
+}
+
+void prepareForInvoke(MethodRecord* m, OBJECT* receiver) {
+    if (m->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_PREPARED)) return;
+    int32_t savedRoots = TemporaryRootsLength;
+    makeTemporaryRoot(receiver);
+    CoreHooks.prepareMethod(m);
+    TemporaryRootsLength = savedRoots;
+}
+
+OBJECT instantiateRegistered(ClassRecord* clazz) {
+    OBJECT o = instantiate(clazz);
+    if (clazz->cleanup != nullptr) {
+        int32_t savedRoots = TemporaryRootsLength;
+        makeTemporaryRoot(&o);
+        registerCleanup(&o, clazz->cleanup);
+        TemporaryRootsLength = savedRoots;
+    }
+    return o;
 }
 
 // True when the class may be used now; otherwise its initialisation has been started
