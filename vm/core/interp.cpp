@@ -1354,18 +1354,32 @@ step_dup_field2 : {
     INT_STEPS(or, |)
     INT_STEPS(xor, ^)
 #undef INT_STEPS
-// An array and an index from locals (the two packed into one operand byte) plus a
-// constant or another local, for the element access behind them.
-#define ELEMENT_STEP(name, index, n) \
-    step_##name : {                  \
-        uint8_t locals = ip[2];      \
-        sp[1] = lp[locals >> 4];     \
-        sp[2] = (cell)(index);       \
-        sp += 2;                     \
-        NEXT(n);                     \
+// The element steps: an array from a local and an index from a local, or plus a constant
+// or another local (the first two packed into one operand byte), pushed for the element
+// access behind them or taking the value on the stack into the element.
+#define ELEMENT_STEP(name, n, index, work) \
+    step_##name : {                        \
+        uint32_t at = (index);             \
+        work;                              \
+        NEXT(n);                           \
     }
-    ELEMENT_STEP(element_add, (uint32_t)lp[locals & 15] + (uint32_t)(int8_t)ip[3], 4)
-    ELEMENT_STEP(element_local, (uint32_t)lp[locals & 15] + (uint32_t)LOCAL_AT(ip[3]), 4)
+#define PUSH_ELEMENT (sp[1] = lp[ip[2] >> 4], sp[2] = (cell)at, sp += 2)
+#define STORE_ELEMENT(store)            \
+    ARRAY_AT(lp[ip[2] >> 4], at, a, i); \
+    store;                              \
+    sp--
+#define PLUS_CONSTANT ((uint32_t)lp[ip[2] & 15] + (uint32_t)(int8_t)ip[3])
+    ELEMENT_STEP(element_add, 4, PLUS_CONSTANT, PUSH_ELEMENT)
+    ELEMENT_STEP(element_local, 4, (uint32_t)lp[ip[2] & 15] + (uint32_t)LOCAL_AT(ip[3]), PUSH_ELEMENT)
+    ELEMENT_STEP(iastore_at, 3, lp[ip[2] & 15], STORE_ELEMENT(a->u.cdata[i] = sp[0]))
+    ELEMENT_STEP(iastore_add, 4, PLUS_CONSTANT, STORE_ELEMENT(a->u.cdata[i] = sp[0]))
+    ELEMENT_STEP(bastore_at, 3, lp[ip[2] & 15], STORE_ELEMENT(a->u.bdata[i] = (int8_t)sp[0]))
+    ELEMENT_STEP(bastore_add, 4, PLUS_CONSTANT, STORE_ELEMENT(a->u.bdata[i] = (int8_t)sp[0]))
+    ELEMENT_STEP(castore_at, 3, lp[ip[2] & 15], STORE_ELEMENT(a->u.sdata[i] = (uint16_t)sp[0]))
+    ELEMENT_STEP(castore_add, 4, PLUS_CONSTANT, STORE_ELEMENT(a->u.sdata[i] = (uint16_t)sp[0]))
+#undef PLUS_CONSTANT
+#undef STORE_ELEMENT
+#undef PUSH_ELEMENT
 #undef ELEMENT_STEP
 
 // Float and double work runs here, but each instruction still goes to the reschedule

@@ -45,6 +45,13 @@
 // 0.0 % on the general programs, are no step: an aload's own jump to an iload behind it
 // costs as much.)
 //
+// The element store steps (*astore_at, *astore_add) store the int on the stack into an
+// array from a local at an index from a local (or plus a constant, as element_add):
+// preparation moves the value's instructions (v) in front of the array's and the
+// index's loads when they only push, read and compute (loads, constants, int
+// arithmetic, element and this-field reads), so nothing can tell the loads' order, and
+// the value's raises come first either way. They count nothing, as the store does.
+//
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
 #pragma once
@@ -217,7 +224,13 @@
     X(150, DLLX_DIVADD, dllx_divadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
     X(151, DLLX_DIVSUB, dllx_divsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
     X(152, DLLX_DIVMUL, dllx_divmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(153, DLLX_DIVDIV, dllx_divdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)
+    X(153, DLLX_DIVDIV, dllx_divdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
+    X(154, IASTORE_AT, iastore_at, "aload iload v iastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)        \
+    X(155, IASTORE_ADD, iastore_add, "element_add v iastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)      \
+    X(156, BASTORE_AT, bastore_at, "aload iload v bastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)        \
+    X(157, BASTORE_ADD, bastore_add, "element_add v bastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)      \
+    X(158, CASTORE_AT, castore_at, "aload iload v c/sastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)      \
+    X(159, CASTORE_ADD, castore_add, "element_add v c/sastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -239,6 +252,7 @@
 #define DX_GAIN "general 1.6 %, nine 0.0 % (mandelbrot 13.3)"
 #define KCMP_GAIN "general 0.6 %, nine 0.0 % (mandelbrot 4.5)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
+#define STORE_GAIN "general 1.8 %, nine 2.3 % (prime flags 11.9, sieve 10.6, fannkuch 8.0, sorting 1.4)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

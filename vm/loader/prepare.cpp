@@ -167,6 +167,15 @@ static bool smallConstant(const uint8_t* ip, uint8_t* value) {
     return false;
 }
 
+// Fills [start, at) with fillers, each an instruction start.
+static void fillGap(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t at) {
+    for (uint32_t pc = start; pc < at; pc += code[pc] == OP_NOP ? 1 : 2) {
+        code[pc] = (at - pc) % 2 != 0 ? OP_NOP : OP_FILLER;
+        if (code[pc] == OP_FILLER) code[pc + 1] = 0;
+        leaders[pc] |= LEADER_START;
+    }
+}
+
 // Writes the fused bytes at the end of [start, end) with fillers in front and leaves
 // exactly the fillers and the fused opcode as instruction starts.
 static void writeFused(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end, const uint8_t* fused,
@@ -174,11 +183,7 @@ static void writeFused(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t
     uint32_t at = end - n;
     memmove(code + at, fused, n);
     for (uint32_t i = start + 1; i < end; i++) leaders[i] &= (uint8_t)~LEADER_START;
-    for (uint32_t pc = start; pc < at; pc += code[pc] == OP_NOP ? 1 : 2) {
-        code[pc] = (at - pc) % 2 != 0 ? OP_NOP : OP_FILLER;
-        if (code[pc] == OP_FILLER) code[pc + 1] = 0;
-        leaders[pc] |= LEADER_START;
-    }
+    fillGap(code, leaders, start, at);
     leaders[at] |= LEADER_START;
 }
 
@@ -744,6 +749,120 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
     }
 }
 
+// The words an instruction of a stored value takes and leaves, when it only pushes, reads
+// and computes (nothing that stores, calls, allocates, branches or counts for the slice),
+// else false.
+static bool valueInstruction(const uint8_t* ip, int* taken, int* left) {
+    static const uint8_t plain[] = {OP_ACONST_NULL,
+                                    OP_ICONST_M1,
+                                    OP_ICONST_0,
+                                    OP_ICONST_1,
+                                    OP_ICONST_2,
+                                    OP_ICONST_3,
+                                    OP_ICONST_4,
+                                    OP_ICONST_5,
+                                    OP_BIPUSH,
+                                    OP_SIPUSH,
+                                    OP_ILOAD,
+                                    OP_ILOAD_0,
+                                    OP_ILOAD_1,
+                                    OP_ILOAD_2,
+                                    OP_ILOAD_3,
+                                    OP_ALOAD,
+                                    OP_ALOAD_0,
+                                    OP_ALOAD_1,
+                                    OP_ALOAD_2,
+                                    OP_ALOAD_3,
+                                    OP_IALOAD,
+                                    OP_AALOAD,
+                                    OP_BALOAD,
+                                    OP_CALOAD,
+                                    OP_SALOAD,
+                                    OP_ARRAYLENGTH,
+                                    OP_IADD,
+                                    OP_ISUB,
+                                    OP_IMUL,
+                                    OP_IDIV,
+                                    OP_IREM,
+                                    OP_INEG,
+                                    OP_ISHL,
+                                    OP_ISHR,
+                                    OP_IUSHR,
+                                    OP_IAND,
+                                    OP_IOR,
+                                    OP_IXOR,
+                                    OP_I2B,
+                                    OP_I2C,
+                                    OP_I2S,
+                                    OP_NOP,
+                                    OP_FILLER,
+                                    OP_IALOAD_LOCAL,
+                                    OP_AALOAD_LOCAL,
+                                    OP_IALOAD_LOCALS,
+                                    OP_AALOAD_LOCALS,
+                                    OP_GETFIELD_LOCAL0,
+                                    OP_GETFIELDP_LOCAL0};
+    uint8_t op = ip[0];
+    if (op == OP_IADD_LOCAL || op == OP_IADD_CONST || op == OP_ISUB_LOCAL || op == OP_ISUB_CONST) {
+        // the table leaves out the word they take and leave
+        *taken = *left = 1;
+        return true;
+    }
+    bool step = op == OP_STEP && (ip[1] == STEP_ELEMENT_ADD || ip[1] == STEP_ELEMENT_LOCAL);
+    if (!step && memchr(plain, op, sizeof plain) == nullptr) return false;
+    StackWords w = step ? StepStackWords[ip[1]] : OpcodeStackWords[op];
+    *taken = w.taken;
+    *left = w.left;
+    return w.byTable;
+}
+
+// iastore, bastore, castore or sastore.
+static inline bool intElementStore(uint8_t op) { return op == OP_IASTORE || (op >= OP_BASTORE && op <= OP_SASTORE); }
+
+// a[i] = value, the array and the index from locals below 16 (the index plus a constant
+// as an element step): the value's instructions move in front and the store takes the
+// array and the index from the locals, as one step.
+static void fuseElementStores(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+    for (uint32_t x = start; x < end;) {
+        uint32_t y = nextStart(leaders, x, end), v = y;
+        bool add = code[x] == OP_STEP && code[x + 1] == STEP_ELEMENT_ADD;
+        int array = refLoad(code + x), index = y < end && !isLeader(leaders, y) ? intLoad(code + y) : -1;
+        if (!add && (array < 0 || array > 15 || index < 0 || index > 15)) {
+            x = y;
+            continue;
+        }
+        if (!add) v = nextStart(leaders, y, end);
+        // the value: straight-line instructions that leave one word on top of the index
+        int depth = 0, taken = 0, left = 0, count = 0;
+        uint32_t pc = v;
+        bool found = false;
+        while (pc < end && !isLeader(leaders, pc) && count++ < 8) {
+            if (depth == 1 && pc > v && intElementStore(code[pc])) {
+                found = true;
+                break;
+            }
+            if (!valueInstruction(code + pc, &taken, &left) || taken > depth) break;
+            depth += left - taken;
+            pc = nextStart(leaders, pc, end);
+        }
+        if (!found) {
+            x = y;
+            continue;
+        }
+        uint8_t kind = code[pc] == OP_IASTORE ? 0 : code[pc] == OP_BASTORE ? 2 : 4;
+        uint8_t packed = add ? code[x + 2] : (uint8_t)(array << 4 | index);
+        uint8_t fused[4] = {OP_STEP, (uint8_t)(STEP_IASTORE_AT + kind + add), packed, add ? code[x + 3] : (uint8_t)0};
+        uint32_t n = add ? 4 : 3, after = pc + 1, to = after - n - (pc - v);
+        for (uint32_t i = x + 1; i < after; i++) leaders[i] &= (uint8_t)~LEADER_START;
+        for (uint32_t i = v; i < pc; i += (uint32_t)instructionLength(code, i)) leaders[i - v + to] |= LEADER_START;
+        memmove(code + to, code + v, pc - v);
+        memcpy(code + after - n, fused, n);
+        leaders[after - n] |= LEADER_START;
+        fillGap(code, leaders, x, to);
+        x = after;
+    }
+}
+
 // Without combined steps only the field reads of this are resolved.
 static void quickenFieldLoads(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
@@ -764,6 +883,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
     fuseTriples(method->u.code, leaders, start, end);
     fusePairs(method, method->u.code, leaders, start, end);
     fuseElements(method->u.code, leaders, start, end);
+    fuseElementStores(method->u.code, leaders, start, end);
     fuseFieldCompares(method->u.code, leaders, start, end);
     fuseLoopBackEdges(method, leaders, start, end);
 }

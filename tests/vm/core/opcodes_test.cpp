@@ -258,6 +258,13 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         {STEP_DUP_FIELD2, {OP_DUP, OP_GETFIELD2_QUICK}, STEP_DUP_FIELD_PENDING},
         {STEP_ELEMENT_ADD, {OP_ALOAD, OP_ILOAD, OP_IADD_CONST}, STEP_ILLEGAL},
         {STEP_ELEMENT_LOCAL, {OP_ALOAD, OP_ILOAD, OP_IADD_LOCAL}, STEP_ILLEGAL},
+        // the stores take the value their group leaves between its loads and the store
+        {STEP_IASTORE_AT, {OP_ALOAD, OP_ILOAD, OP_IASTORE}, STEP_ILLEGAL},
+        {STEP_IASTORE_ADD, {OP_ALOAD, OP_ILOAD, OP_IADD_CONST, OP_IASTORE}, STEP_ILLEGAL},
+        {STEP_BASTORE_AT, {OP_ALOAD, OP_ILOAD, OP_BASTORE}, STEP_ILLEGAL},
+        {STEP_BASTORE_ADD, {OP_ALOAD, OP_ILOAD, OP_IADD_CONST, OP_BASTORE}, STEP_ILLEGAL},
+        {STEP_CASTORE_AT, {OP_ALOAD, OP_ILOAD, OP_CASTORE}, STEP_ILLEGAL},
+        {STEP_CASTORE_ADD, {OP_ALOAD, OP_ILOAD, OP_IADD_CONST, OP_SASTORE}, STEP_ILLEGAL},
     };
     // the double arithmetic steps, each family with each of its four operations
     std::vector<Case> all(std::begin(cases), std::end(cases));

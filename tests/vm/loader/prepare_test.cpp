@@ -337,6 +337,39 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ALOAD, 16, OP_ILOAD_2, OP_ICONST_1, OP_IADD, OP_BALOAD, POP, RET},
          {OP_ALOAD, 16, OP_ILOAD_2, OP_IADD_CONST, 1, OP_BALOAD, POP, RET},
          {}},
+        // a[i] = value: the value moves in front of the store step
+        {"aload_0; iload_3; iconst_0; bastore",
+         {OP_ALOAD_0, OP_ILOAD_3, OP_ICONST_0, OP_BASTORE, RET},
+         {OP_ICONST_0, OP_STEP, STEP_BASTORE_AT, 0x03, RET},
+         {}},
+        {"a[i - 1] = 0 behind an element step",
+         {OP_ALOAD_0, OP_ILOAD_3, OP_ICONST_1, OP_ISUB, OP_ICONST_0, OP_BASTORE, RET},
+         {NOP, OP_ICONST_0, OP_STEP, STEP_BASTORE_ADD, 0x03, 0xFF, RET},
+         {OP_ICONST_0, OP_STEP, STEP_BASTORE_ADD, 0x03, 0xFF, RET, 0}},
+        {"a[i] = b[j + 1] with its own element step in the value",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ALOAD_3, OP_ILOAD, 4, OP_ICONST_1, OP_IADD, OP_IALOAD, OP_IASTORE, RET},
+         {NOP, OP_STEP, STEP_ELEMENT_ADD, 0x34, 1, OP_IALOAD, OP_STEP, STEP_IASTORE_AT, 0x12, RET},
+         {OP_STEP, STEP_ELEMENT_ADD, 0x34, 1, OP_IALOAD, OP_STEP, STEP_IASTORE_AT, 0x12, RET, 0}},
+        {"sastore as castore",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_I2S, OP_SASTORE, RET},
+         {OP_ILOAD_3, OP_I2S, OP_STEP, STEP_CASTORE_AT, 0x12, RET},
+         {}},
+        {"a value that stores into a local stays",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IINC, 3, 1, OP_IASTORE, RET},
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IINC, 3, 1, OP_IASTORE, RET},
+         {}},
+        {"an index the value takes stays",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ICONST_2, OP_IMUL, OP_ICONST_0, OP_IASTORE, RET},
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ICONST_2, OP_IMUL, OP_ICONST_0, OP_IASTORE, RET},
+         {}},
+        {"aastore stays",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ACONST_NULL, OP_AASTORE, RET},
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ACONST_NULL, OP_AASTORE, RET},
+         {}},
+        {"a target on the value keeps the store apart",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ICONST_0, OP_IASTORE, OP_GOTO, 0xFF, 0xFE},
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ICONST_0, OP_IASTORE, OP_GOTO, 0xFF, 0xFE},
+         {}},
         {"a target on the add keeps the loads apart",
          {OP_ALOAD_1, OP_ILOAD_2, OP_ICONST_1, OP_IADD, OP_BALOAD, OP_GOTO, 0xFF, 0xFD},
          {OP_ALOAD_1, OP_ILOAD_2, OP_IADD_CONST, 1, OP_BALOAD, OP_GOTO, 0xFF, 0xFD},
@@ -1548,6 +1581,69 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.code.op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
          },
          9 - 10 - 100},
+        {"element stores with the value in front",
+         [](ClassSpec& t) {
+             // static int put(int[] a, int i, int d): a[i] = 100 / d; a[i + 1] = i; a[i] + a[i + 1], or
+             // -1, -2, -3 for the value's division by zero, a null array, an index out of bounds
+             t.method("put", "([III)I", ACC_STATIC)
+                 .locals(4)
+                 .code.label("try")
+                 .aload(0)
+                 .iload(1)
+                 .bipush(100)
+                 .iload(2)
+                 .op(OP_IDIV)
+                 .op(OP_IASTORE)
+                 .aload(0)
+                 .iload(1)
+                 .iconst(1)
+                 .op(OP_IADD)
+                 .iload(1)
+                 .op(OP_IASTORE)
+                 .aload(0)
+                 .iload(1)
+                 .op(OP_IALOAD)
+                 .aload(0)
+                 .iload(1)
+                 .iconst(1)
+                 .op(OP_IADD)
+                 .op(OP_IALOAD)
+                 .op(OP_IADD)
+                 .label("end")
+                 .op(OP_IRETURN)
+                 .label("zero")
+                 .astore(3)
+                 .iconst(-1)
+                 .op(OP_IRETURN)
+                 .label("null")
+                 .astore(3)
+                 .iconst(-2)
+                 .op(OP_IRETURN)
+                 .label("index")
+                 .astore(3)
+                 .iconst(-3)
+                 .op(OP_IRETURN);
+             t.methods.back()->handler("try", "end", "zero", "java/lang/ArithmeticException");
+             t.methods.back()->handler("try", "end", "null", "java/lang/NullPointerException");
+             t.methods.back()->handler("try", "end", "index", "java/lang/ArrayIndexOutOfBoundsException");
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(1).code.iconst(3).newarray(T_INT).astore(0).iconst(0);
+             // put(a, 0, 5), put(a, 1, 0), put(null, 0, 0) (the division raises first), put(null, 0, 1),
+             // put(a, 3, 1), put(a, 2, 1) (a[2] stored, a[3] out of bounds), each times its power of ten
+             const int calls[][3] = {{1, 0, 5}, {1, 1, 0}, {0, 0, 0}, {0, 0, 1}, {1, 3, 1}, {1, 2, 1}};
+             int scale = 1;
+             for (const auto& c : calls) {
+                 if (c[0])
+                     run.code.aload(0);
+                 else
+                     run.code.op(OP_ACONST_NULL);
+                 run.code.iconst(c[1]).iconst(c[2]).invokestatic("T", "put", "([III)I").iconst(scale);
+                 run.code.op(OP_IMUL).op(OP_IADD);
+                 scale *= 10;
+             }
+             run.code.aload(0).iconst(2).op(OP_IALOAD).op(OP_IADD).op(OP_IRETURN);
+         },
+         20 - 10 - 100 - 2000 - 30000 - 300000 + 100},
         {"reference compare with a constant and null stores",
          [](ClassSpec& t) {
              t.method("same", "(Ljava/lang/Object;)I", ACC_STATIC)
