@@ -51,6 +51,8 @@
 // index's loads when they only push, read and compute (loads, constants, int
 // arithmetic, element and this-field reads), so nothing can tell the loads' order, and
 // the value's raises come first either way. They count nothing, as the store does.
+// The *astore_this steps do the same for an int array in a field of this (local 0 as
+// for getfieldp_local0), the index and the value on the stack.
 //
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
@@ -230,7 +232,10 @@
     X(156, BASTORE_AT, bastore_at, "aload iload v bastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)        \
     X(157, BASTORE_ADD, bastore_add, "element_add v bastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)      \
     X(158, CASTORE_AT, castore_at, "aload iload v c/sastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)      \
-    X(159, CASTORE_ADD, castore_add, "element_add v c/sastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)
+    X(159, CASTORE_ADD, castore_add, "element_add v c/sastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)    \
+    X(160, IASTORE_THIS, iastore_this, "this.f i v iastore", 3, "0", "null, index", "II>", 0, THIS_STORE)      \
+    X(161, BASTORE_THIS, bastore_this, "this.f i v bastore", 3, "0", "null, index", "II>", 0, THIS_STORE)      \
+    X(162, CASTORE_THIS, castore_this, "this.f i v c/sastore", 3, "0", "null, index", "II>", 0, THIS_STORE)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -253,6 +258,7 @@
 #define KCMP_GAIN "general 0.6 %, nine 0.0 % (mandelbrot 4.5)"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 #define STORE_GAIN "general 1.8 %, nine 2.3 % (prime flags 11.9, sieve 10.6, fannkuch 8.0, sorting 1.4)"
+#define THIS_STORE "general 0.3 %, nine 0.0 % (tile map 2.2)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

@@ -821,23 +821,26 @@ static inline bool intElementStore(uint8_t op) { return op == OP_IASTORE || (op 
 
 // a[i] = value, the array and the index from locals below 16 (the index plus a constant
 // as an element step): the value's instructions move in front and the store takes the
-// array and the index from the locals, as one step.
+// array and the index from the locals, as one step. The same for this.f[index] = value,
+// the array a field of this (local 0, never stored): the index's and the value's
+// instructions move in front of the field's read.
 static void fuseElementStores(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
     for (uint32_t x = start; x < end;) {
         uint32_t y = nextStart(leaders, x, end), v = y;
-        bool add = code[x] == OP_STEP && code[x + 1] == STEP_ELEMENT_ADD;
+        bool add = code[x] == OP_STEP && code[x + 1] == STEP_ELEMENT_ADD, field = code[x] == OP_GETFIELDP_LOCAL0;
         int array = refLoad(code + x), index = y < end && !isLeader(leaders, y) ? intLoad(code + y) : -1;
-        if (!add && (array < 0 || array > 15 || index < 0 || index > 15)) {
+        if (!add && !field && (array < 0 || array > 15 || index < 0 || index > 15)) {
             x = y;
             continue;
         }
-        if (!add) v = nextStart(leaders, y, end);
-        // the value: straight-line instructions that leave one word on top of the index
-        int depth = 0, taken = 0, left = 0, count = 0;
+        if (!add && !field) v = nextStart(leaders, y, end);
+        // the value (and behind an array field of this, the index first): straight-line
+        // instructions that leave that many words
+        int depth = 0, taken = 0, left = 0, count = 0, words = field ? 2 : 1;
         uint32_t pc = v;
         bool found = false;
-        while (pc < end && !isLeader(leaders, pc) && count++ < 8) {
-            if (depth == 1 && pc > v && intElementStore(code[pc])) {
+        while (pc < end && !isLeader(leaders, pc) && (code[pc] == OP_NOP || code[pc] == OP_FILLER || count++ < 8)) {
+            if (depth == words && pc > v && intElementStore(code[pc])) {
                 found = true;
                 break;
             }
@@ -849,9 +852,10 @@ static void fuseElementStores(uint8_t* code, uint8_t* leaders, uint32_t start, u
             x = y;
             continue;
         }
-        uint8_t kind = code[pc] == OP_IASTORE ? 0 : code[pc] == OP_BASTORE ? 2 : 4;
-        uint8_t packed = add ? code[x + 2] : (uint8_t)(array << 4 | index);
-        uint8_t fused[4] = {OP_STEP, (uint8_t)(STEP_IASTORE_AT + kind + add), packed, add ? code[x + 3] : (uint8_t)0};
+        int kind = code[pc] == OP_IASTORE ? 0 : code[pc] == OP_BASTORE ? 1 : 2;
+        uint8_t step = (uint8_t)(field ? STEP_IASTORE_THIS + kind : STEP_IASTORE_AT + 2 * kind + add);
+        uint8_t operand = add || field ? code[x + 2] : (uint8_t)(array << 4 | index);
+        uint8_t fused[4] = {OP_STEP, step, operand, add ? code[x + 3] : (uint8_t)0};
         uint32_t n = add ? 4 : 3, after = pc + 1, to = after - n - (pc - v);
         for (uint32_t i = x + 1; i < after; i++) leaders[i] &= (uint8_t)~LEADER_START;
         for (uint32_t i = v; i < pc; i += (uint32_t)instructionLength(code, i)) leaders[i - v + to] |= LEADER_START;

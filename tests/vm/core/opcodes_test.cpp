@@ -265,6 +265,9 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         {STEP_BASTORE_ADD, {OP_ALOAD, OP_ILOAD, OP_IADD_CONST, OP_BASTORE}, STEP_ILLEGAL},
         {STEP_CASTORE_AT, {OP_ALOAD, OP_ILOAD, OP_CASTORE}, STEP_ILLEGAL},
         {STEP_CASTORE_ADD, {OP_ALOAD, OP_ILOAD, OP_IADD_CONST, OP_SASTORE}, STEP_ILLEGAL},
+        {STEP_IASTORE_THIS, {OP_GETFIELDP_LOCAL0, OP_IASTORE}, STEP_ILLEGAL},
+        {STEP_BASTORE_THIS, {OP_GETFIELDP_LOCAL0, OP_BASTORE}, STEP_ILLEGAL},
+        {STEP_CASTORE_THIS, {OP_GETFIELDP_LOCAL0, OP_CASTORE}, STEP_ILLEGAL},
     };
     // the double arithmetic steps, each family with each of its four operations
     std::vector<Case> all(std::begin(cases), std::end(cases));

@@ -354,6 +354,10 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_I2S, OP_SASTORE, RET},
          {OP_ILOAD_3, OP_I2S, OP_STEP, STEP_CASTORE_AT, 0x12, RET},
          {}},
+        {"this.f[i] = j: the index and the value move in front",
+         {OP_GETFIELDP_LOCAL0, 0, 5, OP_ILOAD_1, OP_ILOAD_2, OP_IASTORE, RET},
+         {NOP, OP_ILOAD_1, OP_ILOAD_2, OP_STEP, STEP_IASTORE_THIS, 5, RET},
+         {OP_ILOAD_1, OP_ILOAD_2, OP_STEP, STEP_IASTORE_THIS, 5, RET, 0}},
         {"a value that stores into a local stays",
          {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IINC, 3, 1, OP_IASTORE, RET},
          {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IINC, 3, 1, OP_IASTORE, RET},
@@ -1644,6 +1648,47 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.code.aload(0).iconst(2).op(OP_IALOAD).op(OP_IADD).op(OP_IRETURN);
          },
          20 - 10 - 100 - 2000 - 30000 - 300000 + 100},
+        {"stores into an int array field of this",
+         [](ClassSpec& t) {
+             t.field("cells", "[I");
+             // int put(int i, int v): cells[i] = v * 2; return cells[i], or -2 for null cells, -3 out of bounds
+             t.method("put", "(II)I")
+                 .locals(4)
+                 .code.label("try")
+                 .aload(0)
+                 .getfield("T", "cells", "[I")
+                 .iload(1)
+                 .iload(2)
+                 .iconst(2)
+                 .op(OP_IMUL)
+                 .op(OP_IASTORE)
+                 .aload(0)
+                 .getfield("T", "cells", "[I")
+                 .iload(1)
+                 .op(OP_IALOAD)
+                 .label("end")
+                 .op(OP_IRETURN)
+                 .label("null")
+                 .astore(3)
+                 .iconst(-2)
+                 .op(OP_IRETURN)
+                 .label("index")
+                 .astore(3)
+                 .iconst(-3)
+                 .op(OP_IRETURN);
+             t.methods.back()->handler("try", "end", "null", "java/lang/NullPointerException");
+             t.methods.back()->handler("try", "end", "index", "java/lang/ArrayIndexOutOfBoundsException");
+             // put(1, 21) + 100 * put(2, 1) + 1000 * put(0, 1) with cells gone
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(1).code.newObject("T").op(OP_DUP).invokespecial("T", "<init>", "()V").astore(0);
+             run.code.aload(0).iconst(2).newarray(T_INT).putfield("T", "cells", "[I");
+             run.code.aload(0).iconst(1).bipush(21).invokevirtual("T", "put", "(II)I");
+             run.code.aload(0).iconst(2).iconst(1).invokevirtual("T", "put", "(II)I").bipush(100).op(OP_IMUL);
+             run.code.op(OP_IADD).aload(0).op(OP_ACONST_NULL).putfield("T", "cells", "[I").aload(0).iconst(0);
+             run.code.iconst(1).invokevirtual("T", "put", "(II)I").iconst(1000).op(OP_IMUL).op(OP_IADD);
+             run.code.op(OP_IRETURN);
+         },
+         42 - 300 - 2000},
         {"reference compare with a constant and null stores",
          [](ClassSpec& t) {
              t.method("same", "(Ljava/lang/Object;)I", ACC_STATIC)
