@@ -1368,18 +1368,26 @@ step_dup_field2 : {
     ARRAY_AT(array, at, a, i);             \
     store;                                 \
     sp -= words
+#define LOAD_ELEMENT(load)              \
+    ARRAY_AT(lp[ip[2] >> 4], at, a, i); \
+    load
 #define PLUS_CONSTANT ((uint32_t)lp[ip[2] & 15] + (uint32_t)(int8_t)ip[3])
+#define PLUS_LOCAL ((uint32_t)lp[ip[2] & 15] + (uint32_t)LOCAL_AT(ip[3]))
 #define STORE_STEPS(k, store)                                                              \
     ELEMENT_STEP(k##astore_at, 3, lp[ip[2] & 15], STORE_ELEMENT(lp[ip[2] >> 4], 1, store)) \
     ELEMENT_STEP(k##astore_add, 4, PLUS_CONSTANT, STORE_ELEMENT(lp[ip[2] >> 4], 1, store)) \
     ELEMENT_STEP(k##astore_this, 3, sp[-1], STORE_ELEMENT(((OBJECT)(uintptr_t)lp[0])->data[ip[2]], 2, store))
     ELEMENT_STEP(element_add, 4, PLUS_CONSTANT, PUSH_ELEMENT)
-    ELEMENT_STEP(element_local, 4, (uint32_t)lp[ip[2] & 15] + (uint32_t)LOCAL_AT(ip[3]), PUSH_ELEMENT)
+    ELEMENT_STEP(element_local, 4, PLUS_LOCAL, PUSH_ELEMENT)
+    ELEMENT_STEP(iaload_add, 4, PLUS_CONSTANT, LOAD_ELEMENT(*++sp = a->u.cdata[i]))
+    ELEMENT_STEP(iaload_sum, 4, PLUS_LOCAL, LOAD_ELEMENT(*++sp = a->u.cdata[i]))
     STORE_STEPS(i, a->u.cdata[i] = sp[0])
     STORE_STEPS(b, a->u.bdata[i] = (int8_t)sp[0])
     STORE_STEPS(c, a->u.sdata[i] = (uint16_t)sp[0])
 #undef STORE_STEPS
+#undef PLUS_LOCAL
 #undef PLUS_CONSTANT
+#undef LOAD_ELEMENT
 #undef STORE_ELEMENT
 #undef PUSH_ELEMENT
 #undef ELEMENT_STEP

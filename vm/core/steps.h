@@ -41,7 +41,8 @@
 // The element steps push an array from a local and an index, the sum of a local and a
 // constant or another local, for the element access behind them: the array and the
 // first index local packed into one operand byte, both below 16. Like the loads and the
-// add they replace, they count nothing and cannot raise. (The array and a local alone,
+// add they replace, they count nothing and cannot raise. With an iaload behind, the step
+// reads the element itself (iaload_add, iaload_sum) and raises as the iaload would. (The array and a local alone,
 // 0.0 % on the general programs, are no step: an aload's own jump to an iload behind it
 // costs as much.)
 //
@@ -235,7 +236,9 @@
     X(159, CASTORE_ADD, castore_add, "element_add v c/sastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)    \
     X(160, IASTORE_THIS, iastore_this, "this.f i v iastore", 3, "0", "null, index", "II>", 0, THIS_STORE)      \
     X(161, BASTORE_THIS, bastore_this, "this.f i v bastore", 3, "0", "null, index", "II>", 0, THIS_STORE)      \
-    X(162, CASTORE_THIS, castore_this, "this.f i v c/sastore", 3, "0", "null, index", "II>", 0, THIS_STORE)
+    X(162, CASTORE_THIS, castore_this, "this.f i v c/sastore", 3, "0", "null, index", "II>", 0, THIS_STORE)    \
+    X(163, IALOAD_ADD, iaload_add, "element_add iaload", 4, "0", "null, index", ">I", 0, LOAD_GAIN)            \
+    X(164, IALOAD_SUM, iaload_sum, "element_local iaload", 4, "0", "null, index", ">I", 0, LOAD_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -259,6 +262,7 @@
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 #define STORE_GAIN "general 1.8 %, nine 2.3 % (prime flags 11.9, sieve 10.6, fannkuch 8.0, sorting 1.4)"
 #define THIS_STORE "general 0.3 %, nine 0.0 % (tile map 2.2)"
+#define LOAD_GAIN "general 0.7 %, nine 0.1 % (tile map 5.7, fannkuch 1.0, sorting 0.2)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

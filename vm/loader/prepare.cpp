@@ -739,8 +739,12 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
         uint8_t op = z < end && !isLeader(leaders, z) && after - x >= 4 ? code[z] : (uint8_t)OP_NOP;
         if (op == OP_IADD_CONST || op == OP_IADD_LOCAL || (op == OP_ISUB_CONST && code[z + 1] != 0x80)) {
             uint8_t k = op == OP_ISUB_CONST ? (uint8_t)(0u - code[z + 1]) : code[z + 1];
-            uint8_t fused[4] = {OP_STEP, op == OP_IADD_LOCAL ? STEP_ELEMENT_LOCAL : STEP_ELEMENT_ADD,
-                                (uint8_t)(array << 4 | index), k};
+            // an int element read behind it takes the element itself
+            bool read = after < end && !isLeader(leaders, after) && code[after] == OP_IALOAD;
+            if (read) after++;
+            uint8_t step = op == OP_IADD_LOCAL ? (read ? STEP_IALOAD_SUM : STEP_ELEMENT_LOCAL)
+                                               : (read ? STEP_IALOAD_ADD : STEP_ELEMENT_ADD);
+            uint8_t fused[4] = {OP_STEP, step, (uint8_t)(array << 4 | index), k};
             writeFused(code, leaders, x, after, fused, 4);
             x = after;
         } else {
@@ -808,7 +812,8 @@ static bool valueInstruction(const uint8_t* ip, int* taken, int* left) {
         *taken = *left = 1;
         return true;
     }
-    bool step = op == OP_STEP && (ip[1] == STEP_ELEMENT_ADD || ip[1] == STEP_ELEMENT_LOCAL);
+    bool step = op == OP_STEP && (ip[1] == STEP_ELEMENT_ADD || ip[1] == STEP_ELEMENT_LOCAL ||
+                                  ip[1] == STEP_IALOAD_ADD || ip[1] == STEP_IALOAD_SUM);
     if (!step && memchr(plain, op, sizeof plain) == nullptr) return false;
     StackWords w = step ? StepStackWords[ip[1]] : OpcodeStackWords[op];
     *taken = w.taken;

@@ -322,13 +322,26 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_STEP, STEP_ELEMENT_ADD, 0x03, 0xFF, OP_BALOAD, POP, RET},
          {}},
         {"aload 15; iload_2; bipush 100; iadd over a filler",
-         {OP_ALOAD, 15, OP_ILOAD_2, OP_BIPUSH, 100, OP_IADD, OP_IALOAD, POP, RET},
-         {OP_FILLER, 0, OP_STEP, STEP_ELEMENT_ADD, 0xF2, 100, OP_IALOAD, POP, RET},
-         {OP_STEP, STEP_ELEMENT_ADD, 0xF2, 100, OP_IALOAD, POP, RET, 0, 0}},
+         {OP_ALOAD, 15, OP_ILOAD_2, OP_BIPUSH, 100, OP_IADD, OP_CALOAD, POP, RET},
+         {OP_FILLER, 0, OP_STEP, STEP_ELEMENT_ADD, 0xF2, 100, OP_CALOAD, POP, RET},
+         {OP_STEP, STEP_ELEMENT_ADD, 0xF2, 100, OP_CALOAD, POP, RET, 0, 0}},
         {"aload 10; iload 11; iload 13; iadd over three bytes of fillers",
-         {OP_ALOAD, 10, OP_ILOAD, 11, OP_ILOAD, 13, OP_IADD, OP_IALOAD, POP, RET},
-         {NOP, OP_FILLER, 0, OP_STEP, STEP_ELEMENT_LOCAL, 0xAB, L(13), OP_IALOAD, POP, RET},
-         {OP_STEP, STEP_ELEMENT_LOCAL, 0xAB, L(13), OP_IALOAD, POP, RET, 0, 0, 0}},
+         {OP_ALOAD, 10, OP_ILOAD, 11, OP_ILOAD, 13, OP_IADD, OP_SALOAD, POP, RET},
+         {NOP, OP_FILLER, 0, OP_STEP, STEP_ELEMENT_LOCAL, 0xAB, L(13), OP_SALOAD, POP, RET},
+         {OP_STEP, STEP_ELEMENT_LOCAL, 0xAB, L(13), OP_SALOAD, POP, RET, 0, 0, 0}},
+        // with an int element read behind, the step reads the element
+        {"aload 15; iload_2; bipush 100; iadd; iaload",
+         {OP_ALOAD, 15, OP_ILOAD_2, OP_BIPUSH, 100, OP_IADD, OP_IALOAD, POP, RET},
+         {NOP, OP_FILLER, 0, OP_STEP, STEP_IALOAD_ADD, 0xF2, 100, POP, RET},
+         {OP_STEP, STEP_IALOAD_ADD, 0xF2, 100, POP, RET, 0, 0, 0}},
+        {"aload_1; iload_2; iload_3; iadd; iaload",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IADD, OP_IALOAD, POP, RET},
+         {NOP, OP_STEP, STEP_IALOAD_SUM, 0x12, L(3), POP, RET},
+         {OP_STEP, STEP_IALOAD_SUM, 0x12, L(3), POP, RET, 0}},
+        {"a target on the iaload keeps it apart",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IADD, OP_IALOAD, OP_GOTO, 0xFF, 0xFF},
+         {OP_STEP, STEP_ELEMENT_LOCAL, 0x12, L(3), OP_IALOAD, OP_GOTO, 0xFF, 0xFF},
+         {}},
         {"aload_1; iload_2; bipush -128; isub stays, its negation does not fit",
          {OP_ALOAD_1, OP_ILOAD_2, OP_BIPUSH, 0x80, OP_ISUB, OP_BALOAD, POP, RET},
          {OP_ALOAD_1, OP_ILOAD_2, NOP, OP_ISUB_CONST, 0x80, OP_BALOAD, POP, RET},
@@ -348,8 +361,8 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ICONST_0, OP_STEP, STEP_BASTORE_ADD, 0x03, 0xFF, RET, 0}},
         {"a[i] = b[j + 1] with its own element step in the value",
          {OP_ALOAD_1, OP_ILOAD_2, OP_ALOAD_3, OP_ILOAD, 4, OP_ICONST_1, OP_IADD, OP_IALOAD, OP_IASTORE, RET},
-         {NOP, OP_STEP, STEP_ELEMENT_ADD, 0x34, 1, OP_IALOAD, OP_STEP, STEP_IASTORE_AT, 0x12, RET},
-         {OP_STEP, STEP_ELEMENT_ADD, 0x34, 1, OP_IALOAD, OP_STEP, STEP_IASTORE_AT, 0x12, RET, 0}},
+         {OP_FILLER, 0, OP_STEP, STEP_IALOAD_ADD, 0x34, 1, OP_STEP, STEP_IASTORE_AT, 0x12, RET},
+         {OP_STEP, STEP_IALOAD_ADD, 0x34, 1, OP_STEP, STEP_IASTORE_AT, 0x12, RET, 0, 0}},
         {"sastore as castore",
          {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_I2S, OP_SASTORE, RET},
          {OP_ILOAD_3, OP_I2S, OP_STEP, STEP_CASTORE_AT, 0x12, RET},
@@ -1553,7 +1566,8 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
          40},
         {"elements at a local plus a constant or another local",
          [](ClassSpec& t) {
-             // static int at(int[] a, int i, int j): a[i + j] + a[i - 1], or -1 for an index out of bounds
+             // static int at(int[] a, int i, int j): a[i + j] + a[i - 1], or -1 for an index out of
+             // bounds, -2 for a null array
              t.method("at", "([III)I", ACC_STATIC)
                  .locals(4)
                  .code.label("try")
@@ -1573,18 +1587,24 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
                  .label("catch")
                  .astore(3)
                  .iconst(-1)
+                 .op(OP_IRETURN)
+                 .label("null")
+                 .astore(3)
+                 .iconst(-2)
                  .op(OP_IRETURN);
              t.methods.back()->handler("try", "end", "catch", "java/lang/ArrayIndexOutOfBoundsException");
+             t.methods.back()->handler("try", "end", "null", "java/lang/NullPointerException");
              MethodSpec& run = t.method("run", "()I", ACC_STATIC);
              run.locals(1).code.iconst(4).newarray(T_INT).astore(0);
              for (int i = 0; i < 4; i++) run.code.aload(0).iconst(i).bipush(1 << i).op(OP_IASTORE);
-             // a[3] + a[0], then a[4] and a[-1] out of bounds
+             // a[3] + a[0], then a[4] and a[-1] out of bounds, then a null array
              run.code.aload(0).iconst(1).iconst(2).invokestatic("T", "at", "([III)I");
              run.code.aload(0).iconst(2).iconst(2).invokestatic("T", "at", "([III)I").bipush(10).op(OP_IMUL);
              run.code.op(OP_IADD).aload(0).iconst(0).iconst(1).invokestatic("T", "at", "([III)I").bipush(100);
-             run.code.op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
+             run.code.op(OP_IMUL).op(OP_IADD).op(OP_ACONST_NULL).iconst(1).iconst(1);
+             run.code.invokestatic("T", "at", "([III)I").sipush(1000).op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
          },
-         9 - 10 - 100},
+         9 - 10 - 100 - 2000},
         {"element stores with the value in front",
          [](ClassSpec& t) {
              // static int put(int[] a, int i, int d): a[i] = 100 / d; a[i + 1] = i; a[i] + a[i + 1], or
