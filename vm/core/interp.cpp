@@ -1107,26 +1107,19 @@ op_step:
 step_illegal:
     SAVE_REGS();
     illegalBytecode(*ip);
-step_baload_ifeq : {
-    ARRAY_AT(sp[-1], sp[0], a, i);
-    int32_t value = a->u.bdata[i];
-    sp -= 2;
-    if (value == 0) {
-        ip += 1 + (intptr_t)stepOffsetAt(ip + 2);
-        RESCHEDULE();
+// A byte or boolean element and the branch on it, the array and the index on the stack
+// or from locals (packed into one operand byte as for the element steps).
+#define BALOAD_STEP(name, array, index, words, op, at, n)         \
+    step_##name : {                                               \
+        ARRAY_AT(array, index, a, i);                             \
+        sp -= words;                                              \
+        BRANCH_AT_IF(a->u.bdata[i] op 0, 1, at, n, stepOffsetAt); \
     }
-    NEXT(4);
-}
-step_baload_ifne : {
-    ARRAY_AT(sp[-1], sp[0], a, i);
-    int32_t value = a->u.bdata[i];
-    sp -= 2;
-    if (value != 0) {
-        ip += 1 + (intptr_t)stepOffsetAt(ip + 2);
-        RESCHEDULE();
-    }
-    NEXT(4);
-}
+    BALOAD_STEP(baload_ifeq, sp[-1], sp[0], 2, ==, 2, 4)
+    BALOAD_STEP(baload_ifne, sp[-1], sp[0], 2, !=, 2, 4)
+    BALOAD_STEP(baload_ifeq_at, lp[ip[2] >> 4], lp[ip[2] & 15], 0, ==, 3, 5)
+    BALOAD_STEP(baload_ifne_at, lp[ip[2] >> 4], lp[ip[2] & 15], 0, !=, 3, 5)
+#undef BALOAD_STEP
 // A long compare and the branch on its result, without the int in between.
 #define LCMP_STEP(name, op)                               \
     step_lcmp_##name : {                                  \

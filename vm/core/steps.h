@@ -42,7 +42,9 @@
 // constant or another local, for the element access behind them: the array and the
 // first index local packed into one operand byte, both below 16. Like the loads and the
 // add they replace, they count nothing and cannot raise. With an iaload behind, the step
-// reads the element itself (iaload_add, iaload_sum) and raises as the iaload would. (The array and a local alone,
+// reads the element itself (iaload_add, iaload_sum) and raises as the iaload would; a
+// baload_ifeq or baload_ifne behind the two loads alone takes its array and index from
+// them (baload_ifeq_at, baload_ifne_at). (The array and a local alone,
 // 0.0 % on the general programs, are no step: an aload's own jump to an iload behind it
 // costs as much.)
 //
@@ -73,172 +75,176 @@
 // A step behind the extended opcode pays a second indirect jump: a group of two cheap
 // instructions gains nothing by it (iconst bastore and dup2 with an element read, both
 // measured at 0.0 % on the general programs, are not steps for that reason).
-#define FOR_EACH_STEP(X)                                                                                       \
-    X(0, ILLEGAL, illegal, "a raw 186", 2, "-", "stops the run", "*", 0, "-")                                  \
-    X(1, BALOAD_IFEQ, baload_ifeq, "baload ifeq", 4, "1 when taken", "null, index", "!AI>", 2, BALOAD_GAIN)    \
-    X(2, BALOAD_IFNE, baload_ifne, "baload ifne", 4, "1 when taken", "null, index", "!AI>", 2, BALOAD_GAIN)    \
-    X(3, FIELD_PENDING_0, field_pending_0, "aload_0 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN) \
-    X(4, FIELD_PENDING_1, field_pending_1, "aload_1 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN) \
-    X(5, FIELD_PENDING_2, field_pending_2, "aload_2 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN) \
-    X(6, FIELD_PENDING_3, field_pending_3, "aload_3 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN) \
-    X(7, FIELD_PENDING_N, field_pending_n, "aload n getfield", 5, "1, once", "resolution", "*", 0, FIELD_GAIN) \
-    X(8, DUP_FIELD_PENDING, dup_field_pending, "dup getfield", 4, "1, once", "resolution", "*", 0, DUP_GAIN)   \
-    X(9, LOAD_FIELD, load_field, "aload_n getfield (int)", 4, "0", "null", ">I", 0, FIELD_GAIN)                \
-    X(10, LOAD_FIELDP, load_fieldp, "aload_n getfield (reference)", 4, "0", "null", ">A", 0, FIELD_GAIN)       \
-    X(11, LOAD_FIELD2, load_field2, "aload_n getfield (two words)", 4, "0", "null", ">J", 0, FIELD_GAIN)       \
-    X(12, LOAD_FIELD_N, load_field_n, "aload n getfield (int)", 5, "0", "null", ">I", 0, FIELD_GAIN)           \
-    X(13, LOAD_FIELDP_N, load_fieldp_n, "aload n getfield (reference)", 5, "0", "null", ">A", 0, FIELD_GAIN)   \
-    X(14, LOAD_FIELD2_N, load_field2_n, "aload n getfield (two words)", 5, "0", "null", ">J", 0, FIELD_GAIN)   \
-    X(15, DUP_FIELD, dup_field, "dup getfield (int)", 4, "0", "null", "A>AI", 0, DUP_GAIN)                     \
-    X(16, DUP_FIELDP, dup_fieldp, "dup getfield (reference)", 4, "0", "null", "A>AA", 0, DUP_GAIN)             \
-    X(17, DUP_FIELD2, dup_field2, "dup getfield (two words)", 4, "0", "null", "A>AJ", 0, DUP_GAIN)             \
-    X(18, DLL_ADD, dll_add, "dload dload dadd", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
-    X(19, DLL_SUB, dll_sub, "dload dload dsub", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
-    X(20, DLL_MUL, dll_mul, "dload dload dmul", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
-    X(21, DLL_DIV, dll_div, "dload dload ddiv", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                        \
-    X(22, DL_ADD, dl_add, "dload dadd", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
-    X(23, DL_SUB, dl_sub, "dload dsub", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
-    X(24, DL_MUL, dl_mul, "dload dmul", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
-    X(25, DL_DIV, dl_div, "dload ddiv", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                \
-    X(26, DS_ADD, ds_add, "dadd dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
-    X(27, DS_SUB, ds_sub, "dsub dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
-    X(28, DS_MUL, ds_mul, "dmul dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
-    X(29, DS_DIV, ds_div, "ddiv dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                               \
-    X(30, DLLS_ADD, dlls_add, "dload dload dadd dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
-    X(31, DLLS_SUB, dlls_sub, "dload dload dsub dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
-    X(32, DLLS_MUL, dlls_mul, "dload dload dmul dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
-    X(33, DLLS_DIV, dlls_div, "dload dload ddiv dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)               \
-    X(34, DLS_ADD, dls_add, "dload dadd dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
-    X(35, DLS_SUB, dls_sub, "dload dsub dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
-    X(36, DLS_MUL, dls_mul, "dload dmul dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
-    X(37, DLS_DIV, dls_div, "dload ddiv dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                       \
-    X(38, ILLS_ADD, ills_add, "iload iload iadd istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
-    X(39, ILLS_SUB, ills_sub, "iload iload isub istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
-    X(40, ILLS_MUL, ills_mul, "iload iload imul istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
-    X(41, ILLS_AND, ills_and, "iload iload iand istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
-    X(42, ILLS_OR, ills_or, "iload iload ior istore", 5, "0", "-", ">", 0, ILLS_GAIN)                          \
-    X(43, ILLS_XOR, ills_xor, "iload iload ixor istore", 5, "0", "-", ">", 0, ILLS_GAIN)                       \
-    X(44, ILLSP_ADD, illsp_add, "iload iload iadd istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
-    X(45, ILLSP_SUB, illsp_sub, "iload iload isub istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
-    X(46, ILLSP_MUL, illsp_mul, "iload iload imul istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
-    X(47, ILLSP_AND, illsp_and, "iload iload iand istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
-    X(48, ILLSP_OR, illsp_or, "iload iload ior istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)     \
-    X(49, ILLSP_XOR, illsp_xor, "iload iload ixor istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)  \
-    X(50, LOOP_EQ, loop_eq, "iinc goto if_icmpeq_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
-    X(51, LOOP_NE, loop_ne, "iinc goto if_icmpne_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
-    X(52, LOOP_LT, loop_lt, "iinc goto if_icmplt_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
-    X(53, LOOP_GE, loop_ge, "iinc goto if_icmpge_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
-    X(54, LOOP_GT, loop_gt, "iinc goto if_icmpgt_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
-    X(55, LOOP_LE, loop_le, "iinc goto if_icmple_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
-    X(56, LOOPK_EQ, loopk_eq, "iinc goto if_icmpeq_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
-    X(57, LOOPK_NE, loopk_ne, "iinc goto if_icmpne_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
-    X(58, LOOPK_LT, loopk_lt, "iinc goto if_icmplt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
-    X(59, LOOPK_GE, loopk_ge, "iinc goto if_icmpge_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
-    X(60, LOOPK_GT, loopk_gt, "iinc goto if_icmpgt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
-    X(61, LOOPK_LE, loopk_le, "iinc goto if_icmple_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)              \
-    X(62, ADDLOOP_EQ, addloop_eq, "x += y, goto if_icmpeq_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
-    X(63, ADDLOOP_NE, addloop_ne, "x += y, goto if_icmpne_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
-    X(64, ADDLOOP_LT, addloop_lt, "x += y, goto if_icmplt_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
-    X(65, ADDLOOP_GE, addloop_ge, "x += y, goto if_icmpge_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
-    X(66, ADDLOOP_GT, addloop_gt, "x += y, goto if_icmpgt_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
-    X(67, ADDLOOP_LE, addloop_le, "x += y, goto if_icmple_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
-    X(68, ADDLOOPK_EQ, addloopk_eq, "x += y, goto if_icmpeq_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
-    X(69, ADDLOOPK_NE, addloopk_ne, "x += y, goto if_icmpne_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
-    X(70, ADDLOOPK_LT, addloopk_lt, "x += y, goto if_icmplt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
-    X(71, ADDLOOPK_GE, addloopk_ge, "x += y, goto if_icmpge_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
-    X(72, ADDLOOPK_GT, addloopk_gt, "x += y, goto if_icmpgt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
-    X(73, ADDLOOPK_LE, addloopk_le, "x += y, goto if_icmple_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)      \
-    X(74, LCMP_IFEQ, lcmp_ifeq, "lcmp ifeq", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
-    X(75, LCMP_IFNE, lcmp_ifne, "lcmp ifne", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
-    X(76, LCMP_IFLT, lcmp_iflt, "lcmp iflt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
-    X(77, LCMP_IFGE, lcmp_ifge, "lcmp ifge", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
-    X(78, LCMP_IFGT, lcmp_ifgt, "lcmp ifgt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
-    X(79, LCMP_IFLE, lcmp_ifle, "lcmp ifle", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                      \
-    X(80, LEN_ICMPEQ, len_icmpeq, "arraylength if_icmpeq", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
-    X(81, LEN_ICMPNE, len_icmpne, "arraylength if_icmpne", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
-    X(82, LEN_ICMPLT, len_icmplt, "arraylength if_icmplt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
-    X(83, LEN_ICMPGE, len_icmpge, "arraylength if_icmpge", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
-    X(84, LEN_ICMPGT, len_icmpgt, "arraylength if_icmpgt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
-    X(85, LEN_ICMPLE, len_icmple, "arraylength if_icmple", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)       \
-    X(86, THIS_ICMPEQ, this_icmpeq, "getfield_local0 if_icmpeq", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
-    X(87, THIS_ICMPNE, this_icmpne, "getfield_local0 if_icmpne", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
-    X(88, THIS_ICMPLT, this_icmplt, "getfield_local0 if_icmplt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
-    X(89, THIS_ICMPGE, this_icmpge, "getfield_local0 if_icmpge", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
-    X(90, THIS_ICMPGT, this_icmpgt, "getfield_local0 if_icmpgt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
-    X(91, THIS_ICMPLE, this_icmple, "getfield_local0 if_icmple", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)     \
-    X(92, DCMPL_IFEQ, dcmpl_ifeq, "dcmpl ifeq", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(93, DCMPL_IFNE, dcmpl_ifne, "dcmpl ifne", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(94, DCMPL_IFLT, dcmpl_iflt, "dcmpl iflt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(95, DCMPL_IFGE, dcmpl_ifge, "dcmpl ifge", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(96, DCMPL_IFGT, dcmpl_ifgt, "dcmpl ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(97, DCMPL_IFLE, dcmpl_ifle, "dcmpl ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(98, DCMPG_IFEQ, dcmpg_ifeq, "dcmpg ifeq", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(99, DCMPG_IFNE, dcmpg_ifne, "dcmpg ifne", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
-    X(100, DCMPG_IFLT, dcmpg_iflt, "dcmpg iflt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
-    X(101, DCMPG_IFGE, dcmpg_ifge, "dcmpg ifge", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
-    X(102, DCMPG_IFGT, dcmpg_ifgt, "dcmpg ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
-    X(103, DCMPG_IFLE, dcmpg_ifle, "dcmpg ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)      \
-    X(104, ELEMENT_ADD, element_add, "aload iload iadd_const", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)            \
-    X(105, ELEMENT_LOCAL, element_local, "aload iload iadd_local", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)        \
-    X(106, DKL_ADD, dkl_add, "ldc2_w dload dadd", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
-    X(107, DKL_SUB, dkl_sub, "ldc2_w dload dsub", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
-    X(108, DKL_MUL, dkl_mul, "ldc2_w dload dmul", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
-    X(109, DKL_DIV, dkl_div, "ldc2_w dload ddiv", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                      \
-    X(110, KCMPL_IFEQ, kcmpl_ifeq, "ldc2_w dcmpl ifeq", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(111, KCMPL_IFNE, kcmpl_ifne, "ldc2_w dcmpl ifne", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(112, KCMPL_IFLT, kcmpl_iflt, "ldc2_w dcmpl iflt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(113, KCMPL_IFGE, kcmpl_ifge, "ldc2_w dcmpl ifge", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(114, KCMPL_IFGT, kcmpl_ifgt, "ldc2_w dcmpl ifgt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(115, KCMPL_IFLE, kcmpl_ifle, "ldc2_w dcmpl ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(116, KCMPG_IFEQ, kcmpg_ifeq, "ldc2_w dcmpg ifeq", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(117, KCMPG_IFNE, kcmpg_ifne, "ldc2_w dcmpg ifne", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(118, KCMPG_IFLT, kcmpg_iflt, "ldc2_w dcmpg iflt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(119, KCMPG_IFGE, kcmpg_ifge, "ldc2_w dcmpg ifge", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(120, KCMPG_IFGT, kcmpg_ifgt, "ldc2_w dcmpg ifgt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(121, KCMPG_IFLE, kcmpg_ifle, "ldc2_w dcmpg ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)  \
-    X(122, DLX_ADDADD, dlx_addadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(123, DLX_ADDSUB, dlx_addsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(124, DLX_ADDMUL, dlx_addmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(125, DLX_ADDDIV, dlx_adddiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(126, DLX_SUBADD, dlx_subadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(127, DLX_SUBSUB, dlx_subsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(128, DLX_SUBMUL, dlx_submul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(129, DLX_SUBDIV, dlx_subdiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(130, DLX_MULADD, dlx_muladd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(131, DLX_MULSUB, dlx_mulsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(132, DLX_MULMUL, dlx_mulmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(133, DLX_MULDIV, dlx_muldiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(134, DLX_DIVADD, dlx_divadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(135, DLX_DIVSUB, dlx_divsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(136, DLX_DIVMUL, dlx_divmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(137, DLX_DIVDIV, dlx_divdiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)        \
-    X(138, DLLX_ADDADD, dllx_addadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(139, DLLX_ADDSUB, dllx_addsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(140, DLLX_ADDMUL, dllx_addmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(141, DLLX_ADDDIV, dllx_adddiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(142, DLLX_SUBADD, dllx_subadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(143, DLLX_SUBSUB, dllx_subsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(144, DLLX_SUBMUL, dllx_submul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(145, DLLX_SUBDIV, dllx_subdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(146, DLLX_MULADD, dllx_muladd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(147, DLLX_MULSUB, dllx_mulsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(148, DLLX_MULMUL, dllx_mulmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(149, DLLX_MULDIV, dllx_muldiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(150, DLLX_DIVADD, dllx_divadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(151, DLLX_DIVSUB, dllx_divsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(152, DLLX_DIVMUL, dllx_divmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(153, DLLX_DIVDIV, dllx_divdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN) \
-    X(154, IASTORE_AT, iastore_at, "aload iload v iastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)        \
-    X(155, IASTORE_ADD, iastore_add, "element_add v iastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)      \
-    X(156, BASTORE_AT, bastore_at, "aload iload v bastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)        \
-    X(157, BASTORE_ADD, bastore_add, "element_add v bastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)      \
-    X(158, CASTORE_AT, castore_at, "aload iload v c/sastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)      \
-    X(159, CASTORE_ADD, castore_add, "element_add v c/sastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)    \
-    X(160, IASTORE_THIS, iastore_this, "this.f i v iastore", 3, "0", "null, index", "II>", 0, THIS_STORE)      \
-    X(161, BASTORE_THIS, bastore_this, "this.f i v bastore", 3, "0", "null, index", "II>", 0, THIS_STORE)      \
-    X(162, CASTORE_THIS, castore_this, "this.f i v c/sastore", 3, "0", "null, index", "II>", 0, THIS_STORE)    \
-    X(163, IALOAD_ADD, iaload_add, "element_add iaload", 4, "0", "null, index", ">I", 0, LOAD_GAIN)            \
-    X(164, IALOAD_SUM, iaload_sum, "element_local iaload", 4, "0", "null, index", ">I", 0, LOAD_GAIN)
+#define FOR_EACH_STEP(X)                                                                                        \
+    X(0, ILLEGAL, illegal, "a raw 186", 2, "-", "stops the run", "*", 0, "-")                                   \
+    X(1, BALOAD_IFEQ, baload_ifeq, "baload ifeq", 4, "1 when taken", "null, index", "!AI>", 2, BALOAD_GAIN)     \
+    X(2, BALOAD_IFNE, baload_ifne, "baload ifne", 4, "1 when taken", "null, index", "!AI>", 2, BALOAD_GAIN)     \
+    X(3, FIELD_PENDING_0, field_pending_0, "aload_0 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN)  \
+    X(4, FIELD_PENDING_1, field_pending_1, "aload_1 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN)  \
+    X(5, FIELD_PENDING_2, field_pending_2, "aload_2 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN)  \
+    X(6, FIELD_PENDING_3, field_pending_3, "aload_3 getfield", 4, "1, once", "resolution", "*", 0, FIELD_GAIN)  \
+    X(7, FIELD_PENDING_N, field_pending_n, "aload n getfield", 5, "1, once", "resolution", "*", 0, FIELD_GAIN)  \
+    X(8, DUP_FIELD_PENDING, dup_field_pending, "dup getfield", 4, "1, once", "resolution", "*", 0, DUP_GAIN)    \
+    X(9, LOAD_FIELD, load_field, "aload_n getfield (int)", 4, "0", "null", ">I", 0, FIELD_GAIN)                 \
+    X(10, LOAD_FIELDP, load_fieldp, "aload_n getfield (reference)", 4, "0", "null", ">A", 0, FIELD_GAIN)        \
+    X(11, LOAD_FIELD2, load_field2, "aload_n getfield (two words)", 4, "0", "null", ">J", 0, FIELD_GAIN)        \
+    X(12, LOAD_FIELD_N, load_field_n, "aload n getfield (int)", 5, "0", "null", ">I", 0, FIELD_GAIN)            \
+    X(13, LOAD_FIELDP_N, load_fieldp_n, "aload n getfield (reference)", 5, "0", "null", ">A", 0, FIELD_GAIN)    \
+    X(14, LOAD_FIELD2_N, load_field2_n, "aload n getfield (two words)", 5, "0", "null", ">J", 0, FIELD_GAIN)    \
+    X(15, DUP_FIELD, dup_field, "dup getfield (int)", 4, "0", "null", "A>AI", 0, DUP_GAIN)                      \
+    X(16, DUP_FIELDP, dup_fieldp, "dup getfield (reference)", 4, "0", "null", "A>AA", 0, DUP_GAIN)              \
+    X(17, DUP_FIELD2, dup_field2, "dup getfield (two words)", 4, "0", "null", "A>AJ", 0, DUP_GAIN)              \
+    X(18, DLL_ADD, dll_add, "dload dload dadd", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                         \
+    X(19, DLL_SUB, dll_sub, "dload dload dsub", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                         \
+    X(20, DLL_MUL, dll_mul, "dload dload dmul", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                         \
+    X(21, DLL_DIV, dll_div, "dload dload ddiv", 4, "3 at once", "-", ">D", 0, DLL_GAIN)                         \
+    X(22, DL_ADD, dl_add, "dload dadd", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                 \
+    X(23, DL_SUB, dl_sub, "dload dsub", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                 \
+    X(24, DL_MUL, dl_mul, "dload dmul", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                 \
+    X(25, DL_DIV, dl_div, "dload ddiv", 3, "2 at once", "-", "D>D", 0, DL_GAIN)                                 \
+    X(26, DS_ADD, ds_add, "dadd dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                                \
+    X(27, DS_SUB, ds_sub, "dsub dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                                \
+    X(28, DS_MUL, ds_mul, "dmul dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                                \
+    X(29, DS_DIV, ds_div, "ddiv dstore", 3, "2 at once", "-", "DD>", 0, DS_GAIN)                                \
+    X(30, DLLS_ADD, dlls_add, "dload dload dadd dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)                \
+    X(31, DLLS_SUB, dlls_sub, "dload dload dsub dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)                \
+    X(32, DLLS_MUL, dlls_mul, "dload dload dmul dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)                \
+    X(33, DLLS_DIV, dlls_div, "dload dload ddiv dstore", 5, "4 at once", "-", ">", 0, DLLS_GAIN)                \
+    X(34, DLS_ADD, dls_add, "dload dadd dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                        \
+    X(35, DLS_SUB, dls_sub, "dload dsub dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                        \
+    X(36, DLS_MUL, dls_mul, "dload dmul dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                        \
+    X(37, DLS_DIV, dls_div, "dload ddiv dstore", 4, "3 at once", "-", "D>", 0, DLS_GAIN)                        \
+    X(38, ILLS_ADD, ills_add, "iload iload iadd istore", 5, "0", "-", ">", 0, ILLS_GAIN)                        \
+    X(39, ILLS_SUB, ills_sub, "iload iload isub istore", 5, "0", "-", ">", 0, ILLS_GAIN)                        \
+    X(40, ILLS_MUL, ills_mul, "iload iload imul istore", 5, "0", "-", ">", 0, ILLS_GAIN)                        \
+    X(41, ILLS_AND, ills_and, "iload iload iand istore", 5, "0", "-", ">", 0, ILLS_GAIN)                        \
+    X(42, ILLS_OR, ills_or, "iload iload ior istore", 5, "0", "-", ">", 0, ILLS_GAIN)                           \
+    X(43, ILLS_XOR, ills_xor, "iload iload ixor istore", 5, "0", "-", ">", 0, ILLS_GAIN)                        \
+    X(44, ILLSP_ADD, illsp_add, "iload iload iadd istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)   \
+    X(45, ILLSP_SUB, illsp_sub, "iload iload isub istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)   \
+    X(46, ILLSP_MUL, illsp_mul, "iload iload imul istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)   \
+    X(47, ILLSP_AND, illsp_and, "iload iload iand istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)   \
+    X(48, ILLSP_OR, illsp_or, "iload iload ior istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)      \
+    X(49, ILLSP_XOR, illsp_xor, "iload iload ixor istore (locals below 16)", 4, "0", "-", ">", 0, ILLSP_GAIN)   \
+    X(50, LOOP_EQ, loop_eq, "iinc goto if_icmpeq_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)                \
+    X(51, LOOP_NE, loop_ne, "iinc goto if_icmpne_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)                \
+    X(52, LOOP_LT, loop_lt, "iinc goto if_icmplt_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)                \
+    X(53, LOOP_GE, loop_ge, "iinc goto if_icmpge_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)                \
+    X(54, LOOP_GT, loop_gt, "iinc goto if_icmpgt_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)                \
+    X(55, LOOP_LE, loop_le, "iinc goto if_icmple_locals", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)                \
+    X(56, LOOPK_EQ, loopk_eq, "iinc goto if_icmpeq_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
+    X(57, LOOPK_NE, loopk_ne, "iinc goto if_icmpne_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
+    X(58, LOOPK_LT, loopk_lt, "iinc goto if_icmplt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
+    X(59, LOOPK_GE, loopk_ge, "iinc goto if_icmpge_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
+    X(60, LOOPK_GT, loopk_gt, "iinc goto if_icmpgt_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
+    X(61, LOOPK_LE, loopk_le, "iinc goto if_icmple_const", 6, "1, out 2", "-", ">", 4, LOOP_GAIN)               \
+    X(62, ADDLOOP_EQ, addloop_eq, "x += y, goto if_icmpeq_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)        \
+    X(63, ADDLOOP_NE, addloop_ne, "x += y, goto if_icmpne_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)        \
+    X(64, ADDLOOP_LT, addloop_lt, "x += y, goto if_icmplt_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)        \
+    X(65, ADDLOOP_GE, addloop_ge, "x += y, goto if_icmpge_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)        \
+    X(66, ADDLOOP_GT, addloop_gt, "x += y, goto if_icmpgt_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)        \
+    X(67, ADDLOOP_LE, addloop_le, "x += y, goto if_icmple_locals", 7, "1, out 2", "-", ">", 5, ADD_GAIN)        \
+    X(68, ADDLOOPK_EQ, addloopk_eq, "x += y, goto if_icmpeq_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(69, ADDLOOPK_NE, addloopk_ne, "x += y, goto if_icmpne_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(70, ADDLOOPK_LT, addloopk_lt, "x += y, goto if_icmplt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(71, ADDLOOPK_GE, addloopk_ge, "x += y, goto if_icmpge_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(72, ADDLOOPK_GT, addloopk_gt, "x += y, goto if_icmpgt_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(73, ADDLOOPK_LE, addloopk_le, "x += y, goto if_icmple_const", 7, "1, out 2", "-", ">", 5, ADD_GAIN)       \
+    X(74, LCMP_IFEQ, lcmp_ifeq, "lcmp ifeq", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                       \
+    X(75, LCMP_IFNE, lcmp_ifne, "lcmp ifne", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                       \
+    X(76, LCMP_IFLT, lcmp_iflt, "lcmp iflt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                       \
+    X(77, LCMP_IFGE, lcmp_ifge, "lcmp ifge", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                       \
+    X(78, LCMP_IFGT, lcmp_ifgt, "lcmp ifgt", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                       \
+    X(79, LCMP_IFLE, lcmp_ifle, "lcmp ifle", 4, "1 when taken", "-", "JJ>", 2, LCMP_GAIN)                       \
+    X(80, LEN_ICMPEQ, len_icmpeq, "arraylength if_icmpeq", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)        \
+    X(81, LEN_ICMPNE, len_icmpne, "arraylength if_icmpne", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)        \
+    X(82, LEN_ICMPLT, len_icmplt, "arraylength if_icmplt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)        \
+    X(83, LEN_ICMPGE, len_icmpge, "arraylength if_icmpge", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)        \
+    X(84, LEN_ICMPGT, len_icmpgt, "arraylength if_icmpgt", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)        \
+    X(85, LEN_ICMPLE, len_icmple, "arraylength if_icmple", 4, "1 if taken", "null", "!IA>", 2, LEN_GAIN)        \
+    X(86, THIS_ICMPEQ, this_icmpeq, "getfield_local0 if_icmpeq", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)      \
+    X(87, THIS_ICMPNE, this_icmpne, "getfield_local0 if_icmpne", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)      \
+    X(88, THIS_ICMPLT, this_icmplt, "getfield_local0 if_icmplt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)      \
+    X(89, THIS_ICMPGE, this_icmpge, "getfield_local0 if_icmpge", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)      \
+    X(90, THIS_ICMPGT, this_icmpgt, "getfield_local0 if_icmpgt", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)      \
+    X(91, THIS_ICMPLE, this_icmple, "getfield_local0 if_icmple", 5, "1 if taken", "-", "I>", 3, THIS_GAIN)      \
+    X(92, DCMPL_IFEQ, dcmpl_ifeq, "dcmpl ifeq", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(93, DCMPL_IFNE, dcmpl_ifne, "dcmpl ifne", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(94, DCMPL_IFLT, dcmpl_iflt, "dcmpl iflt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(95, DCMPL_IFGE, dcmpl_ifge, "dcmpl ifge", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(96, DCMPL_IFGT, dcmpl_ifgt, "dcmpl ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(97, DCMPL_IFLE, dcmpl_ifle, "dcmpl ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(98, DCMPG_IFEQ, dcmpg_ifeq, "dcmpg ifeq", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(99, DCMPG_IFNE, dcmpg_ifne, "dcmpg ifne", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)        \
+    X(100, DCMPG_IFLT, dcmpg_iflt, "dcmpg iflt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(101, DCMPG_IFGE, dcmpg_ifge, "dcmpg ifge", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(102, DCMPG_IFGT, dcmpg_ifgt, "dcmpg ifgt", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(103, DCMPG_IFLE, dcmpg_ifle, "dcmpg ifle", 4, "1, 2 when taken, at once", "-", "DD>", 2, DCMP_GAIN)       \
+    X(104, ELEMENT_ADD, element_add, "aload iload iadd_const", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)             \
+    X(105, ELEMENT_LOCAL, element_local, "aload iload iadd_local", 4, "0", "-", ">AI", 0, ELEMENT_GAIN)         \
+    X(106, DKL_ADD, dkl_add, "ldc2_w dload dadd", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                       \
+    X(107, DKL_SUB, dkl_sub, "ldc2_w dload dsub", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                       \
+    X(108, DKL_MUL, dkl_mul, "ldc2_w dload dmul", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                       \
+    X(109, DKL_DIV, dkl_div, "ldc2_w dload ddiv", 5, "2 at once", "-", ">D", 0, DKL_GAIN)                       \
+    X(110, KCMPL_IFEQ, kcmpl_ifeq, "ldc2_w dcmpl ifeq", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(111, KCMPL_IFNE, kcmpl_ifne, "ldc2_w dcmpl ifne", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(112, KCMPL_IFLT, kcmpl_iflt, "ldc2_w dcmpl iflt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(113, KCMPL_IFGE, kcmpl_ifge, "ldc2_w dcmpl ifge", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(114, KCMPL_IFGT, kcmpl_ifgt, "ldc2_w dcmpl ifgt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(115, KCMPL_IFLE, kcmpl_ifle, "ldc2_w dcmpl ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(116, KCMPG_IFEQ, kcmpg_ifeq, "ldc2_w dcmpg ifeq", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(117, KCMPG_IFNE, kcmpg_ifne, "ldc2_w dcmpg ifne", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(118, KCMPG_IFLT, kcmpg_iflt, "ldc2_w dcmpg iflt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(119, KCMPG_IFGE, kcmpg_ifge, "ldc2_w dcmpg ifge", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(120, KCMPG_IFGT, kcmpg_ifgt, "ldc2_w dcmpg ifgt", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(121, KCMPG_IFLE, kcmpg_ifle, "ldc2_w dcmpg ifle", 6, "1, 2 if taken, at once", "-", "D>", 4, KCMP_GAIN)   \
+    X(122, DLX_ADDADD, dlx_addadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(123, DLX_ADDSUB, dlx_addsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(124, DLX_ADDMUL, dlx_addmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(125, DLX_ADDDIV, dlx_adddiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(126, DLX_SUBADD, dlx_subadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(127, DLX_SUBSUB, dlx_subsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(128, DLX_SUBMUL, dlx_submul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(129, DLX_SUBDIV, dlx_subdiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(130, DLX_MULADD, dlx_muladd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(131, DLX_MULSUB, dlx_mulsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(132, DLX_MULMUL, dlx_mulmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(133, DLX_MULDIV, dlx_muldiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(134, DLX_DIVADD, dlx_divadd, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(135, DLX_DIVSUB, dlx_divsub, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(136, DLX_DIVMUL, dlx_divmul, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(137, DLX_DIVDIV, dlx_divdiv, "dload dop dload dop dstore", 5, "5 at once", "-", "D>", 0, DX_GAIN)         \
+    X(138, DLLX_ADDADD, dllx_addadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(139, DLLX_ADDSUB, dllx_addsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(140, DLLX_ADDMUL, dllx_addmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(141, DLLX_ADDDIV, dllx_adddiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(142, DLLX_SUBADD, dllx_subadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(143, DLLX_SUBSUB, dllx_subsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(144, DLLX_SUBMUL, dllx_submul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(145, DLLX_SUBDIV, dllx_subdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(146, DLLX_MULADD, dllx_muladd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(147, DLLX_MULSUB, dllx_mulsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(148, DLLX_MULMUL, dllx_mulmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(149, DLLX_MULDIV, dllx_muldiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(150, DLLX_DIVADD, dllx_divadd, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(151, DLLX_DIVSUB, dllx_divsub, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(152, DLLX_DIVMUL, dllx_divmul, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(153, DLLX_DIVDIV, dllx_divdiv, "dload dload dop dload dop dstore", 6, "6 at once", "-", ">", 0, DX_GAIN)  \
+    X(154, IASTORE_AT, iastore_at, "aload iload v iastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)         \
+    X(155, IASTORE_ADD, iastore_add, "element_add v iastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)       \
+    X(156, BASTORE_AT, bastore_at, "aload iload v bastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)         \
+    X(157, BASTORE_ADD, bastore_add, "element_add v bastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)       \
+    X(158, CASTORE_AT, castore_at, "aload iload v c/sastore", 3, "0", "null, index", "I>", 0, STORE_GAIN)       \
+    X(159, CASTORE_ADD, castore_add, "element_add v c/sastore", 4, "0", "null, index", "I>", 0, STORE_GAIN)     \
+    X(160, IASTORE_THIS, iastore_this, "this.f i v iastore", 3, "0", "null, index", "II>", 0, THIS_STORE)       \
+    X(161, BASTORE_THIS, bastore_this, "this.f i v bastore", 3, "0", "null, index", "II>", 0, THIS_STORE)       \
+    X(162, CASTORE_THIS, castore_this, "this.f i v c/sastore", 3, "0", "null, index", "II>", 0, THIS_STORE)     \
+    X(163, IALOAD_ADD, iaload_add, "element_add iaload", 4, "0", "null, index", ">I", 0, LOAD_GAIN)             \
+    X(164, IALOAD_SUM, iaload_sum, "element_local iaload", 4, "0", "null, index", ">I", 0, LOAD_GAIN)           \
+    X(165, BALOAD_IFEQ_AT, baload_ifeq_at, "aload iload baload_ifeq", 5, "1 when taken", "null, index", ">", 3, \
+      BAT_GAIN)                                                                                                 \
+    X(166, BALOAD_IFNE_AT, baload_ifne_at, "aload iload baload_ifne", 5, "1 when taken", "null, index", ">", 3, \
+      BAT_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -263,6 +269,7 @@
 #define STORE_GAIN "general 1.8 %, nine 2.3 % (prime flags 11.9, sieve 10.6, fannkuch 8.0, sorting 1.4)"
 #define THIS_STORE "general 0.3 %, nine 0.0 % (tile map 2.2)"
 #define LOAD_GAIN "general 0.7 %, nine 0.1 % (tile map 5.7, fannkuch 1.0, sorting 0.2)"
+#define BAT_GAIN "general 0.9 %, nine 0.6 % (prime flags 7.0, sieve 5.0)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

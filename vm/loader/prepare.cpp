@@ -747,6 +747,14 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
             uint8_t fused[4] = {OP_STEP, step, (uint8_t)(array << 4 | index), k};
             writeFused(code, leaders, x, after, fused, 4);
             x = after;
+        } else if (op == OP_STEP && (code[z + 1] == STEP_BALOAD_IFEQ || code[z + 1] == STEP_BALOAD_IFNE) &&
+                   stepOffsetAt(code + z + 2) < INT16_MAX) {
+            // the offset counts from one byte further in front
+            uint8_t fused[5] = {OP_STEP, code[z + 1] == STEP_BALOAD_IFEQ ? STEP_BALOAD_IFEQ_AT : STEP_BALOAD_IFNE_AT,
+                                (uint8_t)(array << 4 | index), 0, 0};
+            writeStepOffset(fused + 3, stepOffsetAt(code + z + 2) + 1);
+            writeFused(code, leaders, x, after, fused, 5);
+            x = after;
         } else {
             x = y;
         }

@@ -297,6 +297,14 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ILOAD, 1, OP_IADD, OP_BALOAD, OP_IFNE, 0xFF, 0xFC, RET},
          {NOP, OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, OFF(-4), RET},
          {OP_IADD_LOCAL, L(1), OP_STEP, STEP_BALOAD_IFNE, OFF(-3), RET, 0}},
+        {"aload_0; iload_3; baload; ifeq from locals, the offset from a byte further in front",
+         {OP_ALOAD_0, OP_ILOAD_3, OP_BALOAD, OP_IFEQ, 0, 4, RET, RET},
+         {NOP, OP_STEP, STEP_BALOAD_IFEQ_AT, 0x03, OFF(5), RET, RET},
+         {OP_STEP, STEP_BALOAD_IFEQ_AT, 0x03, OFF(5), RET, RET, 0}},
+        {"backward aload 12; iload 13; baload; ifne onto the loads",
+         {OP_ALOAD, 12, OP_ILOAD, 13, OP_BALOAD, OP_IFNE, 0xFF, 0xFB, RET},
+         {NOP, OP_FILLER, 0, OP_STEP, STEP_BALOAD_IFNE_AT, 0xCD, OFF(-4), RET},
+         {OP_STEP, STEP_BALOAD_IFNE_AT, 0xCD, OFF(-1), RET, 0, 0, 0}},
         {"arraylength; if_icmpge keeps its offset",
          {OP_ARRAYLENGTH, OP_IF_ICMPGE, 0, 3, RET},
          {OP_STEP, STEP_LEN_ICMPGE, OFF(3), RET},
@@ -1605,6 +1613,43 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.code.invokestatic("T", "at", "([III)I").sipush(1000).op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
          },
          9 - 10 - 100 - 2000},
+        {"byte element tests from locals",
+         [](ClassSpec& t) {
+             // static int flag(byte[] f, int i): f[i] != 0 ? 1 : 2, or -1 for a null array, -2 for an
+             // index out of bounds
+             t.method("flag", "([BI)I", ACC_STATIC)
+                 .locals(3)
+                 .code.label("try")
+                 .aload(0)
+                 .iload(1)
+                 .op(OP_BALOAD)
+                 .branch(OP_IFEQ, "zero")
+                 .iconst(1)
+                 .op(OP_IRETURN)
+                 .label("zero")
+                 .iconst(2)
+                 .label("end")
+                 .op(OP_IRETURN)
+                 .label("null")
+                 .astore(2)
+                 .iconst(-1)
+                 .op(OP_IRETURN)
+                 .label("index")
+                 .astore(2)
+                 .iconst(-2)
+                 .op(OP_IRETURN);
+             t.methods.back()->handler("try", "end", "null", "java/lang/NullPointerException");
+             t.methods.back()->handler("try", "end", "index", "java/lang/ArrayIndexOutOfBoundsException");
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(1).code.iconst(2).newarray(T_BYTE).astore(0).aload(0).iconst(1).iconst(5).op(OP_BASTORE);
+             // f[0], f[1], f[2] out of bounds, a null array, each times its power of ten
+             run.code.aload(0).iconst(0).invokestatic("T", "flag", "([BI)I");
+             run.code.aload(0).iconst(1).invokestatic("T", "flag", "([BI)I").bipush(10).op(OP_IMUL).op(OP_IADD);
+             run.code.aload(0).iconst(2).invokestatic("T", "flag", "([BI)I").bipush(100).op(OP_IMUL).op(OP_IADD);
+             run.code.op(OP_ACONST_NULL).iconst(0).invokestatic("T", "flag", "([BI)I").sipush(1000);
+             run.code.op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
+         },
+         2 + 10 - 200 - 1000},
         {"element stores with the value in front",
          [](ClassSpec& t) {
              // static int put(int[] a, int i, int d): a[i] = 100 / d; a[i + 1] = i; a[i] + a[i + 1], or
