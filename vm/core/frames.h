@@ -23,9 +23,10 @@ MethodRecord* getSpecialMethod(ClassRecord* clazz, uint32_t nameTypeKey);
 [[noreturn]] void fatalNativeMethodNotFound(MethodRecord* method);
 // Inline: the dispatch loop's call path runs it without a call of its own.
 inline void invokeNativeFunction(MethodRecord* method) {
-    if (method->u.native == nullptr) fatalNativeMethodNotFound(method);
+    NativeFunction native = method->u.native;
+    if (native == nullptr) fatalNativeMethodNotFound(method);
     CurrentNativeMethod = method;
-    method->u.native();
+    native();
     CurrentNativeMethod = nullptr;
 }
 int vmSprintf(char* buffer, int size, const char* format, ...);

@@ -1,6 +1,7 @@
 // The fast dispatch loop. ip, sp, the locals pointer and the constant pool live in
-// locals of Interpret; ip and sp are stored into Regs before every call that may read,
-// change or switch the registers (SAVE_REGS) and loaded back after it (LOAD_REGS).
+// locals of Interpret, stored into Regs before every call that may read, change or
+// switch the registers (SAVE_REGS) and loaded back after it (LOAD_REGS): Java calls and
+// returns set no more than the frame pointer there.
 // The time slice is counted only at taken branches, calls, returns, switches and
 // slow and floating-point instructions, so straight-line code runs without bookkeeping.
 // Groups of instructions that preparation combined run as one step behind the extended
@@ -112,7 +113,7 @@ static void resolvePendingField(uint8_t* ip) {
     }
 }
 
-#define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.timeSlice = (int32_t)slice)
+#define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.locals = lp, Regs.cp = cp, Regs.timeSlice = (int32_t)slice)
 #define LOAD_REGS() (ip = Regs.ip, sp = Regs.sp, lp = Regs.locals, cp = Regs.cp, slice = (uint32_t)Regs.timeSlice)
 #define DISPATCH() goto* dispatch[*ip]
 #define NEXT(n)     \
@@ -724,40 +725,41 @@ op_lookupswitch : {
     ip += offset;
     RESCHEDULE();
 }
+// A return: the monitor of a synchronized frame released, and the caller's registers
+// back (the result words are read from the frame before and pushed behind).
+#define UNLOCK_FRAME()                                      \
+    FrameRecord* frame = Regs.fp;                           \
+    if ((uintptr_t)frame->syncObject > BOTTOM_FRAME_MARK) { \
+        SAVE_REGS();                                        \
+        exitFrameMonitor(frame);                            \
+    }
+#define LEAVE_FRAME()                                  \
+    sp = frame->previousSp;                            \
+    ip = frame->previousIp;                            \
+    FrameRecord* caller = Regs.fp = frame->previousFp; \
+    MethodRecord* m = caller->thisMethod;              \
+    lp = (cell*)caller - m->frameSize;                 \
+    cp = constantPoolOf(m)
 op_ireturn:
 op_freturn:
-op_areturn:
+op_areturn : {
+    UNLOCK_FRAME();
+    cell result = sp[0];
+    LEAVE_FRAME();
+    *++sp = result;
+    RESCHEDULE();
+}
 op_lreturn:
 op_dreturn : {
-    FrameRecord* frame = Regs.fp;
-    if ((uintptr_t)frame->syncObject > BOTTOM_FRAME_MARK) {
-        SAVE_REGS();
-        exitFrameMonitor(frame);
-    }
-    bool two = (*ip & 1) != 0;
-    cell* result = two ? sp - 1 : sp;
-    sp = frame->previousSp;
-    ip = frame->previousIp;
-    FrameRecord* caller = frame->previousFp;
-    Regs.fp = caller;
-    MethodRecord* m = caller->thisMethod;
-    lp = Regs.locals = (cell*)caller - m->frameSize;
-    cp = Regs.cp = constantPoolOf(m);
-    if (two) {
-        moveTwoWords(sp + 1, result);
-        sp += 2;
-    } else {
-        *++sp = *result;
-    }
+    UNLOCK_FRAME();
+    cell* result = sp - 1;
+    LEAVE_FRAME();
+    moveTwoWords(sp + 1, result);
+    sp += 2;
     RESCHEDULE();
 }
 op_return : {
-    FrameRecord* frame = Regs.fp;
-    OBJECT sync = frame->syncObject;
-    if ((uintptr_t)sync > BOTTOM_FRAME_MARK) {
-        SAVE_REGS();
-        exitFrameMonitor(frame);
-    }
+    UNLOCK_FRAME();
     if (isBottomFrame(frame)) {
         SAVE_REGS();
         stopThread();
@@ -765,15 +767,11 @@ op_return : {
         if (AliveThreadCount > 0) RESCHEDULE();
         return;
     }
-    sp = frame->previousSp;
-    ip = frame->previousIp;
-    FrameRecord* caller = frame->previousFp;
-    Regs.fp = caller;
-    MethodRecord* m = caller->thisMethod;
-    lp = Regs.locals = (cell*)caller - m->frameSize;
-    cp = Regs.cp = constantPoolOf(m);
+    LEAVE_FRAME();
     RESCHEDULE();
 }
+#undef UNLOCK_FRAME
+#undef LEAVE_FRAME
 op_arraylength : {
     ArrayObject* a = (ArrayObject*)(uintptr_t)sp[0];
     if (a == nullptr) THROW(NullPointerException);
@@ -1436,29 +1434,28 @@ op_dastore : {
     RESCHEDULE();
 }
 
-// The common call, a Java method whose frame fits in the current chunk, is pushed here
-// as pushFrame would push it; everything else takes the general road.
-#define PUSH_FRAME(method, tooBig)                                                                                \
-    do {                                                                                                          \
-        MethodRecord* m = (method);                                                                               \
-        FrameRecord* caller = Regs.fp;                                                                            \
-        StackChunk* chunk = caller->stack;                                                                        \
-        int a = m->argCount;                                                                                      \
-        int f = m->frameSize;                                                                                     \
-        if ((sp - chunk->data) + (f - a) + m->maxStack + SIZEOF_FRAME_WORDS >= (int16_t)chunk->size) goto tooBig; \
-        cell* locals = sp - a + 1;                                                                                \
-        FrameRecord* frame = (FrameRecord*)(locals + f);                                                          \
-        inWindow(frame->previousFp, caller);                                                                      \
-        inWindow(frame->previousIp, ip + invokeLength);                                                           \
-        inWindow(frame->previousSp, sp - a);                                                                      \
-        inWindow(frame->thisMethod, m);                                                                           \
-        inWindow(frame->stack, chunk);                                                                            \
-        frame->syncObject = nullptr;                                                                              \
-        Regs.fp = frame;                                                                                          \
-        lp = Regs.locals = locals;                                                                                \
-        sp = (cell*)&frame->syncObject;                                                                           \
-        ip = m->u.code;                                                                                           \
-        cp = Regs.cp = constantPoolOf(m);                                                                         \
+// The common call, a Java method whose frame fits in the current chunk up to its operand
+// stack's last word, is pushed here as pushFrame would push it; everything else takes
+// the general road.
+#define PUSH_FRAME(method, tooBig)                                                              \
+    do {                                                                                        \
+        MethodRecord* m = (method);                                                             \
+        FrameRecord* caller = Regs.fp;                                                          \
+        StackChunk* chunk = caller->stack;                                                      \
+        cell* below = sp - m->argCount;                                                         \
+        FrameRecord* frame = (FrameRecord*)(below + 1 + m->frameSize);                          \
+        if ((cell*)(frame + 1) + m->maxStack > chunk->data + (int16_t)chunk->size) goto tooBig; \
+        inWindow(frame->previousFp, caller);                                                    \
+        inWindow(frame->previousIp, ip + invokeLength);                                         \
+        inWindow(frame->previousSp, below);                                                     \
+        inWindow(frame->thisMethod, m);                                                         \
+        inWindow(frame->stack, chunk);                                                          \
+        frame->syncObject = nullptr;                                                            \
+        Regs.fp = frame;                                                                        \
+        lp = below + 1;                                                                         \
+        sp = (cell*)&frame->syncObject;                                                         \
+        ip = m->u.code;                                                                         \
+        cp = constantPoolOf(m);                                                                 \
     } while (0)
 invoke:
     if (invokeMethod->accessFlags & (ACC_NATIVE | ACC_ABSTRACT | ACC_SYNCHRONIZED | ACC_EMPTY | ACC_ANY_GETTER))
