@@ -1372,6 +1372,12 @@ step_dup_field2 : {
     ELEMENT_STEP(element_local, 4, PLUS_LOCAL, PUSH_ELEMENT)
     ELEMENT_STEP(iaload_add, 4, PLUS_CONSTANT, LOAD_ELEMENT(*++sp = a->u.cdata[i]))
     ELEMENT_STEP(iaload_sum, 4, PLUS_LOCAL, LOAD_ELEMENT(*++sp = a->u.cdata[i]))
+// a double element counts for the slice, as daload does
+#define DOUBLE_ELEMENT(push) \
+    LOAD_ELEMENT(push; moveTwoWords(sp + 1, &a->u.cdata[2 * (uintptr_t)i]); sp += 2; ip += 3; RESCHEDULE())
+    ELEMENT_STEP(daload_at, 3, lp[ip[2] & 15], DOUBLE_ELEMENT((void)0))
+    ELEMENT_STEP(daload_dup, 3, lp[ip[2] & 15], DOUBLE_ELEMENT(PUSH_ELEMENT))
+#undef DOUBLE_ELEMENT
     STORE_STEPS(i, a->u.cdata[i] = sp[0])
     STORE_STEPS(b, a->u.bdata[i] = (int8_t)sp[0])
     STORE_STEPS(c, a->u.sdata[i] = (uint16_t)sp[0])

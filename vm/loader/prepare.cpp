@@ -736,7 +736,7 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
         while (z < end && !isLeader(leaders, z) && (code[z] == OP_NOP || code[z] == OP_FILLER))
             z = nextStart(leaders, z, end);
         uint32_t after = z < end ? nextStart(leaders, z, end) : end;
-        uint8_t op = z < end && !isLeader(leaders, z) && after - x >= 4 ? code[z] : (uint8_t)OP_NOP;
+        uint8_t op = z < end && !isLeader(leaders, z) ? code[z] : (uint8_t)OP_NOP;
         if (op == OP_IADD_CONST || op == OP_IADD_LOCAL || (op == OP_ISUB_CONST && code[z + 1] != 0x80)) {
             uint8_t k = op == OP_ISUB_CONST ? (uint8_t)(0u - code[z + 1]) : code[z + 1];
             // an int element read behind it takes the element itself
@@ -746,6 +746,14 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
                                                : (read ? STEP_IALOAD_ADD : STEP_ELEMENT_ADD);
             uint8_t fused[4] = {OP_STEP, step, (uint8_t)(array << 4 | index), k};
             writeFused(code, leaders, x, after, fused, 4);
+            x = after;
+        } else if (op == OP_DALOAD ||
+                   (op == OP_DUP2 && after < end && !isLeader(leaders, after) && code[after] == OP_DALOAD)) {
+            // a[i] or, for a[i] op= v, the array and the index kept under it
+            uint8_t fused[3] = {OP_STEP, op == OP_DALOAD ? STEP_DALOAD_AT : STEP_DALOAD_DUP,
+                                (uint8_t)(array << 4 | index)};
+            if (op == OP_DUP2) after++;
+            writeFused(code, leaders, x, after, fused, 3);
             x = after;
         } else if (op == OP_STEP && (code[z + 1] == STEP_BALOAD_IFEQ || code[z + 1] == STEP_BALOAD_IFNE) &&
                    stepOffsetAt(code + z + 2) < INT16_MAX) {

@@ -346,6 +346,22 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IADD, OP_IALOAD, POP, RET},
          {NOP, OP_STEP, STEP_IALOAD_SUM, 0x12, L(3), POP, RET},
          {OP_STEP, STEP_IALOAD_SUM, 0x12, L(3), POP, RET, 0}},
+        {"aload_1; iload_2; daload",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_DALOAD, OP_POP2, RET},
+         {OP_STEP, STEP_DALOAD_AT, 0x12, OP_POP2, RET},
+         {}},
+        {"aload 7; iload 9; dup2; daload keeps the array and the index",
+         {OP_ALOAD, 7, OP_ILOAD, 9, OP_DUP2, OP_DALOAD, OP_POP2, OP_POP2, RET},
+         {NOP, OP_FILLER, 0, OP_STEP, STEP_DALOAD_DUP, 0x79, OP_POP2, OP_POP2, RET},
+         {OP_STEP, STEP_DALOAD_DUP, 0x79, OP_POP2, OP_POP2, RET, 0, 0, 0}},
+        {"aload_0; iload_1; dup2; iaload stays",
+         {OP_ALOAD_0, OP_ILOAD_1, OP_DUP2, OP_IALOAD, POP, OP_POP2, RET},
+         {OP_ALOAD_0, OP_ILOAD_1, OP_DUP2, OP_IALOAD, POP, OP_POP2, RET},
+         {}},
+        {"a target on the daload keeps the dup2 apart",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_DUP2, OP_DALOAD, OP_GOTO, 0xFF, 0xFF},
+         {OP_ALOAD_1, OP_ILOAD_2, OP_DUP2, OP_DALOAD, OP_GOTO, 0xFF, 0xFF},
+         {}},
         {"a target on the iaload keeps it apart",
          {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IADD, OP_IALOAD, OP_GOTO, 0xFF, 0xFF},
          {OP_STEP, STEP_ELEMENT_LOCAL, 0x12, L(3), OP_IALOAD, OP_GOTO, 0xFF, 0xFF},
@@ -1650,6 +1666,50 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.code.op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
          },
          2 + 10 - 200 - 1000},
+        {"double elements, and a[i] += v keeping the array and the index",
+         [](ClassSpec& t) {
+             // static int acc(double[] a, int i, int v): a[i] += v; (int) (a[i] * 2), or -1 for a null
+             // array, -2 for an index out of bounds
+             t.method("acc", "([DII)I", ACC_STATIC)
+                 .locals(4)
+                 .code.label("try")
+                 .aload(0)
+                 .iload(1)
+                 .op(OP_DUP2)
+                 .op(OP_DALOAD)
+                 .iload(2)
+                 .op(OP_I2D)
+                 .op(OP_DADD)
+                 .op(OP_DASTORE)
+                 .aload(0)
+                 .iload(1)
+                 .op(OP_DALOAD)
+                 .iconst(2)
+                 .op(OP_I2D)
+                 .op(OP_DMUL)
+                 .op(OP_D2I)
+                 .label("end")
+                 .op(OP_IRETURN)
+                 .label("null")
+                 .astore(3)
+                 .iconst(-1)
+                 .op(OP_IRETURN)
+                 .label("index")
+                 .astore(3)
+                 .iconst(-2)
+                 .op(OP_IRETURN);
+             t.methods.back()->handler("try", "end", "null", "java/lang/NullPointerException");
+             t.methods.back()->handler("try", "end", "index", "java/lang/ArrayIndexOutOfBoundsException");
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(1).code.iconst(2).newarray(T_DOUBLE).astore(0);
+             // a[1] += 3, a[1] += 2, a[2] out of bounds, a null array, each times its power of ten
+             run.code.aload(0).iconst(1).iconst(3).invokestatic("T", "acc", "([DII)I");
+             run.code.aload(0).iconst(1).iconst(2).invokestatic("T", "acc", "([DII)I").bipush(10).op(OP_IMUL);
+             run.code.op(OP_IADD).aload(0).iconst(2).iconst(1).invokestatic("T", "acc", "([DII)I").bipush(100);
+             run.code.op(OP_IMUL).op(OP_IADD).op(OP_ACONST_NULL).iconst(0).iconst(1);
+             run.code.invokestatic("T", "acc", "([DII)I").sipush(1000).op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
+         },
+         6 + 100 - 200 - 1000},
         {"element stores with the value in front",
          [](ClassSpec& t) {
              // static int put(int[] a, int i, int d): a[i] = 100 / d; a[i + 1] = i; a[i] + a[i + 1], or
