@@ -170,8 +170,15 @@ static void resolvePendingField(uint8_t* ip) {
     } while (0)
 // Local operands of the combined instructions are byte offsets from locals.
 #define LOCAL_AT(operand) (*(cell*)((char*)lp + ((operand)&0xFC)))
-// Class check of the quick static forms: ready, or initialised by this very thread.
-#define NEEDS_INIT(c) ((c)->status != CLASS_READY && ((c)->initThread == nullptr || (c)->initThread != CurrentThread))
+// Class check of the quick static forms: ready, or initialised by this very thread; else
+// the initialisation first and the instruction again.
+#define INIT_FIRST(c)                                                                                         \
+    do {                                                                                                      \
+        if ((c)->status != CLASS_READY && ((c)->initThread == nullptr || (c)->initThread != CurrentThread)) { \
+            initClass = (c);                                                                                  \
+            goto initialize;                                                                                  \
+        }                                                                                                     \
+    } while (0)
 #define INVOKE(m, r, n)       \
     do {                      \
         invokeMethod = (m);   \
@@ -247,25 +254,18 @@ op_aconst_null:
     NEXT(1);
 // The one-byte forms of constants, loads and stores each have their own copy with the
 // number built in: a shared body would compute it from the opcode every time.
-#define PUSH_CONSTANT(value) \
-    do {                     \
-        *++sp = (value);     \
-        NEXT(1);             \
-    } while (0)
+#define ZERO_TO_THREE(M) M(0) M(1) M(2) M(3)
 op_iconst_m1:
-    PUSH_CONSTANT(-1);
-op_iconst_0:
-    PUSH_CONSTANT(0);
-op_iconst_1:
-    PUSH_CONSTANT(1);
-op_iconst_2:
-    PUSH_CONSTANT(2);
-op_iconst_3:
-    PUSH_CONSTANT(3);
-op_iconst_4:
-    PUSH_CONSTANT(4);
-op_iconst_5:
-    PUSH_CONSTANT(5);
+    *++sp = -1;
+    NEXT(1);
+#define PUSH_CONSTANT(n) \
+    op_iconst_##n : {    \
+        *++sp = (n);     \
+        NEXT(1);         \
+    }
+    ZERO_TO_THREE(PUSH_CONSTANT)
+    PUSH_CONSTANT(4)
+    PUSH_CONSTANT(5)
 #undef PUSH_CONSTANT
 op_lconst_0:
     storeTwoWords(sp + 1, 0, 0);
@@ -314,40 +314,20 @@ op_lload:
     sp += 2;
     NEXT(2);
 #define LOAD_ONE(n)      \
-    do {                 \
+    op_iload_##n : {     \
         *++sp = lp[(n)]; \
         NEXT(1);         \
-    } while (0)
+    }
+#define LOAD_REFERENCE(n) op_aload_##n : PUSH_REFERENCE(lp[(n)], 1);
 #define LOAD_TWO(n)                     \
-    do {                                \
+    op_lload_##n : {                    \
         moveTwoWords(sp + 1, lp + (n)); \
         sp += 2;                        \
         NEXT(1);                        \
-    } while (0)
-op_iload_0:
-    LOAD_ONE(0);
-op_iload_1:
-    LOAD_ONE(1);
-op_iload_2:
-    LOAD_ONE(2);
-op_iload_3:
-    LOAD_ONE(3);
-op_aload_0:
-    PUSH_REFERENCE(lp[0], 1);
-op_aload_1:
-    PUSH_REFERENCE(lp[1], 1);
-op_aload_2:
-    PUSH_REFERENCE(lp[2], 1);
-op_aload_3:
-    PUSH_REFERENCE(lp[3], 1);
-op_lload_0:
-    LOAD_TWO(0);
-op_lload_1:
-    LOAD_TWO(1);
-op_lload_2:
-    LOAD_TWO(2);
-op_lload_3:
-    LOAD_TWO(3);
+    }
+    ZERO_TO_THREE(LOAD_ONE)
+    ZERO_TO_THREE(LOAD_REFERENCE)
+    ZERO_TO_THREE(LOAD_TWO)
 op_iaload:
 op_aaload : {
     ARRAY_AT(sp[-1], sp[0], a, i);
@@ -359,21 +339,16 @@ op_laload : {
     moveTwoWords(sp - 1, &a->u.cdata[2 * (uintptr_t)i]);
     NEXT(1);
 }
-op_baload : {
-    ARRAY_AT(sp[-1], sp[0], a, i);
-    *--sp = a->u.bdata[i];
-    NEXT(1);
-}
-op_caload : {
-    ARRAY_AT(sp[-1], sp[0], a, i);
-    *--sp = a->u.sdata[i];
-    NEXT(1);
-}
-op_saload : {
-    ARRAY_AT(sp[-1], sp[0], a, i);
-    *--sp = (int16_t)a->u.sdata[i];
-    NEXT(1);
-}
+#define LOAD_ELEMENT(name, value)      \
+    op_##name : {                      \
+        ARRAY_AT(sp[-1], sp[0], a, i); \
+        *--sp = (value);               \
+        NEXT(1);                       \
+    }
+    LOAD_ELEMENT(baload, a->u.bdata[i])
+    LOAD_ELEMENT(caload, a->u.sdata[i])
+    LOAD_ELEMENT(saload, (int16_t)a->u.sdata[i])
+#undef LOAD_ELEMENT
 op_istore:
 op_astore:
     lp[ip[1]] = *sp--;
@@ -382,37 +357,19 @@ op_lstore:
     moveTwoWords(lp + ip[1], sp - 1);
     sp -= 2;
     NEXT(2);
-#define STORE_ONE(n)     \
-    do {                 \
-        lp[(n)] = *sp--; \
-        NEXT(1);         \
-    } while (0)
+#define STORE_ONE(n)                  \
+    op_istore_##n : op_astore_##n : { \
+        lp[(n)] = *sp--;              \
+        NEXT(1);                      \
+    }
 #define STORE_TWO(n)                    \
-    do {                                \
+    op_lstore_##n : {                   \
         moveTwoWords(lp + (n), sp - 1); \
         sp -= 2;                        \
         NEXT(1);                        \
-    } while (0)
-op_istore_0:
-op_astore_0:
-    STORE_ONE(0);
-op_istore_1:
-op_astore_1:
-    STORE_ONE(1);
-op_istore_2:
-op_astore_2:
-    STORE_ONE(2);
-op_istore_3:
-op_astore_3:
-    STORE_ONE(3);
-op_lstore_0:
-    STORE_TWO(0);
-op_lstore_1:
-    STORE_TWO(1);
-op_lstore_2:
-    STORE_TWO(2);
-op_lstore_3:
-    STORE_TWO(3);
+    }
+    ZERO_TO_THREE(STORE_ONE)
+    ZERO_TO_THREE(STORE_TWO)
 op_iastore : {
     ARRAY_AT(sp[-2], sp[-1], a, i);
     a->u.cdata[i] = sp[0];
@@ -653,18 +610,17 @@ op_lcmp : {
     sp[0] = a < b ? -1 : (a > b ? 1 : 0);
     NEXT(1);
 }
-op_ifeq:
-    BRANCH_IF(*sp-- == 0);
-op_ifne:
-    BRANCH_IF(*sp-- != 0);
-op_iflt:
-    BRANCH_IF(*sp-- < 0);
-op_ifge:
-    BRANCH_IF(*sp-- >= 0);
-op_ifgt:
-    BRANCH_IF(*sp-- > 0);
-op_ifle:
-    BRANCH_IF(*sp-- <= 0);
+// M(name, operator) for each of the six compares, the names behind the given prefix.
+#define SIX_COMPARES(M, prefix) \
+    M(prefix##eq, ==)           \
+    M(prefix##ne, !=)           \
+    M(prefix##lt, <)            \
+    M(prefix##ge, >=)           \
+    M(prefix##gt, >)            \
+    M(prefix##le, <=)
+#define BRANCH_ZERO(name, op) op_##name : BRANCH_IF(*sp-- op 0);
+    SIX_COMPARES(BRANCH_ZERO, if)
+#undef BRANCH_ZERO
 op_if_icmpeq:
 op_if_acmpeq:
     sp -= 2;
@@ -847,38 +803,26 @@ op_putfield2_quick : {
 op_getstatic_quick:
 op_getstaticp_quick : {
     FieldRecord* f = cp[be16(ip + 1)].field;
-    if (NEEDS_INIT(f->ofClass)) {
-        initClass = f->ofClass;
-        goto initialize;
-    }
+    INIT_FIRST(f->ofClass);
     *++sp = f->u.staticAddress[0];
     NEXT(3);
 }
 op_getstatic2_quick : {
     FieldRecord* f = cp[be16(ip + 1)].field;
-    if (NEEDS_INIT(f->ofClass)) {
-        initClass = f->ofClass;
-        goto initialize;
-    }
+    INIT_FIRST(f->ofClass);
     moveTwoWords(sp + 1, f->u.staticAddress);
     sp += 2;
     NEXT(3);
 }
 op_putstatic_quick : {
     FieldRecord* f = cp[be16(ip + 1)].field;
-    if (NEEDS_INIT(f->ofClass)) {
-        initClass = f->ofClass;
-        goto initialize;
-    }
+    INIT_FIRST(f->ofClass);
     f->u.staticAddress[0] = *sp--;
     NEXT(3);
 }
 op_putstatic2_quick : {
     FieldRecord* f = cp[be16(ip + 1)].field;
-    if (NEEDS_INIT(f->ofClass)) {
-        initClass = f->ofClass;
-        goto initialize;
-    }
+    INIT_FIRST(f->ofClass);
     moveTwoWords(f->u.staticAddress, sp - 1);
     sp -= 2;
     NEXT(3);
@@ -909,10 +853,7 @@ op_invokespecial_quick : {
 }
 op_invokestatic_quick : {
     MethodRecord* m = cp[be16(ip + 1)].method;
-    if (NEEDS_INIT(m->ofClass)) {
-        initClass = m->ofClass;
-        goto initialize;
-    }
+    INIT_FIRST(m->ofClass);
     // Math.sqrt, the one native of float-heavy loops, without the call; counted as a call
     if ((m->accessFlags & ACC_NATIVE) && m->u.native == CoreHooks.squareRootNative) {
         setDouble(sp - 1, __builtin_sqrt(getDouble(sp - 1)));
@@ -944,10 +885,7 @@ op_invokeinterface_cached : {
 }
 op_new_quick : {
     ClassRecord* c = cp[be16(ip + 1)].clazz;
-    if (NEEDS_INIT(c)) {
-        initClass = c;
-        goto initialize;
-    }
+    INIT_FIRST(c);
     // an object with no cleanup to register, as most are, from the bump chunk or else
     // the first-fit search, without a call through the general path: that path can
     // collect, this one not
@@ -1069,14 +1007,6 @@ op_filler:
         }                                             \
         NEXT(length);                                 \
     } while (0)
-// M(name, operator) for each of the six compares, the names behind the given prefix.
-#define SIX_COMPARES(M, prefix) \
-    M(prefix##eq, ==)           \
-    M(prefix##ne, !=)           \
-    M(prefix##lt, <)            \
-    M(prefix##ge, >=)           \
-    M(prefix##gt, >)            \
-    M(prefix##le, <=)
 #define BRANCH_LOCAL(name, op)                \
     op_##name##_local : {                     \
         int32_t a = LOCAL_AT(ip[1]);          \
