@@ -12,6 +12,7 @@
 VMBSS InlineCacheEntry* InlineCacheTable;
 VMBSS P32<ClassRecord>* InlineCacheReceiverClasses;
 VMBSS InlineCacheSecond InlineCacheSeconds[INLINE_CACHE_SIZE];
+VMBSS InlineCacheSecond InlineCacheThirds[INLINE_CACHE_SIZE];
 VMBSS int32_t InlineCacheNextIndex;
 VMBSS int32_t InlineCacheWrapped;
 VMBSS ImageSiteEntry ImageSites[IMAGE_SITE_ENTRIES];
@@ -51,6 +52,7 @@ int createInlineCacheEntry(MethodRecord* method, uint8_t* site) {
     e->originalOperand = be16(site + 1);
     InlineCacheReceiverClasses[index] = nullptr;
     InlineCacheSeconds[index] = {nullptr, nullptr};
+    InlineCacheThirds[index] = {nullptr, nullptr};
     return index;
 }
 
@@ -72,15 +74,19 @@ void fatalNoSuchCachedMethod(int index) {
     fatalError(MessageBuffer);
 }
 
-// The entry's class and method step down to its second place before a new pair
-// takes the first; an entry without a receiver class stands for its method's own class.
+// The entry's second pair steps down to its third place and its first pair to the
+// second before a new pair takes the first; an entry without a receiver class stands
+// for its method's own class.
 static void keepAsSecond(int index) {
     InlineCacheEntry* e = &InlineCacheTable[index];
     ClassRecord* c = InlineCacheReceiverClasses[index];
+    InlineCacheThirds[index] = InlineCacheSeconds[index];
     InlineCacheSeconds[index] = {c != nullptr ? c : (ClassRecord*)e->method->ofClass, e->method};
 }
 
 MethodRecord* relookupCachedMethod(int index, OBJECT receiver, bool interface) {
+    // the third place's method was prepared when it held the first
+    if (InlineCacheThirds[index].receiverClass == receiver->clazz) return InlineCacheThirds[index].method;
     InlineCacheEntry* e = &InlineCacheTable[index];
     MethodRecord* m = interface ? lookupMethod(receiver->clazz, e->method->nt.nameTypeKey, Regs.fp->thisMethod->ofClass)
                                 : lookupMethodForInvoke(receiver->clazz, e->method);

@@ -26,13 +26,14 @@ static_assert(offsetof(InlineCacheEntry, originalOperand) == 8 && offsetof(Inlin
 extern VMBSS InlineCacheEntry* InlineCacheTable;
 // The receiver class each entry's method was last looked up for.
 extern VMBSS P32<ClassRecord>* InlineCacheReceiverClasses;
-// A second receiver class per entry and the method found for it, so that a site that
-// meets two classes in turn does not look one of them up again on every call.
+// A second and a third receiver class per entry and the methods found for them, so
+// that a site that meets up to three classes in turn looks none of them up again.
 struct InlineCacheSecond {
     ClassRecord* receiverClass;
     MethodRecord* method;
 };
 extern VMBSS InlineCacheSecond InlineCacheSeconds[INLINE_CACHE_SIZE];
+extern VMBSS InlineCacheSecond InlineCacheThirds[INLINE_CACHE_SIZE];
 extern VMBSS int32_t InlineCacheNextIndex;
 extern VMBSS int32_t InlineCacheWrapped;
 
@@ -42,9 +43,10 @@ int createInlineCacheEntry(MethodRecord* method, uint8_t* site);
 InlineCacheEntry* getInlineCacheEntry(int index);
 void releaseInlineCacheEntry(int index);
 [[noreturn]] void fatalNoSuchCachedMethod(int index);
-// A cached call whose receiver class changed: looks the method up again (for an
-// interface call only a public instance method will do), keeps it with the receiver
-// class in the entry and prepares it. Registers stored.
+// A cached call whose receiver class is neither the entry's first nor its second: the
+// third's method, or else the method looked up again (for an interface call only a
+// public instance method will do), kept with the receiver class in the entry's first
+// place and prepared. Registers stored.
 MethodRecord* relookupCachedMethod(int index, OBJECT receiver, bool interface);
 
 // Call sites in the image's read-only code cannot be rewritten to a cached form: each

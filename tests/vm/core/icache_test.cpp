@@ -111,8 +111,8 @@ void addMoreReceivers(Vm& vm) {
     d.method("<init>", "()V").code.aload(0).invokespecial("B", "<init>", "()V").op(OP_RETURN);
 }
 
-// One site meets receivers in a repeating order: two classes are kept side by side, a
-// third takes the place of the older one, and a method inherited from a superclass is
+// One site meets receivers in a repeating order: three classes are kept side by side, a
+// fourth takes the place of the oldest, and a method inherited from a superclass is
 // kept for the receiver's own class. Each call must still reach its class's method.
 TEST(InlineCache, ReceiverOrdersReachEachClassesOwnMethod) {
     const int32_t turns = 12000;
@@ -124,6 +124,7 @@ TEST(InlineCache, ReceiverOrdersReachEachClassesOwnMethod) {
     };
     const std::vector<Case> cases = {
         {"virtual, three classes", false, "ABC", 4000 * (1 + 2 + 3)},
+        {"virtual, three classes, one of them twice", false, "ABCB", 3000 * (1 + 2 + 3 + 2)},
         {"virtual, four classes with one inherited", false, "ABCD", 3000 * (1 + 2 + 3 + 2)},
         {"virtual, inherited beside its owner", false, "DB", 6000 * (2 + 2)},
         {"interface, three classes", true, "ABC", 4000 * (10 + 20 + 30)},
