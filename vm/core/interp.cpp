@@ -1032,6 +1032,13 @@ op_filler:
 
 op_step:
     goto* steps[ip[1]];
+// a local divided by a positive constant
+step_idiv_k:
+    *++sp = (int32_t)lp[ip[2]] / (int8_t)ip[3];
+    NEXT(4);
+step_irem_k:
+    *++sp = (int32_t)lp[ip[2]] % (int8_t)ip[3];
+    NEXT(4);
 step_illegal:
     SAVE_REGS();
     illegalBytecode(*ip);

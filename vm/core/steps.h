@@ -47,7 +47,10 @@
 // them (baload_ifeq_at, baload_ifne_at). A daload behind the two loads alone, or behind
 // them and a dup2 (a[i] op= v, the array and the index kept under the element), is one
 // step too (daload_at, daload_dup), counting for the slice as the daload does. (The same
-// for iaload behind a dup2, 1.0 % on fannkuch alone, is no step.) (The array and a local alone,
+// for iaload behind a dup2, 1.0 % on fannkuch alone, is no step.)
+//
+// idiv_k and irem_k divide a local by a constant above 0 (bipush or iconst): nothing to
+// raise and no overflow, so no tests; they count nothing, as idiv and irem. (The array and a local alone,
 // 0.0 % on the general programs, are no step: an aload's own jump to an iload behind it
 // costs as much.)
 //
@@ -249,7 +252,9 @@
     X(166, BALOAD_IFNE_AT, baload_ifne_at, "aload iload baload_ifne", 5, "1 when taken", "null, index", ">", 3, \
       BAT_GAIN)                                                                                                 \
     X(167, DALOAD_AT, daload_at, "aload iload daload", 3, "1", "null, index", ">D", 0, DALOAD_GAIN)             \
-    X(168, DALOAD_DUP, daload_dup, "aload iload dup2 daload", 3, "1", "null, index", ">AID", 0, DALOAD_GAIN)
+    X(168, DALOAD_DUP, daload_dup, "aload iload dup2 daload", 3, "1", "null, index", ">AID", 0, DALOAD_GAIN)    \
+    X(169, IDIV_K, idiv_k, "iload k idiv (k > 0)", 4, "0", "-", ">I", 0, DIVK_GAIN)                             \
+    X(170, IREM_K, irem_k, "iload k irem (k > 0)", 4, "0", "-", ">I", 0, DIVK_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -276,6 +281,7 @@
 #define LOAD_GAIN "general 0.7 %, nine 0.1 % (tile map 5.7, fannkuch 1.0, sorting 0.2)"
 #define BAT_GAIN "general 0.9 %, nine 0.6 % (prime flags 7.0, sieve 5.0)"
 #define DALOAD_GAIN "general 0.0 %, nine 2.0 % (mat mul 17.8)"
+#define DIVK_GAIN "general 0.9 %, nine 0.1 % (tile map 6.8, string build 1.2, mandelbrot 0.3)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

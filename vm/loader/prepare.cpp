@@ -192,6 +192,16 @@ static bool fuseTriple(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, 
     uint8_t fused[5];
     uint8_t op = code[z];
     int a = intLoad(code + x);
+    uint8_t k;
+    if (a >= 0 && (op == OP_IDIV || op == OP_IREM) && end - x >= 4 && smallConstant(code + y, &k) && (int8_t)k > 0) {
+        // a positive divisor: nothing to raise, no overflow
+        fused[0] = OP_STEP;
+        fused[1] = op == OP_IDIV ? STEP_IDIV_K : STEP_IREM_K;
+        fused[2] = (uint8_t)a;
+        fused[3] = k;
+        writeFused(code, leaders, x, end, fused, 4);
+        return true;
+    }
     if (a >= 0 && op >= OP_IF_ICMPEQ && op <= OP_IF_ICMPLE) {
         int b = intLoad(code + y);
         uint8_t c;

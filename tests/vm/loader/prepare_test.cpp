@@ -346,6 +346,27 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ALOAD_1, OP_ILOAD_2, OP_ILOAD_3, OP_IADD, OP_IALOAD, POP, RET},
          {NOP, OP_STEP, STEP_IALOAD_SUM, 0x12, L(3), POP, RET},
          {OP_STEP, STEP_IALOAD_SUM, 0x12, L(3), POP, RET, 0}},
+        // a local divided by a positive constant
+        {"iload 4; bipush 8; irem",
+         {OP_ILOAD, 4, OP_BIPUSH, 8, OP_IREM, POP, RET},
+         {NOP, OP_STEP, STEP_IREM_K, 4, 8, POP, RET},
+         {OP_STEP, STEP_IREM_K, 4, 8, POP, RET, 0}},
+        {"iload_1; iconst_3; idiv",
+         {OP_ILOAD_1, OP_ICONST_3, OP_IDIV, POP, RET},
+         {OP_ILOAD_1, OP_ICONST_3, OP_IDIV, POP, RET},
+         {}},
+        {"iload 4; iconst_m1; idiv stays",
+         {OP_ILOAD, 4, OP_ICONST_M1, OP_IDIV, POP, RET},
+         {OP_ILOAD, 4, OP_ICONST_M1, OP_IDIV, POP, RET},
+         {}},
+        {"iload 4; bipush 0; irem stays",
+         {OP_ILOAD, 4, OP_BIPUSH, 0, OP_IREM, POP, RET},
+         {OP_ILOAD, 4, OP_BIPUSH, 0, OP_IREM, POP, RET},
+         {}},
+        {"iload 4; bipush 7; idiv",
+         {OP_ILOAD, 4, OP_BIPUSH, 7, OP_IDIV, POP, RET},
+         {NOP, OP_STEP, STEP_IDIV_K, 4, 7, POP, RET},
+         {OP_STEP, STEP_IDIV_K, 4, 7, POP, RET, 0}},
         {"aload_1; iload_2; daload",
          {OP_ALOAD_1, OP_ILOAD_2, OP_DALOAD, OP_POP2, RET},
          {OP_STEP, STEP_DALOAD_AT, 0x12, OP_POP2, RET},
@@ -1710,6 +1731,29 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.code.invokestatic("T", "acc", "([DII)I").sipush(1000).op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
          },
          6 + 100 - 200 - 1000},
+        {"locals divided by positive constants",
+         [](ClassSpec& t) {
+             // static int div(int x): x / 8 * 100 + x % 7, from a local past the one-byte loads
+             t.method("div", "(I)I", ACC_STATIC)
+                 .locals(5)
+                 .code.iload(0)
+                 .istore(4)
+                 .iload(4)
+                 .bipush(8)
+                 .op(OP_IDIV)
+                 .bipush(100)
+                 .op(OP_IMUL)
+                 .iload(4)
+                 .bipush(7)
+                 .op(OP_IREM)
+                 .op(OP_IADD)
+                 .op(OP_IRETURN);
+             // div(-71) * 10000 + div(23): rounding toward zero for the negative dividend
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.code.bipush(-71).invokestatic("T", "div", "(I)I").sipush(10000).op(OP_IMUL);
+             run.code.bipush(23).invokestatic("T", "div", "(I)I").op(OP_IADD).op(OP_IRETURN);
+         },
+         (-8 * 100 - 1) * 10000 + 2 * 100 + 2},
         {"element stores with the value in front",
          [](ClassSpec& t) {
              // static int put(int[] a, int i, int d): a[i] = 100 / d; a[i + 1] = i; a[i] + a[i + 1], or
