@@ -47,12 +47,12 @@
 // them (baload_ifeq_at, baload_ifne_at). A daload behind the two loads alone, or behind
 // them and a dup2 (a[i] op= v, the array and the index kept under the element), is one
 // step too (daload_at, daload_dup), counting for the slice as the daload does. (The same
-// for iaload behind a dup2, 1.0 % on fannkuch alone, is no step.)
+// for iaload behind a dup2, 1.0 % on fannkuch alone, is no step.) (The array and a local
+// alone, 0.0 % on the general programs, are no step: an aload's own jump to an iload
+// behind it costs as much.)
 //
 // idiv_k and irem_k divide a local by a constant above 0 (bipush or iconst): nothing to
-// raise and no overflow, so no tests; they count nothing, as idiv and irem. (The array and a local alone,
-// 0.0 % on the general programs, are no step: an aload's own jump to an iload behind it
-// costs as much.)
+// raise and no overflow, so no tests; they count nothing, as idiv and irem.
 //
 // The element store steps (*astore_at, *astore_add) store the int on the stack into an
 // array from a local at an index from a local (or plus a constant, as element_add):
