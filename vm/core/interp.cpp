@@ -65,54 +65,6 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
     return allowed;
 }
 
-static inline void writeU16(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)(v >> 8);
-    p[1] = (uint8_t)v;
-}
-
-// The first run of a pending field step at ip: resolves the field as the getfield would
-// (raising what it raises) and writes the resolved step in place, or the group's own
-// instructions when the slot does not fit the step. Registers stored.
-static void resolvePendingField(uint8_t* ip) {
-    uint8_t step = stepAt(ip);
-    uint8_t length = StepTable[step].length;
-    ConstantPool* cp = (ConstantPool*)Regs.cp;
-    int index = be16(ip + length - 2);
-    FieldRecord* f = resolveFieldReference(cp, index, false, OP_GETFIELD, Regs.fp->thisMethod->ofClass);
-    if (f == nullptr) raiseNoSuchMemberError(cp, index);
-    uint32_t slot = f->u.offset;
-    int kind = (f->accessFlags & ACC_DOUBLE) ? 2 : (f->accessFlags & ACC_POINTER) ? 1 : 0;
-    if (step == STEP_DUP_FIELD_PENDING) {
-        if (slot <= 0x7FFF) {
-            ip[1] = (uint8_t)(STEP_DUP_FIELD + kind);
-            writeU16(ip + 2, slot);
-        } else {
-            ip[0] = OP_DUP;
-            ip[1] = OP_GETFIELD;
-        }
-    } else if (step == STEP_FIELD_PENDING_N) {
-        if (slot <= 0x7FFF) {
-            ip[1] = (uint8_t)(STEP_LOAD_FIELD_N + kind);
-            ip[2] = (uint8_t)(4 * ip[2]);
-            writeU16(ip + 3, slot);
-        } else {
-            ip[0] = OP_ALOAD;
-            ip[1] = ip[2];
-            ip[2] = OP_GETFIELD;
-        }
-    } else {
-        int local = step - STEP_FIELD_PENDING_0;
-        if (slot <= 0xFF) {
-            ip[1] = (uint8_t)(STEP_LOAD_FIELD + kind);
-            ip[2] = (uint8_t)(4 * local);
-            ip[3] = (uint8_t)slot;
-        } else {
-            ip[0] = (uint8_t)(OP_ALOAD_0 + local);
-            ip[1] = OP_GETFIELD;
-        }
-    }
-}
-
 #define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.locals = lp, Regs.cp = cp, Regs.timeSlice = (int32_t)slice)
 #define LOAD_REGS() (ip = Regs.ip, sp = Regs.sp, lp = Regs.locals, cp = Regs.cp, slice = (uint32_t)Regs.timeSlice)
 #define DISPATCH() goto* dispatch[*ip]
@@ -154,6 +106,17 @@ static void resolvePendingField(uint8_t* ip) {
         if (__builtin_expect(!__builtin_sub_overflow(slice, (counts), &slice), 1)) DISPATCH(); \
         CurrentThread->sliceDebt = (int32_t)~slice;                                            \
         goto sliceEnded;                                                                       \
+    } while (0)
+// The counts of a step's instructions in front of its field access or raise; when the
+// slice ends in them, the switch there and the step again on return, given back what it
+// counts again (steps.h).
+#define COUNT_BEFORE(counts)                                  \
+    do {                                                      \
+        if (__builtin_expect(slice < (counts), 0)) {          \
+            CurrentThread->sliceDebt = -(int32_t)(slice + 1); \
+            goto sliceEnded;                                  \
+        }                                                     \
+        slice -= (counts);                                    \
     } while (0)
 #define THROW(name)           \
     do {                      \
@@ -1088,12 +1051,22 @@ step_illegal:
 #undef THIS_STEP
 #undef SIX_COMPARES
 #undef BRANCH_AT_IF
+step_lfop_pending:
+step_fst_pending_add:
+step_fst_pending_sub:
+step_fst_pending_mul:
+step_fst_pending_div:
+    // the first instruction's count, taken while the field resolves and given back by
+    // the resolution, as the step counts it again
+    COUNT_BEFORE(1u);
 step_field_pending_0:
 step_field_pending_1:
 step_field_pending_2:
 step_field_pending_3:
 step_field_pending_n:
 step_dup_field_pending:
+step_fop_pending:
+step_upd_pending:
     // counted as the slow path counts the getfield it quickens, then run again
     SAVE_REGS();
     resolvePendingField(ip);
@@ -1196,6 +1169,54 @@ step_dup_field2 : {
     DOUBLE_STEPS(sub, -)
     DOUBLE_STEPS(mul, *)
     DOUBLE_STEPS(div, /)
+// A double field of a local's object as the second operand, the field store of a result
+// (the object under the operands) and the start of o.f op= x (the object and its field).
+#define FIELD_STEPS(name, OP)                                                        \
+    step_fop_##name : {                                                              \
+        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);                               \
+        if (o == nullptr) THROW(NullPointerException);                               \
+        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&o->data[be16(ip + 3)]));   \
+        ip += 5;                                                                     \
+        RESCHEDULE();                                                                \
+    }                                                                                \
+    step_lfop_##name : {                                                             \
+        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[3]);                               \
+        COUNT_BEFORE(1u);                                                            \
+        if (o == nullptr) THROW(NullPointerException);                               \
+        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[be16(ip + 4)])); \
+        sp += 2;                                                                     \
+        ip += 6;                                                                     \
+        RESCHEDULE();                                                                \
+    }                                                                                \
+    step_fst_##name : {                                                              \
+        OBJECT o = (OBJECT)(uintptr_t)sp[-4];                                        \
+        COUNT_BEFORE(1u);                                                            \
+        if (o == nullptr) THROW(NullPointerException);                               \
+        setDouble(&o->data[be16(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));   \
+        sp -= 5;                                                                     \
+        NEXT(4);                                                                     \
+    }
+    FIELD_STEPS(add, +)
+    FIELD_STEPS(sub, -)
+    FIELD_STEPS(mul, *)
+    FIELD_STEPS(div, /)
+#undef FIELD_STEPS
+step_upd:
+step_updp:
+step_upd2 : {
+    cell self = LOCAL_AT(ip[2]);
+    OBJECT o = (OBJECT)(uintptr_t)self;
+    if (o == nullptr) THROW(NullPointerException);
+    sp[1] = self;
+    if (ip[1] == STEP_UPD2) {
+        moveTwoWords(sp + 2, &o->data[be16(ip + 3)]);
+        sp++;
+    } else {
+        sp[2] = o->data[be16(ip + 3)];
+    }
+    sp += 2;
+    NEXT(5);
+}
 #undef DOUBLE_STEPS
 #undef CHAIN_STEP
 #undef LOCAL_DOUBLE

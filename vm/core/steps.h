@@ -63,6 +63,16 @@
 // The *astore_this steps do the same for an int array in a field of this (local 0 as
 // for getfieldp_local0), the index and the value on the stack.
 //
+// The double field steps read or write a field in a group with double arithmetic: the
+// field of a local's object as the operation's second operand (fop_*, lfop_* with a
+// local's double first), the start of `o.f op= x` (upd*: the object and its field) and
+// the store of a result into the field of the object under it (fst_*). They are pending
+// until their first run, which resolves the field and counts as the slow path counts
+// the field instruction. An instruction that counts in front of the field access counts
+// there: when the slice ends in it, the thread is switched in front of the access, so
+// that the access keeps its order against other threads', and runs the step again on
+// its return, given back the counts it takes again (a negative `sliceDebt`).
+//
 // Raw 186 never passes the verifier; preparation gives any it meets the index 0, whose
 // handler stops the run as an illegal instruction.
 #pragma once
@@ -254,7 +264,29 @@
     X(167, DALOAD_AT, daload_at, "aload iload daload", 3, "1", "null, index", ">D", 0, DALOAD_GAIN)             \
     X(168, DALOAD_DUP, daload_dup, "aload iload dup2 daload", 3, "1", "null, index", ">AID", 0, DALOAD_GAIN)    \
     X(169, IDIV_K, idiv_k, "iload k idiv (k > 0)", 4, "0", "-", ">I", 0, DIVK_GAIN)                             \
-    X(170, IREM_K, irem_k, "iload k irem (k > 0)", 4, "0", "-", ">I", 0, DIVK_GAIN)
+    X(170, IREM_K, irem_k, "iload k irem (k > 0)", 4, "0", "-", ">I", 0, DIVK_GAIN)                             \
+    X(171, FOP_PENDING, fop_pending, "aload getfield op", 5, "1, once", "resolution", "*", 0, FOP_GAIN)         \
+    X(172, FOP_ADD, fop_add, "aload getfield dadd", 5, "1", "null", "D>D", 0, FOP_GAIN)                         \
+    X(173, FOP_SUB, fop_sub, "aload getfield dsub", 5, "1", "null", "D>D", 0, FOP_GAIN)                         \
+    X(174, FOP_MUL, fop_mul, "aload getfield dmul", 5, "1", "null", "D>D", 0, FOP_GAIN)                         \
+    X(175, FOP_DIV, fop_div, "aload getfield ddiv", 5, "1", "null", "D>D", 0, FOP_GAIN)                         \
+    X(176, LFOP_PENDING, lfop_pending, "dload aload getfield", 6, "2, once", "resolution", "*", 0, LFOP_GAIN)   \
+    X(177, LFOP_ADD, lfop_add, "dload aload getfield dadd", 6, "1 before read, 1", "null", ">D", 0, LFOP_GAIN)  \
+    X(178, LFOP_SUB, lfop_sub, "dload aload getfield dsub", 6, "1 before read, 1", "null", ">D", 0, LFOP_GAIN)  \
+    X(179, LFOP_MUL, lfop_mul, "dload aload getfield dmul", 6, "1 before read, 1", "null", ">D", 0, LFOP_GAIN)  \
+    X(180, LFOP_DIV, lfop_div, "dload aload getfield ddiv", 6, "1 before read, 1", "null", ">D", 0, LFOP_GAIN)  \
+    X(181, UPD_PENDING, upd_pending, "aload dup getfield", 5, "1, once", "resolution", "*", 0, UPD_GAIN)        \
+    X(182, UPD, upd, "aload dup getfield (int)", 5, "0", "null", ">AI", 0, UPD_GAIN)                            \
+    X(183, UPDP, updp, "aload dup getfield (reference)", 5, "0", "null", ">AA", 0, UPD_GAIN)                    \
+    X(184, UPD2, upd2, "aload dup getfield (two words)", 5, "0", "null", ">AJ", 0, UPD_GAIN)                    \
+    X(185, FST_PENDING_ADD, fst_pending_add, "dadd putfield", 4, "2, once", "resolution", "*", 0, FST_GAIN)     \
+    X(186, FST_PENDING_SUB, fst_pending_sub, "dsub putfield", 4, "2, once", "resolution", "*", 0, FST_GAIN)     \
+    X(187, FST_PENDING_MUL, fst_pending_mul, "dmul putfield", 4, "2, once", "resolution", "*", 0, FST_GAIN)     \
+    X(188, FST_PENDING_DIV, fst_pending_div, "ddiv putfield", 4, "2, once", "resolution", "*", 0, FST_GAIN)     \
+    X(189, FST_ADD, fst_add, "dadd putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)        \
+    X(190, FST_SUB, fst_sub, "dsub putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)        \
+    X(191, FST_MUL, fst_mul, "dmul putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)        \
+    X(192, FST_DIV, fst_div, "ddiv putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -282,6 +314,10 @@
 #define BAT_GAIN "general 0.9 %, nine 0.6 % (prime flags 7.0, sieve 5.0)"
 #define DALOAD_GAIN "general 0.0 %, nine 2.0 % (mat mul 17.8)"
 #define DIVK_GAIN "general 0.9 %, nine 0.1 % (tile map 6.8, string build 1.2, mandelbrot 0.3)"
+#define FOP_GAIN "with lfop, upd, fst: general 0.1 %, nine 1.4 % (n-body 11.6, scheduler 0.9, event queue 0.5)"
+#define LFOP_GAIN "n-body 2.6 % of its own (without it fop takes the group)"
+#define UPD_GAIN "n-body 2.0 %, scheduler 1.2 %, event queue 0.5 %, expr parser 0.3 %"
+#define FST_GAIN "n-body 2.0 %"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {
@@ -338,6 +374,11 @@ static inline void writeStepOffset(uint8_t* p, int32_t offset) {
 
 // The step an extended opcode's operand names; any index past the table is the illegal one.
 static inline uint8_t stepAt(const uint8_t* ip) { return ip[1] < STEP_COUNT ? ip[1] : (uint8_t)STEP_ILLEGAL; }
+
+// The first run of a pending field step at ip: resolves the field as its field
+// instruction would (raising what it raises) and writes the resolved step in place.
+// Registers stored.
+void resolvePendingField(uint8_t* ip);
 
 // Gives every extended opcode at an instruction start of loaded code the index of the
 // illegal step, so that it stops the run as any illegal instruction does. Preparation

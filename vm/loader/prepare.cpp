@@ -543,6 +543,41 @@ static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
     return 0;
 }
 
+// The double field groups at the starts s[0..count) ending at ends[], pending until their
+// first run: dload aload getfield op, aload getfield op, aload dup getfield and op
+// putfield, the operation one of dadd, dsub, dmul and ddiv. Returns the instructions fused.
+static int fuseFieldGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
+    if (!PendingFieldSteps) return 0;
+    int d = count >= 4 ? doubleLoad(code + s[0]) : -1;
+    const uint32_t* g = d >= 0 ? s + 1 : s;  // the aload getfield op group behind the load
+    int a = count - (d >= 0) >= 3 ? refLoad(code + g[0]) : -1;
+    int op = a >= 0 && code[g[1]] == OP_GETFIELD ? doubleArithmetic(code[g[2]]) : -1;
+    if (op >= 0) {
+        // the local and the operation in one byte, the field's index behind them
+        uint8_t fused[6] = {OP_STEP, STEP_FOP_PENDING, (uint8_t)(a << 2 | op), code[g[1] + 1], code[g[1] + 2]};
+        if (d < 0) {
+            writeFused(code, leaders, s[0], ends[2], fused, 5);
+            return 3;
+        }
+        uint8_t local[6] = {OP_STEP, STEP_LFOP_PENDING, (uint8_t)d, fused[2], fused[3], fused[4]};
+        writeFused(code, leaders, s[0], ends[3], local, 6);
+        return 4;
+    }
+    if (d >= 0) return 0;
+    if (a >= 0 && code[s[1]] == OP_DUP && code[s[2]] == OP_GETFIELD) {
+        uint8_t fused[5] = {OP_STEP, STEP_UPD_PENDING, (uint8_t)a, code[s[2] + 1], code[s[2] + 2]};
+        writeFused(code, leaders, s[0], ends[2], fused, 5);
+        return 3;
+    }
+    op = doubleArithmetic(code[s[0]]);
+    if (op >= 0 && count >= 2 && code[s[1]] == OP_PUTFIELD) {
+        uint8_t fused[4] = {OP_STEP, (uint8_t)(STEP_FST_PENDING_ADD + op), code[s[1] + 1], code[s[1] + 2]};
+        writeFused(code, leaders, s[0], ends[1], fused, 4);
+        return 2;
+    }
+    return 0;
+}
+
 // iadd, isub, imul, iand, ior, ixor as 0 to 5, else -1.
 static inline int intArithmetic(uint8_t op) {
     switch (op) {
@@ -590,14 +625,14 @@ static int fuseIntGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, cons
     return 0;
 }
 
-// Double and int arithmetic on locals, before the other groups: the double steps take
-// their slice counts at once.
+// Double field groups and double and int arithmetic on locals, before the other groups:
+// the double steps take their slice counts at once.
 static void fuseLocalArithmetic(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
     uint32_t x = start;
     while (x < end) {
         // up to six instructions from x on, none but the first a branch target
-        uint32_t s[6], ends[6];
+        uint32_t s[6] = {}, ends[6] = {};
         int count = 0;
         uint32_t pc = x;
         while (count < 6 && pc < end && (count == 0 || !isLeader(leaders, pc))) {
@@ -605,7 +640,8 @@ static void fuseLocalArithmetic(MethodRecord* method, uint8_t* leaders, uint32_t
             pc = nextStart(leaders, pc, end);
             ends[count++] = pc;
         }
-        int fused = fuseDoubleGroup(code, leaders, s, ends, count);
+        int fused = fuseFieldGroup(code, leaders, s, ends, count);
+        if (fused == 0) fused = fuseDoubleGroup(code, leaders, s, ends, count);
         if (fused == 0) fused = fuseDoubleConstant(method->ofClass->constPool, code, leaders, s, ends, count);
         if (fused == 0) fused = fuseIntGroup(code, leaders, s, ends, count);
         x = fused > 0 ? ends[fused - 1] : ends[0];

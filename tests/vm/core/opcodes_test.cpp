@@ -297,6 +297,16 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
                            STEP_ILLEGAL});
         }
     }
+    // the double field steps, resolved from their pending steps
+    for (int i = 0; i < 4; i++) {
+        Opcode op = arithmetic[i];
+        all.push_back({(Step)(STEP_FOP_ADD + i), {OP_ALOAD_1, OP_GETFIELD2_QUICK, op}, STEP_FOP_PENDING});
+        all.push_back({(Step)(STEP_LFOP_ADD + i), {OP_DLOAD_1, OP_ALOAD_2, OP_GETFIELD2_QUICK, op}, STEP_LFOP_PENDING});
+        all.push_back({(Step)(STEP_FST_ADD + i), {op, OP_PUTFIELD2_QUICK}, (Step)(STEP_FST_PENDING_ADD + i)});
+    }
+    all.push_back({STEP_UPD, {OP_ALOAD_1, OP_DUP, OP_GETFIELD_QUICK}, STEP_UPD_PENDING});
+    all.push_back({STEP_UPDP, {OP_ALOAD_1, OP_DUP, OP_GETFIELDP_QUICK}, STEP_UPD_PENDING});
+    all.push_back({STEP_UPD2, {OP_ALOAD_1, OP_DUP, OP_GETFIELD2_QUICK}, STEP_UPD_PENDING});
     // and the int ones
     const Opcode intArithmetic[] = {OP_IADD, OP_ISUB, OP_IMUL, OP_IAND, OP_IOR, OP_IXOR};
     for (int i = 0; i < 6; i++) {

@@ -58,14 +58,15 @@ struct Range {
 struct Subject {
     Vm vm;
     ClassSpec& t;
-    int intField, refField, longField, doubleConstant, longConstant;
+    int intField, refField, longField, doubleConstant, longConstant, doubleField;
     Subject() : t(vm.cls("T")) {
-        t.field("i", "I").field("o", "Ljava/lang/Object;").field("l", "J");
+        t.field("i", "I").field("o", "Ljava/lang/Object;").field("l", "J").field("d", "D");
         intField = t.poolIndex({PoolSpec::Field, 0, "T", "i", "I"});
         refField = t.poolIndex({PoolSpec::Field, 0, "T", "o", "Ljava/lang/Object;"});
         longField = t.poolIndex({PoolSpec::Field, 0, "T", "l", "J"});
         doubleConstant = t.poolIndex({PoolSpec::Double, 0x4000000000000000LL, "", "", ""});
         longConstant = t.poolIndex({PoolSpec::Long, 2, "", "", ""});
+        doubleField = t.poolIndex({PoolSpec::Field, 0, "T", "d", "D"});
     }
     void method(const Bytes& code, bool isStatic) {
         MethodSpec& m = t.method("m", "()V", ACC_PUBLIC | (isStatic ? ACC_STATIC : 0));
@@ -716,15 +717,15 @@ TEST(Prepare, FieldLoadsOfThis) {
 }
 
 // A field read of another object than this, or of the object just duplicated, becomes
-// a pending step that keeps the pool index where the getfield had it; code for the
-// read-only class image keeps its getfields.
+// a pending step that keeps the pool index where the getfield had it, and so do the
+// double field groups; code for the read-only class image keeps its getfields.
 TEST(Prepare, OtherFieldReadsWaitForTheirFirstRun) {
     struct Case {
         const char* name;
         bool image;
-        Bytes code, rewritten;  // with F for the low pool index byte
+        Bytes code, rewritten;  // with F and D for the low pool index byte of an int and a double field
     };
-    enum : uint8_t { F = 0xEE };
+    enum : uint8_t { F = 0xEE, D = 0xEC };
     const std::vector<Case> cases = {
         {"aload_2", false, {OP_ALOAD_2, OP_GETFIELD, 0, F, POP, RET}, {OP_STEP, STEP_FIELD_PENDING_2, 0, F, POP, RET}},
         {"aload 7",
@@ -733,8 +734,33 @@ TEST(Prepare, OtherFieldReadsWaitForTheirFirstRun) {
          {OP_STEP, STEP_FIELD_PENDING_N, 7, 0, F, POP, RET}},
         {"dup",
          false,
+         {OP_ALOAD, 32, OP_DUP, OP_GETFIELD, 0, F, POP, POP, RET},
+         {OP_ALOAD, 32, OP_STEP, STEP_DUP_FIELD_PENDING, 0, F, POP, POP, RET}},
+        {"aload_1 dup",
+         false,
          {OP_ALOAD_1, OP_DUP, OP_GETFIELD, 0, F, POP, POP, RET},
-         {OP_ALOAD_1, OP_STEP, STEP_DUP_FIELD_PENDING, 0, F, POP, POP, RET}},
+         {OP_STEP, STEP_UPD_PENDING, 1, 0, F, POP, POP, RET}},
+        // the local and the operation in one byte
+        {"dadd of a field",
+         false,
+         {OP_DCONST_1, OP_ALOAD_2, OP_GETFIELD, 0, D, OP_DADD, OP_POP2, RET},
+         {OP_DCONST_1, OP_STEP, STEP_FOP_PENDING, 2 << 2 | 0, 0, D, OP_POP2, RET}},
+        {"dmul of aload 9's field",
+         false,
+         {OP_DCONST_1, OP_ALOAD, 9, OP_GETFIELD, 0, D, OP_DMUL, OP_POP2, RET},
+         {OP_DCONST_1, OP_NOP, OP_STEP, STEP_FOP_PENDING, 9 << 2 | 2, 0, D, OP_POP2, RET}},
+        {"dsub of a local and a field",
+         false,
+         {OP_DLOAD_3, OP_ALOAD_1, OP_GETFIELD, 0, D, OP_DSUB, OP_POP2, RET},
+         {OP_STEP, STEP_LFOP_PENDING, 3, 1 << 2 | 1, 0, D, OP_POP2, RET}},
+        {"ddiv into a field",
+         false,
+         {OP_ALOAD_1, OP_DCONST_1, OP_DCONST_0, OP_DDIV, OP_PUTFIELD, 0, D, RET},
+         {OP_ALOAD_1, OP_DCONST_1, OP_DCONST_0, OP_STEP, STEP_FST_PENDING_DIV, 0, D, RET}},
+        {"image: dadd of a field stays",
+         true,
+         {OP_DCONST_1, OP_ALOAD_2, OP_GETFIELD, 0, D, OP_DADD, OP_POP2, RET},
+         {OP_DCONST_1, OP_ALOAD_2, OP_GETFIELD, 0, D, OP_DADD, OP_POP2, RET}},
         {"aload 32 stays",
          false,
          {OP_ALOAD, 32, OP_GETFIELD, 0, F, POP, RET},
@@ -754,6 +780,7 @@ TEST(Prepare, OtherFieldReadsWaitForTheirFirstRun) {
         for (Bytes* b : {&code, &expected}) {
             for (auto& x : *b) {
                 if (x == F) x = (uint8_t)s.intField;
+                if (x == D) x = (uint8_t)s.doubleField;
             }
         }
         s.method(code, false);
