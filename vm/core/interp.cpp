@@ -1091,13 +1091,13 @@ step_load_field_n:
 step_load_fieldp_n : {
     OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
     if (o == nullptr) THROW(NullPointerException);
-    *++sp = o->data[be16(ip + 3)];
+    *++sp = o->data[stepSlotAt(ip + 3)];
     NEXT(5);
 }
 step_load_field2_n : {
     OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
     if (o == nullptr) THROW(NullPointerException);
-    moveTwoWords(sp + 1, &o->data[be16(ip + 3)]);
+    moveTwoWords(sp + 1, &o->data[stepSlotAt(ip + 3)]);
     sp += 2;
     NEXT(5);
 }
@@ -1106,14 +1106,14 @@ step_dup_field:
 step_dup_fieldp : {
     OBJECT o = (OBJECT)(uintptr_t)sp[0];
     if (o == nullptr) THROW(NullPointerException);
-    sp[1] = o->data[be16(ip + 2)];
+    sp[1] = o->data[stepSlotAt(ip + 2)];
     sp++;
     NEXT(4);
 }
 step_dup_field2 : {
     OBJECT o = (OBJECT)(uintptr_t)sp[0];
     if (o == nullptr) THROW(NullPointerException);
-    moveTwoWords(sp + 1, &o->data[be16(ip + 2)]);
+    moveTwoWords(sp + 1, &o->data[stepSlotAt(ip + 2)]);
     sp += 2;
     NEXT(4);
 }
@@ -1171,30 +1171,30 @@ step_dup_field2 : {
     DOUBLE_STEPS(div, /)
 // A double field of a local's object as the second operand, the field store of a result
 // (the object under the operands) and the start of o.f op= x (the object and its field).
-#define FIELD_STEPS(name, OP)                                                        \
-    step_fop_##name : {                                                              \
-        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);                               \
-        if (o == nullptr) THROW(NullPointerException);                               \
-        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&o->data[be16(ip + 3)]));   \
-        ip += 5;                                                                     \
-        RESCHEDULE();                                                                \
-    }                                                                                \
-    step_lfop_##name : {                                                             \
-        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[3]);                               \
-        COUNT_BEFORE(1u);                                                            \
-        if (o == nullptr) THROW(NullPointerException);                               \
-        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[be16(ip + 4)])); \
-        sp += 2;                                                                     \
-        ip += 6;                                                                     \
-        RESCHEDULE();                                                                \
-    }                                                                                \
-    step_fst_##name : {                                                              \
-        OBJECT o = (OBJECT)(uintptr_t)sp[-4];                                        \
-        COUNT_BEFORE(1u);                                                            \
-        if (o == nullptr) THROW(NullPointerException);                               \
-        setDouble(&o->data[be16(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));   \
-        sp -= 5;                                                                     \
-        NEXT(4);                                                                     \
+#define FIELD_STEPS(name, OP)                                                              \
+    step_fop_##name : {                                                                    \
+        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);                                     \
+        if (o == nullptr) THROW(NullPointerException);                                     \
+        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&o->data[stepSlotAt(ip + 3)]));   \
+        ip += 5;                                                                           \
+        RESCHEDULE();                                                                      \
+    }                                                                                      \
+    step_lfop_##name : {                                                                   \
+        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[3]);                                     \
+        COUNT_BEFORE(1u);                                                                  \
+        if (o == nullptr) THROW(NullPointerException);                                     \
+        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[stepSlotAt(ip + 4)])); \
+        sp += 2;                                                                           \
+        ip += 6;                                                                           \
+        RESCHEDULE();                                                                      \
+    }                                                                                      \
+    step_fst_##name : {                                                                    \
+        OBJECT o = (OBJECT)(uintptr_t)sp[-4];                                              \
+        COUNT_BEFORE(1u);                                                                  \
+        if (o == nullptr) THROW(NullPointerException);                                     \
+        setDouble(&o->data[stepSlotAt(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));   \
+        sp -= 5;                                                                           \
+        NEXT(4);                                                                           \
     }
     FIELD_STEPS(add, +)
     FIELD_STEPS(sub, -)
@@ -1209,10 +1209,10 @@ step_upd2 : {
     if (o == nullptr) THROW(NullPointerException);
     sp[1] = self;
     if (ip[1] == STEP_UPD2) {
-        moveTwoWords(sp + 2, &o->data[be16(ip + 3)]);
+        moveTwoWords(sp + 2, &o->data[stepSlotAt(ip + 3)]);
         sp++;
     } else {
-        sp[2] = o->data[be16(ip + 3)];
+        sp[2] = o->data[stepSlotAt(ip + 3)];
     }
     sp += 2;
     NEXT(5);

@@ -7,11 +7,6 @@
 #include "vm/core/interp.h"
 #include "vm/core/resolve.h"
 
-static inline void writeU16(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)(v >> 8);
-    p[1] = (uint8_t)v;
-}
-
 // The pending steps of the groups that fit in place only as their step: an object's words
 // are counted in 16 bits, so every slot fits. A local's operand is its byte offset.
 static void resolveFieldGroup(uint8_t* ip, uint8_t step, uint32_t slot, int kind) {
@@ -27,7 +22,7 @@ static void resolveFieldGroup(uint8_t* ip, uint8_t step, uint32_t slot, int kind
     } else {
         ip[1] = (uint8_t)(STEP_FST_ADD + (step - STEP_FST_PENDING_ADD));
     }
-    writeU16(ip + StepTable[step].length - 2, slot);
+    writeStepSlot(ip + StepTable[step].length - 2, slot);
 }
 
 // The pair steps write their group's own instructions back when the slot does not fit.
@@ -50,7 +45,7 @@ void resolvePendingField(uint8_t* ip) {
     } else if (step == STEP_DUP_FIELD_PENDING) {
         if (slot <= 0x7FFF) {
             ip[1] = (uint8_t)(STEP_DUP_FIELD + kind);
-            writeU16(ip + 2, slot);
+            writeStepSlot(ip + 2, slot);
         } else {
             ip[0] = OP_DUP;
             ip[1] = OP_GETFIELD;
@@ -59,7 +54,7 @@ void resolvePendingField(uint8_t* ip) {
         if (slot <= 0x7FFF) {
             ip[1] = (uint8_t)(STEP_LOAD_FIELD_N + kind);
             ip[2] = (uint8_t)(4 * ip[2]);
-            writeU16(ip + 3, slot);
+            writeStepSlot(ip + 3, slot);
         } else {
             ip[0] = OP_ALOAD;
             ip[1] = ip[2];
