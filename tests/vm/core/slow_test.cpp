@@ -305,7 +305,8 @@ TEST(SlowInterpreter, LinkageFailuresEndTheRunWithTheirAlert) {
         {"clone of an int array", "T", "java/lang/Object",
          [](Code& c) { c.iconst(2).newarray(T_INT).invokevirtual("[I", "clone", "()Ljava/lang/Object;"); },
          "ALERT: java/lang/NoSuchMethodError: No such method clone.()Ljava/lang/Object;.\n"},
-        {"opcode 186", "T", "java/lang/Object", [](Code& c) { c.op(186); }, "ALERT: Illegal bytecode 186\n"},
+        // an operand past the table of steps, whatever its length
+        {"opcode 186", "T", "java/lang/Object", [](Code& c) { c.op(186).op(255); }, "ALERT: Illegal bytecode 186\n"},
         {"opcode 213", "T", "java/lang/Object", [](Code& c) { c.op(213); }, "ALERT: Illegal bytecode 213\n"},
         {"wide + ret", "T", "java/lang/Object", [](Code& c) { c.op(OP_WIDE).op(OP_RET).u2(1); },
          "ALERT: java/lang/VerifyError: Illegal WIDE bytecode extension.\n"},
