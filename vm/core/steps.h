@@ -360,19 +360,7 @@ static inline int stepStoredIntLocal(const uint8_t* ip) {
     return -1;
 }
 
-// A step's branch offset at p, counted from the byte after the opcode: in the host's byte
-// order, so that the step reads it in one 16-bit load.
-static inline int32_t stepOffsetAt(const uint8_t* p) {
-    int16_t offset;
-    memcpy(&offset, p, 2);
-    return offset;
-}
-static inline void writeStepOffset(uint8_t* p, int32_t offset) {
-    int16_t value = (int16_t)offset;
-    memcpy(p, &value, 2);
-}
-
-// A resolved field step's slot at p, in the host's byte order too: one 16-bit load, no
+// A resolved field step's slot at p, in the host's byte order: one 16-bit load, no
 // swap (n-body 5.8 %, scheduler 1.1 %, event queue 0.3 % over the swapped read).
 static inline uint32_t stepSlotAt(const uint8_t* p) {
     uint16_t slot;
@@ -383,6 +371,11 @@ static inline void writeStepSlot(uint8_t* p, uint32_t slot) {
     uint16_t value = (uint16_t)slot;
     memcpy(p, &value, 2);
 }
+
+// A step's branch offset at p, counted from the byte after the opcode: the same 16 bits
+// in the host's byte order, read signed.
+static inline int32_t stepOffsetAt(const uint8_t* p) { return (int16_t)stepSlotAt(p); }
+static inline void writeStepOffset(uint8_t* p, int32_t offset) { writeStepSlot(p, (uint16_t)offset); }
 
 // The step an extended opcode's operand names; any index past the table is the illegal one.
 static inline uint8_t stepAt(const uint8_t* ip) { return ip[1] < STEP_COUNT ? ip[1] : (uint8_t)STEP_ILLEGAL; }
