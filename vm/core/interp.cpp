@@ -1257,31 +1257,49 @@ step_upd2 : {
     step_##name : {                                       \
         int32_t a = (int32_t)(value);                     \
         lp[ip[2]] = a;                                    \
-        int32_t b = (second);                             \
+        second##_FIRST(n);                                \
+        int32_t b = (second(n));                          \
         if (!(exits)) {                                   \
             ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2); \
             RESCHEDULE();                                 \
         }                                                 \
         CHARGE(2u, n);                                    \
     }
-#define LOOP_STEPS(kind, value, second, n)            \
-    LOOP_STEP(kind##_eq, value, second(n), a == b, n) \
-    LOOP_STEP(kind##_ne, value, second(n), a != b, n) \
-    LOOP_STEP(kind##_lt, value, second(n), a < b, n)  \
-    LOOP_STEP(kind##_ge, value, second(n), a >= b, n) \
-    LOOP_STEP(kind##_gt, value, second(n), a > b, n)  \
-    LOOP_STEP(kind##_le, value, second(n), a <= b, n)
+#define LOOP_STEPS(kind, value, second, n)         \
+    LOOP_STEP(kind##_eq, value, second, a == b, n) \
+    LOOP_STEP(kind##_ne, value, second, a != b, n) \
+    LOOP_STEP(kind##_lt, value, second, a < b, n)  \
+    LOOP_STEP(kind##_ge, value, second, a >= b, n) \
+    LOOP_STEP(kind##_gt, value, second, a > b, n)  \
+    LOOP_STEP(kind##_le, value, second, a <= b, n)
 #define LOOP_LOCAL(n) lp[ip[(n)-3]]
+#define LOOP_LOCAL_FIRST(n) (void)0
 #define LOOP_CONSTANT(n) (int8_t) ip[(n)-3]
+#define LOOP_CONSTANT_FIRST(n) (void)0
+// i < a.length (lenloop*): with a null array the loop's test runs and raises; it lies in
+// front of the body by six bytes and the operand's low bits
+#define LOOP_LENGTH(n) (int32_t)((ArrayObject*)(uintptr_t)LOCAL_AT(ip[3]))->length
+#define LOOP_LENGTH_FIRST(n)                                                          \
+    do {                                                                              \
+        if (LOCAL_AT(ip[3]) == 0) {                                                   \
+            ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2) - 6 - (intptr_t)(ip[3] & 3); \
+            RESCHEDULE();                                                             \
+        }                                                                             \
+    } while (0)
 #define INCREMENTED ((uint32_t)lp[ip[2]] + 1u)
 #define ADDED ((uint32_t)lp[ip[2]] + (uint32_t)lp[ip[3]])
     LOOP_STEPS(loop, INCREMENTED, LOOP_LOCAL, 6)
     LOOP_STEPS(loopk, INCREMENTED, LOOP_CONSTANT, 6)
     LOOP_STEPS(addloop, ADDED, LOOP_LOCAL, 7)
     LOOP_STEPS(addloopk, ADDED, LOOP_CONSTANT, 7)
+    LOOP_STEPS(lenloop, INCREMENTED, LOOP_LENGTH, 6)
 #undef ADDED
 #undef INCREMENTED
+#undef LOOP_LENGTH_FIRST
+#undef LOOP_LENGTH
+#undef LOOP_CONSTANT_FIRST
 #undef LOOP_CONSTANT
+#undef LOOP_LOCAL_FIRST
 #undef LOOP_LOCAL
 #undef LOOP_STEPS
 #undef LOOP_STEP

@@ -36,7 +36,9 @@
 // thread's own locals only. Leaving, it takes the goto's and the taken test's counts at
 // once, as the double steps do. The test stays where it was for the loop's first entry;
 // the operands are the local (and the one added), then the test's other local or its
-// constant.
+// constant. A test of the local against an array's length (iload, aload, len_icmp*) closes
+// a loop too (lenloop*): the operand packs the array's local, times four, with the test's
+// length less six; a null array runs the test itself, which raises.
 //
 // The element steps push an array from a local and an index, the sum of a local and a
 // constant or another local, for the element access behind them: the array and the
@@ -286,7 +288,13 @@
     X(189, FST_ADD, fst_add, "dadd putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)        \
     X(190, FST_SUB, fst_sub, "dsub putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)        \
     X(191, FST_MUL, fst_mul, "dmul putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)        \
-    X(192, FST_DIV, fst_div, "ddiv putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)
+    X(192, FST_DIV, fst_div, "ddiv putfield (double)", 4, "1 before write", "null", "ADD>", 0, FST_GAIN)        \
+    X(193, LENLOOP_EQ, lenloop_eq, "iinc goto len_icmpeq", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
+    X(194, LENLOOP_NE, lenloop_ne, "iinc goto len_icmpne", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
+    X(195, LENLOOP_LT, lenloop_lt, "iinc goto len_icmplt", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
+    X(196, LENLOOP_GE, lenloop_ge, "iinc goto len_icmpge", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
+    X(197, LENLOOP_GT, lenloop_gt, "iinc goto len_icmpgt", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
+    X(198, LENLOOP_LE, lenloop_le, "iinc goto len_icmple", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -318,6 +326,7 @@
 #define LFOP_GAIN "n-body 2.6 % of its own (without it fop takes the group)"
 #define UPD_GAIN "n-body 2.0 %, scheduler 1.2 %, event queue 0.5 %, expr parser 0.3 %"
 #define FST_GAIN "n-body 2.0 %"
+#define LENLOOP_GAIN "general 0.9 %, nine 0.7 % (n-body 4.9, particles 3.7, sorting 1.7, expr parser 0.7)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

@@ -678,15 +678,33 @@ static void fusePairs(MethodRecord* method, uint8_t* code, uint8_t* leaders, uin
     }
 }
 
-// The combined test a goto at pc jumps to (the fillers in front of it passed over), whose
-// first operand is the local `counter` and whose exit lands right behind the goto: its
-// offset, else -1.
-static int32_t loopTest(const uint8_t* code, const uint8_t* leaders, int32_t length, uint32_t pc, int counter) {
+// The test a goto at pc jumps to (the fillers in front of it passed over), of the local
+// `counter`, whose exit lands right behind the goto: a combined test (its kind in *kind,
+// 0 to 5 against a local, 6 to 11 against a constant) or iload, aload and a length step
+// (12 to 17), and in *second the step's operand for the test's other value. Returns
+// where the body starts behind the test, else -1.
+static int32_t loopTest(const uint8_t* code, const uint8_t* leaders, int32_t length, uint32_t pc, int counter,
+                        int* kind, uint8_t* second) {
     int32_t t = (int32_t)pc + beS16(code + pc + 1);
     while (t >= 0 && t < length && (code[t] == OP_NOP || code[t] == OP_FILLER)) t += code[t] == OP_NOP ? 1 : 2;
-    if (t < 0 || t + 5 > length || !(leaders[t] & LEADER_START) || code[t] < OP_IF_ICMPEQ_LOCALS) return -1;
-    if ((code[t + 1] & 0xFC) != 4 * counter || t + 2 + beS16(code + t + 3) != (int32_t)pc + 3) return -1;
-    return t;
+    if (t < 0 || t + 5 > length || !(leaders[t] & LEADER_START)) return -1;
+    if (code[t] >= OP_IF_ICMPEQ_LOCALS) {
+        if ((code[t + 1] & 0xFC) != 4 * counter || t + 2 + beS16(code + t + 3) != (int32_t)pc + 3) return -1;
+        *kind = code[t] - OP_IF_ICMPEQ_LOCALS;
+        *second = code[t] >= OP_IF_ICMPEQ_CONST ? code[t + 2] : (uint8_t)((code[t + 2] & 0xFC) >> 2);
+        return t + 5;
+    }
+    // iload, aload, length step, whose offset counts from the byte after its opcode; the
+    // operand packs the array's local with the test's length less six
+    int32_t a = t + (code[t] == OP_ILOAD ? 2 : 1), l = a + (code[a] == OP_ALOAD ? 2 : 1);
+    int array = refLoad(code + a);
+    if (intLoad(code + t) != counter || array < 0 || l + 4 > length || !(leaders[a] & LEADER_START) ||
+        !(leaders[l] & LEADER_START) || code[l] != OP_STEP || code[l + 1] < STEP_LEN_ICMPEQ ||
+        code[l + 1] > STEP_LEN_ICMPLE || l + 1 + stepOffsetAt(code + l + 2) != (int32_t)pc + 3)
+        return -1;
+    *kind = 12 + code[l + 1] - STEP_LEN_ICMPEQ;
+    *second = (uint8_t)(4 * array + (l - t - 2));
+    return l + 4;
 }
 
 // The counter of a loop's back edge at x, ending in the goto at y: iinc of 1 (loop*), or
@@ -733,15 +751,18 @@ static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t s
         uint32_t n = 0;
         int counter =
             y < end && code[y] == OP_GOTO && !isLeader(leaders, y) ? loopCounter(code, x, y, &other, &base, &n) : -1;
-        int32_t t = counter >= 0 ? loopTest(code, leaders, length, y, counter) : -1;
+        int kind = -1;
+        uint8_t second = 0;
+        int32_t test = counter >= 0 ? loopTest(code, leaders, length, y, counter, &kind, &second) : -1;
         uint32_t at = y + 3 - n;
-        int32_t body = t + 5 - (int32_t)(at + 1);
-        if (t >= 0 && body >= -32768 && body <= 32767) {
-            bool constant = code[t] >= OP_IF_ICMPEQ_CONST;
-            uint8_t fused[7] = {OP_STEP, (uint8_t)(base + (code[t] - OP_IF_ICMPEQ_LOCALS)), (uint8_t)counter, 0};
+        int32_t body = test - (int32_t)(at + 1);
+        // i += j against a length stays apart
+        if (test >= 0 && (kind < 12 || n == 6) && body >= -32768 && body <= 32767) {
+            int step = kind < 12 ? base + kind : STEP_LENLOOP_EQ + kind - 12;
+            uint8_t fused[7] = {OP_STEP, (uint8_t)step, (uint8_t)counter, 0};
             uint8_t* operand = fused + n - 3;
             if (n == 7) fused[3] = (uint8_t)other;
-            operand[0] = constant ? code[t + 2] : (uint8_t)((code[t + 2] & 0xFC) >> 2);
+            operand[0] = second;
             writeStepOffset(operand + 1, body);
             writeFused(code, leaders, x, y + 3, fused, n);
             y = nextStart(leaders, x, end);

@@ -319,6 +319,8 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_LOOP_EQ + i), {OP_IINC, OP_GOTO}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_ADDLOOP_EQ + i), {OP_ILOAD, OP_ILOAD, OP_IADD, OP_ISTORE, OP_GOTO}, STEP_ILLEGAL});
     }
+    for (int i = 0; i <= STEP_LENLOOP_LE - STEP_LENLOOP_EQ; i++)
+        all.push_back({(Step)(STEP_LENLOOP_EQ + i), {OP_IINC, OP_GOTO}, STEP_ILLEGAL});
     // an array's length and an int field of this with each compare and branch, and the
     // long and double compares with each branch on their result
     for (int i = 0; i <= OP_IF_ICMPLE - OP_IF_ICMPEQ; i++) {

@@ -1,13 +1,15 @@
 /**
  * Two threads that never block run counted loops (loops closed by i++ or i += j and a
- * test of i against a local or a constant, which may run as one step) and note in a shared array
+ * test of i against a local, a constant or an array's length, which may run as one step;
+ * an array that turns null in the loop raises in the test) and note in a shared array
  * who ran behind each loop. What is printed depends on exactly where the scheduler switches
  * between them: every back edge counts towards the time slice, and so does every exit
  * from a loop, also when a slice ends at the back edge that leaves the loop.
  */
 public class SliceOrderLoops extends Thread {
     static final int TURNS = 500;
-    static final byte[] trace = new byte[2 * 10 * TURNS];
+    static final byte[] trace = new byte[2 * 13 * TURNS];
+    static final int[][] lengths = {{}, {1}, {2, 3}, {4, 5, 6}, {7, 8, 9, 10}, {1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}};
     static int at;
 
     final int me;
@@ -47,6 +49,20 @@ public class SliceOrderLoops extends Thread {
             trace[at++] = letter;
             int m = i % 7;
             for (int j = 0; j < m; j++) sum += j;
+            trace[at++] = letter;
+            int[] a = lengths[m];
+            for (int j = 0; j < a.length; j++) sum += a[j];
+            trace[at++] = letter;
+            for (int j = 0; j <= a.length; j++) sum ^= j;
+            trace[at++] = letter;
+            int j = 0;
+            try {
+                for (; j < a.length; j++) {
+                    if (j == m / 2) a = null;
+                }
+            } catch (NullPointerException e) {
+                sum += 100 * j;
+            }
             trace[at++] = letter;
         }
         result = sum;
