@@ -67,7 +67,14 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
 
 #define SAVE_REGS() (Regs.ip = ip, Regs.sp = sp, Regs.locals = lp, Regs.cp = cp, Regs.timeSlice = (int32_t)slice)
 #define LOAD_REGS() (ip = Regs.ip, sp = Regs.sp, lp = Regs.locals, cp = Regs.cp, slice = (uint32_t)Regs.timeSlice)
-#define DISPATCH() goto* dispatch[*ip]
+// A combined step is jumped to from the dispatch of the instruction in front of it,
+// not through the extended opcode's handler: that one jump, shared by every step, was
+// mispredicted most of the time, where each handler's own follows what runs before it.
+#define DISPATCH()                              \
+    do {                                        \
+        if (*ip == OP_STEP) goto* steps[ip[1]]; \
+        goto* dispatch[*ip];                    \
+    } while (0)
 #define NEXT(n)     \
     do {            \
         ip += (n);  \
@@ -993,7 +1000,7 @@ op_filler:
 #undef BRANCH_CONST
 #undef BRANCH_LOCALS
 
-op_step:
+op_step:  // the table's entry: DISPATCH jumps to the step itself
     goto* steps[ip[1]];
 // a local divided by a positive constant
 step_idiv_k:
