@@ -588,7 +588,12 @@ op_lcmp : {
     M(prefix##ge, >=)           \
     M(prefix##gt, >)            \
     M(prefix##le, <=)
-#define BRANCH_ZERO(name, op) op_##name : BRANCH_IF(*sp-- op 0);
+// sp moves first, so that the taken branch needs no second copy of it
+#define BRANCH_ZERO(name, op)  \
+    op_##name : {              \
+        sp--;                  \
+        BRANCH_IF(sp[1] op 0); \
+    }
     SIX_COMPARES(BRANCH_ZERO, if)
 #undef BRANCH_ZERO
 op_if_icmpeq:
