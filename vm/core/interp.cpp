@@ -1207,6 +1207,14 @@ step_dup_field2 : {
         setDouble(&o->data[stepSlotAt(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));   \
         sp -= 5;                                                                           \
         NEXT(4);                                                                           \
+    }                                                                                      \
+    step_dastore_##name : {                                                                \
+        COUNT_BEFORE(1u);                                                                  \
+        ARRAY_AT(sp[-5], sp[-4], a, i);                                                    \
+        setDouble(&a->u.cdata[2 * (uintptr_t)i], getDouble(sp - 3) OP getDouble(sp - 1));  \
+        sp -= 6;                                                                           \
+        ip += 2;                                                                           \
+        RESCHEDULE();                                                                      \
     }
     FIELD_STEPS(add, +)
     FIELD_STEPS(sub, -)
@@ -1366,6 +1374,16 @@ step_upd2 : {
     ELEMENT_STEP(daload_at, 3, lp[ip[2] & 15], DOUBLE_ELEMENT((void)0))
     ELEMENT_STEP(daload_dup, 3, lp[ip[2] & 15], DOUBLE_ELEMENT(PUSH_ELEMENT))
 #undef DOUBLE_ELEMENT
+// a double element taken by an operation, or an operation's result stored into one
+#define DOUBLE_ELEMENT_STEPS(name, OP)    \
+    ELEMENT_STEP(                         \
+        daload_##name, 3, lp[ip[2] & 15], \
+        LOAD_ELEMENT(setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&a->u.cdata[2 * (uintptr_t)i])); CHARGE(2u, 3)))
+    DOUBLE_ELEMENT_STEPS(add, +)
+    DOUBLE_ELEMENT_STEPS(sub, -)
+    DOUBLE_ELEMENT_STEPS(mul, *)
+    DOUBLE_ELEMENT_STEPS(div, /)
+#undef DOUBLE_ELEMENT_STEPS
     STORE_STEPS(i, a->u.cdata[i] = sp[0])
     STORE_STEPS(b, a->u.bdata[i] = (int8_t)sp[0])
     STORE_STEPS(c, a->u.sdata[i] = (uint16_t)sp[0])

@@ -65,6 +65,13 @@
 // The *astore_this steps do the same for an int array in a field of this (local 0 as
 // for getfieldp_local0), the index and the value on the stack.
 //
+// A daload from a local array at a local index with the operation behind it on the value
+// under the element (daload_add to daload_div), and an operation with the element store
+// behind it (dastore_add to dastore_div: a[i] = x op y, a[i] op= y) hand the values on in
+// registers. The first takes the daload's and the operation's counts at once after the
+// read, as the double steps do; the second takes the operation's in front of the store,
+// as the field store steps do (below), and the store's behind it.
+//
 // The double field steps read or write a field in a group with double arithmetic: the
 // field of a local's object as the operation's second operand (fop_*, lfop_* with a
 // local's double first), the start of `o.f op= x` (upd*: the object and its field) and
@@ -294,7 +301,15 @@
     X(195, LENLOOP_LT, lenloop_lt, "iinc goto len_icmplt", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
     X(196, LENLOOP_GE, lenloop_ge, "iinc goto len_icmpge", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
     X(197, LENLOOP_GT, lenloop_gt, "iinc goto len_icmpgt", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
-    X(198, LENLOOP_LE, lenloop_le, "iinc goto len_icmple", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)
+    X(198, LENLOOP_LE, lenloop_le, "iinc goto len_icmple", 6, "1, out 2", "-", ">", 4, LENLOOP_GAIN)            \
+    X(199, DALOAD_ADD, daload_add, "aload iload daload dadd", 3, "2 at once", "null, index", "D>D", 0, DA_GAIN) \
+    X(200, DALOAD_SUB, daload_sub, "aload iload daload dsub", 3, "2 at once", "null, index", "D>D", 0, DA_GAIN) \
+    X(201, DALOAD_MUL, daload_mul, "aload iload daload dmul", 3, "2 at once", "null, index", "D>D", 0, DA_GAIN) \
+    X(202, DALOAD_DIV, daload_div, "aload iload daload ddiv", 3, "2 at once", "null, index", "D>D", 0, DA_GAIN) \
+    X(203, DASTORE_ADD, dastore_add, "dadd dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)     \
+    X(204, DASTORE_SUB, dastore_sub, "dsub dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)     \
+    X(205, DASTORE_MUL, dastore_mul, "dmul dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)     \
+    X(206, DASTORE_DIV, dastore_div, "ddiv dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -327,6 +342,7 @@
 #define UPD_GAIN "n-body 2.0 %, scheduler 1.2 %, event queue 0.5 %, expr parser 0.3 %"
 #define FST_GAIN "n-body 2.0 %"
 #define LENLOOP_GAIN "general 0.9 %, nine 0.7 % (n-body 4.9, particles 3.7, sorting 1.7, expr parser 0.7)"
+#define DA_GAIN "with dastore_*: general 0.0 %, nine 1.3 % (mat mul 11.3)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

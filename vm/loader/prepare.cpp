@@ -287,6 +287,12 @@ static bool fuseFieldLoad(MethodRecord* method, uint8_t* code, uint8_t* leaders,
     return true;
 }
 
+// dadd, dsub, dmul, ddiv as 0 to 3, else -1.
+static inline int doubleArithmetic(uint8_t op) {
+    if (op != OP_DADD && op != OP_DSUB && op != OP_DMUL && op != OP_DDIV) return -1;
+    return (op - OP_DADD) / 4;
+}
+
 // The pairs that become combined steps behind the extended opcode (vm/core/steps.h).
 static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t end) {
     uint8_t first = code[x], op = code[y];
@@ -309,6 +315,11 @@ static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, ui
         fused[1] = (uint8_t)((first == OP_DCMPL ? STEP_DCMPL_IFEQ : STEP_DCMPG_IFEQ) + (op - OP_IFEQ));
         writeStepOffset(fused + 2, beS16(code + y + 1));
         writeFused(code, leaders, x, end, fused, 4);
+        return true;
+    }
+    if (doubleArithmetic(first) >= 0 && op == OP_DASTORE) {
+        fused[1] = (uint8_t)(STEP_DASTORE_ADD + doubleArithmetic(first));
+        writeFused(code, leaders, x, end, fused, 2);
         return true;
     }
     if (first == OP_LCMP && op >= OP_IFEQ && op <= OP_IFLE) {
@@ -417,12 +428,6 @@ static int doubleLocal(const uint8_t* ip, uint8_t longForm, uint8_t shortBase) {
 }
 static inline int doubleLoad(const uint8_t* ip) { return doubleLocal(ip, OP_DLOAD, OP_DLOAD_0); }
 static inline int doubleStore(const uint8_t* ip) { return doubleLocal(ip, OP_DSTORE, OP_DSTORE_0); }
-
-// dadd, dsub, dmul, ddiv as 0 to 3, else -1.
-static inline int doubleArithmetic(uint8_t op) {
-    if (op != OP_DADD && op != OP_DSUB && op != OP_DMUL && op != OP_DDIV) return -1;
-    return (op - OP_DADD) / 4;
-}
 
 // The pool index of an ldc2_w of a double at ip, else -1.
 static int32_t doubleConstant(ConstantPool* cp, const uint8_t* ip) {
@@ -816,10 +821,15 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
             x = after;
         } else if (op == OP_DALOAD ||
                    (op == OP_DUP2 && after < end && !isLeader(leaders, after) && code[after] == OP_DALOAD)) {
-            // a[i] or, for a[i] op= v, the array and the index kept under it
-            uint8_t fused[3] = {OP_STEP, op == OP_DALOAD ? STEP_DALOAD_AT : STEP_DALOAD_DUP,
-                                (uint8_t)(array << 4 | index)};
-            if (op == OP_DUP2) after++;
+            // a[i], with the operation behind it on the value under it, or, for a[i] op= v,
+            // the array and the index kept under it
+            int arithmetic =
+                op == OP_DALOAD && after < end && !isLeader(leaders, after) ? doubleArithmetic(code[after]) : -1;
+            int step = op == OP_DUP2     ? STEP_DALOAD_DUP
+                       : arithmetic >= 0 ? STEP_DALOAD_ADD + arithmetic
+                                         : STEP_DALOAD_AT;
+            uint8_t fused[3] = {OP_STEP, (uint8_t)step, (uint8_t)(array << 4 | index)};
+            if (op == OP_DUP2 || arithmetic >= 0) after++;
             writeFused(code, leaders, x, after, fused, 3);
             x = after;
         } else if (op == OP_STEP && (code[z + 1] == STEP_BALOAD_IFEQ || code[z + 1] == STEP_BALOAD_IFNE) &&

@@ -288,6 +288,8 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         all.push_back({(Step)(STEP_DLLS_ADD + i), {OP_DLOAD, OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DLS_ADD + i), {OP_DLOAD, op, OP_DSTORE}, STEP_ILLEGAL});
         all.push_back({(Step)(STEP_DKL_ADD + i), {OP_LDC2_W, OP_DLOAD_0, op}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DALOAD_ADD + i), {OP_ALOAD, OP_ILOAD, OP_DALOAD, op}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DASTORE_ADD + i), {op, OP_DASTORE}, STEP_ILLEGAL});
         for (int j = 0; j < 4; j++) {
             Opcode op2 = arithmetic[j];
             all.push_back(

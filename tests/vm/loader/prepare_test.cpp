@@ -376,6 +376,15 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {OP_ALOAD, 7, OP_ILOAD, 9, OP_DUP2, OP_DALOAD, OP_POP2, OP_POP2, RET},
          {NOP, OP_FILLER, 0, OP_STEP, STEP_DALOAD_DUP, 0x79, OP_POP2, OP_POP2, RET},
          {OP_STEP, STEP_DALOAD_DUP, 0x79, OP_POP2, OP_POP2, RET, 0, 0, 0}},
+        {"aload 7; iload 9; daload; ddiv: the element under the operation",
+         {OP_ALOAD, 7, OP_ILOAD, 9, OP_DALOAD, OP_DDIV, OP_POP2, RET},
+         {NOP, OP_FILLER, 0, OP_STEP, STEP_DALOAD_DIV, 0x79, OP_POP2, RET},
+         {OP_STEP, STEP_DALOAD_DIV, 0x79, OP_POP2, RET, 0, 0, 0}},
+        {"a target on the dsub keeps it apart",
+         {OP_ALOAD_1, OP_ILOAD_2, OP_DALOAD, OP_DSUB, OP_GOTO, 0xFF, 0xFF},
+         {OP_STEP, STEP_DALOAD_AT, 0x12, OP_DSUB, OP_GOTO, 0xFF, 0xFF},
+         {}},
+        {"dmul; dastore", {OP_DMUL, OP_DASTORE, RET}, {OP_STEP, STEP_DASTORE_MUL, RET}, {}},
         {"aload_0; iload_1; dup2; iaload stays",
          {OP_ALOAD_0, OP_ILOAD_1, OP_DUP2, OP_IALOAD, POP, OP_POP2, RET},
          {OP_ALOAD_0, OP_ILOAD_1, OP_DUP2, OP_IALOAD, POP, OP_POP2, RET},
@@ -1777,6 +1786,62 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
              run.code.invokestatic("T", "acc", "([DII)I").sipush(1000).op(OP_IMUL).op(OP_IADD).op(OP_IRETURN);
          },
          6 + 100 - 200 - 1000},
+        {"a double element under an operation, an operation's result into an element",
+         [](ClassSpec& t) {
+             // static int mix(double[] a, int i, int j, double x): a[i] = x / a[j] - j;
+             // (int) (a[i] * 100), or -1 for a null array, -2 for an index out of bounds
+             t.method("mix", "([DIID)I", ACC_STATIC)
+                 .locals(6)
+                 .code.label("try")
+                 .aload(0)
+                 .iload(1)
+                 .local(OP_DLOAD_0, OP_DLOAD, 3)
+                 .aload(0)
+                 .iload(2)
+                 .op(OP_DALOAD)
+                 .op(OP_DDIV)
+                 .iload(2)
+                 .op(OP_I2D)
+                 .op(OP_DSUB)
+                 .op(OP_DASTORE)
+                 .aload(0)
+                 .iload(1)
+                 .op(OP_DALOAD)
+                 .bipush(100)
+                 .op(OP_I2D)
+                 .op(OP_DMUL)
+                 .op(OP_D2I)
+                 .label("end")
+                 .op(OP_IRETURN)
+                 .label("null")
+                 .astore(5)
+                 .iconst(-1)
+                 .op(OP_IRETURN)
+                 .label("index")
+                 .astore(5)
+                 .iconst(-2)
+                 .op(OP_IRETURN);
+             t.methods.back()->handler("try", "end", "null", "java/lang/NullPointerException");
+             t.methods.back()->handler("try", "end", "index", "java/lang/ArrayIndexOutOfBoundsException");
+             MethodSpec& run = t.method("run", "()I", ACC_STATIC);
+             run.locals(1).code.iconst(2).newarray(T_DOUBLE).astore(0);
+             run.code.aload(0).iconst(0).iconst(2).op(OP_I2D).op(OP_DASTORE);
+             // a[1] = 7 / 2 - 0, a[0] = 7 / 3.5 - 1, a store out of bounds, a read out of
+             // bounds, a null array, each times its power of ten
+             const int weights[] = {1, 1000, 10, 100, 10000};
+             const int args[][3] = {{1, 1, 0}, {1, 0, 1}, {1, 2, 1}, {1, 0, 2}, {0, 0, 0}};
+             for (int n = 0; n < 5; n++) {
+                 if (args[n][0])
+                     run.code.aload(0);
+                 else
+                     run.code.op(OP_ACONST_NULL);
+                 run.code.iconst(args[n][1]).iconst(args[n][2]).ldc2Double(7.0);
+                 run.code.invokestatic("T", "mix", "([DIID)I").sipush((int16_t)weights[n]).op(OP_IMUL);
+                 if (n > 0) run.code.op(OP_IADD);
+             }
+             run.code.op(OP_IRETURN);
+         },
+         350 + 100 * 1000 - 2 * 10 - 2 * 100 - 10000},
         {"locals divided by positive constants",
          [](ClassSpec& t) {
              // static int div(int x): x / 8 * 100 + x % 7, from a local past the one-byte loads

@@ -26,7 +26,13 @@ public class SliceOrderLocals extends Thread {
 
     void work() {
         double x = me + 1, y = 0.5, z = 0, w = 1;
+        double[] v = {1, 2, 3, 4};
         for (int i = 0; i < STEPS; i++) {
+            // an element taken by an operation, and results stored into elements
+            int k = i & 3, n = (i + 1) & 3;
+            v[k] += x * v[n];
+            v[n] = y - v[k] / 4;
+            if (!(v[k] > -1000 && v[k] < 1000)) v[k] = 1;
             z = x * y;
             w = w + z / 1024;
             y = y * 0.999 + z - x / 3;
@@ -47,7 +53,7 @@ public class SliceOrderLocals extends Thread {
             trace[at++] = (byte) ('a' + me);
         }
         if (!(w > -1000 && w < 1000)) w = 1;
-        result = x + y + z + w;
+        result = x + y + z + w + v[0] - v[3];
         // a product and an int stored into locals, then an allocation, which walks this
         // frame over those stores (under the collector stress modes at every allocation)
         double q = x * y;
