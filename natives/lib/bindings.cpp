@@ -646,4 +646,5 @@ void installLibraryNatives() {
     LoaderHooks.timerResumeCountDown = timerResumeCountDown;
     LoaderHooks.mvConnectionResource_init = mvConnectionResource_init;
     CoreHooks.squareRootNative = Java_java_lang_Math_sqrt;
+    CoreHooks.charAtNative = Java_java_lang_String_charAt;
 }

@@ -62,6 +62,7 @@ static void noHeapBlock(int32_t* size, void** start) {
 static int32_t none() { return 0; }
 static void nothing() {}
 static void noSquareRootNative() {}
+static void noCharAtNative() {}
 
 constexpr VmCoreHooks DefaultCoreHooks = {
     noLoadClassfile,
@@ -82,6 +83,7 @@ constexpr VmCoreHooks DefaultCoreHooks = {
     nothing,
     none,
     noSquareRootNative,
+    noCharAtNative,
 };
 
 VMHOOKS VmCoreHooks CoreHooks = DefaultCoreHooks;

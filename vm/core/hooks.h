@@ -54,6 +54,10 @@ struct VmCoreHooks {
     // The native of Math.sqrt: a quick static call to it takes the processor's square
     // root (the same IEEE root) without the call. Default: a function bound to nothing.
     NativeFunction squareRootNative;
+    // The native of String.charAt: the loader marks the methods it binds to it, whose
+    // calls with an index in range read the character in place. Default: a function
+    // bound to nothing.
+    NativeFunction charAtNative;
 };
 
 // Lives outside the per-run sections: a run's reset keeps what start-up filled.

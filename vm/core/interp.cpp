@@ -1502,6 +1502,14 @@ op_illegal:
 invokeOther : {
     uint32_t flags = invokeMethod->accessFlags;
     if (flags & ACC_NATIVE) {
+        // String.charAt of an index in range: the character read in place, counted as the call
+        StringInstance* s = (StringInstance*)invokeReceiver;
+        if ((flags & ACC_CHAR_AT) && (uint32_t)sp[0] < (uint32_t)s->count) {
+            sp--;
+            sp[0] = s->value->u.sdata[s->offset + sp[1]];
+            ip += invokeLength;
+            RESCHEDULE();
+        }
         // what invokeMethodFromRegisters does, without its call
         ip += invokeLength;
         SAVE_REGS();

@@ -211,6 +211,9 @@ enum {
     ACC_GETTER = 0x40000,
     ACC_WIDE_GETTER = 0x100000,
     ACC_ANY_GETTER = ACC_GETTER | ACC_WIDE_GETTER,
+    // bound to String.charAt's own native (set by the loader's binding): a call with an
+    // index in range reads the character in place
+    ACC_CHAR_AT = 0x200000,
 };
 
 enum {

@@ -11,6 +11,7 @@
 #include "vm/core/exceptions.h"
 #include "vm/core/frames.h"
 #include "vm/core/heap.h"
+#include "vm/core/hooks.h"
 #include "vm/core/native.h"
 #include "vm/core/resolve.h"
 #include "vm/core/romimage.h"
@@ -757,6 +758,7 @@ static void readMethod(ClassReader* r, MethodRecord* m) {
         if (function != nullptr) {
             m->u.native = function;
             m->accessFlags |= ACC_NATIVE_FOUND;
+            if (function == CoreHooks.charAtNative) m->accessFlags |= ACC_CHAR_AT;
         }
     }
     TemporaryRootsLength = savedRoots;

@@ -170,6 +170,8 @@ TEST(ClassImage, ClassRecordsStandReadyLinked) {
                 EXPECT_NE(m->u.native, nullptr) << method;
                 // the word holds the function's address: it must be the program's code
                 EXPECT_TRUE(isProgramCode((const void*)m->u.native.get())) << method;
+                // the interpreter reads the character of exactly this native's calls itself
+                EXPECT_EQ((m->accessFlags & ACC_CHAR_AT) != 0, method == "java/lang/String.charAt") << method;
             } else if (m->accessFlags & ACC_ABSTRACT) {
                 EXPECT_EQ(m->u.code, nullptr) << method;
             } else {

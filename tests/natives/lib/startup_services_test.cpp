@@ -212,15 +212,28 @@ TEST(NativeTables, NamesMatchAndNoneTwice) {
 }
 
 // The core takes Math.sqrt's own native for the square root it runs without the call.
-TEST(NativeTables, InstallNamesTheSquareRootToTheCore) {
-    const NativeMethodBinding* sqrt = findNativeBinding("java/lang/Math", "sqrt", "(D)D");
-    ASSERT_NE(sqrt, nullptr);
-    NativeFunction before = CoreHooks.squareRootNative;
-    CoreHooks.squareRootNative = DefaultCoreHooks.squareRootNative;
-    installLibraryNatives();
-    EXPECT_EQ(CoreHooks.squareRootNative, sqrt->function);
-    EXPECT_NE(DefaultCoreHooks.squareRootNative, sqrt->function);
-    CoreHooks.squareRootNative = before;
+TEST(NativeTables, InstallNamesTheSquareRootAndCharAtToTheCore) {
+    struct Case {
+        const char* className;
+        const char* name;
+        const char* signature;
+        NativeFunction VmCoreHooks::*hook;
+    };
+    const Case cases[] = {
+        {"java/lang/Math", "sqrt", "(D)D", &VmCoreHooks::squareRootNative},
+        {"java/lang/String", "charAt", "(I)C", &VmCoreHooks::charAtNative},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const NativeMethodBinding* binding = findNativeBinding(k.className, k.name, k.signature);
+        ASSERT_NE(binding, nullptr);
+        NativeFunction before = CoreHooks.*k.hook;
+        CoreHooks.*k.hook = DefaultCoreHooks.*k.hook;
+        installLibraryNatives();
+        EXPECT_EQ(CoreHooks.*k.hook, binding->function);
+        EXPECT_NE(DefaultCoreHooks.*k.hook, binding->function);
+        CoreHooks.*k.hook = before;
+    }
 }
 
 }  // namespace

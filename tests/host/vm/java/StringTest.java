@@ -18,6 +18,13 @@ public class StringTest {
     public static void main(String[] args) {
         String s = "hello, world";
         show("charAt(4)", s.charAt(4));
+        show("charAt(11)", s.charAt(11));
+        show("substring charAt(1)", s.substring(7).charAt(1));
+        try {
+            ((String) null).charAt(0);
+        } catch (NullPointerException e) {
+            show("null charAt(0)", e.getClass().getName());
+        }
         try {
             s.charAt(12);
         } catch (StringIndexOutOfBoundsException e) {
