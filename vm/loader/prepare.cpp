@@ -1022,6 +1022,25 @@ static void resolveFieldLoadsOfThis(MethodRecord* method, const uint8_t* leaders
     }
 }
 
+// Code for the read-only image keeps its standard forms, which the loop checks again at
+// every run; a call whose entry is resolved takes the quick form the slow path gives
+// loaded code (a call counts for the slice either way): a special call, and a virtual
+// call of a method that no class overrides.
+static void quickenImageCalls(MethodRecord* method, const uint8_t* leaders) {
+    uint8_t* code = method->u.code;
+    ConstantPool* cp = method->ofClass->constPool;
+    for (uint32_t pc = 0; pc < method->codeLength; pc++) {
+        uint8_t op = code[pc];
+        if (!(leaders[pc] & LEADER_START) || (op != OP_INVOKESPECIAL && op != OP_INVOKEVIRTUAL)) continue;
+        uint32_t index = be16(code + pc + 1);
+        if (!(cpTags(cp)[index] & CP_RESOLVED)) continue;
+        MethodRecord* m = cp->entries[index].method;
+        bool overridable = !(m->accessFlags & (ACC_PRIVATE | ACC_FINAL)) && !(m->ofClass->accessFlags & ACC_FINAL);
+        if (!(m->accessFlags & ACC_STATIC) && (op == OP_INVOKESPECIAL || !overridable))
+            code[pc] = OP_INVOKESPECIAL_QUICK;
+    }
+}
+
 void rewriteMethod(MethodRecord* method) {
     uint32_t length = method->codeLength;
     if (length == 0) return;
@@ -1033,6 +1052,7 @@ void rewriteMethod(MethodRecord* method) {
     VM_TRY
     if (scanInstructions(target, leaders)) {
         resolveFieldLoadsOfThis(target, leaders);
+        if (!PendingFieldSteps) quickenImageCalls(target, leaders);
         uint32_t start = 0;
         while (start < length) {
             uint32_t end = start + 1;

@@ -23,8 +23,9 @@ extern VMBSS MethodRecord* rewriteMethodHolder;
 // compare the two); -1: not decided yet, MOVANE_PREPARE=0 in the environment turns it off.
 extern VMDATA int32_t MethodPreparationMode;
 
-// false: no field read becomes a pending step, for code that will be read-only when it
-// runs (the class image), where a getfield stays with the slow path.
+// false: code that will be read-only when it runs (the class image): no field read
+// becomes a pending step, a getfield stays with the slow path; calls whose entry is
+// resolved take their quick forms at once.
 extern VMDATA bool PendingFieldSteps;
 
 // Fuses, then compacts, once per method; methods of the class image, of classes not

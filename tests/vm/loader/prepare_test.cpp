@@ -744,6 +744,45 @@ TEST(Prepare, FieldLoadsOfThis) {
     }
 }
 
+// Code for the read-only image gets the quick form of a call whose entry is resolved,
+// as the slow path gives loaded code: a special call, a virtual call of a method no
+// class overrides; an overridable or static target stays. Loaded code keeps its calls.
+TEST(Prepare, ImageCallsTakeTheirQuickForms) {
+    struct Case {
+        const char* name;
+        bool image;
+        uint8_t op;
+        const char* method;
+        uint32_t flags;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"special", true, OP_INVOKESPECIAL, "v", ACC_PUBLIC, OP_INVOKESPECIAL_QUICK},
+        {"virtual of a final method", true, OP_INVOKEVIRTUAL, "f", ACC_PUBLIC | ACC_FINAL, OP_INVOKESPECIAL_QUICK},
+        {"virtual of a private method", true, OP_INVOKEVIRTUAL, "p", ACC_PRIVATE, OP_INVOKESPECIAL_QUICK},
+        {"virtual of an overridable method", true, OP_INVOKEVIRTUAL, "v", ACC_PUBLIC, OP_INVOKEVIRTUAL},
+        {"special of a static method", true, OP_INVOKESPECIAL, "s", ACC_PUBLIC | ACC_STATIC, OP_INVOKESPECIAL},
+        {"loaded code's special", false, OP_INVOKESPECIAL, "v", ACC_PUBLIC, OP_INVOKESPECIAL},
+        {"loaded code's final virtual", false, OP_INVOKEVIRTUAL, "f", ACC_PUBLIC | ACC_FINAL, OP_INVOKEVIRTUAL},
+    };
+    for (const Case& c : cases) {
+        Subject s;
+        s.t.method(c.method, "()V", c.flags).code.bytes = {RET};
+        int index = s.t.poolIndex({PoolSpec::Method, 0, "T", c.method, "()V"});
+        s.method({OP_ALOAD_0, c.op, 0, (uint8_t)index, RET}, false);
+        Bytes rewritten;
+        RunResult r = s.vm.inside([&] {
+            MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
+            PendingFieldSteps = !c.image;
+            rewriteMethod(m);
+            PendingFieldSteps = true;
+            rewritten = codeOf(m);
+        });
+        EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
+        EXPECT_EQ(hex({OP_ALOAD_0, c.expected, 0, (uint8_t)index, RET}), hex(rewritten)) << c.name;
+    }
+}
+
 // A field read of another object than this, or of the object just duplicated, becomes
 // a pending step that keeps the pool index where the getfield had it, and so do the
 // double field groups; code for the read-only class image keeps its getfields.
