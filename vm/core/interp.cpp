@@ -858,21 +858,23 @@ op_invokeinterface_cached : {
     }
     INVOKE(m, r, 5);
 }
+// An object with no cleanup to register, as most are, from the bump chunk or else the
+// first-fit search, without a call through the general path: that path can collect,
+// this one not.
+#define NEW_INSTANCE(c)                                                                                            \
+    OBJECT o = (c)->cleanup == nullptr ? (OBJECT)allocateObjectQuickly((c)->instSize + 2, GCT_INSTANCE) : nullptr; \
+    if (o != nullptr) {                                                                                            \
+        inWindow(o->clazz, c);                                                                                     \
+    } else {                                                                                                       \
+        SAVE_REGS();                                                                                               \
+        o = instantiateRegistered(c);                                                                              \
+        LOAD_REGS();                                                                                               \
+    }                                                                                                              \
+    *++sp = heapCell(o)
 op_new_quick : {
     ClassRecord* c = cp[be16(ip + 1)].clazz;
     INIT_FIRST(c);
-    // an object with no cleanup to register, as most are, from the bump chunk or else
-    // the first-fit search, without a call through the general path: that path can
-    // collect, this one not
-    OBJECT o = c->cleanup == nullptr ? (OBJECT)allocateObjectQuickly(c->instSize + 2, GCT_INSTANCE) : nullptr;
-    if (o != nullptr) {
-        inWindow(o->clazz, c);
-    } else {
-        SAVE_REGS();
-        o = instantiateRegistered(c);
-        LOAD_REGS();
-    }
-    *++sp = heapCell(o);
+    NEW_INSTANCE(c);
     NEXT(3);
 }
 op_anewarray_quick : {
@@ -1562,9 +1564,9 @@ invokeOther : {
 }
 #undef PUSH_FRAME
 
-// Calls and field accesses of the image's read-only code keep their standard forms and
-// come here every time (loaded code only on its first run, which the slow path
-// rewrites). With the entry resolved, the member of the kind the instruction names, no
+// Calls, field accesses and object creations of the image's read-only code keep their
+// standard forms and come here every time (loaded code only on its first run, which
+// the slow path rewrites). With the entry resolved, the member of the kind the instruction names, no
 // final field written and the class ready, they run as their quick forms would (a
 // virtual call with the method its site keeps); anything else is the slow path's. Each
 // counts for the slice as the slow instruction it was.
@@ -1633,6 +1635,13 @@ op_putstatic : {
     ip += 3;
     RESCHEDULE();
 }
+op_new : {
+    IMAGE_MEMBER(ClassRecord, clazz);
+    if (clazz->status != CLASS_READY || (clazz->accessFlags & (ACC_INTERFACE | ACC_ABSTRACT))) goto op_slow;
+    NEW_INSTANCE(clazz);
+    ip += 3;
+    RESCHEDULE();
+}
 op_invokevirtual : {
     IMAGE_MEMBER(MethodRecord, method);
     if (method->accessFlags & ACC_STATIC) goto op_slow;
@@ -1657,4 +1666,5 @@ op_invokestatic : {
 }
 #undef UNPREPARED
 #undef IMAGE_MEMBER
+#undef NEW_INSTANCE
 }

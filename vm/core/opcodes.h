@@ -255,7 +255,7 @@ struct OpcodeInfo {
     X(184, INVOKESTATIC, invokestatic, 3, OPF_CP16, OPK_IMAGE, "*")                            \
     X(185, INVOKEINTERFACE, invokeinterface, 5, OPF_INVOKEINTERFACE, OPK_SLOW, "*")            \
     X(186, STEP, step, 0, OPF_STEP, OPK_FAST, "*")                                             \
-    X(187, NEW, new, 3, OPF_CP16, OPK_SLOW, "!>A")                                             \
+    X(187, NEW, new, 3, OPF_CP16, OPK_IMAGE, "!>A")                                            \
     X(188, NEWARRAY, newarray, 2, OPF_NEWARRAY, OPK_FAST, "!I>A")                              \
     X(189, ANEWARRAY, anewarray, 3, OPF_CP16, OPK_SLOW, "!I>A")                                \
     X(190, ARRAYLENGTH, arraylength, 1, OPF_NONE, OPK_FAST, "!A>I")                            \

@@ -23,7 +23,7 @@ std::set<int> range(std::initializer_list<std::pair<int, int>> spans) {
 TEST(OpcodeTable, EveryOpcodeRunsWhereItBelongs) {
     // handed to SlowInterpret: everything that may need resolution, wide and custom code;
     // float and double work and newarray run in the loop
-    const std::set<int> slow = range({{185, 185}, {187, 187}, {189, 189}, {192, 193}, {196, 197}, {223, 223}});
+    const std::set<int> slow = range({{185, 185}, {189, 189}, {192, 193}, {196, 197}, {223, 223}});
     // float and double loads, stores, arithmetic, conversions and compares: the loop runs
     // them through one routine
     const std::set<int> floating = range({{11, 15},
@@ -40,9 +40,9 @@ TEST(OpcodeTable, EveryOpcodeRunsWhereItBelongs) {
                                           {134, 135},
                                           {137, 144},
                                           {149, 152}});
-    // field accesses and calls other than through an interface: in the image's code, which
-    // keeps them as they are, the loop runs them; elsewhere the slow path rewrites them
-    const std::set<int> image = range({{178, 184}});
+    // field accesses, calls other than through an interface and new: in the image's code,
+    // which keeps them as they are, the loop runs them; elsewhere the slow path rewrites them
+    const std::set<int> image = range({{178, 184}, {187, 187}});
     // 186 is the extended opcode of the combined steps, which preparation writes
     const std::set<int> illegal = {168, 169, 201, 213};
     for (int op = 0; op < 256; op++) {
