@@ -1595,7 +1595,9 @@ op_getfield : {
 op_putfield : {
     IMAGE_MEMBER(FieldRecord, field);
     uint32_t flags = field->accessFlags;
-    if (flags & (ACC_STATIC | ACC_FINAL)) goto op_slow;
+    // a final field only by its own class's code (a constructor's)
+    if ((flags & (ACC_STATIC | ACC_FINAL)) && ((flags & ACC_STATIC) || field->ofClass != Regs.fp->thisMethod->ofClass))
+        goto op_slow;
     if (flags & ACC_DOUBLE) {
         OBJECT o = (OBJECT)(uintptr_t)sp[-2];
         if (o == nullptr) THROW(NullPointerException);
