@@ -1185,38 +1185,45 @@ step_dup_field2 : {
     DOUBLE_STEPS(div, /)
 // A double field of a local's object as the second operand, the field store of a result
 // (the object under the operands) and the start of o.f op= x (the object and its field).
-#define FIELD_STEPS(name, OP)                                                              \
-    step_fop_##name : {                                                                    \
-        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);                                     \
-        if (o == nullptr) THROW(NullPointerException);                                     \
-        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&o->data[stepSlotAt(ip + 3)]));   \
-        ip += 5;                                                                           \
-        RESCHEDULE();                                                                      \
-    }                                                                                      \
-    step_lfop_##name : {                                                                   \
-        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[3]);                                     \
-        COUNT_BEFORE(1u);                                                                  \
-        if (o == nullptr) THROW(NullPointerException);                                     \
-        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[stepSlotAt(ip + 4)])); \
-        sp += 2;                                                                           \
-        ip += 6;                                                                           \
-        RESCHEDULE();                                                                      \
-    }                                                                                      \
-    step_fst_##name : {                                                                    \
-        OBJECT o = (OBJECT)(uintptr_t)sp[-4];                                              \
-        COUNT_BEFORE(1u);                                                                  \
-        if (o == nullptr) THROW(NullPointerException);                                     \
-        setDouble(&o->data[stepSlotAt(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));   \
-        sp -= 5;                                                                           \
-        NEXT(4);                                                                           \
-    }                                                                                      \
-    step_dastore_##name : {                                                                \
-        COUNT_BEFORE(1u);                                                                  \
-        ARRAY_AT(sp[-5], sp[-4], a, i);                                                    \
-        setDouble(&a->u.cdata[2 * (uintptr_t)i], getDouble(sp - 3) OP getDouble(sp - 1));  \
-        sp -= 6;                                                                           \
-        ip += 2;                                                                           \
-        RESCHEDULE();                                                                      \
+// With a local first (lfop*), one test sees room for both counts and an object to read.
+#define FIELD_STEPS(name, OP)                                                                  \
+    step_fop_##name : {                                                                        \
+        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);                                         \
+        if (o == nullptr) THROW(NullPointerException);                                         \
+        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&o->data[stepSlotAt(ip + 3)]));       \
+        ip += 5;                                                                               \
+        RESCHEDULE();                                                                          \
+    }                                                                                          \
+    step_lfop_##name : {                                                                       \
+        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[3]);                                         \
+        if (__builtin_expect(slice >= 2u && o != nullptr, 1)) {                                \
+            setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[stepSlotAt(ip + 4)])); \
+            slice -= 2u;                                                                       \
+            sp += 2;                                                                           \
+            NEXT(6);                                                                           \
+        }                                                                                      \
+        COUNT_BEFORE(1u);                                                                      \
+        if (o == nullptr) THROW(NullPointerException);                                         \
+        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[stepSlotAt(ip + 4)]));     \
+        sp += 2;                                                                               \
+        ip += 6;                                                                               \
+        RESCHEDULE();                                                                          \
+    }                                                                                          \
+    step_fst_##name : {                                                                        \
+        OBJECT o = (OBJECT)(uintptr_t)sp[-4];                                                  \
+        COUNT_BEFORE(1u);                                                                      \
+        if (o == nullptr) THROW(NullPointerException);                                         \
+        setDouble(&o->data[stepSlotAt(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));       \
+        sp -= 5;                                                                               \
+        NEXT(4);                                                                               \
+    }                                                                                          \
+    step_dastore_##name : {                                                                    \
+        COUNT_BEFORE(1u);                                                                      \
+        ARRAY_AT(sp[-5], sp[-4], a, i);                                                        \
+        setDouble(&a->u.cdata[2 * (uintptr_t)i], getDouble(sp - 3) OP getDouble(sp - 1));      \
+        sp -= 6;                                                                               \
+        ip += 2;                                                                               \
+        RESCHEDULE();                                                                          \
     }
     FIELD_STEPS(add, +)
     FIELD_STEPS(sub, -)
@@ -1224,19 +1231,22 @@ step_dup_field2 : {
     FIELD_STEPS(div, /)
 #undef FIELD_STEPS
 step_upd:
-step_updp:
+step_updp : {
+    cell self = LOCAL_AT(ip[2]);
+    OBJECT o = (OBJECT)(uintptr_t)self;
+    if (o == nullptr) THROW(NullPointerException);
+    sp[1] = self;
+    sp[2] = o->data[stepSlotAt(ip + 3)];
+    sp += 2;
+    NEXT(5);
+}
 step_upd2 : {
     cell self = LOCAL_AT(ip[2]);
     OBJECT o = (OBJECT)(uintptr_t)self;
     if (o == nullptr) THROW(NullPointerException);
     sp[1] = self;
-    if (ip[1] == STEP_UPD2) {
-        moveTwoWords(sp + 2, &o->data[stepSlotAt(ip + 3)]);
-        sp++;
-    } else {
-        sp[2] = o->data[stepSlotAt(ip + 3)];
-    }
-    sp += 2;
+    moveTwoWords(sp + 2, &o->data[stepSlotAt(ip + 3)]);
+    sp += 3;
     NEXT(5);
 }
 #undef DOUBLE_STEPS
