@@ -1660,7 +1660,7 @@ op_invokevirtual : {
     OBJECT r = (OBJECT)(uintptr_t)sp[-(method->argCount - 1)];
     if (r == nullptr) THROW(NullPointerException);
     MethodRecord* m = imageSiteMethod(ip, r->clazz);
-    if (m == nullptr || UNPREPARED(m)) goto op_slow;
+    if (m == nullptr) goto op_slow;
     INVOKE(m, r, 3);
 }
 op_invokespecial : {

@@ -12,6 +12,8 @@
 #include "vm/trace/tracelog.h"
 
 VMBSS const RomImage* CurrentRomImage;
+VMBSS uintptr_t RomCodeStart;
+VMBSS uintptr_t RomCodeBytes;
 VMBSS VmHashTable* UTFStringTable;
 VMBSS VmHashTable* ClassTable;
 VMBSS VmHashTable* InternStringTable;
@@ -34,6 +36,8 @@ static const int primitiveTypeCodes[8] = {T_BOOLEAN, T_CHAR, T_FLOAT, T_DOUBLE, 
 
 void useRomImage(const RomImage* image) {
     CurrentRomImage = image;
+    RomCodeStart = (uintptr_t)image->codeAreaStart;
+    RomCodeBytes = (uintptr_t)image->codeAreaEnd - RomCodeStart;
     UTFStringTable = image->nameTable;
     ClassTable = image->classTable;
     InternStringTable = image->stringTable;

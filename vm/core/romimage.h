@@ -68,8 +68,7 @@ inline bool isInRomTableRange(const void* address) {
                                 (uintptr_t)address - (uintptr_t)image->stringAreaStart <
                                     (uintptr_t)image->stringAreaEnd - (uintptr_t)image->stringAreaStart);
 }
-inline bool isInRomCodeRange(const void* address) {
-    const RomImage* image = CurrentRomImage;
-    return image != nullptr && (uintptr_t)address - (uintptr_t)image->codeAreaStart <
-                                   (uintptr_t)image->codeAreaEnd - (uintptr_t)image->codeAreaStart;
-}
+// The image's code area as two words of their own (none: 0 bytes), set with the image.
+extern VMBSS uintptr_t RomCodeStart;
+extern VMBSS uintptr_t RomCodeBytes;
+inline bool isInRomCodeRange(const void* address) { return (uintptr_t)address - RomCodeStart < RomCodeBytes; }

@@ -208,7 +208,11 @@ static void invokeVirtual() {
     if (m == nullptr) {
         m = lookupMethodForInvoke(receiver->clazz, resolved);
         if (m == nullptr) noSuchMethod(resolved);
-        if (image) keepAtImageSite(ip, receiver->clazz, m);
+        if (image) {
+            // a site keeps a prepared method only, so that the loop need not ask
+            prepareForInvoke(m, &receiver);
+            keepAtImageSite(ip, receiver->clazz, m);
+        }
     }
     if (!image) {
         if (!(resolved->accessFlags & (ACC_PRIVATE | ACC_FINAL)) && !(resolved->ofClass->accessFlags & ACC_FINAL)) {

@@ -217,6 +217,26 @@ TEST(ClassImage, ClassRecordsStandReadyLinked) {
     EXPECT_GT(natives, 0);
 }
 
+// The loop tells the image's code from loaded code by this test alone: exactly the
+// bytes of the code area are in, and nothing is without an image.
+TEST(ClassImage, CodeRangeIsExactlyTheCodeArea) {
+    const uint8_t* start = (const uint8_t*)image().codeAreaStart;
+    const uint8_t* end = (const uint8_t*)image().codeAreaEnd;
+    ASSERT_LT(start, end);
+    {
+        Tables use;
+        EXPECT_TRUE(isInRomCodeRange(start));
+        EXPECT_TRUE(isInRomCodeRange(end - 1));
+        EXPECT_FALSE(isInRomCodeRange(start - 1));
+        EXPECT_FALSE(isInRomCodeRange(end));
+    }
+    RomImage none = {};
+    useRomImage(&none);
+    EXPECT_FALSE(isInRomCodeRange(nullptr));
+    EXPECT_FALSE(isInRomCodeRange(start));
+    useRomImage(&MovaneClassImage);
+}
+
 std::vector<uint8_t> copyOf(const ClassImageArea& a) {
     return std::vector<uint8_t>((const uint8_t*)a.start, (const uint8_t*)a.start + a.bytes);
 }

@@ -40,6 +40,8 @@ void treatAllCodeAsReadOnly() {
     readOnlyImage.codeAreaStart = HeapStart;
     readOnlyImage.codeAreaEnd = (char*)HeapStart + HeapSize;
     CurrentRomImage = &readOnlyImage;
+    RomCodeStart = (uintptr_t)HeapStart;
+    RomCodeBytes = (uintptr_t)HeapSize;
 }
 
 // The bits of a double, as the double tests compare results and write constants.
@@ -243,6 +245,55 @@ TEST(QuickOpcodes, SameResultsBeforeAndAfterRewriteAndInReadOnlyCode) {
             EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.trace;
             EXPECT_EQ(acc, c.expected) << name;
             EXPECT_EQ(probedOpcode, readOnly ? original : (int)c.quick) << name;
+        }
+    }
+}
+
+// Preparation whose first attempt at R.virt raises, as the loader's does when a
+// reference it resolves fails; every later one marks the method.
+int virtPreparations;
+void prepareVirtOnSecondTry(MethodRecord* m) {
+    if (strcmp(changeKeyToName(m->nt.k.nameKey, nullptr), "virt") == 0 && virtPreparations++ == 0)
+        raiseException(NoClassDefFoundError);
+    markPrepared(m);
+}
+
+// The loop calls the method a read-only virtual site keeps without asking whether it is
+// prepared: a site whose method's preparation raised keeps nothing, and the next call
+// prepares again. Three turns of acc += r.virt(turn), the first caught (-33).
+TEST(QuickOpcodes, ReadOnlyVirtualSiteKeepsOnlyAPreparedMethod) {
+    for (bool readOnly : {false, true}) {
+        Vm vm;
+        HookScope<void (*)(MethodRecord*)> preparation(CoreHooks.prepareMethod, prepareVirtOnSecondTry);
+        virtPreparations = 0;
+        ClassSpec& r = vm.cls("R");
+        r.field("acc", "I", ACC_STATIC);
+        r.method("<init>", "()V").code.aload(0).invokespecial("java/lang/Object", "<init>", "()V").op(OP_RETURN);
+        r.method("virt", "(I)I").code.iload(1).iconst(1).op(OP_IADD).op(OP_IRETURN);
+        MethodSpec& main = r.method("main", MAIN_SIG, MAIN_FLAGS).locals(3);
+        Code& c = main.code;
+        c.newObject("R").op(OP_DUP).invokespecial("R", "<init>", "()V").astore(1);
+        c.iconst(0).istore(2).label("loop");
+        c.aload(1).iload(2).label("from").invokevirtual("R", "virt", "(I)I").label("to");
+        c.label("join").getstatic("R", "acc", "I").op(OP_IADD).putstatic("R", "acc", "I");
+        c.iinc(2, 1).iload(2).iconst(3).branch(OP_IF_ICMPLT, "loop").op(OP_RETURN);
+        c.label("caught").op(OP_POP).bipush(-33).branch(OP_GOTO, "join");
+        main.handler("from", "to", "caught", "java/lang/NoClassDefFoundError");
+        vm.beforeStart = [&] {
+            // as loaded: unprepared
+            MethodTable* t = vm.classRecord("R")->methodTable;
+            for (uint32_t i = 0; i < t->length; i++) t->methods[i].accessFlags &= ~(uint32_t)ACC_PREPARED;
+            if (readOnly) treatAllCodeAsReadOnly();
+        };
+        int32_t acc = 0;
+        vm.afterRun = [&] { acc = *vm.staticAddress("R", "acc"); };
+        RunResult result = vm.run("R");
+        const char* name = readOnly ? "read-only code" : "loaded code";
+        EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.trace;
+        EXPECT_EQ(acc, -33 + 2 + 3) << name;
+        // loaded code's site is rewritten before the call, and its cache does not ask
+        if (readOnly) {
+            EXPECT_EQ(virtPreparations, 2) << name;
         }
     }
 }
