@@ -77,19 +77,38 @@ static void destroyStep() {
 // wait, where the stop takes it.
 static void forceStop() {
     MweControlState.state = MWE_FORCED_STOP;
+    MweControlState.pausePending = MweControlState.resumePending = 0;
     disarm(MWE_TIMER_PAUSE);
     disarm(MWE_TIMER_DESTROY);
     Commands.stop(1);
     postToKve(MWE_KIND_STOP);
 }
 
-// A stop that came while the MIDlet was starting or resuming is carried out once it
-// runs: refused and forgotten, it would leave a closed window's program waiting for a run
-// that never ends.
-static void takePendingStop() {
-    if (!MweControlState.stopPending) return;
-    MweControlState.stopPending = 0;
-    destroyStep();
+static void pauseStep(uint32_t timeout) {
+    MweControlState.state = MWE_PAUSING;
+    arm(MWE_TIMER_PAUSE, timeout != 0 ? timeout : (uint32_t)MWE_PAUSE_WATCHDOG_MS);
+    Commands.pause(1);
+}
+
+// The MIDlet is not running yet, but on its way: started (startApp not yet returned),
+// resuming, or launched.
+static bool notYetRunning(const MweControl& c) {
+    return c.state == MWE_STARTED || c.state == MWE_RESUMING || (c.state == MWE_IDLE && c.launchForwarded);
+}
+
+// A stop or a pause that came while the MIDlet was starting or resuming is carried out
+// once it runs: refused and forgotten, a stop would leave a closed window's program
+// waiting for a run that never ends, and a pause would leave the MIDlet running behind a
+// host that waits for its suspension (and refuses its resume). A stop goes first.
+static void takePendingRequest() {
+    MweControl& c = MweControlState;
+    if (c.stopPending) {
+        c.stopPending = c.pausePending = c.resumePending = 0;
+        destroyStep();
+    } else if (c.pausePending) {
+        c.pausePending = 0;
+        pauseStep(c.pauseTimeout);
+    }
 }
 
 static int32_t onVmEvent(int32_t code) {
@@ -108,12 +127,18 @@ static int32_t onVmEvent(int32_t code) {
             c.state = MWE_SUSPENDED;
             callback(MWE_STATE_SUSPENDED);
             postToKve(MWE_KIND_REPLY);
+            // the host's resume came while the pause was on its way: the VM goes on now
+            if (c.resumePending) {
+                c.resumePending = 0;
+                c.state = MWE_RESUMING;
+                postToKve(MWE_KIND_RESUME);
+            }
             return 1;
         case 3:
             c.state = MWE_RUNNING;
             callback(MWE_STATE_STARTED);
             postToKve(MWE_KIND_REPLY);
-            takePendingStop();
+            takePendingRequest();
             return 1;
         case 4:
             c.state = MWE_STOPPED;
@@ -125,7 +150,7 @@ static int32_t onVmEvent(int32_t code) {
         case 20:
             c.state = MWE_RUNNING;
             callback(MWE_STATE_STARTED);
-            takePendingStop();
+            takePendingRequest();
             return 1;
         case 21:
             disarm(MWE_TIMER_PAUSE);
@@ -164,22 +189,36 @@ int32_t mwe_dispatchControl(const MweEvent* record) {
             return 1;
         }
         case MWE_KIND_PAUSE: {
-            if (c.state != MWE_RUNNING) return 0;
             uint32_t timeout;
             memcpy(&timeout, record->data, 4);
-            c.state = MWE_PAUSING;
-            arm(MWE_TIMER_PAUSE, timeout != 0 ? timeout : (uint32_t)MWE_PAUSE_WATCHDOG_MS);
-            Commands.pause(1);
-            return 1;
+            if (c.resumePending) {
+                // pause, resume, pause again before the VM suspended: it stays on its way
+                c.resumePending = 0;
+                return 1;
+            }
+            if (c.state == MWE_RUNNING) {
+                pauseStep(timeout);
+                return 1;
+            }
+            if (notYetRunning(c) && !c.pausePending) {
+                c.pausePending = 1;
+                c.pauseTimeout = timeout;
+            }
+            return 0;
         }
         case MWE_KIND_RESUME:
-            if (c.state != MWE_SUSPENDED) return 0;
-            c.state = MWE_RESUMING;
-            postToKve(MWE_KIND_RESUME);
-            return 1;
+            if (c.state == MWE_SUSPENDED) {
+                c.state = MWE_RESUMING;
+                postToKve(MWE_KIND_RESUME);
+                return 1;
+            }
+            // kept for the suspension of a pause still on its way, in the order they came
+            if (c.pausePending || c.state == MWE_PAUSING) c.resumePending = 1;
+            return 0;
         case MWE_KIND_STOP:
             // a pause the application answered leaves the state at pausing: still stoppable
             if (c.state == MWE_RUNNING || c.state == MWE_PAUSING) {
+                c.resumePending = 0;
                 destroyStep();
                 return 1;
             }
@@ -187,7 +226,7 @@ int32_t mwe_dispatchControl(const MweEvent* record) {
                 postToKve(MWE_KIND_STOP);
                 return 1;
             }
-            if (c.state == MWE_STARTED || c.state == MWE_RESUMING || (c.state == MWE_IDLE && c.launchForwarded)) {
+            if (notYetRunning(c)) {
                 // a MIDlet that never comes up must not hold the stop off for ever
                 c.stopPending = 1;
                 if (!c.armed[MWE_TIMER_DESTROY]) arm(MWE_TIMER_DESTROY, MWE_DESTROY_WATCHDOG_MS);
@@ -207,7 +246,7 @@ int32_t mwe_dispatchControl(const MweEvent* record) {
             return 0;
         case MWE_KIND_RUN_ENDED:
             c.state = MWE_IDLE;
-            c.launchForwarded = c.stopPending = 0;
+            c.launchForwarded = c.stopPending = c.pausePending = c.resumePending = 0;
             disarm(MWE_TIMER_PAUSE);
             disarm(MWE_TIMER_DESTROY);
             callback(MWE_STATE_ENDED);

@@ -51,6 +51,9 @@ struct MweControl {
     int32_t armed[3];
     int32_t launchForwarded;  // from the forwarded launch to the run's end
     int32_t stopPending;      // a stop that came while the MIDlet was not yet running
+    int32_t pausePending;     // a pause that came while the MIDlet was not yet running
+    uint32_t pauseTimeout;    // that pause's time-out
+    int32_t resumePending;    // a resume that came before the pause it answers had suspended the VM
 };
 extern MweControl MweControlState;
 void mwe_clearControl(void);
