@@ -523,6 +523,7 @@ void KillFrameTimer(void) {
 LRESULT NotifyMidletPaused(void) {
     hostGlue.setKveThreadPriority(3);
     hostState.HostState = HOST_PAUSED;
+    hostState.pausedReports++;
     PostToManager(VM_NOTIFY_SUSPEND_MIDLET, 0, 0);
     return 1;
 }

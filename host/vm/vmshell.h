@@ -58,6 +58,8 @@ struct HostStateRecord {
     int32_t fullScreenPolicy;
     // the input panel was up at the last setting change
     int32_t inputPanelUp;
+    // the paused reports of the VM so far (window thread; a test script waits on it)
+    uint32_t pausedReports;
 };
 extern HostStateRecord hostState;
 

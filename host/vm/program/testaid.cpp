@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { TEXT_EVENT_BYTES = 31, EDITOR_WAIT_LIMIT_MS = 20000 };
+enum { TEXT_EVENT_BYTES = 31, WAIT_LIMIT_MS = 20000 };
 
 enum Kind {
     KEY_PRESS,
@@ -36,6 +36,7 @@ enum Kind {
     TEXT,
     COMPOSE,
     WAIT_EDITOR,
+    WAIT_PAUSED,
 };
 
 struct Step {
@@ -54,6 +55,8 @@ bool started;
 std::chrono::steady_clock::time_point origin;
 uint32_t editorStartsAtOrigin;  // text input turned on before the MIDlet started
 uint32_t editorsWaitedFor;      // editor waits passed so far
+uint32_t pausesAtOrigin;        // the host's paused reports before the MIDlet started
+uint32_t pausesWaitedFor;       // pause waits passed so far
 
 bool refuse(const char* file, int line, const std::string& text, const char* why) {
     fprintf(stderr, "Movane_VM: MOVANE_INPUT %s line %d: %s: %s\n", file, line, why, text.c_str());
@@ -127,8 +130,10 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         step->kind = RESUME;
     } else if (what == "wait") {
         std::string on;
-        if (!(in >> on) || on != "editor") return refuse(file, number, line, "only the editor is waited for");
-        step->kind = WAIT_EDITOR;
+        if (!(in >> on) || (on != "editor" && on != "paused")) {
+            return refuse(file, number, line, "only the editor or a pause is waited for");
+        }
+        step->kind = on == "editor" ? WAIT_EDITOR : WAIT_PAUSED;
     } else {
         return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait or stop");
     }
@@ -213,17 +218,22 @@ void play(const Step& s) {
                                      (int32_t)TextInputUtf8ToUtf16(s.name.data(), s.name.size()).size());
             break;
         case WAIT_EDITOR:
+        case WAIT_PAUSED:
             break;
     }
 }
 
-// Whether the editor the wait step is due for has opened (each wait is for one more
-// opening of an editor than the waits before it saw), or the step waited its limit.
-bool editorWaitOver(const Step& s, int64_t now) {
-    if (DisplayTextInputStarts() - editorStartsAtOrigin > editorsWaitedFor) return true;
-    if (now - s.at < EDITOR_WAIT_LIMIT_MS) return false;
-    fprintf(stderr, "Movane_VM: MOVANE_INPUT line %d: no editor opened within %d ms\n", s.line,
-            (int)EDITOR_WAIT_LIMIT_MS);
+// Whether what the wait step is for came: the editor it is due for opened, or the host
+// had the MIDlet paused (its VM suspended), each once more than the waits of its kind
+// before it saw; or the step waited its limit.
+bool waitOver(const Step& s, int64_t now) {
+    if (s.kind == WAIT_EDITOR ? DisplayTextInputStarts() - editorStartsAtOrigin > editorsWaitedFor
+                              : hostState.pausedReports - pausesAtOrigin > pausesWaitedFor) {
+        return true;
+    }
+    if (now - s.at < WAIT_LIMIT_MS) return false;
+    fprintf(stderr, "Movane_VM: MOVANE_INPUT line %d: %s within %d ms\n", s.line,
+            s.kind == WAIT_EDITOR ? "no editor opened" : "the MIDlet was not paused", (int)WAIT_LIMIT_MS);
     return true;
 }
 
@@ -240,15 +250,17 @@ void pump(void) {
         origin = std::chrono::steady_clock::now();
         editorStartsAtOrigin = DisplayTextInputStarts();
         editorsWaitedFor = 0;
+        pausesAtOrigin = hostState.pausedReports;
+        pausesWaitedFor = 0;
     }
     int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - origin).count();
     while (next < steps.size() && steps[next].at <= now) {
         const Step& s = steps[next];
-        if (s.kind == WAIT_EDITOR) {
-            if (!editorWaitOver(s, now)) return;
-            editorsWaitedFor++;
-            // the steps after it keep their distance from the moment the editor opened
+        if (s.kind == WAIT_EDITOR || s.kind == WAIT_PAUSED) {
+            if (!waitOver(s, now)) return;
+            (s.kind == WAIT_EDITOR ? editorsWaitedFor : pausesWaitedFor)++;
+            // the steps after it keep their distance from the moment the wait ended
             origin += std::chrono::milliseconds(now - s.at);
             now = s.at;
         }

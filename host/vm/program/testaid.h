@@ -11,6 +11,8 @@
 //                                                 opens (once more than at the waits before;
 //                                                 at most 20 s); they keep their distance
 //                                                 from it
+//                           <ms> wait paused      the same until the host has had the
+//                                                 MIDlet paused (its VM suspended) once more
 //                           <ms> stop             stops the MIDlet; the program ends
 //   MOVANE_FRAMES=<dir>   where frames go; the last presented frame is also written there
 //                         as end.png when the program ends
