@@ -7,21 +7,31 @@ import javax.microedition.media.control.ToneControl;
 import javax.microedition.midlet.MIDlet;
 
 /**
- * Paused and resumed by the host (the script's pause and resume, two seconds apart):
- * says each life-cycle call, whether a counting thread stood still while the MIDlet was
- * paused (the VM suspended), whether a playing tone player went silent for the pause
- * (its media time held) and sounds again after the resume, then ends.
+ * Paused and resumed by the host (the script's resume comes two seconds after the VM
+ * was suspended): says each life-cycle call, whether a ticking thread stood still while
+ * the MIDlet was paused (the VM suspended), whether a playing tone player went silent for
+ * the pause (its media time held across the ticks' longest gap) and sounds again after
+ * the resume, then ends. Only the system's own clocks are compared, never the time
+ * something took: a slow machine makes the gap longer, not shorter.
  */
 public class PauseResume extends MIDlet implements Runnable {
-    // shorter than the script's pause, far longer than a tick or the pause's own work
+    // shorter than the script's suspension, far longer than a tick
     static final long STILL_MS = 1000;
+    // how long the sound is given to go on after the resume, a deadline
+    static final long GO_ON_MS = 5000;
 
     private int starts;
     private Player player;
     private volatile boolean paused;
-    private volatile long longestGap;
-    private long pausedAt;
     private long resumedAt;
+    // the ticks: the last one's time and media time, how many so far, and the longest
+    // gap between two with the media time that passed over it
+    private long lastTick;
+    private long lastTickMedia;
+    private int ticks;
+    private long longestGap;
+    private long gapMedia;
+    private boolean done;
 
     protected void startApp() {
         starts++;
@@ -52,23 +62,35 @@ public class PauseResume extends MIDlet implements Runnable {
             } catch (Exception e) {
                 System.out.println("player: " + e);
             }
+            // the first tick counts from here: a pause before the thread ran still shows
+            tick();
             new Thread(this).start();
             return;
         }
         resumedAt = player.getMediaTime();
+        final int ticksAtResume = ticks();
         System.out.println("startApp " + starts + ", paused before: " + paused);
         paused = false;
         System.out.println("player still started: " + (player.getState() == Player.STARTED));
-        System.out.println("sound held while paused: " + (resumedAt - pausedAt < STILL_MS * 1000));
         // the rest waits on a thread of its own: the event thread goes on
         new Thread() {
             public void run() {
-                try {
-                    Thread.sleep(500);
-                } catch (InterruptedException e) {
+                // until the sound has gone on a while and the ticks closed their gap
+                long end = System.currentTimeMillis() + GO_ON_MS;
+                boolean on = false;
+                while (!(on && ticks() > ticksAtResume + 1) && System.currentTimeMillis() < end) {
+                    try {
+                        Thread.sleep(20);
+                    } catch (InterruptedException e) {
+                    }
+                    on = player.getMediaTime() - resumedAt >= 200000;
                 }
-                System.out.println("sound goes on: " + (player.getMediaTime() - resumedAt >= 200000));
-                System.out.println("thread stood still while paused: " + (longestGap >= STILL_MS));
+                synchronized (PauseResume.this) {
+                    System.out.println("sound held while paused: " + (gapMedia / 1000 < longestGap / 2));
+                    System.out.println("sound goes on: " + on);
+                    System.out.println("thread stood still while paused: " + (longestGap >= STILL_MS));
+                    done = true;
+                }
                 player.close();
                 notifyDestroyed();
             }
@@ -77,8 +99,26 @@ public class PauseResume extends MIDlet implements Runnable {
 
     protected void pauseApp() {
         paused = true;
-        pausedAt = player.getMediaTime();
         System.out.println("pauseApp");
+    }
+
+    private synchronized int ticks() {
+        return ticks;
+    }
+
+    private synchronized void tick() {
+        if (done) {
+            return;
+        }
+        long now = System.currentTimeMillis();
+        long media = player.getMediaTime();
+        if (ticks > 0 && now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            gapMedia = media - lastTickMedia;
+        }
+        lastTick = now;
+        lastTickMedia = media;
+        ticks++;
     }
 
     protected void destroyApp(boolean unconditional) {
@@ -86,18 +126,13 @@ public class PauseResume extends MIDlet implements Runnable {
 
     // Ticks every 20 ms while the VM runs: a suspended VM shows as one long gap.
     public void run() {
-        long last = System.currentTimeMillis();
         while (true) {
             try {
                 Thread.sleep(20);
             } catch (InterruptedException e) {
                 return;
             }
-            long now = System.currentTimeMillis();
-            if (now - last > longestGap) {
-                longestGap = now - last;
-            }
-            last = now;
+            tick();
         }
     }
 }
