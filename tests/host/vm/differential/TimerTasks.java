@@ -3,8 +3,11 @@ import java.util.Timer;
 import java.util.TimerTask;
 
 // Timer and TimerTask: order of execution, repetition at a fixed delay and a fixed rate,
-// cancellation, and the errors of scheduling. The program waits on the tasks themselves,
-// never on the clock, so a slow machine changes no line.
+// cancellation, and the errors of scheduling. No line depends on how long anything took:
+// the order shown is that of due times the program fixes from one reading of the clock,
+// a gate task holds the timer thread while tasks are scheduled and cancelled, times are
+// compared only with the times the timer computed, and the program waits on the tasks
+// themselves, never on the clock. A slow machine changes no line.
 public class TimerTasks {
     static final Object lock = new Object();
     static StringBuffer log = new StringBuffer();
@@ -43,7 +46,34 @@ public class TimerTasks {
         }
     }
 
-    static void await(int tasks) throws InterruptedException {
+    // Holds the timer thread from its run until opened: nothing behind it runs meanwhile.
+    static class Gate extends TimerTask {
+        private boolean open;
+
+        public synchronized void run() {
+            while (!open) {
+                try {
+                    wait();
+                } catch (InterruptedException e) {
+                    return;
+                }
+            }
+        }
+
+        synchronized void open() {
+            open = true;
+            notifyAll();
+        }
+    }
+
+    // A gate due now: the tasks scheduled after it are due later and wait behind it.
+    static Gate hold(Timer timer) {
+        Gate gate = new Gate();
+        timer.schedule(gate, 0);
+        return gate;
+    }
+
+    static void await() throws InterruptedException {
         synchronized (lock) {
             while (pending > 0) {
                 lock.wait();
@@ -68,45 +98,68 @@ public class TimerTasks {
         final Timer timer = new Timer();
 
         // one-shot tasks run in the order they are due, whatever the order of scheduling
+        Gate gate = hold(timer);
+        long base = System.currentTimeMillis();
         pending = 4;
-        timer.schedule(new Named("third", 0), 60);
-        timer.schedule(new Named("first", 0), 20);
-        timer.schedule(new Named("second", 0), 40);
-        long at = System.currentTimeMillis() + 80;
+        timer.schedule(new Named("third", 0), new Date(base + 60));
+        timer.schedule(new Named("first", 0), new Date(base + 20));
+        timer.schedule(new Named("second", 0), new Date(base + 40));
         Named dated = new Named("dated", 0);
-        timer.schedule(dated, new Date(at));
-        await(4);
-        System.out.println("dated task ran at its date: " + (dated.firstScheduled == at));
+        timer.schedule(dated, new Date(base + 80));
+        gate.open();
+        await();
+        System.out.println("dated task ran at its date: " + (dated.firstScheduled == base + 80));
         System.out.println("cancel after its one run: " + dated.cancel());
+
+        // a delay counts from the call
+        pending = 1;
+        Named delayed = new Named("delayed", 0);
+        long before = System.currentTimeMillis();
+        timer.schedule(delayed, 30);
+        long after = System.currentTimeMillis();
+        await();
+        System.out.println("delay counts from the call: "
+                + (delayed.firstScheduled >= before + 30 && delayed.firstScheduled <= after + 30));
 
         // a fixed delay and a fixed rate, each cancelling itself in its third run
         pending = 1;
         Named delay = new Named("delay", 3);
         timer.schedule(delay, 5, 15);
-        await(1);
+        await();
         System.out.println("fixed delay cancelled itself: " + delay.cancelledItself + ", again: " + delay.cancel());
         System.out.println("fixed delay steps at least the period: " + (delay.lastScheduled - delay.firstScheduled >= 30));
         pending = 1;
         Named rate = new Named("rate", 3);
         timer.scheduleAtFixedRate(rate, 5, 15);
-        await(1);
+        await();
         System.out.println("fixed rate steps exactly the period: " + (rate.lastScheduled - rate.firstScheduled));
         pending = 1;
         Named datedRate = new Named("dated rate", 2);
         timer.scheduleAtFixedRate(datedRate, new Date(System.currentTimeMillis() + 5), 10);
-        await(1);
+        await();
         pending = 1;
         Named datedDelay = new Named("dated delay", 2);
         timer.schedule(datedDelay, new Date(System.currentTimeMillis() + 5), 10);
-        await(1);
+        await();
+
+        // two fixed-rate tasks take turns by their due times, late or not
+        gate = hold(timer);
+        base = System.currentTimeMillis();
+        pending = 2;
+        timer.scheduleAtFixedRate(new Named("odd", 3), new Date(base + 10), 20);
+        timer.scheduleAtFixedRate(new Named("even", 3), new Date(base + 20), 20);
+        gate.open();
+        await();
 
         // a cancelled task never runs; the one behind it does
+        gate = hold(timer);
         pending = 1;
         Named dropped = new Named("dropped", 0);
         timer.schedule(dropped, 10);
-        System.out.println("cancel while scheduled: " + dropped.cancel() + ", again: " + dropped.cancel());
         timer.schedule(new Named("kept", 0), 20);
-        await(1);
+        System.out.println("cancel while scheduled: " + dropped.cancel() + ", again: " + dropped.cancel());
+        gate.open();
+        await();
         System.out.println("never scheduled: " + new Named("idle", 0).cancel());
 
         final Named task = new Named("task", 0);
