@@ -1183,6 +1183,20 @@ step_dup_field2 : {
     DOUBLE_STEPS(sub, -)
     DOUBLE_STEPS(mul, *)
     DOUBLE_STEPS(div, /)
+// x + a * b and x - a * b, the product of two locals, on the stack's top or into a local
+#define MULTIPLY_ADD_STEPS(name, OP)                                                           \
+    step_dllma_##name : {                                                                      \
+        setDouble(sp - 1, getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]) * LOCAL_DOUBLE(ip[3]));     \
+        CHARGE(4u, 4);                                                                         \
+    }                                                                                          \
+    step_dllmas_##name : {                                                                     \
+        setDouble(lp + ip[4], getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]) * LOCAL_DOUBLE(ip[3])); \
+        sp -= 2;                                                                               \
+        CHARGE(5u, 5);                                                                         \
+    }
+    MULTIPLY_ADD_STEPS(add, +)
+    MULTIPLY_ADD_STEPS(sub, -)
+#undef MULTIPLY_ADD_STEPS
 // A double field of a local's object as the second operand, the field store of a result
 // (the object under the operands) and the start of o.f op= x (the object and its field).
 // With a local first (lfop*), one test sees room for both counts and an object to read.

@@ -22,6 +22,10 @@
 // first on the stack's top or on a local, both named in the step's index: their five or
 // six instructions count at once in the same way.
 //
+// The multiply-add steps (dllma_*, dllmas_*) add a product of two locals to the stack's
+// top or take it from it, x + a * b or x - a * b, and store the result into a local
+// (dllmas_*); they count as the double steps do.
+//
 // The int arithmetic steps (ills_*) run two local loads, one of iadd, isub, imul, iand,
 // ior or ixor and a local store; like the instructions they replace they count nothing
 // for the slice. A group of one-byte loads and store is too short for three operand
@@ -309,7 +313,11 @@
     X(203, DASTORE_ADD, dastore_add, "dadd dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)     \
     X(204, DASTORE_SUB, dastore_sub, "dsub dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)     \
     X(205, DASTORE_MUL, dastore_mul, "dmul dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)     \
-    X(206, DASTORE_DIV, dastore_div, "ddiv dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)
+    X(206, DASTORE_DIV, dastore_div, "ddiv dastore", 2, "1 before, 1", "null, index", "[DIDD>", 0, DA_GAIN)     \
+    X(207, DLLMA_ADD, dllma_add, "dload dload dmul dadd", 4, "4 at once", "-", "D>D", 0, MA_GAIN)               \
+    X(208, DLLMA_SUB, dllma_sub, "dload dload dmul dsub", 4, "4 at once", "-", "D>D", 0, MA_GAIN)               \
+    X(209, DLLMAS_ADD, dllmas_add, "dload dload dmul dadd dstore", 5, "5 at once", "-", "D>", 0, MA_GAIN)       \
+    X(210, DLLMAS_SUB, dllmas_sub, "dload dload dmul dsub dstore", 5, "5 at once", "-", "D>", 0, MA_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -343,6 +351,7 @@
 #define FST_GAIN "n-body 2.0 %"
 #define LENLOOP_GAIN "general 0.9 %, nine 0.7 % (n-body 4.9, particles 3.7, sorting 1.7, expr parser 0.7)"
 #define DA_GAIN "with dastore_*: general 0.0 %, nine 1.3 % (mat mul 11.3)"
+#define MA_GAIN "general 0.3 %, nine 0.2 % (n-body 2.4, particles 2.1)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {
@@ -374,6 +383,7 @@ static inline int stepStoredLocal(const uint8_t* ip) {
     if (step >= STEP_DLS_ADD && step <= STEP_DLS_DIV) return ip[3];
     if (step >= STEP_DLX_ADDADD && step <= STEP_DLX_DIVDIV) return ip[4];
     if (step >= STEP_DLLX_ADDADD && step <= STEP_DLLX_DIVDIV) return ip[5];
+    if (step >= STEP_DLLMAS_ADD && step <= STEP_DLLMAS_SUB) return ip[4];
     return -1;
 }
 

@@ -491,8 +491,9 @@ static int fuseDoubleChain(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
 }
 
 // The double arithmetic group at the starts s[0..count) whose instructions end at
-// ends[]: the longest of load load op store, load load op, load op store, load op and
-// op store whose step fits in the group's bytes. Returns the instructions fused.
+// ends[]: load load dmul and dadd or dsub (with a store behind), else the longest of load
+// load op store, load load op, load op store, load op and op store whose step fits in the
+// group's bytes. Returns the instructions fused.
 static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
     int chained = fuseDoubleChain(code, leaders, s, ends, count);
     if (chained > 0) return chained;
@@ -503,6 +504,17 @@ static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
         int load1 = doubleLoad(code + s[1]);
         int op = doubleArithmetic(code[s[2]]);
         int store = count >= 4 ? doubleStore(code + s[3]) : -1;
+        // x + a * b or x - a * b, and its store
+        int sum = count >= 4 && code[s[2]] == OP_DMUL ? doubleArithmetic(code[s[3]]) : -1;
+        if (load1 >= 0 && (sum == 0 || sum == 1)) {
+            int stored = count >= 5 ? doubleStore(code + s[4]) : -1;
+            fused[1] = (uint8_t)((stored >= 0 ? STEP_DLLMAS_ADD : STEP_DLLMA_ADD) + sum);
+            fused[2] = (uint8_t)load0;
+            fused[3] = (uint8_t)load1;
+            fused[4] = (uint8_t)stored;
+            writeFused(code, leaders, s[0], ends[stored >= 0 ? 4 : 3], fused, stored >= 0 ? 5 : 4);
+            return stored >= 0 ? 5 : 4;
+        }
         if (load1 >= 0 && op >= 0 && store >= 0 && ends[3] - s[0] >= 5) {
             fused[1] = (uint8_t)(STEP_DLLS_ADD + op);
             fused[2] = (uint8_t)load0;

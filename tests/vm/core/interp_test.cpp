@@ -407,6 +407,17 @@ TEST(Interpreter, DoubleOnTopMeetsEveryKindOfInstruction) {
          },
          [](double p) { return p - -0.75; }},
         {"step dl_mul", [&](Code& c) { step(c, STEP_DL_MUL, {4}); }, [](double p) { return p * 8.0; }},
+        {"step dllma_sub",
+         [&](Code& c) {
+             step(c, STEP_DLLMA_SUB, {0, 2});
+         },
+         [](double p) { return p - 1.5 * -2.25; }},
+        {"step dllmas_add, then dload",
+         [&](Code& c) {
+             step(c, STEP_DLLMAS_ADD, {2, 4, 6});
+             c.op(OP_DLOAD).u1(6);
+         },
+         [](double p) { return p + -2.25 * 8.0; }},
         {"dneg, d2i and i2d", [](Code& c) { c.op(OP_DNEG).op(OP_D2I).op(OP_I2D); },
          [](double p) { return (double)(int32_t)-p; }},
         {"d2l and l2d", [](Code& c) { c.op(OP_D2L).op(OP_L2D); }, [](double p) { return (double)(int64_t)p; }},

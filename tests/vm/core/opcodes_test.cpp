@@ -299,6 +299,11 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
                            STEP_ILLEGAL});
         }
     }
+    for (int i = 0; i < 2; i++) {
+        Opcode op = arithmetic[i];
+        all.push_back({(Step)(STEP_DLLMA_ADD + i), {OP_DLOAD, OP_DLOAD, OP_DMUL, op}, STEP_ILLEGAL});
+        all.push_back({(Step)(STEP_DLLMAS_ADD + i), {OP_DLOAD, OP_DLOAD, OP_DMUL, op, OP_DSTORE}, STEP_ILLEGAL});
+    }
     // the double field steps, resolved from their pending steps
     for (int i = 0; i < 4; i++) {
         Opcode op = arithmetic[i];

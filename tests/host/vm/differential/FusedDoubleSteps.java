@@ -1,7 +1,8 @@
 // Double arithmetic in the shapes the interpreter runs as one step (y[j] += a * x[j],
-// p.v -= d * q.m * k, dx = p.x - q.x, dx * dx + dy * dy), with locals in short and long
-// forms, special values among the operands, and a null object or a short array met in
-// the middle of a loop: every result, bit for bit, and every exception as Java SE's.
+// p.v -= d * q.m * k, dx = p.x - q.x, dx * dx + dy * dy, s + dx * dy - t * dy), with
+// locals in short and long forms, special values among the operands, and a null object
+// or a short array met in the middle of a loop: every result, bit for bit, and every
+// exception as Java SE's.
 public class FusedDoubleSteps {
     static final class Body {
         double x, y, vx, vy, mass;
@@ -81,7 +82,7 @@ public class FusedDoubleSteps {
         double dx = p.x - q.x, dy = p.y - q.y;
         double s = dx * dx + dy * dy;
         double t = dx * dx - dy * dy;
-        return s + p.x * t;
+        return s + dx * dy - t * dy + p.x * t;
     }
 
     static Body[] bodies(int n) {
