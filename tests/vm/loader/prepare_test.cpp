@@ -135,6 +135,19 @@ Outcome prepareBytes(const Bytes& code, bool isStatic, const std::vector<Range>&
     return out;
 }
 
+// Rewrites T.m as preparation does for loaded code or for the read-only image.
+Outcome rewriteAs(Subject& s, bool image) {
+    Outcome out;
+    out.run = s.vm.inside([&] {
+        MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
+        PendingFieldSteps = !image;
+        rewriteMethod(m);
+        PendingFieldSteps = true;
+        out.rewritten = codeOf(m);
+    });
+    return out;
+}
+
 constexpr uint8_t L(int local) { return (uint8_t)(4 * local); }
 
 // A step's branch offset as it lies in the code: two bytes in the host's byte order.
@@ -157,6 +170,34 @@ bool walksToTheEnd(const Bytes& code) {
     return pc == code.size();
 }
 
+// A rewrite that ran, left the expected code, and code the opcode table's lengths walk.
+void expectRewritten(const Outcome& out, const Bytes& expected, const char* name) {
+    EXPECT_EQ(0, out.run.exitCode) << name << out.run.trace;
+    EXPECT_EQ(hex(expected), hex(out.rewritten)) << name;
+    EXPECT_TRUE(walksToTheEnd(out.rewritten)) << name;
+}
+
+struct FusionCase {
+    const char* name;
+    Bytes code, rewritten, compacted;  // compacted empty: as rewritten
+};
+
+// Prepares each case's code as a static method. Built without combined steps fusion
+// writes nothing and compaction drops only nops: a case that fuses nothing keeps its
+// bytes, one that fuses (its code holds no nop) keeps its code as loaded.
+void expectFusions(const std::vector<FusionCase>& cases) {
+    for (const FusionCase& c : cases) {
+        Bytes rewritten = c.rewritten, compacted = c.compacted.empty() ? c.rewritten : c.compacted;
+        if (!MOVANE_COMBINED_STEPS && rewritten != c.code) rewritten = compacted = c.code;
+        Outcome out = prepareBytes(c.code, true);
+        EXPECT_EQ(0, out.run.exitCode) << c.name << "\n" << out.run.trace;
+        EXPECT_EQ(hex(rewritten), hex(out.rewritten)) << c.name;
+        EXPECT_EQ(hex(compacted), hex(out.compacted)) << c.name;
+        EXPECT_TRUE(out.startsKept) << c.name;
+        EXPECT_TRUE(walksToTheEnd(out.compacted)) << c.name;
+    }
+}
+
 // A double constant of the pool with a load and an operation, or a compare and its
 // branch, as one step, which holds the constant's index in the host's byte order; a
 // long constant stays.
@@ -167,11 +208,7 @@ TEST(Prepare, FusesDoubleConstantsWithTheirUse) {
     uint16_t index = (uint16_t)pool.doubleConstant;
     uint8_t n[2];
     memcpy(n, &index, 2);
-    struct Case {
-        const char* name;
-        Bytes code, rewritten, compacted;  // compacted empty: as rewritten
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FusionCase> cases = {
         {"ldc2_w; dmul stays", {K[0], K[1], K[2], OP_DMUL, RET}, {K[0], K[1], K[2], OP_DMUL, RET}, {}},
         {"ldc2_w; dload 5; dsub",
          {K[0], K[1], K[2], OP_DLOAD, 5, OP_DSUB, RET},
@@ -191,22 +228,11 @@ TEST(Prepare, FusesDoubleConstantsWithTheirUse) {
          {OP_GOTO, 0, 6, K[0], K[1], K[2], OP_DLOAD_1, OP_DADD, RET},
          {}},
     };
-    for (const Case& c : cases) {
-        Outcome out = prepareBytes(c.code, true);
-        EXPECT_EQ(0, out.run.exitCode) << c.name << "\n" << out.run.trace;
-        EXPECT_EQ(hex(c.rewritten), hex(out.rewritten)) << c.name;
-        EXPECT_EQ(hex(c.compacted.empty() ? c.rewritten : c.compacted), hex(out.compacted)) << c.name;
-        EXPECT_TRUE(out.startsKept) << c.name;
-        EXPECT_TRUE(walksToTheEnd(out.compacted)) << c.name;
-    }
+    expectFusions(cases);
 }
 
 TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
-    struct Case {
-        const char* name;
-        Bytes code, rewritten, compacted;  // compacted empty: as rewritten
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FusionCase> cases = {
         {"iload 31; ifeq after the group",
          {OP_ILOAD, 31, OP_IFEQ, 0, 4, RET, RET},
          {NOP, OP_IFEQ_LOCAL, L(31), 0, 4, RET, RET},
@@ -665,14 +691,7 @@ TEST(Prepare, FusesEachGroupIntoItsCombinedInstruction) {
          {NOP, OP_IADD_LOCAL, L(1), OP_GOTO, 0xFF, 0xFD},
          {OP_IADD_LOCAL, L(1), OP_GOTO, 0xFF, 0xFE, 0}},
     };
-    for (const Case& c : cases) {
-        Outcome out = prepareBytes(c.code, true);
-        EXPECT_EQ(0, out.run.exitCode) << c.name << "\n" << out.run.trace;
-        EXPECT_EQ(hex(c.rewritten), hex(out.rewritten)) << c.name;
-        EXPECT_EQ(hex(c.compacted.empty() ? c.rewritten : c.compacted), hex(out.compacted)) << c.name;
-        EXPECT_TRUE(out.startsKept) << c.name;
-        EXPECT_TRUE(walksToTheEnd(out.compacted)) << c.name;
-    }
+    expectFusions(cases);
 }
 
 // ldc and the reference load change places, and the starts follow them, so that no
@@ -705,6 +724,8 @@ TEST(Prepare, ReferenceLoadAndStringConstantChangePlaces) {
         expected.insert(expected.end(), load.begin(), load.end());
         Bytes rest = {OP_IF_ACMPEQ, 0, 7, OP_IFEQ_LOCAL, L(2), 0, 4, RET, RET, RET};
         expected.insert(expected.end(), rest.begin(), rest.end());
+        // without combined steps nothing is fused, and nothing changes places
+        if (!MOVANE_COMBINED_STEPS) expected = code;
         EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
         EXPECT_EQ(hex(expected), hex(rewritten)) << c.name;
         EXPECT_TRUE(kept) << c.name;
@@ -738,21 +759,26 @@ TEST(Prepare, FieldLoadsOfThis) {
         if (c.storesThis)
             code = {OP_ALOAD_0, OP_GETFIELD, 0, (uint8_t)index, POP, RET, OP_ACONST_NULL, OP_ASTORE_0, RET};
         s.method(code, c.isStatic);
-        Bytes rewritten;
-        RunResult r = s.vm.inside([&] {
-            MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
-            rewriteMethod(m);
-            rewritten = codeOf(m);
-        });
+        Outcome out = rewriteAs(s, false);
         Bytes expected = c.rewritten;
         for (auto& b : expected) {
             if (b == F) b = (uint8_t)index;
         }
         if (c.field == 2) expected[4] = OP_POP2;
         if (c.storesThis) expected.insert(expected.end(), {OP_ICONST0_STORE, 0, RET});
-        EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
-        EXPECT_EQ(hex(expected), hex(rewritten)) << c.name;
-        EXPECT_TRUE(walksToTheEnd(rewritten)) << c.name;
+        if (!MOVANE_COMBINED_STEPS) {
+            // without combined steps the read of this takes its quick form, whatever else
+            // the method does (the slots are 0, 1 and 2 as the fields are declared); a
+            // static method's read waits as loaded
+            const uint8_t quick[] = {OP_GETFIELD_QUICK, OP_GETFIELDP_QUICK, OP_GETFIELD2_QUICK};
+            expected = code;
+            if (!c.isStatic) {
+                expected[1] = quick[c.field];
+                expected[2] = 0;
+                expected[3] = (uint8_t)c.field;
+            }
+        }
+        expectRewritten(out, expected, c.name);
     }
 }
 
@@ -782,16 +808,7 @@ TEST(Prepare, ImageCallsTakeTheirQuickForms) {
         s.t.method(c.method, "()V", c.flags).code.bytes = {RET};
         int index = s.t.poolIndex({PoolSpec::Method, 0, "T", c.method, "()V"});
         s.method({OP_ALOAD_0, c.op, 0, (uint8_t)index, RET}, false);
-        Bytes rewritten;
-        RunResult r = s.vm.inside([&] {
-            MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
-            PendingFieldSteps = !c.image;
-            rewriteMethod(m);
-            PendingFieldSteps = true;
-            rewritten = codeOf(m);
-        });
-        EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
-        EXPECT_EQ(hex({OP_ALOAD_0, c.expected, 0, (uint8_t)index, RET}), hex(rewritten)) << c.name;
+        expectRewritten(rewriteAs(s, c.image), {OP_ALOAD_0, c.expected, 0, (uint8_t)index, RET}, c.name);
     }
 }
 
@@ -863,23 +880,17 @@ TEST(Prepare, OtherFieldReadsWaitForTheirFirstRun) {
             }
         }
         s.method(code, false);
-        Bytes rewritten;
-        RunResult r = s.vm.inside([&] {
-            MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
-            PendingFieldSteps = !c.image;
-            rewriteMethod(m);
-            PendingFieldSteps = true;
-            rewritten = codeOf(m);
-        });
-        EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
-        EXPECT_EQ(hex(expected), hex(rewritten)) << c.name;
-        EXPECT_TRUE(walksToTheEnd(rewritten)) << c.name;
+        Outcome out = rewriteAs(s, c.image);
+        // pending steps are combined steps: without them every getfield stays for its first run
+        if (!MOVANE_COMBINED_STEPS) expected = code;
+        expectRewritten(out, expected, c.name);
     }
 }
 
 TEST(Prepare, HandlerRangesMoveWithTheCode) {
     struct Case {
         const char* name;
+        bool fuses;  // without combined steps such a case keeps its code and its range
         Bytes code;
         Range range;
         Bytes compacted;
@@ -888,39 +899,54 @@ TEST(Prepare, HandlerRangesMoveWithTheCode) {
     const std::vector<Case> cases = {
         // 0 iload 3, 2 iload 4, 4 if_icmpge +5, 7 return, 8 handler: aload 5, iload 6, iaload, pop, return
         {"handler on the first instruction of a group",
+         true,
          {OP_ILOAD, 3, OP_ILOAD, 4, OP_IF_ICMPGE, 0, 4, RET, OP_ALOAD, 5, OP_ILOAD, 6, OP_IALOAD, POP, RET},
          {0, 8, 8},
          {OP_IF_ICMPGE_LOCALS, L(3), L(4), 0, 4, RET, OP_IALOAD_LOCALS, L(5), L(6), POP, RET, 0, 0, 0, 0},
          {0, 6, 6}},
         {"range ending at the code's end",
+         true,
          {OP_ICONST_0, OP_ISTORE, 5, OP_ALOAD, 5, OP_ILOAD, 6, OP_IALOAD, POP, RET},
          {3, 10, 0},
          {OP_ICONST0_STORE, L(5), OP_IALOAD_LOCALS, L(5), L(6), POP, RET, 0, 0, 0},
          {2, 7, 0}},
         // the iaload in the range and its loads before it stay apart
         {"range starting inside a group",
+         false,
          {OP_ALOAD_1, OP_ILOAD_2, OP_IALOAD, POP, RET, RET},
          {2, 4, 5},
          {OP_ALOAD_1, OP_ILOAD_2, OP_IALOAD, POP, RET, RET},
          {2, 4, 5}},
         {"range ending inside a group",
+         false,
          {OP_ALOAD, 1, OP_ILOAD, 2, OP_IALOAD, POP, RET, RET},
          {0, 4, 7},
          {OP_ALOAD, 1, OP_ILOAD, 2, OP_IALOAD, POP, RET, RET},
          {0, 4, 7}},
+        // compiler nops go with or without combined steps: 0 nop, 1 iconst_1, 2 pop, 3 nop,
+        // 4 iconst_1, 5 pop, 6 return, 7 handler: nop, pop, return
+        {"nops in front of the range, inside it and on the handler",
+         false,
+         {NOP, OP_ICONST_1, POP, NOP, OP_ICONST_1, POP, RET, NOP, POP, RET},
+         {1, 6, 7},
+         {OP_ICONST_1, POP, OP_ICONST_1, POP, RET, POP, RET, 0, 0, 0},
+         {0, 4, 5}},
     };
     for (const Case& c : cases) {
         Outcome out = prepareBytes(c.code, true, {c.range});
+        bool plain = c.fuses && !MOVANE_COMBINED_STEPS;
+        Range moved = plain ? c.range : c.moved;
         EXPECT_EQ(0, out.run.exitCode) << c.name << out.run.trace;
-        EXPECT_EQ(hex(c.compacted), hex(out.compacted)) << c.name;
+        EXPECT_EQ(hex(plain ? c.code : c.compacted), hex(out.compacted)) << c.name;
         ASSERT_EQ(1u, out.handlers.size()) << c.name;
-        EXPECT_EQ(c.moved.start, out.handlers[0].start) << c.name;
-        EXPECT_EQ(c.moved.end, out.handlers[0].end) << c.name;
-        EXPECT_EQ(c.moved.handler, out.handlers[0].handler) << c.name;
+        EXPECT_EQ(moved.start, out.handlers[0].start) << c.name;
+        EXPECT_EQ(moved.end, out.handlers[0].end) << c.name;
+        EXPECT_EQ(moved.handler, out.handlers[0].handler) << c.name;
     }
 }
 
-// Methods whose code must stay where it is keep their fillers; fusion still happens.
+// Methods whose code must stay where it is keep their fillers and nops; fusion still
+// happens.
 TEST(Prepare, SwitchesAndCachedSitesKeepTheFillers) {
     struct Case {
         const char* name;
@@ -936,21 +962,37 @@ TEST(Prepare, SwitchesAndCachedSitesKeepTheFillers) {
         {"cached invokeinterface", {OP_ILOAD, 1, OP_IADD, OP_INVOKEINTERFACE_CACHED, 0, 0, 1, 0, RET}},
         {"quick anewarray", {OP_ILOAD, 1, OP_IADD, OP_ANEWARRAY_QUICK, 0, 0, RET}},
     };
+    // the first three bytes, and what preparation leaves there with and without combined steps
+    struct Front {
+        const char* name;
+        Bytes code, fused, plain;
+    };
+    const Front fronts[] = {
+        {"fusion's filler", {OP_ILOAD, 1, OP_IADD}, {NOP, OP_IADD_LOCAL, L(1)}, {OP_ILOAD, 1, OP_IADD}},
+        {"compiler nop", {NOP, OP_ILOAD_1, OP_IADD}, {NOP, OP_IADD_LOCAL, L(1)}, {NOP, OP_ILOAD_1, OP_IADD}},
+    };
     for (const Case& c : cases) {
-        Outcome out = prepareBytes(c.code, true);
-        Bytes expected = c.code;
-        expected[0] = NOP;
-        expected[1] = OP_IADD_LOCAL;
-        expected[2] = L(1);
-        EXPECT_EQ(hex(expected), hex(out.rewritten)) << c.name;
-        EXPECT_EQ(hex(expected), hex(out.compacted)) << c.name;
-        EXPECT_TRUE(out.startsKept) << c.name;
+        for (const Front& f : fronts) {
+            Bytes code = c.code, expected = c.code;
+            std::copy(f.code.begin(), f.code.end(), code.begin());
+            const Bytes& front = MOVANE_COMBINED_STEPS ? f.fused : f.plain;
+            std::copy(front.begin(), front.end(), expected.begin());
+            Outcome out = prepareBytes(code, true);
+            EXPECT_EQ(hex(expected), hex(out.rewritten)) << c.name << ", " << f.name;
+            EXPECT_EQ(hex(expected), hex(out.compacted)) << c.name << ", " << f.name;
+            EXPECT_TRUE(out.startsKept) << c.name << ", " << f.name;
+        }
     }
 }
 
 // Code behind a switch is walked with the switch's whole length, opcode byte included,
-// so the pair after it is found and nothing inside the switch is taken for an opcode.
+// so the pair after it is found and nothing inside the switch is taken for an opcode: a
+// read of a field of this, which preparation rewrites with or without combined steps.
 TEST(Prepare, SwitchLengthCountsTheOpcodeByte) {
+    Subject pool;
+    const uint8_t field = (uint8_t)pool.intField;
+    const Bytes read =
+        MOVANE_COMBINED_STEPS ? Bytes{NOP, OP_GETFIELD_LOCAL0, 0, 0} : Bytes{OP_ALOAD_0, OP_GETFIELD_QUICK, 0, 0};
     struct Case {
         const char* name;
         int at;  // offset of the switch: its padding depends on it
@@ -965,10 +1007,11 @@ TEST(Prepare, SwitchLengthCountsTheOpcodeByte) {
         // misread if the walk were one byte short
         Bytes body = {0, 0, 0, (uint8_t)(after - pc), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (uint8_t)(after - pc)};
         code.insert(code.end(), body.begin(), body.end());
-        code.insert(code.end(), {OP_ICONST_1, OP_ISTORE_2, RET});
-        Outcome out = prepareBytes(code, true);
-        EXPECT_EQ(OP_ICONST1_STORE, out.rewritten[after]) << c.name;
-        EXPECT_EQ(L(2), out.rewritten[after + 1]) << c.name;
+        code.insert(code.end(), {OP_ALOAD_0, OP_GETFIELD, 0, field, POP, RET});
+        Outcome out = prepareBytes(code, false);
+        EXPECT_EQ(0, out.run.exitCode) << c.name << out.run.trace;
+        ASSERT_GE(out.rewritten.size(), after + 4u) << c.name;
+        EXPECT_EQ(hex(read), hex(Bytes(out.rewritten.begin() + after, out.rewritten.begin() + after + 4))) << c.name;
         EXPECT_TRUE(out.startsKept) << c.name;
     }
 }
@@ -979,17 +1022,18 @@ TEST(Prepare, ReferenceMapOffsetsMove) {
         bool shortForm;
     };
     for (const Case& c : {Case{"short form", true}, Case{"long form", false}}) {
-        // 0 iconst_0, 1 iload 1, 3 iadd, 4 pop, 5 iconst_0, 6 istore 3, 8 aload 1, 10 pop, 11 return;
-        // a map point on the istore keeps it apart from its constant
+        // 0 iconst_0, 1 iload 1, 3 iadd, 4 pop, 5 nop, 6 iconst_0, 7 istore 3, 9 aload 1, 11 pop,
+        // 12 return; a map point on the istore keeps it apart from its constant. The nop
+        // goes with or without combined steps, the filler of iload 1, iadd only with them.
         Subject s;
-        s.method({OP_ICONST_0, OP_ILOAD, 1, OP_IADD, POP, OP_ICONST_0, OP_ISTORE, 3, OP_ALOAD, 1, POP, RET}, true);
+        s.method({OP_ICONST_0, OP_ILOAD, 1, OP_IADD, POP, NOP, OP_ICONST_0, OP_ISTORE, 3, OP_ALOAD, 1, POP, RET}, true);
         std::vector<uint16_t> offsets;
         uint16_t stackBits = 0;
         Bytes compacted;
         RunResult r = s.vm.inside([&] {
             MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
             PointerMap* map = (PointerMap*)callocPermanentObject(4);
-            const uint16_t points[3] = {1, 6, 11};
+            const uint16_t points[3] = {1, 7, 12};
             map->header = (uint16_t)(3 | (c.shortForm ? POINTER_MAP_SHORT : 0));
             for (int i = 0; i < 3; i++) {
                 map->entries[2 * i] = (uint16_t)(points[i] | (c.shortForm ? 1 << 12 : 0));
@@ -1004,10 +1048,15 @@ TEST(Prepare, ReferenceMapOffsetsMove) {
         });
         EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
         uint16_t form = c.shortForm ? 1 << 12 : 0;
-        std::vector<uint16_t> expected = {(uint16_t)(1 | form), (uint16_t)(5 | form), (uint16_t)(10 | form)};
-        EXPECT_EQ(hex({OP_ICONST_0, OP_IADD_LOCAL, L(1), POP, OP_ICONST_0, OP_ISTORE, 3, OP_ALOAD, 1, POP, RET, 0}),
-                  hex(compacted))
-            << c.name;
+        uint16_t dropped = MOVANE_COMBINED_STEPS ? 2 : 1;
+        std::vector<uint16_t> expected = {(uint16_t)(1 | form), (uint16_t)((7 - dropped) | form),
+                                          (uint16_t)((12 - dropped) | form)};
+        Bytes front =
+            MOVANE_COMBINED_STEPS ? Bytes{OP_ICONST_0, OP_IADD_LOCAL, L(1)} : Bytes{OP_ICONST_0, OP_ILOAD, 1, OP_IADD};
+        Bytes rest = {POP, OP_ICONST_0, OP_ISTORE, 3, OP_ALOAD, 1, POP, RET};
+        front.insert(front.end(), rest.begin(), rest.end());
+        front.resize(13, 0);
+        EXPECT_EQ(hex(front), hex(compacted)) << c.name;
         EXPECT_EQ(expected, offsets) << c.name;
         EXPECT_EQ(0x41, stackBits) << c.name;
     }
@@ -1028,11 +1077,14 @@ TEST(Prepare, OncePerMethodAndNeverImageOrNativeOrUnverifiedCode) {
         {"already prepared", ACC_STATIC | ACC_PREPARED, CLASS_VERIFIED, false, true},
         {"abstract", ACC_ABSTRACT, CLASS_VERIFIED, false, false},
     };
+    // the nop goes with or without combined steps; the pair is fused only with them
+    const Bytes before = {NOP, OP_ILOAD, 1, OP_IADD, RET};
+    const Bytes prepared =
+        MOVANE_COMBINED_STEPS ? Bytes{OP_IADD_LOCAL, L(1), RET, 0, 0} : Bytes{OP_ILOAD, 1, OP_IADD, RET, 0};
     for (const Case& c : cases) {
         Subject s;
         s.t.status = c.status;
-        s.method({OP_ILOAD, 1, OP_IADD, RET}, true);
-        Bytes before = {OP_ILOAD, 1, OP_IADD, RET};
+        s.method(before, true);
         Bytes after;
         uint32_t flags = 0;
         RunResult r = s.vm.inside([&] {
@@ -1047,12 +1099,12 @@ TEST(Prepare, OncePerMethodAndNeverImageOrNativeOrUnverifiedCode) {
             flags = m->accessFlags;
         });
         EXPECT_EQ(0, r.exitCode) << c.name << r.trace;
-        EXPECT_EQ(c.rewritten, after != before) << c.name << ": " << hex(after);
+        EXPECT_EQ(hex(c.rewritten ? prepared : before), hex(after)) << c.name;
         EXPECT_EQ(c.marked, (flags & ACC_PREPARED) != 0) << c.name;
     }
     // a class of the image: its class record lies in the image's class area
     Subject s;
-    s.method({OP_ILOAD, 1, OP_IADD, RET}, true);
+    s.method(before, true);
     Bytes after;
     RunResult r = s.vm.inside([&] {
         ClassRecord* c = s.vm.classRecord("T");
@@ -1068,7 +1120,7 @@ TEST(Prepare, OncePerMethodAndNeverImageOrNativeOrUnverifiedCode) {
         after = codeOf(m);
     });
     EXPECT_EQ(0, r.exitCode) << r.trace;
-    EXPECT_EQ(hex(Bytes({OP_ILOAD, 1, OP_IADD, RET})), hex(after));
+    EXPECT_EQ(hex(before), hex(after));
 }
 
 // Methods the interpreter calls without a frame are marked by preparation: code that
@@ -1095,6 +1147,10 @@ TEST(Prepare, FramelessCallsAreMarked) {
     auto longGetter = [](const Subject& s) {
         return Bytes{OP_ALOAD_0, OP_GETFIELD, (uint8_t)(s.longField >> 8), (uint8_t)s.longField, OP_LRETURN};
     };
+    // the frameless read of one word takes its slot from getfield_local0, a combined
+    // instruction: without combined steps such a getter keeps its frame
+    const uint32_t oneWord = MOVANE_COMBINED_STEPS ? ACC_GETTER : 0;
+    const uint32_t oneWordWide = MOVANE_COMBINED_STEPS ? ACC_WIDE_GETTER : 0;
     const std::vector<Case> cases = {
         {"static lone return", bytes({OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED, ACC_EMPTY},
         {"instance lone return", bytes({OP_RETURN}), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_EMPTY},
@@ -1104,8 +1160,8 @@ TEST(Prepare, FramelessCallsAreMarked) {
         {"synchronized lone return", bytes({OP_RETURN}), ACC_PUBLIC | ACC_SYNCHRONIZED, 1, CLASS_VERIFIED, 0},
         {"work before the return", bytes({OP_ICONST_0, POP, OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED, 0},
         {"a branch to the return", bytes({OP_GOTO, 0, 3, OP_RETURN}), ACC_STATIC, 0, CLASS_VERIFIED, 0},
-        {"getter of an int", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_GETTER},
-        {"getter of a reference", getter(OP_ALOAD_0, true, OP_ARETURN), ACC_PUBLIC, 1, CLASS_VERIFIED, ACC_GETTER},
+        {"getter of an int", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 1, CLASS_VERIFIED, oneWord},
+        {"getter of a reference", getter(OP_ALOAD_0, true, OP_ARETURN), ACC_PUBLIC, 1, CLASS_VERIFIED, oneWord},
         {"getter of a long", longGetter, ACC_PUBLIC | ACC_DOUBLE, 1, CLASS_VERIFIED, ACC_WIDE_GETTER},
         {"getter of a long with arguments", longGetter, ACC_PUBLIC | ACC_DOUBLE, 4, CLASS_VERIFIED, ACC_WIDE_GETTER},
         {"synchronized getter of a long", longGetter, ACC_PUBLIC | ACC_DOUBLE | ACC_SYNCHRONIZED, 1, CLASS_VERIFIED, 0},
@@ -1113,7 +1169,7 @@ TEST(Prepare, FramelessCallsAreMarked) {
         {"static read of its argument's field", getter(OP_ALOAD_0, false, IRET), ACC_STATIC, 1, CLASS_VERIFIED, 0},
         {"static read of its argument's long", longGetter, ACC_STATIC | ACC_DOUBLE, 2, CLASS_VERIFIED, 0},
         {"read of another local's field", getter(OP_ALOAD_1, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, 0},
-        {"getter with an argument", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, ACC_WIDE_GETTER},
+        {"getter with an argument", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 2, CLASS_VERIFIED, oneWordWide},
         {"class not yet verified: code as loaded", getter(OP_ALOAD_0, false, IRET), ACC_PUBLIC, 1, CLASS_LINKED, 0},
     };
     for (const Case& c : cases) {
@@ -1218,10 +1274,14 @@ TEST(Prepare, LongMethodsGiveBackTheirWorkBuffers) {
     });
     EXPECT_EQ(0, r.exitCode) << r.trace;
     EXPECT_EQ(before, after);
-    Bytes expected;
-    for (int i = 0; i < 40; i++) expected.insert(expected.end(), {OP_IADD_LOCAL, L(7)});
-    expected.push_back(RET);
-    expected.resize(code.size(), 0);
+    // without combined steps there is nothing to fuse, but the buffers are taken all the same
+    Bytes expected = code;
+    if (MOVANE_COMBINED_STEPS) {
+        expected.clear();
+        for (int i = 0; i < 40; i++) expected.insert(expected.end(), {OP_IADD_LOCAL, L(7)});
+        expected.push_back(RET);
+        expected.resize(code.size(), 0);
+    }
     EXPECT_EQ(hex(expected), hex(prepared));
 }
 
