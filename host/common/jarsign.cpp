@@ -132,6 +132,15 @@ const char* chainMessage(int error) {
     }
 }
 
+// Passes a time fault of the signer's own certificate (depth 0) on to the store look-up;
+// every other fault, an issuer's time included, fails the chain.
+int signerTimeLeftToLookup(int ok, X509_STORE_CTX* ctx) {
+    if (ok) return 1;
+    int error = X509_STORE_CTX_get_error(ctx);
+    bool timeFault = error == X509_V_ERR_CERT_NOT_YET_VALID || error == X509_V_ERR_CERT_HAS_EXPIRED;
+    return timeFault && X509_STORE_CTX_get_error_depth(ctx) == 0 ? 1 : 0;
+}
+
 // The subject as "CN=...; OU=...; O=...; L=...; ST=...; C=..." in the certificate's order.
 std::string subjectText(X509* cert) {
     std::string out;
@@ -176,8 +185,9 @@ bool inStore(X509* cert, const std::string& folder) {
 
 int Base64Decode(const char* text, size_t textLength, unsigned char* out, size_t* length) {
     if (length == nullptr) return 0;
+    if (text == nullptr) textLength = 0;  // no text decodes as an empty one
     size_t valid = 0;
-    for (size_t i = 0; text != nullptr && i < textLength; i++)
+    for (size_t i = 0; i < textLength; i++)
         if (base64Value((unsigned char)text[i]) >= 0) valid++;
     size_t size = valid / 4 * 3 + (valid % 4) * 6 / 8;
     if (out == nullptr || *length < size) {
@@ -243,8 +253,8 @@ int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSiz
         TraceLogA("CertCreateCertificateContext() failed.\n");
         return -2;
     }
-    // The chain, against the system's roots and ours. Time is the store look-up's to
-    // judge, for the signer's certificate itself.
+    // The chain, against the system's roots and ours, its issuers valid now. The signer's
+    // own time is the store look-up's to judge, with its own messages.
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     std::unique_ptr<X509_STORE_CTX, CtxFree> ctx(X509_STORE_CTX_new());
     if (!store || !ctx) return -2;
@@ -262,7 +272,7 @@ int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSiz
     for (const X509Ptr& c : personal) sk_X509_push(untrusted, c.get());
     int status = -1;
     if (X509_STORE_CTX_init(ctx.get(), store.get(), cert.get(), untrusted) == 1) {
-        X509_STORE_CTX_set_flags(ctx.get(), X509_V_FLAG_NO_CHECK_TIME);
+        X509_STORE_CTX_set_verify_cb(ctx.get(), signerTimeLeftToLookup);
         status = X509_verify_cert(ctx.get()) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(ctx.get());
     }
     sk_X509_free(untrusted);

@@ -16,7 +16,8 @@
 // 1 verified, the signer's subject ("CN=...; O=...; C=...") in dn (NUL-terminated when
 // room is left); 0 not signed (no certificate or no signature); -1 the certificate is in
 // neither folder or not valid now, or the signature does not match; -2 any other failure
-// (a certificate that does not decode, a chain that does not verify).
+// (a certificate that does not decode, a chain that does not verify, an issuer not
+// valid now).
 int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSize, char* dn, int dnSize);
 
 // Decodes Base64, skipping every character outside the alphabet (padding, blanks and line

@@ -1,5 +1,5 @@
 // Test support: certificates and JAR signatures made at test time with the openssl
-// command, in a temporary folder: a root CA, signers it issues (with chosen validity
+// command, in a temporary folder: root CAs (valid now or between chosen dates), signers it issues (with chosen validity
 // dates), another CA nobody trusts, and self-signed certificates.
 #pragma once
 
@@ -30,7 +30,8 @@ public:
                             "/new\nserial = " + dir_ +
                             "/serial\ndefault_md = sha256\npolicy = anything\nunique_subject = no\n"
                             "[anything]\ncommonName = supplied\norganizationName = optional\n"
-                            "organizationalUnitName = optional\ncountryName = optional\n");
+                            "organizationalUnitName = optional\ncountryName = optional\n"
+                            "[ca_ext]\nbasicConstraints = critical,CA:true\nkeyUsage = keyCertSign, cRLSign\n");
     }
     ~TestCerts() { run("rm -rf '" + dir_ + "'"); }
     TestCerts(const TestCerts&) = delete;
@@ -49,6 +50,14 @@ public:
     bool makeCa(const std::string& name, const std::string& subject) {
         return run("openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -subj '" + subject + "' -keyout '" +
                    path(name + ".key") + "' -out '" + path(name + ".pem") + "'");
+    }
+    // A self-signed CA valid between two dates (YYYYMMDDHHMMSSZ): name.key, name.pem.
+    bool makeCaBetween(const std::string& name, const std::string& subject, const std::string& start,
+                       const std::string& end) {
+        return makeRequest(name, subject) &&
+               run("openssl ca -config '" + path("ca.cnf") + "' -batch -notext -md sha256 -extensions ca_ext " +
+                   "-selfsign -keyfile '" + path(name + ".key") + "' -in '" + path(name + ".csr") + "' -out '" +
+                   path(name + ".pem") + "' -startdate " + start + " -enddate " + end);
     }
     // A key and a request for subject: name.key, name.csr.
     bool makeRequest(const std::string& name, const std::string& subject) {

@@ -1,5 +1,5 @@
 // The JAR signature check against certificates made at test time: verified, changed JAR,
-// certificates not yet valid and expired, an untrusted root, undecodable certificates,
+// signers and issuing CAs not yet valid and expired, an untrusted root, undecodable certificates,
 // unsigned descriptors, and the Base64 it reads.
 #include "host/common/jarsign.h"
 #include "host/common/hosttrace.h"
@@ -29,7 +29,14 @@ protected:
             c.trust("expired", "personal") &&
             c.issue("signer", "unlisted", "ca", "20200101000000Z", "20991231000000Z") &&
             c.issue("signer", "stranger", "other", "20200101000000Z", "20991231000000Z") &&
-            c.trust("stranger", "personal");
+            c.trust("stranger", "personal") &&
+            // signers valid now under CAs that are not: expired years ago, and not yet valid
+            c.makeCaBetween("oldca", "/CN=Old Root CA/C=JP", "20000101000000Z", "20010101000000Z") &&
+            c.trust("oldca", "root") && c.issue("signer", "underold", "oldca", "20200101000000Z", "20991231000000Z") &&
+            c.trust("underold", "personal") &&
+            c.makeCaBetween("newca", "/CN=Future Root CA/C=JP", "20900101000000Z", "20991231000000Z") &&
+            c.trust("newca", "root") && c.issue("signer", "undernew", "newca", "20200101000000Z", "20991231000000Z") &&
+            c.trust("undernew", "personal");
     }
     static void TearDownTestSuite() {
         delete certs_;
@@ -82,8 +89,13 @@ TEST_F(JarSignTest, SignaturesAndCertificates) {
         {"blanks in the Base64", jad(c.certificateBase64("valid"), spaced), &jar, 1, nullptr},
         {"a JAR byte changed", jad(c.certificateBase64("valid"), signature), &changed, -1,
          "CryptVerifySignature() failed,  NTE_BAD_SIGNATURE. \n"},
-        {"not yet valid", jad(c.certificateBase64("future"), signature), &jar, -1, "Certificate is not valid yet."},
-        {"expired", jad(c.certificateBase64("expired"), signature), &jar, -1, "Certificate is expired"},
+        {"signer not yet valid", jad(c.certificateBase64("future"), signature), &jar, -1,
+         "Certificate is not valid yet."},
+        {"signer expired", jad(c.certificateBase64("expired"), signature), &jar, -1, "Certificate is expired"},
+        {"issuing CA expired", jad(c.certificateBase64("underold"), signature), &jar, -2,
+         "This certificate or one of the certificates in the certificate chain is not time-valid.\n"},
+        {"issuing CA not yet valid", jad(c.certificateBase64("undernew"), signature), &jar, -2,
+         "This certificate or one of the certificates in the certificate chain is not time-valid.\n"},
         {"in neither store", jad(c.certificateBase64("unlisted"), signature), &jar, -1,
          "CertFindCertificateInStore() failed.\n"},
         {"untrusted root", jad(c.certificateBase64("stranger"), signature), &jar, -2,
@@ -113,6 +125,28 @@ TEST_F(JarSignTest, SignaturesAndCertificates) {
             for (const std::string& line : Trace) seen = seen || line == k.trace;
             EXPECT_TRUE(seen) << k.name << ": " << k.trace;
         }
+    }
+}
+
+// No text decodes as an empty one, with or without a buffer.
+TEST(Base64, NullTextIsEmpty) {
+    struct Case {
+        const char* name;
+        size_t textLength, capacity;
+        bool withBuffer;
+        int result;
+    } cases[] = {
+        {"a length and a buffer", 5, 8, true, 1},
+        {"a length, no buffer", 5, 8, false, 0},
+        {"no length, a buffer", 0, 8, true, 1},
+    };
+    for (const Case& c : cases) {
+        unsigned char out[8];
+        memset(out, 0xEE, sizeof out);
+        size_t length = c.capacity;
+        EXPECT_EQ(Base64Decode(nullptr, c.textLength, c.withBuffer ? out : nullptr, &length), c.result) << c.name;
+        EXPECT_EQ(length, 0u) << c.name;
+        for (unsigned char b : out) EXPECT_EQ(b, 0xEE) << c.name;
     }
 }
 
