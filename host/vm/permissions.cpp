@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { TEXT_RESOURCE_BASE = 2000, MAX_TEXT = 255, MAX_PLACEHOLDER = 10 };
+enum { TEXT_RESOURCE_BASE = 2000, MAX_PLACEHOLDER = 10 };
 
 // The conflict record that a state change fills and the exclusive choice resolves.
 enum {
@@ -71,8 +71,11 @@ int32_t updateGroup(int32_t group, uint32_t clear, uint32_t set) {
     return first;
 }
 
-int32_t copyOut(const std::u16string& text, uint16_t* buffer) {
-    size_t n = text.size() < (size_t)MAX_TEXT ? text.size() : (size_t)MAX_TEXT;
+// At most units - 1 units and a NUL; the natives' fixed texts take PERMISSION_TEXT_UNITS.
+int32_t copyOut(const std::u16string& text, uint16_t* buffer, int32_t units = PERMISSION_TEXT_UNITS) {
+    if (units < 1) return -1;
+    size_t room = (size_t)units - 1;
+    size_t n = text.size() < room ? text.size() : room;
     if (buffer != nullptr) {
         memcpy(buffer, text.data(), n * sizeof(uint16_t));
         buffer[n] = 0;
@@ -249,12 +252,13 @@ int32_t MkMidp20PermissionGetTitle(int32_t index, uint16_t* buffer) {
     return copyOut(textById(entry[4]), buffer);
 }
 
-int32_t MkMidp20PermissionGetMessage(int32_t index, const uint16_t* args, int32_t argLength, uint16_t* buffer) {
+int32_t MkMidp20PermissionGetMessage(int32_t index, const uint16_t* args, int32_t argLength, uint16_t* buffer,
+                                     int32_t bufferUnits) {
     int32_t entry[7] = {0};
     if (!inRange(index) || qmms_getPermissionEntry(index, entry, 16) != 0) return -1;
     std::u16string arguments;
     if (args != nullptr && argLength > 0) arguments.assign((const char16_t*)args, (size_t)argLength);
-    return copyOut(fillPlaceholders(textById(entry[5]), arguments), buffer);
+    return copyOut(fillPlaceholders(textById(entry[5]), arguments), buffer, bufferUnits);
 }
 
 int32_t MkMidp20PermissionGetAlertTitle(uint16_t* buffer) {

@@ -19,10 +19,13 @@ int32_t MkMidp20PermissionSetExclusiveChoice(int32_t choice);
 // 0 when the states were stored; -1 when they could not be, and the states are then
 // those last stored again.
 int32_t MkMidp20PermissionEndModifyStates(void);
-// Texts: UTF-16 into a buffer of 256 units (at most 255 and a NUL); their length.
+// Texts: UTF-16 into a buffer of PERMISSION_TEXT_UNITS units (at most one less and a
+// NUL), the message into one of bufferUnits; their length, -1 for a message buffer of
+// no units.
 int32_t MkMidp20PermissionGetPermissionName(int32_t index, uint16_t* buffer);
 int32_t MkMidp20PermissionGetTitle(int32_t index, uint16_t* buffer);
-int32_t MkMidp20PermissionGetMessage(int32_t index, const uint16_t* args, int32_t argLength, uint16_t* buffer);
+int32_t MkMidp20PermissionGetMessage(int32_t index, const uint16_t* args, int32_t argLength, uint16_t* buffer,
+                                     int32_t bufferUnits);
 int32_t MkMidp20PermissionGetAlertTitle(uint16_t* buffer);
 int32_t MkMidp20PermissionGetAlertMessage(uint16_t* buffer);
 int32_t MkMidp20PermissionGetExclusiveChoices(uint16_t* first, int32_t* firstLength, uint16_t* second,

@@ -1,7 +1,8 @@
 // Permission natives and the package check.
 //
-// Texts come back from the store into buffers on the C stack: nothing here holds a heap
-// pointer across a call that allocates, except the pinned strings and arrays named below.
+// Texts come back from the store into buffers on the C stack, the prompt's message into a
+// pinned block sized from its argument: nothing here holds a heap pointer across a call
+// that allocates, except the pinned strings, arrays and blocks named below.
 #include "natives/lib/permission_natives.h"
 
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include "vm/core/interp.h"
 #include "vm/core/native.h"
 #include "vm/core/tables.h"
+#include "vm/services/memory.h"
 #include "vm/services/vmstate.h"
 #include "vm/trace/tracelog.h"
 
@@ -23,7 +25,7 @@ int32_t noCount(void) { return 0; }
 int32_t noName(int32_t, uint16_t*) { return -1; }
 int32_t noIndex(int32_t) { return -1; }
 int32_t noSet(int32_t, int32_t) { return -1; }
-int32_t noMessage(int32_t, const uint16_t*, int32_t, uint16_t*) { return -1; }
+int32_t noMessage(int32_t, const uint16_t*, int32_t, uint16_t*, int32_t) { return -1; }
 int32_t noText(uint16_t*) { return -1; }
 int32_t noChoices(uint16_t*, int32_t*, uint16_t*, int32_t*) { return -1; }
 int32_t noStore(void) { return -1; }
@@ -82,12 +84,24 @@ void Java_com_movane_security_DefaultPermission_nativeGetMessage() {
         return;
     }
     if (lockStringChars(arg) == nullptr) throwPendingException();
-    uint16_t buffer[PERMISSION_TEXT_UNITS];
-    int32_t length =
-        PermissionPorting.MkMidp20PermissionGetMessage(i, getStringCharsPointer(arg), getStringLength(arg), buffer);
+    // the suite's name and the target go into the text whole: the buffer grows with them
+    int32_t units = getStringLength(arg) + PERMISSION_MESSAGE_EXTRA;
+    uint16_t* buffer = (uint16_t*)mvMemory_allocPointer(units * (int32_t)sizeof(uint16_t));
+    if (buffer == nullptr) {
+        unlockStringChars(arg);
+        raiseException(OutOfMemoryError);
+    }
+    // the argument is pinned: its characters stay where they are across the allocation
+    int32_t length = PermissionPorting.MkMidp20PermissionGetMessage(i, getStringCharsPointer(arg), getStringLength(arg),
+                                                                    buffer, units);
     unlockStringChars(arg);
+    if (length < 0) mvMemory_freePointer(buffer);
     checked(length, "MkMidp20PermissionGetMessage");
-    pushText(buffer, length);
+    if (length > units - 1) length = units - 1;
+    StringInstance* s = tryInstantiateStringFromUnicode(buffer, length);
+    mvMemory_freePointer(buffer);
+    if (s == nullptr) throwPendingException();
+    pushObject(s);
 }
 
 void Java_com_movane_security_DefaultPermission_nativeGetTitle() {

@@ -8,8 +8,10 @@
 
 #include "platform/vmsections.h"
 
-// Text results are UTF-16 in a caller's buffer of PERMISSION_TEXT_UNITS units.
-enum { PERMISSION_TEXT_UNITS = 256 };
+// Text results are UTF-16 in a caller's buffer of PERMISSION_TEXT_UNITS units (at most
+// one less and a NUL); the prompt's message in one of PERMISSION_MESSAGE_EXTRA units
+// more than its argument, whose size the store is given.
+enum { PERMISSION_TEXT_UNITS = 256, PERMISSION_MESSAGE_EXTRA = 256 };
 
 struct PermissionPortingHooks {
     int32_t (*MkMidp20PermissionGetNumPermissions)(void);
@@ -17,7 +19,8 @@ struct PermissionPortingHooks {
     int32_t (*MkMidp20PermissionGetState)(int32_t index);
     int32_t (*MkMidp20PermissionSetState)(int32_t index, int32_t value);
     int32_t (*MkMidp20PermissionGetInteractionModes)(int32_t index);
-    int32_t (*MkMidp20PermissionGetMessage)(int32_t index, const uint16_t* args, int32_t argLength, uint16_t* buffer);
+    int32_t (*MkMidp20PermissionGetMessage)(int32_t index, const uint16_t* args, int32_t argLength, uint16_t* buffer,
+                                            int32_t bufferUnits);
     int32_t (*MkMidp20PermissionGetTitle)(int32_t index, uint16_t* buffer);
     int32_t (*MkMidp20PermissionGetAlertMessage)(uint16_t* buffer);
     int32_t (*MkMidp20PermissionGetAlertTitle)(uint16_t* buffer);

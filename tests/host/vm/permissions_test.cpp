@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "storage/device_tree.h"
 #include "storage/qmms_hooks.h"
@@ -136,12 +138,47 @@ TEST_F(PermissionStoreTest, ASuiteRunFromItsFilesIsNotOfferedWhatItCannotKeep) {
     qmms_postLaunchDefault(-1, 0, 0);
 }
 
+// The message takes its buffer's size: a long suite name comes whole in a buffer sized
+// from the argument, and a smaller buffer is never written past.
+TEST_F(PermissionStoreTest, MessageFillsTheBufferItIsGiven) {
+    load(1);
+    const std::u16string name(1000, u'n');
+    const std::u16string whole = name + u" is trying to use network.";
+    struct Case {
+        const char* what;
+        int32_t units;
+        int32_t length;  // -1: refused
+    } cases[] = {
+        {"a buffer sized from the argument", (int32_t)name.size() + 2 + 256, (int32_t)whole.size()},
+        {"a buffer just large enough", (int32_t)whole.size() + 1, (int32_t)whole.size()},
+        {"a buffer one unit short", (int32_t)whole.size(), (int32_t)whole.size() - 1},
+        {"a buffer of 256 units", 256, 255},
+        {"a buffer of one unit", 1, 0},
+        {"a buffer of no units", 0, -1},
+    };
+    std::u16string args = u"x";
+    args += u'\0';
+    args += name;
+    args += u'\0';
+    for (const Case& c : cases) {
+        std::vector<uint16_t> buffer((size_t)c.units + 8, 0xEEEE);
+        int32_t length = MkMidp20PermissionGetMessage(index(Http), (const uint16_t*)args.data(), (int32_t)args.size(),
+                                                      buffer.data(), c.units);
+        EXPECT_EQ(length, c.length) << c.what;
+        for (size_t i = (size_t)std::max(c.units, 0); i < buffer.size(); i++)
+            ASSERT_EQ(buffer[i], 0xEEEE) << c.what << ": written past the buffer at " << i;
+        if (length < 0) continue;
+        EXPECT_EQ(text(length, buffer.data()), whole.substr(0, (size_t)length)) << c.what;
+        EXPECT_EQ(buffer[(size_t)length], 0) << c.what;
+    }
+}
+
 TEST_F(PermissionStoreTest, PromptTexts) {
     load(1);
     uint16_t a[256], b[256];
     const uint16_t args[] = {'x', 0, 'S', 'u', 'i', 't', 'e', 0, 'u', 'r', 'l'};
-    EXPECT_EQ(text(MkMidp20PermissionGetMessage(index(Http), args, 11, a), a), u"Suite is trying to use network.");
-    EXPECT_EQ(text(MkMidp20PermissionGetMessage(index(Http), args, 1, a), a), u"%1 is trying to use network.")
+    EXPECT_EQ(text(MkMidp20PermissionGetMessage(index(Http), args, 11, a, 256), a), u"Suite is trying to use network.");
+    EXPECT_EQ(text(MkMidp20PermissionGetMessage(index(Http), args, 1, a, 256), a), u"%1 is trying to use network.")
         << "a placeholder without its piece stays";
     EXPECT_EQ(text(MkMidp20PermissionGetTitle(index(Push), a), a), u"Use Auto Invocation?");
     EXPECT_EQ(text(MkMidp20PermissionGetPermissionName(index(Record), a), a),
