@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
 #include <string>
 
 #include "host/common/settings.h"
@@ -12,6 +13,9 @@
 #include "platform/trace.h"
 
 namespace {
+// The VM's threads trace until they are joined, which is after the shell closes the
+// file when its window closes under a run: the file is used and closed under this lock.
+std::mutex traceFileLock;
 FILE* traceFile;
 void (*traceHook)(const char* line);
 
@@ -21,6 +25,7 @@ void writeLine(const wchar_t* line) {
     if (TraceIsEnabled(1, "host", "TraceLog")) {
         for (char c : utf8) TraceSinkPutChar((unsigned char)c);
     }
+    std::lock_guard<std::mutex> hold(traceFileLock);
     if (traceFile) {
         std::string units;
         for (const wchar_t* p = line; *p; p++) {
@@ -31,6 +36,11 @@ void writeLine(const wchar_t* line) {
         fwrite(units.data(), 1, units.size(), traceFile);
         fflush(traceFile);
     }
+}
+
+bool traceOpen() {
+    std::lock_guard<std::mutex> hold(traceFileLock);
+    return traceFile != nullptr;
 }
 
 void narrowLine(const char* format, va_list args, bool newline) {
@@ -47,14 +57,16 @@ void narrowLine(const char* format, va_list args, bool newline) {
 }  // namespace
 
 int OpenTraceLog(const char* fileName) {
-    if (traceFile) return 1;
-    if (ReadSettingDword("TraceLog") != 1) return 0;
+    if (ReadSettingDword("TraceLog") != 1) return traceOpen() ? 1 : 0;
     std::string path = ReadSettingString("Movane_Dir") + "/" + fileName;
+    std::lock_guard<std::mutex> hold(traceFileLock);
+    if (traceFile) return 1;
     traceFile = fopen(path.c_str(), "wb");
     return traceFile != nullptr;
 }
 
 void CloseTraceLog(void) {
+    std::lock_guard<std::mutex> hold(traceFileLock);
     if (traceFile) fclose(traceFile);
     traceFile = nullptr;
 }
