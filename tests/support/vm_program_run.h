@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,9 +39,10 @@ struct RunResult {
 
 // Runs program with args (args[0] is the program) in the folders below dir. With
 // drdSuppressions set, under Valgrind's race detector with those suppressions (a race
-// makes the status 9).
+// makes the status 9). started, when given, gets the process id once it runs.
 inline RunResult runProgram(const std::string& dir, std::vector<std::string> args, int deadlineMs,
-                            const std::string& drdSuppressions = "") {
+                            const std::string& drdSuppressions = "",
+                            const std::function<void(pid_t)>& started = nullptr) {
     RunResult r;
     if (!drdSuppressions.empty()) {
         args.insert(args.begin(),
@@ -78,6 +80,7 @@ inline RunResult runProgram(const std::string& dir, std::vector<std::string> arg
     }
     close(out[1]);
     close(err[1]);
+    if (pid > 0 && started) started(pid);
     int64_t deadline = nowMs() + deadlineMs;
     bool outOpen = true, errOpen = true;
     while (pid > 0 && (outOpen || errOpen)) {

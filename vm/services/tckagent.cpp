@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include "platform/events.h"
 #include "vm/services/descriptor.h"
@@ -15,12 +16,15 @@
 static int32_t refuseOpen(const char*, int32_t, int32_t, int32_t) { return -1; }
 static int32_t refuseId(int32_t) { return -1; }
 static int32_t refuseRead(int32_t, void*, int32_t) { return -1; }
+static int32_t neverStop(void) { return 0; }
 
-const TckAgentHttpHooks DefaultTckAgentHttp = {refuseOpen, refuseId, refuseRead, refuseId};
+const TckAgentHttpHooks DefaultTckAgentHttp = {refuseOpen, refuseId, refuseRead, refuseId, neverStop};
 VMHOOKS TckAgentHttpHooks TckAgentHttp = DefaultTckAgentHttp;
 
 static const char LoopbackHost[] = "localhost";
 static VMBSS char ServerText[TCK_SERVER_TEXT];
+// A server URL as the descriptor or "-tck_host" gives it: shorter than this.
+enum { TCK_URL_TEXT = 64 };
 
 struct HarnessClass {
     const char* name;
@@ -94,7 +98,7 @@ static bool serverFromJad(const MKT_MIDP_Application* app, int32_t memorySize, v
         const char* value = QamsDescriptorGetValueByKey(env, jad, Key, (int32_t)strlen(Key), &n, &error);
         if (value == nullptr) {
             mvTraceLog_warning("#### QamsDescriptorGetValueByKey: ret=%0xH error=%d\n", 0, error);
-        } else if (n > 3 && n < TCK_SERVER_TEXT && value[n - 1] == '/' && value[n - 2] != '/' &&
+        } else if (n > 3 && n < TCK_URL_TEXT && value[n - 1] == '/' && value[n - 2] != '/' &&
                    (strncmp(value, "http://", 7) == 0 || strncmp(value, "https://", 8) == 0)) {
             memcpy(out, value, (size_t)n);
             out[n] = 0;
@@ -107,18 +111,24 @@ static bool serverFromJad(const MKT_MIDP_Application* app, int32_t memorySize, v
 }
 
 // "scheme://host[:port]/..." to "host:port" in out (TCK_SERVER_TEXT bytes); false when
-// the host or the result is too long.
+// the result or its port is longer than a download can use: refused here, it would
+// fail every download later.
 static bool hostAndPort(const char* text, char* out) {
     const char* colon = strchr(text, ':');
     if (colon != nullptr && colon[1] == '/' && colon[2] == '/') text = colon + 3;
     const char* slash = strchr(text, '/');
     size_t length = slash != nullptr ? (size_t)(slash - text) : strlen(text);
-    if (length >= TCK_SERVER_TEXT) return false;
-    bool hasPort = memchr(text, ':', length) != nullptr;
-    if (!hasPort && length + 5 >= TCK_SERVER_TEXT) return false;
+    const char* portColon = (const char*)memchr(text, ':', length);
+    size_t portLength = portColon != nullptr ? length - (size_t)(portColon - text) - 1 : 0;
+    size_t total = portColon != nullptr ? length : length + 5;
+    if (total >= TCK_SERVER_TEXT || portLength > TCK_PORT_TEXT) {
+        mvTraceLog_warning("#### TCK host is too long: host:port must be shorter than %d bytes, the port at most %d\n",
+                           (int)TCK_SERVER_TEXT, (int)TCK_PORT_TEXT);
+        return false;
+    }
     memmove(out, text, length);
     out[length] = 0;
-    if (!hasPort) strcat(out, ":8088");
+    if (portColon == nullptr) strcat(out, ":8088");
     return true;
 }
 
@@ -126,7 +136,7 @@ int32_t mvTck_agentInit(MvTckAgent* agent, const MKT_MIDP_Application* app, int3
                         int32_t memorySize, void* memory, const char* mainClass) {
     int32_t kind = mainClass != nullptr ? harnessKind(mainClass, (int32_t)strlen(mainClass)) : -1;
     if (kind < 0 || agent == nullptr || app == nullptr) return 0;
-    char text[TCK_SERVER_TEXT + 8];
+    char text[TCK_URL_TEXT + 8];
     if (serverFromJad(app, memorySize, memory, text)) {
         mvTraceLog_info("#### TCK host is '%s'\n", text);
     } else {
@@ -308,14 +318,19 @@ static int32_t exchange(uint8_t* buffer, int32_t* size, int32_t id) {
 static int32_t transaction(const char* url, uint8_t* buffer, int32_t* size) {
     armEvent();
     int32_t id = TckAgentHttp.open(url, (int32_t)strlen(url), 1, 0);
-    if (!step(id, EVENT_OPENED, "[tck_agent] Failed to open HTTP connection.\n",
-              "[tck_agent] Failed to open HTTP connection. Event status=%d\n"))
+    // a refused open has no connection; one that opened and then failed holds the
+    // client's connection until it is closed
+    if (id < 0) {
+        mvTraceLog_error("[tck_agent] Failed to open HTTP connection.\n");
         return -1;
-    armEvent();
+    }
     int32_t result = -1;
-    if (step(TckAgentHttp.finishRequest(id), EVENT_SENT, "[tck_agent] Failed to send HTTP request.\n",
-             "[tck_agent] Failed to send HTTP request. Event status=%d\n"))
-        result = exchange(buffer, size, id);
+    if (step(id, EVENT_OPENED, "", "[tck_agent] Failed to open HTTP connection. Event status=%d\n")) {
+        armEvent();
+        if (step(TckAgentHttp.finishRequest(id), EVENT_SENT, "[tck_agent] Failed to send HTTP request.\n",
+                 "[tck_agent] Failed to send HTTP request. Event status=%d\n"))
+            result = exchange(buffer, size, id);
+    }
     armEvent();
     if (!step(TckAgentHttp.close(id), EVENT_CLOSED, "[tck_agent] Failed to close HTTP connection.\n",
               "[tck_agent] Failed to close HTTP connection. Event status=%d\n"))
@@ -361,26 +376,56 @@ int32_t mvTck_takeValue(const MvTckAgent* agent, int32_t index, char* buffer, in
     }
     while (at < end && *at == ' ') at++;
     int32_t n = 0;
-    while (at + n < end && at[n] != '\n' && at[n] != '\r' && at[n] != 0 && n < size - 1) n++;
+    while (at + n < end && at[n] != '\n' && at[n] != '\r' && at[n] != 0) n++;
+    // a cut JAR URL or class name would fetch or run another test than the one named
+    if (n > size - 1) {
+        mvTraceLog_error("[tck_agent] The value of %s (%d bytes) is longer than its buffer (%d).\n", key, n, size - 1);
+        buffer[0] = 0;
+        return -1;
+    }
     memcpy(buffer, at, (size_t)n);
     buffer[n] = 0;
     return n;
 }
 
+int32_t mvTck_retryDelay(int32_t n) {
+    int32_t delay = TCK_RETRY_FIRST_MS;
+    for (int32_t i = 1; i < n && delay < TCK_RETRY_LONGEST_MS; i++) delay *= 2;
+    return delay < TCK_RETRY_LONGEST_MS ? delay : TCK_RETRY_LONGEST_MS;
+}
+
+static int64_t elapsedMs() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits ms unless a stop comes first: true when it did. The host sets the wake-up event
+// with a stop; the slices bound the wait for one that comes without it.
+static bool stoppedWithin(int32_t ms) {
+    int64_t until = elapsedMs() + ms;
+    for (;;) {
+        if (TckAgentHttp.stopAsked()) return true;
+        int64_t left = until - elapsedMs();
+        if (left <= 0) return false;
+        MkEventWait((uint32_t)(left < 100 ? left : 100));
+    }
+}
+
 int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly) {
     const char* server = agent->server;
-    if (server == nullptr || strlen(server) >= 32) return -1;
-    char host[32], port[8];
+    if (server == nullptr || strlen(server) >= TCK_SERVER_TEXT) return -1;
+    char host[TCK_SERVER_TEXT], port[TCK_PORT_TEXT + 1];
     const char* colon = strchr(server, ':');
     size_t hostLength = colon != nullptr ? (size_t)(colon - server) : strlen(server);
-    if (hostLength > 31) return -1;
+    if (hostLength > TCK_SERVER_TEXT - 1) return -1;
     memcpy(host, server, hostLength);
     host[hostLength] = 0;
     size_t portLength = 0;
     if (colon != nullptr) {
         const char* slash = strchr(colon + 1, '/');
         portLength = slash != nullptr ? (size_t)(slash - colon - 1) : strlen(colon + 1);
-        if (portLength > 7) return -1;
+        if (portLength > TCK_PORT_TEXT) return -1;
         memcpy(port, colon + 1, portLength);
     }
     port[portLength] = 0;
@@ -393,10 +438,18 @@ int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly) {
     }
     mvTraceLog_info("mvTck: download JAD\n");
     int32_t status, size;
-    do {
+    for (int32_t busy = 1;; busy++) {
         size = agent->jadSize;
         status = mvTck_fetch(url, (uint8_t*)agent->jad.get(), &size);
-    } while (status == 503);
+        if (status != 503) break;
+        // asked again at once, a busy server would get thousands of requests a second
+        int32_t delay = mvTck_retryDelay(busy);
+        mvTraceLog_info("[tck_agent] The server is busy (503); asking again in %d ms.\n", delay);
+        if (stoppedWithin(delay)) {
+            mvTraceLog_info("[tck_agent] Stopped while the server was busy.\n");
+            return -7;
+        }
+    }
     if (status < 0) return -2;
     if (status != 200) return -3;
     agent->jadLength = size;

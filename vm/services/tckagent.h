@@ -30,7 +30,12 @@ static_assert(sizeof(MvTckParams) == 36, "the test run's parameters are nine wor
 
 enum { TCK_KIND_CLDC = 0, TCK_KIND_MIDP = 1 };
 enum { TCK_KEYS = 7, TCK_KEY_SIZE = 1, TCK_KEY_MAIN_CLASS = 2, TCK_KEY_JAR_URL = 3 };
-enum { TCK_SERVER_TEXT = 64 };
+// The server text "host:port" is shorter than TCK_SERVER_TEXT, its port at most
+// TCK_PORT_TEXT bytes: checked when the agent starts, so that every download can use it.
+enum { TCK_SERVER_TEXT = 32, TCK_PORT_TEXT = 7 };
+// A busy server (503) is asked again after a wait that doubles from the first to the
+// longest; a stop ends the wait at once.
+enum { TCK_RETRY_FIRST_MS = 250, TCK_RETRY_LONGEST_MS = 4000 };
 
 // The agent record, 23 words; cleared when the agent starts.
 struct MvTckAgent {
@@ -56,11 +61,14 @@ static_assert(sizeof(MvTckAgent) == 23 * 4, "the agent record is 23 words");
 
 // What the agent needs of the HTTP client: each call answers at once (a connection id
 // or 0, negative refused) and completes by an event for notify id 0. Defaults refuse.
+// And whether the run was asked to stop (the host then sets the wake-up event too):
+// default never.
 struct TckAgentHttpHooks {
     int32_t (*open)(const char* url, int32_t length, int32_t method, int32_t notifyId);
     int32_t (*finishRequest)(int32_t id);
     int32_t (*read)(int32_t id, void* buffer, int32_t size);
     int32_t (*close)(int32_t id);
+    int32_t (*stopAsked)(void);
 };
 extern VMHOOKS TckAgentHttpHooks TckAgentHttp;
 extern const TckAgentHttpHooks DefaultTckAgentHttp;
@@ -80,11 +88,16 @@ const char* mvTck_getRequestName(const MvTckAgent* agent, int32_t index);
 
 // Fetches the next test's descriptor and, unless jadOnly, its JAR: 200, or the status or
 // a negative error: -1 bad server text or exchange, -2 the descriptor's fetch failed,
-// -3 its status was not 200, -4 no JAR URL, -5 the JAR's fetch failed, -6 no class.
+// -3 its status was not 200, -4 no JAR URL (or one longer than its buffer), -5 the
+// JAR's fetch failed, -6 no class (or one longer than its buffer), -7 a stop came while
+// the server was busy.
 int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly);
 
-// The value of key slot index from the received descriptor into buffer (NUL-ended,
-// at most size - 1 bytes): its length, or -1.
+// The wait in milliseconds after the n-th busy answer in a row (n from 1).
+int32_t mvTck_retryDelay(int32_t n);
+
+// The value of key slot index from the received descriptor into buffer (NUL-ended):
+// its length; -1 when there is none or it does not fit in size - 1 bytes (never cut).
 int32_t mvTck_takeValue(const MvTckAgent* agent, int32_t index, char* buffer, int32_t size);
 
 // One GET of url into buffer, header removed: the status code, or -1; *size is the

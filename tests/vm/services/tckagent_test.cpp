@@ -7,8 +7,15 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/events.h"
 
 #include "vm/services/events.h"
 #include "vm/services/vmstart.h"
@@ -100,6 +107,7 @@ TEST(TckAgent, StartsForHarnessClassesOnly) {
 // host; "-tck_host" over both, taken out of the arguments.
 TEST(TckAgent, FindsItsServer) {
     static const std::string Long64 = "http://" + std::string(56, 'h') + "/";
+    static const std::string Host40 = "http://" + std::string(40, 'h') + ":1/";
     struct Case {
         const char* what;
         const char* jadServer;  // null: no such line
@@ -132,6 +140,12 @@ TEST(TckAgent, FindsItsServer) {
          {"-x", "-tck_host"}},
         {"a host of 64 bytes", nullptr, {"-tck_host", std::string(64, 'h')}, -1, nullptr, {}},
         {"a host too long for its port", nullptr, {"-tck_host", std::string(60, 'h')}, -1, nullptr, {}},
+        // the download's limit holds from the start: host:port shorter than 32 bytes
+        {"a host:port of 31 bytes", nullptr, {"-tck_host", std::string(26, 'h') + ":7000"}, 1, nullptr, {}},
+        {"a host:port of 32 bytes", nullptr, {"-tck_host", std::string(27, 'h') + ":7000"}, -1, nullptr, {}},
+        {"a host of 27 bytes and the port added", nullptr, {"-tck_host", std::string(27, 'h')}, -1, nullptr, {}},
+        {"a port of 8 digits", nullptr, {"-tck_host", "h:12345678"}, -1, nullptr, {}},
+        {"the descriptor's server of 40 bytes", Host40.c_str(), {}, -1, nullptr, {}},
     };
     for (const Case& c : cases) {
         std::string jad = MinimalJad;
@@ -148,8 +162,9 @@ TEST(TckAgent, FindsItsServer) {
         int32_t result = mvTck_agentInit(&Agent, &app, &argc, args, sizeof Memory, Memory, "quelt.midp.tck.TCK");
         EXPECT_EQ(c.result, result) << c.what;
         if (result != 1) continue;
-        EXPECT_STREQ(c.server, Agent.server.get()) << c.what;
-        EXPECT_EQ((int32_t)strlen(c.server), Agent.serverLength) << c.what;
+        std::string server = c.server != nullptr ? c.server : c.args.empty() ? "" : c.args.back();
+        EXPECT_EQ(server, Agent.server.get()) << c.what;
+        EXPECT_EQ((int32_t)server.size(), Agent.serverLength) << c.what;
         std::vector<std::string> after;
         for (int32_t i = 0; i < argc; i++) after.push_back(args[i].get());
         EXPECT_EQ(c.argsAfter, after) << c.what;
@@ -179,8 +194,10 @@ TEST(TckAgent, TakesValuesWithinTheReceivedBytes) {
         {"the JAR URL", TCK_KIND_MIDP, TCK_KEY_JAR_URL, "MIDlet-Jar-URL:   http://h:1/a.jar\nMIDlet-1: a, , b\n", 64,
          "http://h:1/a.jar"},
         {"a CLDC main class", TCK_KIND_CLDC, TCK_KEY_MAIN_CLASS, "Main-Class: pkg.Main\n", 16, "pkg.Main"},
-        {"a value cut to the buffer", TCK_KIND_MIDP, TCK_KEY_MAIN_CLASS, "MIDlet-1: n, , pkg.AVeryLongClassName\n", 8,
-         "pkg.AVe"},
+        {"a value longer than its buffer", TCK_KIND_MIDP, TCK_KEY_MAIN_CLASS, "MIDlet-1: n, , pkg.AVeryLongClassName\n",
+         22, nullptr},
+        {"a value that just fits", TCK_KIND_MIDP, TCK_KEY_MAIN_CLASS, "MIDlet-1: n, , pkg.AVeryLongClassName\n", 23,
+         "pkg.AVeryLongClassName"},
         {"a value at the end without a line end", TCK_KIND_MIDP, TCK_KEY_JAR_URL, "MIDlet-Jar-URL: x.jar", 64, "x.jar"},
         {"no such key", TCK_KIND_MIDP, TCK_KEY_JAR_URL, "MIDlet-1: a, , b\n", 64, nullptr},
         {"a line end before the colon", TCK_KIND_MIDP, TCK_KEY_JAR_URL, "MIDlet-Jar-URL\n: x.jar\n", 64, nullptr},
@@ -219,14 +236,26 @@ struct Script {
     std::vector<std::string> urls;
     size_t reads = 0;
     bool failOpenEvent = false;
+    int32_t stopAfterOpens = 0;  // the stop is asked once this many opens were made (0: never)
 };
 Script S;
+
+// A stop from another thread: asked under the lock that counts the opens.
+std::mutex StopLock;
+std::condition_variable Opened;
+std::atomic<int32_t> StopAsked{0};
+
+int32_t scriptStopAsked() { return StopAsked.load() || (S.stopAfterOpens > 0 && S.opens >= S.stopAfterOpens); }
 
 int32_t scriptOpen(const char* url, int32_t length, int32_t method, int32_t notifyId) {
     EXPECT_EQ(1, method);
     EXPECT_EQ(0, notifyId);
     S.urls.push_back(std::string(url, (size_t)length));
-    S.opens++;
+    {
+        std::lock_guard<std::mutex> hold(StopLock);
+        S.opens++;
+        Opened.notify_all();
+    }
     if (S.next >= S.responses.size()) return -1;
     S.current = S.responses[S.next++];
     S.at = 0;
@@ -267,7 +296,9 @@ class TckAgentExchange : public ::testing::Test {
 protected:
     void SetUp() override {
         S = Script();
-        TckAgentHttp = {scriptOpen, scriptFinish, scriptRead, scriptClose};
+        StopAsked = 0;
+        SysTimerInit();
+        TckAgentHttp = {scriptOpen, scriptFinish, scriptRead, scriptClose, scriptStopAsked};
         MKT_MIDP_Application app = appWith("");
         int32_t argc = 2;
         static char flag[] = "-tck_host", host[] = "127.0.0.1:7000";
@@ -276,7 +307,10 @@ protected:
         args[1] = host;
         ASSERT_EQ(1, mvTck_agentInit(&Agent, &app, &argc, args, sizeof Memory, Memory, "quelt.midp.tck.TCK"));
     }
-    void TearDown() override { TckAgentHttp = DefaultTckAgentHttp; }
+    void TearDown() override {
+        TckAgentHttp = DefaultTckAgentHttp;
+        SysTimerTerm();
+    }
 };
 
 const char TestJad[] = "MIDlet-Name: T\nMIDlet-Jar-URL: http://127.0.0.1:7000/jars/0.jar\nMIDlet-1: T, , pkg.T\n";
@@ -289,6 +323,7 @@ TEST_F(TckAgentExchange, FetchesTheDescriptorAndTheJar) {
         int32_t jadOnly;
         int32_t result;
         int32_t opens;
+        bool failOpenEvent = false;
     } cases[] = {
         {"descriptor and JAR", {response(200, TestJad), response(200, "PK-the-jar")}, {}, 0, 200, 2},
         {"the descriptor alone", {response(200, TestJad)}, {}, 1, 200, 1},
@@ -312,8 +347,16 @@ TEST_F(TckAgentExchange, FetchesTheDescriptorAndTheJar) {
          {response(200, "MIDlet-Jar-URL: x\nMIDlet-1: T, , pkg.AVeryLongClassName\n"), response(200, "PK-the-jar")},
          {},
          0,
-         200,
-         2},
+         -6,
+         1},
+        {"a JAR URL longer than its buffer",
+         {response(200, "MIDlet-Jar-URL: http://h:1/" + std::string(60, 'u') + ".jar\nMIDlet-1: T, , pkg.T\n"),
+          response(200, "PK-the-jar")},
+         {},
+         0,
+         -4,
+         1},
+        {"an open that fails by its event", {response(200, TestJad)}, {}, 0, -2, 1, true},
         {"a descriptor shorter than its length", {response(200, TestJad).substr(0, 80)}, {}, 0, -2, 1},
         {"a descriptor larger than its buffer", {response(200, std::string(600, 'j'))}, {}, 0, -2, 1},
         {"a descriptor larger than its buffer, no length", {response(200, std::string(600, 'j'), false)}, {}, 0, -2, 1},
@@ -331,10 +374,11 @@ TEST_F(TckAgentExchange, FetchesTheDescriptorAndTheJar) {
         S = Script();
         S.responses = c.responses;
         S.readSizes = c.readSizes;
+        S.failOpenEvent = c.failOpenEvent;
         memset(Jar, 0, sizeof Jar);
         EXPECT_EQ(c.result, mvTck_download(&Agent, c.jadOnly)) << c.what;
         EXPECT_EQ(c.opens, S.opens) << c.what;
-        // every connection opened is closed
+        // every connection opened is closed, a failed one too
         EXPECT_EQ(S.opens - (S.next < (size_t)S.opens ? 1 : 0), S.closes) << c.what;
         ASSERT_FALSE(S.urls.empty()) << c.what;
         EXPECT_EQ("http://127.0.0.1:7000/test/getNextApp.jad", S.urls[0]) << c.what;
@@ -353,6 +397,44 @@ TEST_F(TckAgentExchange, FetchesTheDescriptorAndTheJar) {
     EXPECT_STREQ("pkg.T", MainClass);
     EXPECT_EQ((int32_t)strlen(TestJad), Agent.jadLength);
     EXPECT_EQ(0, memcmp(TestJad, Jad, strlen(TestJad)));
+}
+
+// A busy server is asked again after waits that double up to a cap; a stop ends the
+// waiting, whether it came before the wait or from another thread during it.
+TEST_F(TckAgentExchange, BusyServerIsAskedAgainLaterUntilAStop) {
+    const int32_t delays[] = {250, 500, 1000, 2000, 4000, 4000, 4000};
+    for (int32_t n = 1; n <= 7; n++) EXPECT_EQ(delays[n - 1], mvTck_retryDelay(n)) << "after busy answer " << n;
+    EXPECT_EQ(4000, mvTck_retryDelay(1000)) << "after busy answer 1000";
+    struct Case {
+        const char* what;
+        int32_t stopAfterOpens;  // 0: the stop comes from another thread after the first
+    } cases[] = {
+        {"a stop after the first busy answer", 1},
+        {"a stop after the third busy answer", 3},
+        {"a stop from another thread during the first wait", 0},
+    };
+    for (const Case& c : cases) {
+        S = Script();
+        StopAsked = 0;
+        S.responses = std::vector<std::string>(8, response(503, "busy"));
+        S.stopAfterOpens = c.stopAfterOpens;
+        int32_t opensAtStop = c.stopAfterOpens;
+        std::thread stopper;
+        if (c.stopAfterOpens == 0) {
+            stopper = std::thread([&opensAtStop] {
+                std::unique_lock<std::mutex> hold(StopLock);
+                Opened.wait_for(hold, std::chrono::seconds(30), [] { return S.opens >= 1; });
+                opensAtStop = S.opens;
+                StopAsked = 1;
+                MkEventSignal();
+            });
+        }
+        int32_t result = mvTck_download(&Agent, 1);
+        if (stopper.joinable()) stopper.join();
+        EXPECT_EQ(-7, result) << c.what;
+        EXPECT_EQ(opensAtStop, S.opens) << c.what << ": asked again after the stop";
+        EXPECT_EQ(S.opens, S.closes) << c.what;
+    }
 }
 
 TEST_F(TckAgentExchange, RefusesAServerTextItCannotUse) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/atomicword.h"
+#include "platform/events.h"
 #include "platform/lowmem.h"
 #include "platform/trace.h"
 #include "storage/qmms_hooks.h"
@@ -654,7 +655,12 @@ void mwe_requestResume(void) { mwe_postSimpleEvent(2, MWE_KIND_RESUME); }
 void mwe_requestStop(void) {
     atomicStore(&StopAsked, 1);
     mwe_postSimpleEvent(2, MWE_KIND_STOP);
+    // the test agent waits for a busy server on the wake-up event before the run begins,
+    // where the stop command cannot reach it
+    MkEventSignal();
 }
+
+int32_t mwe_isStopAsked(void) { return atomicLoad(&StopAsked); }
 
 // ---------------------------------------------------------------------------------
 // The state callback (VM control thread)

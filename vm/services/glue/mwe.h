@@ -191,10 +191,13 @@ void mwe_noteExitStatus(int32_t status);
 int32_t mwe_exitStatus(void);
 
 // Requests of the host to the running MIDlet (they go through queue 3 like the
-// manager's): pause with a watchdog time-out (0: 2000 ms), resume, stop.
+// manager's): pause with a watchdog time-out (0: 2000 ms), resume, stop. A stop also
+// sets the VM wake-up event, for a VM thread that waits before its run has begun.
 void mwe_requestPause(uint32_t timeoutMs);
 void mwe_requestResume(void);
 void mwe_requestStop(void);
+// 1 once a stop was requested since the launch began.
+int32_t mwe_isStopAsked(void);
 
 // The state callback handed over with the launch; its codes.
 enum { MWE_STATE_STARTED = 1, MWE_STATE_SUSPENDED = 2, MWE_STATE_ENDED = 3, MWE_STATE_PAINT_READY = 4 };

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tck_run.h"
@@ -146,6 +147,42 @@ TEST(TckCycle, HarnessRunsWithoutATest) {
         EXPECT_EQ(std::vector<std::string>(), run.storedJars()) << c.name;
         run.keep = HasFailure();
     }
+}
+
+// A harness server that answers 503 without end is asked again only after growing
+// waits, and a SIGTERM while the agent waits ends the program by its own close: no
+// further request, and not the signal watcher's fallback that ends a program which
+// did not end in time.
+TEST(TckCycle, ASignalEndsTheWaitForABusyHarnessServer) {
+    TckServer harnessServer({suiteOf("movane_tck_agent_case_2")});
+    ASSERT_TRUE(harnessServer.ok());
+    harnessServer.busyFirst(1 << 30);
+    TckTest harness = suiteOf("movane_tck_harness");
+    harness.extraJad = "microMovane-TckServer: http://127.0.0.1:" + std::to_string(harnessServer.port()) + "/\n";
+    TckServer server({harness});
+    ASSERT_TRUE(server.ok());
+    const std::string next = "GET /test/getNextApp.jad";
+    const size_t before = 3;  // busy answers before the signal
+    size_t atSignal = 0;
+    std::thread signaller;
+    VmRun run;
+    run.setHeap(true);
+    run.run(server.nextTestUrl(), getenv("MOVANE_TCK_DRD") != nullptr ? 540000 : 60000, [&](pid_t pid) {
+        signaller = std::thread([&, pid] {
+            atSignal = harnessServer.waitForRequests(next, before, 60000);
+            kill(pid, SIGTERM);
+        });
+    });
+    if (signaller.joinable()) signaller.join();
+    ASSERT_FALSE(run.result.timedOut) << describe(run);
+    EXPECT_EQ(before, atSignal) << describe(run);
+    EXPECT_EQ(std::string::npos, run.result.err.find("ended at once")) << describe(run);
+    EXPECT_EQ(0, run.result.status) << describe(run);
+    std::vector<std::string> lines = harnessServer.requestLines();
+    EXPECT_EQ(atSignal, (size_t)std::count(lines.begin(), lines.end(), next)) << "asked again after the signal";
+    EXPECT_EQ(std::vector<std::string>(), harnessServer.results());
+    EXPECT_EQ(std::vector<std::string>(), run.storedJars());
+    run.keep = HasFailure();
 }
 
 // Replaces a descriptor line that starts with key (or adds it).

@@ -55,12 +55,13 @@ struct VmRun {
         RegistrySetFile(nullptr);
     }
 
-    // Runs the program; killed and reaped when the deadline passes.
-    void run(const std::string& url, int deadlineMs = 120000) {
+    // Runs the program; killed and reaped when the deadline passes. started gets its
+    // process id once it runs.
+    void run(const std::string& url, int deadlineMs = 120000, const std::function<void(pid_t)>& started = nullptr) {
         // MOVANE_TCK_DRD: the suppressions file for a run under Valgrind's race detector
         const char* drd = getenv("MOVANE_TCK_DRD");
-        result =
-            vmprogram::runProgram(dir, {MOVANE_VM_PROGRAM, "-tckauto", url}, deadlineMs, drd != nullptr ? drd : "");
+        result = vmprogram::runProgram(dir, {MOVANE_VM_PROGRAM, "-tckauto", url}, deadlineMs, drd != nullptr ? drd : "",
+                                       started);
         RunResult& r = result;
         // the display's start-up names the host's kernel version, whenever it comes
         for (size_t at = r.out.find("OS ver="); at != std::string::npos && (at == 0 || r.out[at - 1] == '\n');

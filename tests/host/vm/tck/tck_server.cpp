@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 std::string base64(const std::string& in) {
@@ -110,6 +113,13 @@ std::vector<std::string> TckServer::requestLines() {
     return lines_;
 }
 
+size_t TckServer::waitForRequests(const std::string& line, size_t count, int deadlineMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    auto seen = [&] { return (size_t)std::count(lines_.begin(), lines_.end(), line); };
+    requested_.wait_for(hold, std::chrono::milliseconds(deadlineMs), [&] { return seen() >= count; });
+    return seen();
+}
+
 std::string TckServer::requestsText() {
     std::lock_guard<std::mutex> hold(lock_);
     return text_;
@@ -178,6 +188,7 @@ void TckServer::serve(int fd) {
     std::unique_lock<std::mutex> hold(lock_);
     lines_.push_back(line);
     text_ += head;
+    requested_.notify_all();
     if (path == "/result") {
         results_.push_back(body);
         hold.unlock();

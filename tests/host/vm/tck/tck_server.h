@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,7 +47,9 @@ public:
 
     std::vector<std::string> results();       // posted bodies, in order
     std::vector<std::string> requestLines();  // "GET /test/getNextApp.jad" ...
-    std::string requestsText();               // every request's header block
+    // Waits until line was requested count times or deadlineMs passed; the count then.
+    size_t waitForRequests(const std::string& line, size_t count, int deadlineMs);
+    std::string requestsText();  // every request's header block
 
 private:
     void loop();
@@ -60,6 +63,7 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::thread thread_;
     std::mutex lock_;
+    std::condition_variable requested_;
     std::string user_, password_;
     int busy_ = 0;
     int goAwayAfter_ = -1;
