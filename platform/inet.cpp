@@ -124,6 +124,7 @@ struct InetSession {
     CURLSH* share;
     uint32_t timeoutMs;
     std::string userAgent;
+    bool direct = false;
     std::string proxy;
     std::string noProxy;
     std::string extraCertFile;
@@ -610,6 +611,7 @@ InetSession* InetSessionOpen(const InetSessionOptions* options) {
     s->timeoutMs = options != nullptr && options->timeoutMs > 0 ? options->timeoutMs : 300000;
     if (options != nullptr && options->proxy != nullptr) s->proxy = options->proxy;
     if (options != nullptr && options->userAgent != nullptr) s->userAgent = options->userAgent;
+    s->direct = options != nullptr && options->direct != 0;
     if (options != nullptr && options->extraCertFile != nullptr) s->extraCertFile = options->extraCertFile;
     // the loopback never goes through a proxy
     s->noProxy = "localhost,127.0.0.1,::1";
@@ -669,8 +671,12 @@ InetRequest* InetRequestOpen(InetSession* session, const char* url, int verb, in
     Curl.easy_setopt(e, CURLOPT_SHARE, session->share);
     Curl.easy_setopt(e, CURLOPT_COOKIEFILE, "");
     Curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)session->timeoutMs);
-    // without a proxy of the data connection the preset one of the environment holds
-    if (!session->proxy.empty()) Curl.easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
+    // without a proxy of the data connection the preset one of the environment holds,
+    // unless the session goes direct (an empty proxy turns the environment's off)
+    if (session->direct)
+        Curl.easy_setopt(e, CURLOPT_PROXY, "");
+    else if (!session->proxy.empty())
+        Curl.easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
     if (!session->userAgent.empty()) Curl.easy_setopt(e, CURLOPT_USERAGENT, session->userAgent.c_str());
     Curl.easy_setopt(e, CURLOPT_NOPROXY, session->noProxy.c_str());
     Curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);

@@ -43,6 +43,8 @@ struct InetSessionOptions {
     const char* extraCertFile;
     // the User-Agent of every request that does not set its own; null or empty: none
     const char* userAgent;
+    // nonzero: no proxy at all, not even the environment's (proxy is then ignored)
+    int32_t direct;
 };
 
 struct InetSession;

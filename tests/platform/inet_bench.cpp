@@ -14,7 +14,7 @@ namespace {
 
 void BM_InetDownload10MB(benchmark::State& state) {
     HttpTestServer server;
-    InetSessionOptions options = {10000, nullptr, nullptr, nullptr};
+    InetSessionOptions options = {10000, nullptr, nullptr, nullptr, 0};
     InetSession* session = InetSessionOpen(&options);
     std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/big";
     char buffer[4096];

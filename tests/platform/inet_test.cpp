@@ -17,7 +17,7 @@ namespace {
 struct Session {
     InetSession* s;
     explicit Session(uint32_t timeoutMs, const char* certFile = nullptr) {
-        InetSessionOptions o = {timeoutMs, nullptr, certFile, nullptr};
+        InetSessionOptions o = {timeoutMs, nullptr, certFile, nullptr, 0};
         s = InetSessionOpen(&o);
     }
     ~Session() { InetSessionClose(s); }
@@ -250,6 +250,49 @@ TEST(Inet, EscapesUrlsAsABrowser) {
     char tiny[5];
     EXPECT_EQ(12, InetEscapeUrl((const uint16_t*)u"\u00e9\u00e9", 2, tiny, sizeof tiny));
     EXPECT_STREQ("%C3%", tiny) << "cut and terminated";
+}
+
+// A session that goes direct takes no proxy, neither the environment's nor its own
+// option's; one that does not takes the environment's. 127.0.0.2 is outside the loopback
+// exception and nothing listens there: a request that went direct is refused.
+TEST(Inet, ADirectSessionTakesNoProxy) {
+    HttpTestServer proxy;
+    ASSERT_TRUE(proxy.ok());
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const std::string target = "http://127.0.0.2:" + std::to_string(proxy.port()) + "/fixed";
+    const char* before = getenv("http_proxy");
+    std::string saved = before ? before : "";
+    setenv("http_proxy", proxyUrl.c_str(), 1);
+    struct Case {
+        const char* what;
+        int32_t direct;
+        bool ownProxy;  // the session names the proxy itself
+        bool proxied;
+    } cases[] = {
+        {"the environment's proxy", 0, false, true},
+        {"the session's proxy", 0, true, true},
+        {"direct", 1, false, false},
+        {"direct over the session's proxy", 1, true, false},
+    };
+    for (const Case& k : cases) {
+        InetSessionOptions o = {2000, k.ownProxy ? proxyUrl.c_str() : nullptr, nullptr, nullptr, k.direct};
+        InetSession* s = InetSessionOpen(&o);
+        ASSERT_NE(nullptr, s) << k.what;
+        size_t seen = proxy.received().size();
+        Result r = fetch(s, target);
+        InetSessionClose(s);
+        std::string got = proxy.received().substr(seen);
+        if (k.proxied) {
+            EXPECT_EQ(0u, got.find("GET " + target + " HTTP/1.1\r\n")) << k.what << got;
+        } else {
+            EXPECT_EQ(INET_ERROR_CANNOT_CONNECT, r.error) << k.what;
+            EXPECT_EQ("", got) << k.what;
+        }
+    }
+    if (before)
+        setenv("http_proxy", saved.c_str(), 1);
+    else
+        unsetenv("http_proxy");
 }
 
 }  // namespace
