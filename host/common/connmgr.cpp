@@ -123,6 +123,42 @@ void ConnMgrGetProxy(ConnMgrConnection connection, int https, char* out, int siz
     snprintf(out, (size_t)size, "%s", (flags & CONNMGR_FLAG_PROXY_HTTP) != 0 ? proxyVariable(https) : "");
 }
 
+const char* ConnMgrStatusName(uint32_t status) {
+    static const struct {
+        uint32_t status;
+        const char* name;
+    } Names[] = {
+        {0x00, "CONNMGR_STATUS_UNKNOWN"},
+        {0x10, "CONNMGR_STATUS_CONNECTED"},
+        {0x20, "CONNMGR_STATUS_DISCONNECTED"},
+        {0x21, "CONNMGR_STATUS_CONNECTIONFAILED"},
+        {0x22, "CONNMGR_STATUS_CONNECTIONCANCELED"},
+        {0x23, "CONNMGR_STATUS_CONNECTIONDISABLED"},
+        {0x24, "CONNMGR_STATUS_NOPATHTODESTINATION"},
+        {0x25, "CONNMGR_STATUS_WAITINGFORPATH"},
+        {0x26, "CONNMGR_STATUS_WAITINGFORPHONE"},
+        {0x40, "CONNMGR_STATUS_WAITINGCONNECTION"},
+        {0x41, "CONNMGR_STATUS_WAITINGFORRESOURCE"},
+        {0x42, "CONNMGR_STATUS_WAITINGFORNETWORK"},
+        {0x80, "CONNMGR_STATUS_WAITINGDISCONNECTION"},
+        {0x81, "CONNMGR_STATUS_WAITINGCONNECTIONABORT"},
+    };
+    for (const auto& n : Names)
+        if (n.status == status) return n.name;
+    return "CONNMGR_STATUS_UNKNOWN";
+}
+
+std::string HttpUserAgent(void) {
+    // a device without the setting still says what it is
+    std::string agent;
+    if (RegReadString(HKEY_LOCAL_MACHINE,
+                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\5.0\\User Agent", nullptr,
+                      &agent) == 0 ||
+        agent.empty())
+        agent = "Movane/1.0 Profile/MIDP-2.0 Configuration/CLDC-1.1";
+    return agent;
+}
+
 int32_t ConnMgrHeldConnections(void) { return Held.load(); }
 
 void ConnMgrDropConnections(void) {

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 enum { CONNMGR_STATUS_CONNECTED = 0x10, CONNMGR_STATUS_DISCONNECTED = 0x20 };
 enum {
     CONNMGR_FLAG_PROXY_HTTP = 0x1,
@@ -48,6 +50,11 @@ uint32_t ConnMgrGetStatus(ConnMgrConnection connection);
 // either case, for the scheme); "" when none, without a handle, or for a destination
 // without the HTTP proxy. Copies at most size - 1 bytes and a NUL.
 void ConnMgrGetProxy(ConnMgrConnection connection, int https, char* out, int size);
+// The CONNMGR_STATUS_ name of a status word ("CONNMGR_STATUS_UNKNOWN" for an unknown one).
+const char* ConnMgrStatusName(uint32_t status);
+// The User-Agent of both programs' HTTP clients: the system's Internet settings value,
+// or our own when it is missing or empty.
+std::string HttpUserAgent(void);
 // Handles held in the process (a leak check).
 int32_t ConnMgrHeldConnections(void);
 // Test seam: the network goes away, and every held handle turns disconnected.

@@ -376,21 +376,13 @@ bool dataGate() {
     return HttpConnectionReconnect() != 0;
 }
 
-// The system's Internet settings name the user agent; a device without one still says
-// what it is.
-const char* const UserAgentKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\5.0\\User Agent";
-const char* const DefaultUserAgent = "Movane/1.0 Profile/MIDP-2.0 Configuration/CLDC-1.1";
-
 // The network session (libcurl and the TLS library set up) is opened at the first
 // connection, not at start: most MIDlets never connect, and the set-up costs milliseconds.
 bool openSession() {
     if (C.session == nullptr) {
         // no suspension from reading the user agent to the end of the proxy lookup
         suspendGate(0);
-        std::string agent;
-        if (RegReadString(HKEY_LOCAL_MACHINE, UserAgentKey, nullptr, &agent) == 0 || agent.empty()) {
-            agent = DefaultUserAgent;
-        }
+        std::string agent = HttpUserAgent();
         char proxy[512] = "";
         ConnMgrGetProxy(C.startup, 0, proxy, (int)sizeof proxy);
         TraceLogA("strProxy = %s\n", proxy);
