@@ -30,7 +30,7 @@ std::vector<std::thread>& noticeThreads = *new std::vector<std::thread>;
 std::atomic<int32_t> noticesPending{0};
 
 bool postNotice(const std::string& url, uint32_t timeoutMs) {
-    InetSessionOptions options = {timeoutMs, nullptr, nullptr, nullptr};
+    InetSessionOptions options = {timeoutMs, nullptr, nullptr, nullptr, 0};
     InetSession* session = InetSessionOpen(&options);
     if (session == nullptr) return false;
     int error = 0;

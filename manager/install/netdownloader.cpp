@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/common/hosttrace.h"
 #include "platform/inet.h"
 #include "platform/lowmem.h"
 
@@ -333,6 +334,7 @@ NetDownloader::~NetDownloader() { Clean(); }
 void NetDownloader::Clean() {
     if (session_ != nullptr) InetSessionClose(session_);
     session_ = nullptr;
+    ConnMgrRelease(&connection_);
 }
 
 // Runs one transfer to its end, or to the user's cancel.
@@ -373,11 +375,30 @@ void NetDownloader::setExtraCertFile(const char* path) {
 }
 
 // The session is opened by the first request and kept while the time-out stays the same.
+// It goes out over the data connection of the destination network the settings choose,
+// through that destination's proxy, or directly when it has none (or there is no
+// connection): the environment's proxy is not taken behind the user's choice.
 int32_t NetDownloader::openSession(uint32_t timeoutMs) {
     if (session_ != nullptr && sessionTimeoutMs_ == timeoutMs) return 0;
     Clean();
-    InetSessionOptions options = {timeoutMs, nullptr, extraCertFile_.empty() ? nullptr : extraCertFile_.c_str(),
-                                  nullptr};
+    if (ConnMgrEstablish(&connection_) == 0) TraceLogA("otaConnMgr not connected\n");
+    TraceLogA("m_OtaConnMgr.checkStatus=%s\n", ConnMgrStatusName(ConnMgrGetStatus(connection_)));
+    char proxy[512] = "";
+    ConnMgrGetProxy(connection_, 0, proxy, (int)sizeof proxy);
+    TraceLogA("strProxy = %s\n", proxy);
+    std::string agent = HttpUserAgent();
+    TraceLogA("InternetOpen(UserAgent: \"%s\") \n", agent.c_str());
+    InetSessionOptions options = {};
+    options.timeoutMs = timeoutMs;
+    options.extraCertFile = extraCertFile_.empty() ? nullptr : extraCertFile_.c_str();
+    options.userAgent = agent.c_str();
+    if (proxy[0] != 0) {
+        options.proxy = proxy;
+        TraceLogA("InternetOpen(INTERNET_OPEN_TYPE_PROXY, \"%s\") \n", proxy);
+    } else {
+        options.direct = 1;
+        TraceLogA("InternetOpen(INTERNET_OPEN_TYPE_DIRECT)\n");
+    }
     session_ = InetSessionOpen(&options);
     sessionTimeoutMs_ = timeoutMs;
     return session_ != nullptr ? 0 : INET_ERROR_OTHER;

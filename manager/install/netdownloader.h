@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "host/common/connmgr.h"
+
 // Where a download goes.
 class IOutputStream {
 public:
@@ -134,6 +136,7 @@ private:
     uint32_t sessionTimeoutMs_ = 0;
     std::string extraCertFile_;
     int32_t httpStatus_ = 0;
+    ConnMgrConnection connection_ = 0;  // the data connection of the session
     std::string authorization_;
     std::string authOrigin_;  // the scheme, host and port the credentials are for
     std::string proxyAuthorization_;  // the answer to a proxy's 407, for every request

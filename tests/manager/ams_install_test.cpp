@@ -607,4 +607,69 @@ TEST_F(AmsInstall, AFailedInputLeavesTheQueueGoing) {
     EXPECT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
 }
 
+// The destination network of the settings chooses the way out: one with an HTTP proxy
+// takes the descriptor, the JAR and the report through it, with the User-Agent; one
+// without, or none, goes directly. The suite's server is 127.0.0.2 (which the loopback
+// exception does not cover, and where nothing listens): only the proxy can serve it.
+TEST_F(AmsInstall, TheDestinationNetworkChoosesTheProxy) {
+    SuiteServer proxy;  // serves what it is asked for by absolute URL, as a proxy does
+    httpProxy_ = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const std::string site = "http://127.0.0.2:" + std::to_string(proxy.port());
+    const std::string agent = "Movane/1.0 Profile/MIDP-2.0 Configuration/CLDC-1.1";
+    struct Case {
+        const char* destination;  // "": the default, none
+        bool proxied;
+        std::string said;  // the last question
+    };
+    const Case cases[] = {
+        {"IID_DestNetInternet", true, "ask 9 Installation complete. Would you like to run Tulip?"},
+        {"IID_DestNetCorp", true, "ask 9 Installation complete. Would you like to run Tulip?"},
+        {"IID_DestNetWAP", false, "ask 16 Cannot connect to server"},
+        {"", false, "ask 16 Cannot connect to server"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.destination);
+        ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet", c.destination), REG_OK);
+        const std::string folder = "/suites/" + std::to_string(i) + "/";
+        Suite s;
+        s.notify = site + folder + "notify";
+        std::string jar = s.jar();
+        proxy.put(site + folder + "tulip.jar", jar);
+        proxy.put(site + folder + "tulip.jad", s.jad(jar.size()));
+        size_t before = proxy.requests().size();
+        ASSERT_EQ(runManager(c.proxied ? "wait asking\nkey F1\nwait asking\nprint install\nkey F2\n"
+                                       : "wait asking\nprint install\nkey F1\n",
+                             {"-I", bracketed(site + folder + "tulip.jad")}),
+                  0)
+            << readText(err());
+        std::string said = told(out());
+        size_t last = said.rfind("ask ");
+        ASSERT_NE(last, std::string::npos) << said;
+        EXPECT_EQ(said.substr(last), c.said + "\n") << said;
+        std::vector<std::string> requests = proxy.requests();
+        requests.erase(requests.begin(), requests.begin() + (ptrdiff_t)before);
+        if (!c.proxied) {
+            // the install ended refused: a proxied request had been answered
+            EXPECT_TRUE(requests.empty()) << requests.front();
+            EXPECT_EQ(installed().size(), 0u);
+            continue;
+        }
+        const char* lines[] = {"GET /suites/N/tulip.jad", "GET /suites/N/tulip.jar", "POST /suites/N/notify"};
+        ASSERT_EQ(requests.size(), 3u);
+        for (size_t r = 0; r < 3; r++) {
+            std::string line = lines[r];
+            line.replace(line.find('N'), 1, std::to_string(i));
+            line.insert(line.find(' ') + 1, site);
+            EXPECT_EQ(requests[r].rfind(line + " HTTP/1.1\r\n", 0), 0u) << requests[r];
+            EXPECT_NE(requests[r].find("\r\nUser-Agent: " + agent + "\r\n"), std::string::npos) << requests[r];
+        }
+        EXPECT_EQ(proxy.posts().back(), "POST " + site + folder + "notify 900 Success");
+        ASSERT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
+        QmmsSuiteInfo r;
+        ASSERT_TRUE(QmmsList_GetSuite(0, &r));
+        ASSERT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+    }
+}
+
 }  // namespace

@@ -128,17 +128,20 @@ protected:
     // script. Entry 1 is MOVANE_DEVICE_ROOT, entry 5 MOVANE_AMS_SCRIPT.
     std::vector<std::string> env(const std::string& script, const std::string& vmScript) {
         const char* waitLimit = getenv("MOVANE_AMS_WAIT_MS");
-        return {"MOVANE_REGISTRY=" + dir_ + "/registry.reg",
-                "MOVANE_DEVICE_ROOT=" + dir_ + "/device",
-                "MOVANE_RUNTIME_DIR=" + dir_ + "/run",
-                "SDL_VIDEODRIVER=dummy",
-                "SDL_AUDIODRIVER=dummy",
-                "MOVANE_AMS_SCRIPT=" + script,
-                "MOVANE_AMS_FRAMES=" + dir_ + "/frames",
-                "MOVANE_INPUT=" + vmScript,
-                "MOVANE_FRAMES=" + dir_ + "/vmframes",
-                std::string("MOVANE_AMS_WAIT_MS=") + (waitLimit != nullptr ? waitLimit : ""),
-                "XDG_DATA_HOME=" + dir_ + "/xdg"};
+        std::vector<std::string> e = {"MOVANE_REGISTRY=" + dir_ + "/registry.reg",
+                                      "MOVANE_DEVICE_ROOT=" + dir_ + "/device",
+                                      "MOVANE_RUNTIME_DIR=" + dir_ + "/run",
+                                      "SDL_VIDEODRIVER=dummy",
+                                      "SDL_AUDIODRIVER=dummy",
+                                      "MOVANE_AMS_SCRIPT=" + script,
+                                      "MOVANE_AMS_FRAMES=" + dir_ + "/frames",
+                                      "MOVANE_INPUT=" + vmScript,
+                                      "MOVANE_FRAMES=" + dir_ + "/vmframes",
+                                      std::string("MOVANE_AMS_WAIT_MS=") + (waitLimit != nullptr ? waitLimit : ""),
+                                      "XDG_DATA_HOME=" + dir_ + "/xdg"};
+        if (!httpProxy_.empty()) e.push_back("http_proxy=" + httpProxy_);
+        if (traced_) e.push_back("MOVANE_TRACE=" + trace());
+        return e;
     }
     // Runs the manager with the script and the arguments, the store written back first;
     // its exit status.
@@ -154,7 +157,11 @@ protected:
     }
     std::string out() { return dir_ + "/out.txt"; }
     std::string err() { return dir_ + "/err.txt"; }
+    // the host trace of the programs (appended run after run)
+    std::string trace() { return dir_ + "/trace.txt"; }
     bool vmLeft_ = false;
+    std::string httpProxy_;  // the programs' http_proxy (empty: the test's own)
+    bool traced_ = false;    // the host trace goes to trace()
 };
 
 }  // namespace amstest

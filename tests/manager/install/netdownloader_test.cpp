@@ -5,10 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "host/common/connmgr.h"
+#include "host/common/hosttrace.h"
 #include "platform/inet.h"
+#include "platform/registry.h"
 #include "support/http_test_server.h"
 #include "support/scripted_server.h"
 
@@ -34,6 +45,72 @@ struct CancelAt : NetDownloader::IUserCancel {
 };
 
 std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+// A registry of the test's own, with the destination network and the system's user agent
+// as a case sets them (null: absent).
+struct Settings {
+    std::string file = "/tmp/movane-netdownloader-" + std::to_string(getpid()) + ".reg";
+    Settings() {
+        unlink(file.c_str());
+        RegistrySetFile(file.c_str());
+    }
+    ~Settings() {
+        RegistrySetFile(nullptr);
+        unlink(file.c_str());
+        unlink((file + ".lock").c_str());
+    }
+    void destination(const char* name) {
+        if (name == nullptr)
+            RegistryDeleteValue(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet");
+        else
+            RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet", name);
+    }
+    void userAgent(const char* agent) {
+        const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\5.0\\User Agent";
+        if (agent == nullptr)
+            RegistryDeleteValue(HKEY_LOCAL_MACHINE, key, "");
+        else
+            RegistrySetString(HKEY_LOCAL_MACHINE, key, "", agent);
+    }
+};
+
+// The environment's http_proxy for the life of the object, restored after.
+struct ProxyVariable {
+    const char* before = getenv("http_proxy");
+    std::string saved = before ? before : "";
+    explicit ProxyVariable(const std::string& value) { setenv("http_proxy", value.c_str(), 1); }
+    ~ProxyVariable() {
+        if (before)
+            setenv("http_proxy", saved.c_str(), 1);
+        else
+            unsetenv("http_proxy");
+    }
+};
+
+// The host trace lines while the object lives.
+struct TraceLines {
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static std::string& text() {
+        static std::string t;
+        return t;
+    }
+    TraceLines() {
+        std::lock_guard<std::mutex> g(lock());
+        text().clear();
+        HostTraceSetHook([](const char* line) {
+            std::lock_guard<std::mutex> hold(lock());
+            text() += line;
+        });
+    }
+    ~TraceLines() { HostTraceSetHook(nullptr); }
+    std::string lines() {
+        std::lock_guard<std::mutex> g(lock());
+        return text();
+    }
+};
 
 TEST(NetDownloaderGet, BodiesAndFailures) {
     HttpTestServer server;
@@ -230,10 +307,11 @@ TEST(NetDownloaderAuth, ProxyCredentials) {
         }
     });
     ASSERT_TRUE(proxy.ok());
-    // the environment's proxy holds for the downloader's session (the loopback is never proxied)
-    const char* before = getenv("http_proxy");
-    std::string saved = before ? before : "";
-    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+    // the destination's proxy (the environment's) holds for the downloader's session (the
+    // loopback is never proxied)
+    Settings settings;
+    settings.destination("IID_DestNetInternet");
+    std::unique_ptr<ProxyVariable> variable(new ProxyVariable("http://127.0.0.1:" + std::to_string(proxy.port())));
     Credentials credentials;
     credentials.answers = {{"proxy", "pass"}};
     {
@@ -243,11 +321,7 @@ TEST(NetDownloaderAuth, ProxyCredentials) {
         EXPECT_EQ("jar", std::string((const char*)out.data(), (size_t)out.size()));
         EXPECT_EQ(0, d.Download("http://other.example/b.jar", &out, 4096, 5000));
     }
-    if (before) {
-        setenv("http_proxy", saved.c_str(), 1);
-    } else {
-        unsetenv("http_proxy");
-    }
+    variable.reset();
     EXPECT_EQ(std::vector<std::string>({"gate"}), credentials.realms) << "asked once for both";
     std::string received;
     {
@@ -316,6 +390,112 @@ TEST(NetDownloaderPost, BodyOnTheServerAndOnlyA2xxCounts) {
     }
     d.Clean();
     EXPECT_EQ(0, InetLiveRequests());
+}
+
+// The session goes out over the data connection of the destination network the settings
+// choose: through the destination's proxy when it has one, else directly (the
+// environment's proxy is not taken behind the choice), with the system's User-Agent or
+// our own. 127.0.0.2 is no name the loopback exception covers, and nothing listens there:
+// a request that went direct is refused.
+TEST(NetDownloaderSession, TheDestinationChoosesTheProxyAndTheAgentGoesAlong) {
+    std::mutex m;
+    std::string heads;
+    ScriptedServer proxy([&](ScriptedConnection& c) {
+        for (;;) {
+            std::string head = c.readHead();
+            if (head.empty()) return;
+            {
+                std::lock_guard<std::mutex> g(m);
+                heads += head;
+            }
+            c.send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\njar");
+        }
+    });
+    ASSERT_TRUE(proxy.ok());
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const std::string target = "http://127.0.0.2:" + std::to_string(proxy.port()) + "/a.jar";
+    const std::string ownAgent = "Movane/1.0 Profile/MIDP-2.0 Configuration/CLDC-1.1";
+    Settings settings;
+    ProxyVariable variable(proxyUrl);
+    struct Case {
+        const char* destination;  // null: no setting
+        const char* agent;        // the system's; null: none
+        bool proxied;
+        const char* status;  // the connection's status as traced
+    } cases[] = {
+        {"IID_DestNetInternet", "Tester/2.0 (Movane)", true, "CONNMGR_STATUS_CONNECTED"},
+        {"IID_DestNetCorp", nullptr, true, "CONNMGR_STATUS_CONNECTED"},
+        {"IID_DestNetInternet", "", true, "CONNMGR_STATUS_CONNECTED"},  // an empty agent is none
+        {"IID_DestNetWAP", nullptr, false, "CONNMGR_STATUS_CONNECTED"},
+        {"IID_DestNetSecureWAP", nullptr, false, "CONNMGR_STATUS_CONNECTED"},
+        {"IID_DestNetInternet ", nullptr, false, "CONNMGR_STATUS_UNKNOWN"},  // a blank more: unknown
+        {nullptr, nullptr, false, "CONNMGR_STATUS_UNKNOWN"},
+    };
+    for (const Case& k : cases) {
+        std::string name = std::string(k.destination ? k.destination : "(none)") + " / " + (k.agent ? k.agent : "-");
+        settings.destination(k.destination);
+        settings.userAgent(k.agent);
+        int32_t held = ConnMgrHeldConnections();
+        size_t seen;
+        {
+            std::lock_guard<std::mutex> g(m);
+            seen = heads.size();
+        }
+        TraceLines trace;
+        int32_t result;
+        {
+            NetDownloader d;
+            MemoryOutputStream out;
+            result = d.Download(target.c_str(), &out, 4096, 5000);
+            EXPECT_EQ(held + (k.status == std::string("CONNMGR_STATUS_CONNECTED") ? 1 : 0), ConnMgrHeldConnections())
+                << name << ": the connection is held while the downloader lives";
+        }
+        EXPECT_EQ(held, ConnMgrHeldConnections()) << name << ": and released with it";
+        std::string head;
+        {
+            std::lock_guard<std::mutex> g(m);
+            head = heads.substr(seen);
+        }
+        std::string agent = k.agent && k.agent[0] ? k.agent : ownAgent;
+        std::string lines = trace.lines();
+        EXPECT_NE(std::string::npos, lines.find(std::string("m_OtaConnMgr.checkStatus=") + k.status + "\n"))
+            << name << lines;
+        EXPECT_NE(std::string::npos, lines.find("InternetOpen(UserAgent: \"" + agent + "\") \n")) << name << lines;
+        EXPECT_EQ(k.destination == nullptr || k.status != std::string("CONNMGR_STATUS_CONNECTED"),
+                  lines.find("otaConnMgr not connected\n") != std::string::npos)
+            << name << lines;
+        if (k.proxied) {
+            EXPECT_EQ(0, result) << name;
+            EXPECT_EQ(0u, head.find("GET " + target + " HTTP/1.1\r\n")) << name << head;
+            EXPECT_NE(std::string::npos, head.find("\r\nUser-Agent: " + agent + "\r\n")) << name << head;
+            EXPECT_NE(std::string::npos, lines.find("strProxy = " + proxyUrl + "\n")) << name << lines;
+            EXPECT_NE(std::string::npos, lines.find("InternetOpen(INTERNET_OPEN_TYPE_PROXY, \"" + proxyUrl + "\") \n"))
+                << name << lines;
+        } else {
+            // the download ended, refused: had it gone through the proxy, the proxy had answered
+            EXPECT_NE(0, result) << name;
+            EXPECT_EQ("", head) << name;
+            EXPECT_NE(std::string::npos, lines.find("strProxy = \n")) << name << lines;
+            EXPECT_NE(std::string::npos, lines.find("InternetOpen(INTERNET_OPEN_TYPE_DIRECT)\n")) << name << lines;
+        }
+    }
+}
+
+// The names of the connection's status words, and an unknown one.
+TEST(NetDownloaderSession, StatusNames) {
+    struct Case {
+        uint32_t status;
+        const char* name;
+    } cases[] = {
+        {0x00, "CONNMGR_STATUS_UNKNOWN"},
+        {0x10, "CONNMGR_STATUS_CONNECTED"},
+        {0x20, "CONNMGR_STATUS_DISCONNECTED"},
+        {0x24, "CONNMGR_STATUS_NOPATHTODESTINATION"},
+        {0x81, "CONNMGR_STATUS_WAITINGCONNECTIONABORT"},
+        {0x11, "CONNMGR_STATUS_UNKNOWN"},
+        {0xFFFFFFFFu, "CONNMGR_STATUS_UNKNOWN"},
+    };
+    for (const Case& k : cases) EXPECT_STREQ(k.name, ConnMgrStatusName(k.status)) << std::hex << k.status;
 }
 
 }  // namespace
