@@ -230,11 +230,17 @@ private:
     // shown already.
     int32_t fetchDescriptor(const std::string& url, InstallInput* in) {
         AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
-        MemoryOutputStream out;
+        MemoryOutputStream out(4096, INSTALL_MAX_DESCRIPTOR);
         int32_t error = net_->Download(url.c_str(), &out, pageSize(), timeoutMs_);
-        if (error == 0 && (out.size() <= 0 || out.size() > INSTALL_MAX_DESCRIPTOR)) error = NETDL_OUT_OF_MEMORY;
+        if (error == 0 && out.size() <= 0) error = NETDL_OUT_OF_MEMORY;
         if (error != 0) {
-            TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, net_->httpStatus());
+            TraceLogA("download of %s failed: %d (HTTP %d) after %lld bytes\n", url.c_str(), error, net_->httpStatus(),
+                      (long long)net_->bodyBytes());
+            if (error == NETDL_TOO_LARGE) {
+                // no notify URL is known yet: the user alone hears it
+                showFailure(QMMS_OTA_NO_MEMORY, STR_INST_FAILED_ERRNO);
+                return -1;
+            }
             if (error != NETDL_CANCELLED)
                 say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
             return -1;
@@ -242,6 +248,19 @@ private:
         in->descriptor.set(std::string((const char*)out.data(), (size_t)out.size()));
         in->descriptor.path = url;
         return in->descriptor.loaded ? Install_PrepareRemote(url, in) : INSTALL_STRING_LOAD_FAILED;
+    }
+
+    // MIDlet-Jar-Size of the checked descriptor; -1 when it is no plain decimal.
+    int64_t declaredJarSize() const {
+        const char* text = result_.jarSize;
+        size_t n = strnlen(text, sizeof result_.jarSize);
+        if (n == 0 || n > 12) return -1;
+        int64_t value = 0;
+        for (size_t i = 0; i < n; i++) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
     }
 
     // One input: true when it was installed.
@@ -292,10 +311,22 @@ private:
             AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
             downloadPhase_ = false;
             lastPosition_ = -1;
-            MemoryOutputStream out;
+            // the body stops at the size the descriptor declares, and at the largest JAR
+            int64_t declared = declaredJarSize();
+            bool mismatch = declared > 0 && declared <= QMMS_MAX_JAR_SIZE;
+            MemoryOutputStream out(4096, mismatch ? declared : (int64_t)QMMS_MAX_JAR_SIZE);
             int32_t error = net_->Download(url.c_str(), &out, pageSize(), timeoutMs_);
             if (error != 0) {
-                TraceLogA("download of %s failed: %d (HTTP %d)\n", url.c_str(), error, net_->httpStatus());
+                TraceLogA("download of %s failed: %d (HTTP %d) after %lld bytes\n", url.c_str(), error,
+                          net_->httpStatus(), (long long)net_->bodyBytes());
+            }
+            if (error == NETDL_TOO_LARGE) {
+                int32_t status = mismatch ? QMMS_OTA_SIZE_MISMATCH : QMMS_OTA_NO_MEMORY;
+                report(status, notify.c_str());
+                showFailure(status, STR_INST_FAILED_ERRNO);
+                return false;
+            }
+            if (error != 0) {
                 report(error == NETDL_CANCELLED ? QMMS_OTA_CANCELLED : 903, notify.c_str());
                 say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
                 return false;

@@ -22,7 +22,8 @@
 // ---------------------------------------------------------------------------------
 // Memory output stream
 
-MemoryOutputStream::MemoryOutputStream(int32_t growthStep) : step_(growthStep > 0 ? growthStep : 4096) {}
+MemoryOutputStream::MemoryOutputStream(int32_t growthStep, int64_t limit)
+    : step_(growthStep > 0 ? growthStep : 4096), limit_(limit > 0 && limit < 0x7FFFFFFF ? limit : 0x7FFFFFFF) {}
 
 MemoryOutputStream::~MemoryOutputStream() { lowFree(data_); }
 
@@ -42,13 +43,22 @@ int32_t MemoryOutputStream::begin(int64_t expected, const char* contentType) {
     capacity_ = written_ = 0;
     contentType_ = contentType ? contentType : "";
     if (expected < 0) expected = 0;
+    // refused before a byte of the body is read, and before a lying length is allocated
+    if (expected > limit_) return NETDL_TOO_LARGE;
     return reserve(expected) ? 0 : NETDL_OUT_OF_MEMORY;
 }
 
 int32_t MemoryOutputStream::write(const void* data, int32_t length) {
     if (length <= 0) return 0;
     int64_t need = (int64_t)written_ + length;
-    if (need > capacity_ && !reserve((need + step_ - 1) / step_ * step_)) return -1;
+    if (need > limit_) return OUTPUT_PAST_LIMIT;
+    if (need > capacity_) {
+        int64_t grown = (int64_t)capacity_ * 2;
+        if (grown < need) grown = need;
+        grown = (grown + step_ - 1) / step_ * step_;
+        if (grown > limit_) grown = limit_;
+        if (!reserve(grown)) return OUTPUT_NO_MEMORY;
+    }
     memcpy(data_ + written_, data, (size_t)length);
     written_ += length;
     return length;
@@ -102,6 +112,7 @@ struct NetDownloader::Transfer {
     // results, read after the worker ended
     int32_t error = 0;
     int32_t httpStatus = 0;
+    int64_t bodyBytes = 0;
     bool needAuth = false;
     bool proxyAsked = false;  // the challenge was the proxy's (407)
     std::string realm;
@@ -253,11 +264,14 @@ void readResponse(NetDownloader::Transfer* t, InetRequest* q) {
             return;
         }
         if (got == 0) break;
-        if (get && t->out->write(buffer.data(), got) != got) {
-            t->error = NETDL_OUT_OF_MEMORY;
+        done += got;
+        t->bodyBytes = done;
+        int32_t taken = get ? t->out->write(buffer.data(), got) : got;
+        if (taken != got) {
+            // a body past what the stream takes ends here, however much more the server has
+            t->error = taken == OUTPUT_PAST_LIMIT ? NETDL_TOO_LARGE : NETDL_OUT_OF_MEMORY;
             return;
         }
-        done += got;
         if (get) postProgress(t, done, total);
     }
     if (contentLength >= 0 && done < contentLength) {
@@ -364,6 +378,7 @@ int32_t NetDownloader::run(Transfer* t) {
     }
     worker.join();
     httpStatus_ = t->httpStatus;
+    bodyBytes_ = t->bodyBytes;
     if (cancelled) return NETDL_CANCELLED;
     progress_->onStatus(STATUS_REQUEST_COMPLETE);
     return t->error;

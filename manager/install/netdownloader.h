@@ -11,22 +11,28 @@
 
 #include "host/common/connmgr.h"
 
+enum { OUTPUT_NO_MEMORY = -1, OUTPUT_PAST_LIMIT = -2 };
+
 // Where a download goes.
 class IOutputStream {
 public:
     virtual ~IOutputStream() {}
-    // expected 0: unknown. 0, or an error number.
+    // expected 0: unknown. 0, or an error number (NETDL_TOO_LARGE when expected passes
+    // what the stream takes).
     virtual int32_t begin(int64_t expected, const char* contentType) = 0;
-    // The bytes taken (length), or -1 when they cannot be kept.
+    // The bytes taken (length), OUTPUT_NO_MEMORY when they cannot be kept, or
+    // OUTPUT_PAST_LIMIT when they would pass what the stream takes.
     virtual int32_t write(const void* data, int32_t length) = 0;
     virtual void close() = 0;
 };
 
-// Bytes in one low-memory buffer (the suite store reads installs from low memory),
-// grown by whole steps and shrunk to the bytes written at close.
+// Bytes in one low-memory buffer (the suite store reads installs from low memory), at
+// most limit bytes, grown by doubling in whole steps (a body of unknown length costs
+// a linear number of copies) and shrunk to the bytes written at close.
 class MemoryOutputStream : public IOutputStream {
 public:
-    explicit MemoryOutputStream(int32_t growthStep = 4096);
+    // limit 0: 2 GB - 1
+    explicit MemoryOutputStream(int32_t growthStep = 4096, int64_t limit = 0);
     ~MemoryOutputStream() override;
     int32_t begin(int64_t expected, const char* contentType) override;
     int32_t write(const void* data, int32_t length) override;
@@ -34,6 +40,7 @@ public:
 
     uint8_t* data() const { return data_; }
     int32_t size() const { return written_; }
+    int32_t capacity() const { return capacity_; }
     const std::string& contentType() const { return contentType_; }
     // Hands the buffer (lowFree it) to the caller; the stream is empty afterwards.
     uint8_t* release();
@@ -44,6 +51,7 @@ private:
     uint8_t* data_ = nullptr;
     int32_t capacity_ = 0;
     int32_t step_;
+    int64_t limit_;
     int32_t written_ = 0;
     std::string contentType_;
 };
@@ -57,6 +65,7 @@ enum {
     NETDL_OUT_OF_MEMORY = 8,     // the stream could not hold the body
     NETDL_BODY_TRUNCATED = 12030,  // the body ended before its Content-Length
     NETDL_HTTP_STATUS = 12160,     // the server answered other than 2xx (httpStatus tells)
+    NETDL_TOO_LARGE = 223,         // the body (or its Content-Length) passes what the stream takes
 };
 
 class NetDownloader {
@@ -118,6 +127,8 @@ public:
 
     // The HTTP status of the last answer, 0 when none came.
     int32_t httpStatus() const { return httpStatus_; }
+    // The body bytes the last request read from the network.
+    int64_t bodyBytes() const { return bodyBytes_; }
 
     struct Transfer;
 
@@ -136,6 +147,7 @@ private:
     uint32_t sessionTimeoutMs_ = 0;
     std::string extraCertFile_;
     int32_t httpStatus_ = 0;
+    int64_t bodyBytes_ = 0;
     ConnMgrConnection connection_ = 0;  // the data connection of the session
     std::string authorization_;
     std::string authOrigin_;  // the scheme, host and port the credentials are for

@@ -672,4 +672,184 @@ TEST_F(AmsInstall, TheDestinationNetworkChoosesTheProxy) {
     }
 }
 
+// A hostile server: a body is read only to the size the descriptor declares (a JAR) or to
+// the largest one (a descriptor, 1 MB), whatever its Content-Length or its end says, and
+// the status MIDP gives is reported: 904 for a JAR past its declared size, 901 for a
+// descriptor past the largest. The manager's trace says how many body bytes it read; the
+// server sees the connection closed long before the 256 MB it would send.
+TEST_F(AmsInstall, AHostileServerIsReadOnlyToTheLimit) {
+    traced_ = true;
+    const int64_t page = sysconf(_SC_PAGESIZE);
+    const int64_t cap = (int64_t)256 << 20;
+    struct Sent {
+        std::mutex m;
+        std::condition_variable cv;
+        int endless = 0;   // endless answers that ended
+        int64_t most = 0;  // the most bytes one sent
+        std::vector<std::string> gets, posts;
+    };
+    struct Answer {
+        std::string head;      // empty: the file itself, with its true length
+        bool endless = false;  // bytes after the head until the peer goes
+    };
+    struct Case {
+        const char* what;
+        bool descriptorOnServer;
+        long declared;  // MIDlet-Jar-Size; 0: the JAR's own
+        Answer descriptor, jar;
+        std::string script;
+        std::string said;    // the last question
+        std::string report;  // the notify body; empty: none
+        int64_t mostRead;    // body bytes of the failed download; -1: no download failed
+    };
+    const std::string noLength = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const std::string confirmThen = "wait asking\nkey F1\nwait asking\nprint install\nkey F1\n";
+    const std::string failed = "wait asking\nprint install\nkey F1\n";
+    const Case cases[] = {
+        {"an endless JAR after a descriptor declaring 983 bytes",
+         false,
+         983,
+         {},
+         {noLength, true},
+         confirmThen,
+         "ask 16 Installation failed, errno=904 JAR size mismatch",
+         "904 JAR size mismatch",
+         983 + page},
+        {"a JAR whose Content-Length says 5 GB",
+         false,
+         0,
+         {},
+         {"HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n", true},
+         confirmThen,
+         "ask 16 Installation failed, errno=904 JAR size mismatch",
+         "904 JAR size mismatch",
+         0},
+        {"a JAR larger than its declared size",
+         false,
+         983,
+         {},
+         {},
+         confirmThen,
+         "ask 16 Installation failed, errno=904 JAR size mismatch",
+         "904 JAR size mismatch",
+         0},
+        {"a declared size over the largest JAR",
+         false,
+         3000000,
+         {},
+         {noLength, true},
+         failed,
+         "ask 16 Installation failed",
+         "901 Insufficient Memory",
+         -1},
+        {"an endless descriptor",
+         true,
+         0,
+         {noLength, true},
+         {},
+         failed,
+         "ask 16 Installation failed, errno=901 Insufficient Memory",
+         "",
+         (1 << 20) + page},
+        {"a descriptor whose Content-Length is over 1 MB",
+         true,
+         0,
+         {"HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n", true},
+         {},
+         failed,
+         "ask 16 Installation failed, errno=901 Insufficient Memory",
+         "",
+         0},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        Suite s;
+        std::string jar = s.jar();
+        if (c.declared != 0) s.sizeDelta = c.declared - (long)jar.size();
+        std::shared_ptr<Sent> sent(new Sent);
+        std::string jad;
+        ScriptedServer server([&, sent](ScriptedConnection& conn) {
+            std::string head = conn.readHead();
+            if (head.empty()) return;
+            std::string path = head.substr(head.find(' ') + 1);
+            path = path.substr(0, path.find(' '));
+            if (head.rfind("POST ", 0) == 0) {
+                size_t at = head.find("Content-Length: ");
+                conn.readBody(at == std::string::npos ? 0 : (size_t)atol(head.c_str() + at + 16));
+                {
+                    std::lock_guard<std::mutex> g(sent->m);
+                    sent->posts.push_back(conn.received().substr(head.size()));
+                }
+                conn.send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> g(sent->m);
+                sent->gets.push_back(path);
+            }
+            const Answer& a = path == "/tulip.jad" ? c.descriptor : c.jar;
+            const std::string& file = path == "/tulip.jad" ? jad : jar;
+            if (a.head.empty()) {
+                conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(file.size()) +
+                          "\r\nConnection: close\r\n\r\n" + file);
+                return;
+            }
+            bool on = conn.send(a.head);
+            std::string piece(16384, '#');
+            int64_t total = 0;
+            while (on && a.endless && total < cap) {
+                on = conn.send(piece);
+                if (on) total += (int64_t)piece.size();
+            }
+            std::lock_guard<std::mutex> g(sent->m);
+            sent->endless++;
+            if (total > sent->most) sent->most = total;
+            sent->cv.notify_all();
+        });
+        ASSERT_TRUE(server.ok());
+        const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+        s.notify = site + "/notify";
+        s.jarUrl = site + "/tulip.jar";
+        jad = s.jad(jar.size());
+        std::string input = c.descriptorOnServer ? site + "/tulip.jad" : putFiles(s, false);
+        unlink(trace().c_str());
+        EXPECT_EQ(runManager(c.script, {"-I", bracketed(input)}), 0) << readText(err());
+        std::string said = told(out());
+        size_t last = said.rfind("ask ");
+        ASSERT_NE(last, std::string::npos) << said;
+        EXPECT_EQ(said.substr(last), c.said + "\n") << said;
+        // the bytes the failed download read, as the manager traced them
+        std::string traced = readText(trace());
+        size_t at = traced.find(") after ");
+        if (c.mostRead < 0) {
+            EXPECT_EQ(at, std::string::npos) << traced;
+        } else {
+            ASSERT_NE(at, std::string::npos) << traced;
+            int64_t read = atoll(traced.c_str() + at + 8);
+            EXPECT_LE(read, c.mostRead) << traced.substr(at);
+            RecordProperty(std::string("read_") + std::to_string(i), std::to_string(read));
+        }
+        std::unique_lock<std::mutex> g(sent->m);
+        bool endless = c.descriptor.endless || (c.jar.endless && c.mostRead >= 0);
+        if (endless) {
+            EXPECT_TRUE(sent->cv.wait_for(g, std::chrono::seconds(30), [&] { return sent->endless > 0; }))
+                << "the endless answer ended";
+            EXPECT_LT(sent->most, cap) << "the manager closed the connection";
+            RecordProperty(std::string("sent_") + std::to_string(i), std::to_string(sent->most));
+        }
+        if (c.mostRead < 0) {
+            EXPECT_EQ(std::find(sent->gets.begin(), sent->gets.end(), "/tulip.jar"), sent->gets.end())
+                << "the JAR is not fetched";
+        }
+        if (c.report.empty()) {
+            EXPECT_TRUE(sent->posts.empty()) << sent->posts.front();
+        } else {
+            EXPECT_EQ(sent->posts, std::vector<std::string>{c.report});
+        }
+        g.unlock();
+        EXPECT_EQ(installed().size(), 0u);
+    }
+}
+
 }  // namespace

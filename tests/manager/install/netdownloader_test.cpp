@@ -498,4 +498,125 @@ TEST(NetDownloaderSession, StatusNames) {
     for (const Case& k : cases) EXPECT_STREQ(k.name, ConnMgrStatusName(k.status)) << std::hex << k.status;
 }
 
+// A hostile server's body stops at what the stream takes: an endless body (with no length
+// or chunked) is read to the limit and one chunk at most, and its connection is closed; a
+// Content-Length past the limit is refused before a byte of the body. A body of exactly
+// the limit is whole.
+TEST(NetDownloaderGet, ABodyStopsAtTheStreamLimit) {
+    const int64_t limit = 10000;
+    const int32_t chunk = 4096;
+    struct Case {
+        const char* what;
+        std::string head;
+        bool chunked;
+        int64_t bodyBytes;  // -1: endless
+        int32_t result;
+        int64_t mostRead;
+    } cases[] = {
+        {"endless, no length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", false, -1, NETDL_TOO_LARGE,
+         limit + chunk},
+        {"endless, chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", true, -1, NETDL_TOO_LARGE,
+         limit + chunk},
+        {"a length of 5 GB", "HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n", false, -1, NETDL_TOO_LARGE, 0},
+        {"a length one past", "HTTP/1.1 200 OK\r\nContent-Length: 10001\r\n\r\n", false, 10001, NETDL_TOO_LARGE, 0},
+        {"the limit exactly", "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n", false, 10000, 0, limit},
+    };
+    for (const Case& k : cases) {
+        // the server's sending ends when the peer goes (or at 256 MB, which fails the case)
+        struct Sent {
+            std::mutex m;
+            std::condition_variable cv;
+            int64_t bytes = 0;
+            bool ended = false;
+        };
+        std::shared_ptr<Sent> sent(new Sent);
+        const int64_t cap = (int64_t)256 << 20;
+        ScriptedServer server([&, sent](ScriptedConnection& c) {
+            if (c.readHead().empty()) return;
+            bool on = c.send(k.head);
+            std::string piece(16384, 'x');
+            int64_t total = 0;
+            while (on && (k.bodyBytes < 0 ? total < cap : total < k.bodyBytes)) {
+                size_t n =
+                    k.bodyBytes < 0 ? piece.size() : (size_t)std::min<int64_t>(piece.size(), k.bodyBytes - total);
+                if (k.chunked) {
+                    char size[32];
+                    snprintf(size, sizeof size, "%zx\r\n", n);
+                    on = c.send(size + piece.substr(0, n) + "\r\n");
+                } else {
+                    on = c.send(piece.substr(0, n));
+                }
+                if (on) total += (int64_t)n;
+            }
+            if (k.bodyBytes >= 0) c.awaitClose();
+            std::lock_guard<std::mutex> g(sent->m);
+            sent->bytes = total;
+            sent->ended = true;
+            sent->cv.notify_all();
+        });
+        ASSERT_TRUE(server.ok());
+        NetDownloader d;
+        MemoryOutputStream out(4096, limit);
+        int32_t result = d.Download(url(server.port(), "/a.jar").c_str(), &out, chunk, 5000);
+        EXPECT_EQ(k.result, result) << k.what;
+        EXPECT_LE(d.bodyBytes(), k.mostRead) << k.what;
+        EXPECT_LE((int64_t)out.size(), limit) << k.what;
+        if (result == 0) {
+            EXPECT_EQ(limit, (int64_t)out.size()) << k.what;
+        }
+        {
+            std::unique_lock<std::mutex> g(sent->m);
+            EXPECT_TRUE(sent->cv.wait_for(g, std::chrono::seconds(30), [&] { return sent->ended; }))
+                << k.what << ": the connection was closed";
+            EXPECT_LT(sent->bytes, cap) << k.what;
+        }
+    }
+    EXPECT_EQ(0, InetLiveRequests());
+}
+
+// The stream's limit, and its growth: doubling, so a body of unknown length costs a
+// number of copies that grows with its logarithm, not with its size.
+TEST(MemoryOutputStream, LimitAndGrowth) {
+    struct Case {
+        const char* what;
+        int64_t limit;
+        int64_t expected;  // begin's
+        std::vector<int32_t> writes;
+        int32_t begun;
+        std::vector<int32_t> taken;
+        int32_t size;
+    } cases[] = {
+        {"no limit", 0, 0, {5, 7}, 0, {5, 7}, 12},
+        {"up to the limit", 12, 0, {5, 7}, 0, {5, 7}, 12},
+        {"one past the limit", 12, 0, {5, 8, 7}, 0, {5, OUTPUT_PAST_LIMIT, 7}, 12},
+        {"a length past the limit", 12, 13, {}, NETDL_TOO_LARGE, {}, 0},
+        {"a length of the limit", 12, 12, {12, 1}, 0, {12, OUTPUT_PAST_LIMIT}, 12},
+        {"a length of 5 GB", 0, 5000000000LL, {}, NETDL_TOO_LARGE, {}, 0},
+    };
+    for (const Case& k : cases) {
+        MemoryOutputStream out(4, k.limit);
+        ASSERT_EQ(k.begun, out.begin(k.expected, "application/java-archive")) << k.what;
+        if (k.begun != 0) continue;
+        std::string bytes(64, 'j');
+        for (size_t i = 0; i < k.writes.size(); i++)
+            EXPECT_EQ(k.taken[i], out.write(bytes.data(), k.writes[i])) << k.what << " write " << i;
+        out.close();
+        EXPECT_EQ(k.size, out.size()) << k.what;
+        EXPECT_EQ(std::string((size_t)k.size, 'j'), std::string((const char*)out.data(), (size_t)out.size())) << k.what;
+    }
+    // 2 MB in pages, no length known: 2 MB / 4 KB = 512 steps would each copy the buffer
+    MemoryOutputStream out;
+    ASSERT_EQ(0, out.begin(0, ""));
+    std::string page(4096, 'p');
+    int growths = 0;
+    int32_t capacity = out.capacity();
+    for (int i = 0; i < 512; i++) {
+        ASSERT_EQ(4096, out.write(page.data(), 4096));
+        if (out.capacity() != capacity) growths++;
+        capacity = out.capacity();
+        EXPECT_LE((int64_t)capacity, 2 * (int64_t)out.size()) << "at most twice the bytes written";
+    }
+    EXPECT_LE(growths, 10);
+}
+
 }  // namespace
