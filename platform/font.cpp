@@ -1,6 +1,8 @@
 // The font layer over a glyph renderer. ASCII text never reaches the renderer after
 // the start: the 128 cached glyphs are copied pixel by pixel; other characters are
-// rendered one at a time into a byte mask and copied where the mask is set.
+// rendered one at a time into a byte mask and copied where the mask is set. Their
+// widths are asked of the renderer once and kept in a table of fixed size, which the
+// VM thread and the window thread share under its own lock.
 #include "platform/font.h"
 
 #include "platform/lowmem.h"
@@ -26,6 +28,23 @@ struct FontLayer {
 };
 
 FontLayer layer;
+
+// Widths of runs' characters, by font record and code: direct-mapped, a clash replaces
+// the older entry, so the memory stays the same whatever text comes. An entry is the
+// key (code, record index + 1; 0 for none), the advance and, for italic fonts, the
+// overhang a run ending in the character adds.
+enum { kWidthSlotBits = 13, kWidthSlots = 1 << kWidthSlotBits };
+struct WidthEntry {
+    uint32_t key;
+    int16_t advance;
+    int16_t overhang;
+};
+struct WidthCache {
+    WidthEntry slots[kWidthSlots];
+    uint64_t lookups;
+};
+WidthCache widths;
+pthread_mutex_t widthLock = PTHREAD_MUTEX_INITIALIZER;
 
 // The start asked for on first use; null once made (or when none was asked).
 const FontRenderer* (*pendingRenderer)(void);
@@ -90,7 +109,36 @@ void copyGlyph(MkSurface* s, const MkClip* clip, int32_t code, int64_t x, int64_
 // A code below 32 is drawn and measured as a blank inside a run.
 inline uint16_t runChar(uint16_t ch) { return ch < 32 ? ' ' : ch; }
 
+int16_t clampWidth(int32_t w) { return w > INT16_MAX ? INT16_MAX : w < INT16_MIN ? INT16_MIN : (int16_t)w; }
+
+// The advance of ch (control codes as blanks) and, in an italic font, how far its glyph
+// overhangs the advance.
+WidthEntry widthOf(const MkFont* font, uint16_t ch) {
+    ch = runChar(ch);
+    uint32_t key = (uint32_t)ch | (uint32_t)(font->index + 1) << 16;
+    uint32_t slot = ((uint32_t)ch ^ (uint32_t)font->index << 11) * 2654435761u >> (32 - kWidthSlotBits);
+    pthread_mutex_lock(&widthLock);
+    widths.lookups++;
+    WidthEntry e = widths.slots[slot];
+    pthread_mutex_unlock(&widthLock);
+    if (e.key == key) return e;
+    e.key = key;
+    e.advance = clampWidth(layer.renderer->advance(font->handle, ch));
+    e.overhang = 0;
+    if (font->style & 2) {
+        int32_t bearing = layer.renderer->rightBearing(font->handle, ch);
+        e.overhang = clampWidth(bearing < 0 ? -bearing : bearing);
+    }
+    pthread_mutex_lock(&widthLock);
+    widths.slots[slot] = e;
+    pthread_mutex_unlock(&widthLock);
+    return e;
+}
+
 void releaseLayer() {
+    pthread_mutex_lock(&widthLock);
+    memset(&widths, 0, sizeof widths);
+    pthread_mutex_unlock(&widthLock);
     for (MkSurface& g : layer.glyphs) lowFree(g.pixels);
     for (uint32_t* bits : layer.glyphBits) free(bits);
     if (layer.renderer != nullptr)
@@ -183,11 +231,12 @@ int32_t FontMeasureRun(const MkFont* font, const uint16_t* chars, int32_t count)
     if (font == nullptr || chars == nullptr || count <= 0 || layer.renderer == nullptr) return 0;
     if (count > kRunLimit) count = kRunLimit;
     int64_t width = 0;
-    for (int32_t i = 0; i < count; i++) width += layer.renderer->advance(font->handle, runChar(chars[i]));
-    if (font->style & 2) {
-        int32_t bearing = layer.renderer->rightBearing(font->handle, runChar(chars[count - 1]));
-        width += bearing < 0 ? -bearing : bearing;
+    WidthEntry last = {};
+    for (int32_t i = 0; i < count; i++) {
+        last = widthOf(font, chars[i]);
+        width += last.advance;
     }
+    width += last.overhang;
     return width > INT32_MAX ? INT32_MAX : (int32_t)width;
 }
 
@@ -206,7 +255,7 @@ int32_t FontDrawRun(MkSurface* s, const MkClip* clip, const MkFont* font, const 
     for (int32_t i = 0; i < count; i++) {
         uint16_t ch = runChar(chars[i]);
         layer.renderer->draw(font->handle, ch, mask, width, width, height, pen);
-        pen += layer.renderer->advance(font->handle, ch);
+        pen += widthOf(font, ch).advance;
     }
     for (int64_t row = b.y0; row < b.y1; row++) {
         const uint8_t* src = mask + (row - y) * width + (b.x0 - x);
@@ -226,6 +275,13 @@ int32_t charWidth(const MkFont* font, uint16_t ch) {
 }
 
 }  // namespace
+
+uint64_t FontWidthLookups(void) {
+    pthread_mutex_lock(&widthLock);
+    uint64_t n = widths.lookups;
+    pthread_mutex_unlock(&widthLock);
+    return n;
+}
 
 int32_t FontMeasureChars(const MkFont* font, const uint16_t* chars, int32_t count) {
     if (chars == nullptr || layer.renderer == nullptr) return 0;

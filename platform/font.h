@@ -67,7 +67,12 @@ int32_t FontFitChars(const MkFont* font, const uint16_t* chars, int32_t count, i
 int32_t FontDrawChars(MkSurface* surface, const MkClip* clip, const MkFont* font, const uint16_t* chars, int32_t count,
                       int32_t x, int32_t y, uint16_t pixel);
 
-// A run through the renderer in the given font, control codes as blanks.
+// A run through the renderer in the given font, control codes as blanks. The widths
+// are the renderer's, asked once for each character in use.
 int32_t FontMeasureRun(const MkFont* font, const uint16_t* chars, int32_t count);
 int32_t FontDrawRun(MkSurface* surface, const MkClip* clip, const MkFont* font, const uint16_t* chars, int32_t count,
                     int32_t x, int32_t y, uint16_t pixel);
+// How many widths of characters outside the ASCII glyph cache (and of runs' characters)
+// the layer has looked up since it started: what a test counts to see how often text is
+// measured.
+uint64_t FontWidthLookups(void);

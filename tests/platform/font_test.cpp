@@ -174,6 +174,74 @@ TEST(FontLayer, AsciiNeverReachesTheRendererAfterTheStart) {
     FontLayerStop();
 }
 
+// Long texts of other scripts: each character's width is asked of the renderer once,
+// however often and however long the text, and every width stays the renderer's, also
+// when the text holds more different characters than the layer keeps.
+int advanceCalls, bearingCalls;
+int32_t wideAdvance(uint32_t f, uint16_t ch) { return ch >= 0x4E00 ? 10 + ch % 7 : bitmap_font::advance(f, ch); }
+TEST(FontLayer, WidthsAreAskedOnceForEachCharacterInUse) {
+    static const FontRenderer counted = {bitmap_font::open, bitmap_font::close,
+                                         [](uint32_t f, uint16_t ch) {
+                                             advanceCalls++;
+                                             return wideAdvance(f, ch);
+                                         },
+                                         [](uint32_t f, uint16_t ch) {
+                                             bearingCalls++;
+                                             return bitmap_font::rightBearing(f, ch);
+                                         },
+                                         bitmap_font::draw};
+    // n ideographs cycling through `distinct` codes from U+4E00
+    auto ideographs = [](int n, int distinct) {
+        std::vector<uint16_t> t((size_t)n);
+        for (int i = 0; i < n; i++) t[(size_t)i] = (uint16_t)(0x4E00 + i % distinct);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        int style, length, distinct;
+        int maxAdvanceCalls;  // over the whole text measured twice, fitted and a run of it; -1 any
+    } cases[] = {
+        {"16,000 of 500 different", 0, 16000, 500, 500},
+        {"16,000 of 3,000 different, italic", 2, 16000, 3000, 3000},
+        {"one repeated", 0, 16000, 1, 1},
+        {"20,000 all different: more than the layer keeps", 2, 20000, 20000, -1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, FontLayerStart(&counted)) << c.name;
+        MkFont* f = FontLookup(0, c.style, 2);
+        std::vector<uint16_t> text = ideographs(c.length, c.distinct);
+        // a character alone is measured as a run: with its overhang in italic
+        int64_t want = 0;
+        for (uint16_t ch : text) want += wideAdvance(f->handle, ch) - bitmap_font::rightBearing(f->handle, ch);
+        advanceCalls = bearingCalls = 0;
+        uint64_t before = FontWidthLookups();
+        EXPECT_EQ(want, FontMeasureChars(f, text.data(), (int32_t)text.size())) << c.name;
+        EXPECT_EQ(want, FontMeasureChars(f, text.data(), (int32_t)text.size())) << c.name << ", again";
+        EXPECT_EQ(c.length, FontFitChars(f, text.data(), (int32_t)text.size(), (int32_t)want)) << c.name;
+        const int32_t run = 1000;
+        int64_t runWant = 0;
+        for (int i = 0; i < run; i++) runWant += wideAdvance(f->handle, text[(size_t)i]);
+        runWant += -bitmap_font::rightBearing(f->handle, text[run - 1]);
+        EXPECT_EQ(runWant, FontMeasureRun(f, text.data(), run)) << c.name << ", a run";
+        if (c.maxAdvanceCalls >= 0) {
+            EXPECT_LE(advanceCalls, c.maxAdvanceCalls) << c.name;
+            EXPECT_LE(bearingCalls, c.style & 2 ? c.maxAdvanceCalls : 0) << c.name;
+        }
+        EXPECT_EQ(3u * c.length + run, FontWidthLookups() - before) << c.name << ": every width looked up is counted";
+        FontLayerStop();
+    }
+
+    // a new start forgets the widths of the renderer before
+    ASSERT_EQ(0, FontLayerStart(&counted));
+    const uint16_t ideograph = 0x4E01;
+    MkFont* f = FontGetDefaultRecord(0, 0, 0, 0);
+    EXPECT_EQ(wideAdvance(f->handle, ideograph), FontMeasureChars(f, &ideograph, 1));
+    ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    f = FontGetDefaultRecord(0, 0, 0, 0);
+    EXPECT_EQ(bitmap_font::advance(f->handle, ideograph), FontMeasureChars(f, &ideograph, 1)) << "the new renderer's";
+    FontLayerStop();
+}
+
 TEST(FontLayer, CachedGlyphsDrawWhatTheRendererDraws) {
     // 'W' and 'w' are wider than a word of bits: the cache keeps them as pixels only
     static const FontRenderer wideW = {
