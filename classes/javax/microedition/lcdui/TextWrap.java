@@ -38,12 +38,10 @@ final class TextWrap {
 
     /**
      * Where the line that starts at from ends: at the last space that fits, or after as
-     * many characters as fit (one at least).
+     * many characters as fit (one at least). Only the line and the character after it are
+     * measured, so a long paragraph costs its length, not its length times its lines.
      */
     private static int fit(String s, Font f, int from, int to, int width) {
-        if (f.substringWidth(s, from, to - from) <= width) {
-            return to;
-        }
         int used = 0;
         int lastSpace = -1;
         int i = from;
@@ -59,7 +57,10 @@ final class TextWrap {
             used += cw;
             i++;
         }
-        if (i < to && s.charAt(i) == ' ') {
+        if (i == to) {
+            return to;
+        }
+        if (s.charAt(i) == ' ') {
             return i;
         }
         if (lastSpace > from) {

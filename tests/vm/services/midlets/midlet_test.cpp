@@ -14,6 +14,8 @@
 #include "midlet_fixture.h"
 #include "natives/lib/midlet_natives.h"
 #include "natives/lib/push_natives.h"
+#include "platform/bitmap_font.h"
+#include "platform/font.h"
 #include "vm/loader/classpath.h"
 #include "vm/services/events.h"
 #include "vm/services/keymap.h"
@@ -370,6 +372,60 @@ TEST(MidletSuites, TestRunOfTheStartRecordsJar) {
         EXPECT_EQ(std::vector<std::string>(), testrun::Schemes) << c.name;
     }
     lowFree(params);
+}
+
+// StringItems wrap their text at the last blank that fits, else inside the word, and
+// measure only what each line needs: the lines of a table of texts, then how many
+// character widths texts of n, 2n and 4n ideographs take to wrap (the bitmap face
+// gives every ideograph 12 pixels; ten go on a line of 120).
+std::string wrapperJad(const std::string& extra) {
+    return "MIDlet-Name: Suite\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n" + extra;
+}
+
+TEST(StringItemWrap, LinesOfATableOfTexts) {
+    ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    std::vector<uint8_t> jar = suiteJar(manifestWith("MIDlet-1: W,,suites.Wrapper\n"));
+    Host host;
+    RunOutcome r = runSuite(host, jar, wrapperJad(""));
+    EXPECT_EQ(0, r.result);
+    EXPECT_EQ(
+        "fits: 1\n"
+        "breaks at the last blank that fits: 2\n"
+        "fills the width exactly: 1\n"
+        "one pixel short: 2\n"
+        "a blank just past the width: 2\n"
+        "blanks at a break are dropped: 2\n"
+        "leading blanks are kept: 1\n"
+        "a word wider than the line is cut: 4\n"
+        "line feeds: 3\n"
+        "a final line feed: 2\n"
+        "a wrapped paragraph, then another: 4\n"
+        "ideographs: 4\n"
+        "ideographs filling the width: 3\n"
+        "ideographs after a word: 4\n"
+        "blanks only: 1\n",
+        r.output);
+    FontLayerStop();
+}
+
+TEST(StringItemWrap, LongTextsAreMeasuredOnceOver) {
+    ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    std::vector<uint8_t> jar = suiteJar(manifestWith("MIDlet-1: W,,suites.Wrapper\n"));
+    const int n = 2000;
+    uint64_t lookups[3];
+    for (int k = 0; k < 3; k++) {
+        int chars = n << k;
+        Host host;
+        uint64_t before = FontWidthLookups();
+        RunOutcome r = runSuite(host, jar, wrapperJad("Wrap-Ideographs: " + std::to_string(chars) + "\n"));
+        lookups[k] = FontWidthLookups() - before;
+        ASSERT_EQ(0, r.result) << chars;
+        ASSERT_EQ(std::to_string(chars / 10) + " lines\n", r.output) << chars;
+    }
+    uint64_t first = lookups[1] - lookups[0], second = lookups[2] - lookups[1];
+    EXPECT_LE(first, 3u * n) << "widths looked up for " << n << " more ideographs";
+    EXPECT_LE(second, first * 5 / 2) << "twice the text, twice the measuring: " << first << " then " << second;
+    FontLayerStop();
 }
 
 TEST(MidletSuites, ClassNameFromTheDescriptor) {
