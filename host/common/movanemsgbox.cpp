@@ -34,22 +34,17 @@ const MkFont* titleFont() {
     return bold != nullptr ? bold : bodyFont();
 }
 
-int32_t widthOf(const MkFont* font, const std::wstring& s, size_t from, size_t to) {
-    int32_t w = 0;
-    for (size_t i = from; i < to; i++) w += ControlUnitWidth(font, (uint16_t)s[i]);
-    return w;
-}
+}  // namespace
 
-// The text broken into lines that fit width: at the line ends it has, and else at the
-// last blank that fits (a word wider than the line is cut where it must be).
-std::vector<std::wstring> wrap(const MkFont* font, const std::wstring& text, int32_t width) {
+std::vector<std::wstring> MovaneMsgBoxWrapText(const MkFont* font, const std::wstring& text, int32_t width) {
     std::vector<std::wstring> lines;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(L'\n', start);
         if (end == std::wstring::npos) end = text.size();
         size_t from = start;
-        while (widthOf(font, text, from, end) > width) {
+        for (;;) {
+            // as many units as fit, measured once: the line and the unit after it
             size_t cut = from, blank = std::wstring::npos;
             int32_t w = 0;
             while (cut < end) {
@@ -59,23 +54,28 @@ std::vector<std::wstring> wrap(const MkFont* font, const std::wstring& text, int
                 w += u;
                 cut++;
             }
+            if (cut == end) {
+                lines.push_back(text.substr(from, end - from));
+                break;
+            }
             if (blank != std::wstring::npos && blank > from) cut = blank;
             if (cut == from) cut++;  // not even one unit fits: one a line
             lines.push_back(text.substr(from, cut - from));
             from = cut;
             while (from < end && text[from] == L' ') from++;
         }
-        lines.push_back(text.substr(from, end - from));
         start = end + 1;
     }
     return lines;
 }
 
+namespace {
+
 // The wrapped text into the canvas at (left, top), within width x height.
 void drawText(ControlCanvas* c, const std::wstring& text, int32_t left, int32_t top, int32_t width, int32_t height) {
     const MkFont* font = bodyFont();
     int32_t y = top, h = font ? font->height : 14;
-    for (const std::wstring& line : wrap(font, text, width)) {
+    for (const std::wstring& line : MovaneMsgBoxWrapText(font, text, width)) {
         if (y + h > top + height) break;
         int32_t x = left;
         for (wchar_t u : line) x += ControlDrawUnit(c, font, (uint16_t)u, x, y, PIXEL_TEXT);

@@ -253,3 +253,53 @@ TEST_F(MovaneMsgBoxTest, TheTextIsWrappedInsideTheBox) {
 }
 
 }  // namespace
+
+// The box's wrapping by table (the bitmap face: x 3 pixels, a blank 2, an ideograph 12),
+// then how many unit widths long texts take: once over, not once a line.
+std::wstring ideographs(int n) {
+    std::wstring s((size_t)n, L' ');
+    for (int i = 0; i < n; i++) s[(size_t)i] = (wchar_t)(0x4E00 + i % 500);
+    return s;
+}
+
+TEST(MovaneMsgBoxWrap, LinesOfATableOfTexts) {
+    ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
+    const std::wstring x13(13, L'x');
+    struct Case {
+        const char* name;
+        std::wstring text;
+        int32_t width;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"empty", L"", 40, {L""}},
+        {"fits", L"xxx xxx", 40, {L"xxx xxx"}},
+        {"breaks at the last blank that fits", L"xxxxx xxxxx xxxxx", 40, {L"xxxxx xxxxx", L"xxxxx"}},
+        {"fills the width exactly", x13 + L"x", 42, {x13 + L"x"}},
+        {"one pixel short", x13 + L"x", 41, {x13, L"x"}},
+        {"a blank just past the width", x13 + L" xxxxx", 40, {x13, L"xxxxx"}},
+        {"blanks at a break are dropped", x13 + L"     xxxxx", 40, {x13, L"xxxxx"}},
+        {"blanks past the width end in an empty line", x13 + L"   ", 40, {x13, L""}},
+        {"leading blanks are kept", L"   xxxxx", 40, {L"   xxxxx"}},
+        {"a word wider than the line is cut", std::wstring(30, L'x'), 40, {x13, x13, L"xxxx"}},
+        {"line feeds", L"x\n\nx\n", 40, {L"x", L"", L"x", L""}},
+        {"ideographs", ideographs(7), 40, {ideographs(3), ideographs(6).substr(3), ideographs(7).substr(6)}},
+        {"nothing fits: a unit a line", L"xx", 0, {L"x", L"x", L""}},
+        {"no room at all", L"xx\nx", -5, {L"x", L"x", L"", L"x", L""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.lines, MovaneMsgBoxWrapText(font, c.text, c.width)) << c.name;
+    FontLayerStop();
+}
+
+TEST(MovaneMsgBoxWrap, LongTextsAreMeasuredOnceOver) {
+    ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
+    for (int n : {2000, 4000, 16000}) {
+        uint64_t before = FontWidthLookups();
+        std::vector<std::wstring> lines = MovaneMsgBoxWrapText(font, ideographs(n), 120);
+        uint64_t lookups = FontWidthLookups() - before;
+        EXPECT_EQ((size_t)n / 10, lines.size()) << n;
+        EXPECT_LE(lookups, (uint64_t)n + lines.size()) << n << " ideographs: each measured once, and one a line more";
+    }
+    FontLayerStop();
+}
