@@ -89,6 +89,11 @@ struct AmsRecord {
     int32_t launchedPid;  // the VM program this manager started, until it ends; 0 none
     std::vector<DeferredPost> deferred;
     std::vector<std::wstring> commandLines;
+    // a run request that came while an install asked or worked: it runs when the list is
+    // back (the latest one when several came)
+    bool runWaiting;
+    std::wstring runArgument;
+    uint32_t handedOver;  // command lines of other instances handled
 };
 extern AmsRecord ams;
 
@@ -216,6 +221,9 @@ struct AmsCommandLine {
     std::wstring argument;
 };
 AmsCommandLine AmsCmdLine_Parse(const std::wstring& line);
+// How an "-I" of the line without its angle brackets is written, for standard error; ""
+// when the line has none.
+std::string AmsCmdLine_Advice(const std::wstring& line);
 // The suite and MIDlet numbers of a run argument "s_m" or "s" (MIDlet 0xFFFF), the
 // brackets of "<s_m>" taken off; false for anything else.
 bool AmsCmdLine_RunNumbers(const std::wstring& argument, int32_t* suite, int32_t* midlet);

@@ -1,6 +1,7 @@
 // The entry of Movane_AMS: a second instance hands its command line to the first; the
 // first checks its settings (writing those of a fresh machine), starts the suite store
 // and its window, binds to a running VM program and runs its message loop.
+#include <stdio.h>
 #include <string.h>
 
 #include "host/common/hosttrace.h"
@@ -100,6 +101,8 @@ int32_t HandOverCommandLine(HWND running, const wchar_t* commandLine) {
 }
 
 int32_t AmsWinMain(void* instance, const wchar_t* commandLine, int32_t showCommand) {
+    std::string advice = AmsCmdLine_Advice(commandLine ? commandLine : L"");
+    if (!advice.empty()) fprintf(stderr, "%s\n", advice.c_str());
     HWND running = FindWindowW(L"Movane_AMS", nullptr);
     if (running != 0) {
         HandOverCommandLine(running, commandLine);

@@ -82,6 +82,19 @@ AmsCommandLine AmsCmdLine_Parse(const std::wstring& line) {
     return {2, L""};
 }
 
+std::string AmsCmdLine_Advice(const std::wstring& line) {
+    std::vector<std::wstring> t = tokens(line);
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] != L"-I") continue;
+        std::wstring argument = i + 1 < t.size() ? t[i + 1] : L"";
+        if (argument.size() >= 2 && argument.front() == L'<' && argument.back() == L'>') return "";
+        // a shell takes bare brackets for redirections: the quotes keep them
+        return "Movane_AMS: -I takes the path in angle brackets, quoted for the shell: -I '<" +
+               (argument.empty() ? std::string("game.jad") : WideToSystemText(argument)) + ">'";
+    }
+    return "";
+}
+
 bool AmsCmdLine_RunNumbers(const std::wstring& argument, int32_t* suite, int32_t* midlet) {
     std::wstring a = argument;
     if (a.size() >= 2 && a.front() == L'<' && a.back() == L'>') a = a.substr(1, a.size() - 2);
@@ -124,10 +137,13 @@ void AmsCmdLine_Dispatch(const AmsCommandLine& line) {
             break;
         case AMS_STATE_INSTALLING:
         case AMS_STATE_DOWNLOADED:
-            // a further install waits in the queue; the one under way is not cancelled
+            // a further install waits in the queue and a run for the list's return; the
+            // install under way and its question stay
             if (line.type == 4) {
-                closeModalDialog();
-                AmsCmdLine_Run(line.argument);
+                TraceLogA("AmsCmdLine_Dispatch(): the run waits for the install\n");
+                ams.runWaiting = true;
+                ams.runArgument = line.argument;
+                AmsInstall_Raise();
             } else if (line.type == 3) {
                 Ams_StartOtaInstall(line.argument);
             } else {
@@ -170,6 +186,7 @@ LRESULT AMS_OnCommandLine(UINT, WPARAM wParam, LPARAM) {
         line = AsciiToWide(ReadSettingString("AmsCmdLine").c_str());
     }
     TraceLogA("AMS_OnCommandLine() strCmdLine=%s\n", WideToSystemText(line).c_str());
+    if (wParam == 1) ams.handedOver++;
     AmsCommandLine parsed = AmsCmdLine_Parse(line);
     if (ams.AmsState == AMS_STATE_IDLE) {
         if (parsed.type == 4) {

@@ -546,6 +546,11 @@ LRESULT OnAmsInstComplete(UINT, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case 4:
+            // a run asked for meanwhile keeps the manager for the list it comes back to
+            if (ams.runWaiting) {
+                PostMessageW(ams.mainWindow, AMS_LIST_BEGIN, 1, 0);
+                break;
+            }
             PostMessageW(ams.mainWindow, WM_CLOSE, 0, 0);
             break;
         default:

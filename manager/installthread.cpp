@@ -265,7 +265,6 @@ private:
 
     // One input: true when it was installed.
     bool installOne(const std::wstring& path) {
-        deleteInput_ = false;
         std::string hostPath = WideToSystemText(path);
         TraceLogA("InputFile = %s\n", hostPath.c_str());
         InstallInput in;
@@ -296,7 +295,6 @@ private:
             showFailure(status_, STR_INST_FAILED);
             return false;
         }
-        deleteInput_ = in.download && !remote;
         std::string notify(result_.installNotify, strnlen(result_.installNotify, sizeof result_.installNotify));
         int keepData = 0;
         if (!confirm(&keepData)) {
@@ -368,9 +366,10 @@ private:
             // descriptor, the JAR and the report
             NetDownloader net(this, this, this);
             net_ = &net;
+            // the input is the user's file and stays, whatever the outcome; the only
+            // descriptor the manager writes is its own tempjad.jad
             lastOk = installOne(path);
             net_ = nullptr;
-            if (deleteInput_) unlink(WideToSystemText(path).c_str());
             if (!AmsInstall_NextQueued(&path)) break;
         }
         qmms_unloadPermissionDomain();
@@ -398,7 +397,6 @@ private:
     int32_t status_ = QMMS_OTA_SUCCESS;
     int32_t installedId_ = -1;
     int32_t runId_ = -1;  // the suite the user chose to run
-    bool deleteInput_ = false;
     bool downloadPhase_ = false;
     int32_t lastPosition_ = -1;  // the progress position shown last
     uint32_t timeoutMs_ = 30000;

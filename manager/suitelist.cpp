@@ -297,6 +297,10 @@ LRESULT OnAmsListBegin(UINT, WPARAM wParam, LPARAM lParam) {
     if (wParam & 0x10) {
         if (!IsWindowVisible(ams.mainWindow)) ShowMainWindow(SW_SHOW);
         PostMessageW(ams.mainWindow, AmsList_ACTIVATE_SUITE, 0, lParam);
+    } else if (ams.runWaiting) {
+        // the run asked for during an install; one the install's own run goes first
+        ams.runWaiting = false;
+        AmsCmdLine_Run(ams.runArgument);
     }
     return 1;
 }

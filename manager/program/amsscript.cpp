@@ -33,6 +33,7 @@ struct Step {
 int64_t waitLimitMs = 60000;
 uint64_t lastQuestion;
 uint64_t lastCredentials;
+uint32_t lastHandover;
 
 std::vector<Step> steps;
 size_t next;
@@ -57,13 +58,14 @@ bool parse(int number, const std::string& text, Step* step) {
     if (what == "wait") {
         step->kind = WAIT;
         in >> step->word;
-        static const char* const known[] = {"list",   "midlets", "running", "vm",      "novm",
-                                            "notices", "asking",  "queued",  "cancel", "password"};
+        static const char* const known[] = {"list",   "midlets", "running", "vm",       "novm",    "notices",
+                                            "asking", "queued",  "cancel",  "password", "handover"};
         bool ok = false;
         for (const char* k : known) ok = ok || step->word == k;
         if (!ok)
             return refuse(number, text,
-                          "not list, midlets, running, vm, novm, notices, asking, queued, cancel or password");
+                          "not list, midlets, running, vm, novm, notices, asking, queued, cancel, password or "
+                          "handover");
     } else if (what == "key") {
         step->kind = KEY;
         in >> step->word;
@@ -114,6 +116,12 @@ bool reached(const std::string& what) {
         InstallScreenView v = AmsInstall_View();
         if (!v.asking || v.question <= lastQuestion) return false;
         lastQuestion = v.question;
+        return true;
+    }
+    if (what == "handover") {
+        // another instance's command line not waited for before, handled
+        if (ams.handedOver <= lastHandover) return false;
+        lastHandover = ams.handedOver;
         return true;
     }
     if (what == "queued") return AmsInstall_View().queued > 0;

@@ -168,23 +168,20 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
     struct Case {
         const char* what;
         std::function<std::string(Suite&)> input;  // the -I argument
-        bool inputKept;
     };
     std::vector<Case> cases = {
-        {"a descriptor with its JAR beside it", [&](Suite& s) { return putFiles(s); }, true},
+        {"a descriptor with its JAR beside it", [&](Suite& s) { return putFiles(s); }},
         {"a descriptor whose JAR has another name beside it",
          [&](Suite& s) {
              s.jarUrl = "other.jar";
              return putFiles(s);
-         },
-         true},
+         }},
         {"a descriptor whose absolute JAR URL is on the server",
          [&](Suite& s) {
              s.jarUrl = server.url("/suites/tulip.jar");
              server.put("/suites/tulip.jar", s.jar());
              return putFiles(s, false);
-         },
-         false},
+         }},
         {"a descriptor on the server with a relative JAR URL",
          [&](Suite& s) {
              s.jarUrl = "files/tulip.jar";
@@ -192,14 +189,12 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
              server.put("/suites/files/tulip.jar", jar);
              server.put("/suites/tulip.jad", s.jad(jar.size()));
              return server.url("/suites/tulip.jad");
-         },
-         true},
+         }},
         {"a JAR alone",
          [&](Suite& s) {
              writeText(dir_ + "/in/lone.jar", s.jar());
              return dir_ + "/in/lone.jar";
-         },
-         true},
+         }},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,8 +221,9 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
             ASSERT_EQ(posts.size(), postsBefore + 1);
             EXPECT_EQ(posts.back(), "POST /notify/" + std::to_string(&c - &cases[0]) + " 900 Success");
         }
+        // the input is the user's file, also when its JAR came from the server
         if (input.rfind("http", 0) != 0) {
-            EXPECT_EQ(exists(input), c.inputKept) << input;
+            EXPECT_TRUE(exists(input)) << input;
         }
         if (std::string(c.what) == "a JAR alone") {
             // its descriptor was written to the store's folder and stays there
@@ -260,7 +256,6 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
         uint32_t timeoutSeconds;
         std::string said;    // the last question shown
         std::string report;  // the body POSTed to the notify URL
-        bool inputKept;      // a descriptor whose JAR was to be downloaded goes once it passed the check
     };
     std::vector<Case> cases = {
         {"the JAR's size differs from the descriptor's",
@@ -268,48 +263,56 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
              s.sizeDelta = 1;
              return putFiles(s);
          },
-         confirmThen, 20, "ask 16 Installation failed, errno=904 JAR size mismatch", "904 JAR size mismatch", true},
+         confirmThen, 20, "ask 16 Installation failed, errno=904 JAR size mismatch", "904 JAR size mismatch"},
+        {"the downloaded JAR's size differs from the descriptor's",
+         [&](Suite& s) {
+             s.sizeDelta = 1;
+             s.jarUrl = server.url("/suites/sized.jar");
+             server.put("/suites/sized.jar", s.jar());
+             return putFiles(s, false);
+         },
+         confirmThen, 20, "ask 16 Installation failed, errno=904 JAR size mismatch", "904 JAR size mismatch"},
         {"the manifest names another version",
          [&](Suite& s) {
              s.manifestVersion = "1.1";
              return putFiles(s);
          },
-         confirmThen, 20, "ask 16 Installation failed, errno=905 Attribute Mismatch", "905 Attribute Mismatch", true},
+         confirmThen, 20, "ask 16 Installation failed, errno=905 Attribute Mismatch", "905 Attribute Mismatch"},
         {"the descriptor's version is not a version",
          [&](Suite& s) {
              s.version = "one";
              return putFiles(s);
          },
-         "wait asking\nprint install\nkey F1\n", 20, "ask 16 Installation failed", "906 Invalid Descriptor", true},
+         "wait asking\nprint install\nkey F1\n", 20, "ask 16 Installation failed", "906 Invalid Descriptor"},
         {"the descriptor's version is not a version, its JAR on the server",
          [&](Suite& s) {
              s.version = "one";
              s.jarUrl = server.url("/never.jar");
              return putFiles(s, false);
          },
-         "wait asking\nprint install\nkey F1\n", 20, "ask 16 Installation failed", "906 Invalid Descriptor", true},
+         "wait asking\nprint install\nkey F1\n", 20, "ask 16 Installation failed", "906 Invalid Descriptor"},
         {"the JAR is not on the server",
          [&](Suite& s) {
              s.jarUrl = server.url("/missing.jar");
              return putFiles(s, false);
          },
-         confirmThen, 20, "ask 16 Cannot connect to server", "903 Loss of Service", false},
+         confirmThen, 20, "ask 16 Cannot connect to server", "903 Loss of Service"},
         {"the server stalls past the time-out",
          [&](Suite& s) {
              s.jarUrl = server.url("/stall");
              return putFiles(s, false);
          },
          confirmThen, 1, "ask 16 Network is too slow, WAIT_TIMEOUT(258). Please increase time-out value",
-         "903 Loss of Service", false},
+         "903 Loss of Service"},
         {"the user cancels the download",
          [&](Suite& s) {
              s.jarUrl = server.url("/stall");
              return putFiles(s, false);
          },
          "wait asking\nkey F1\nwait cancel\nkey F2\nwait asking\nprint install\nkey F1\n", 20,
-         "ask 16 Cannot connect to server", "902 User Cancelled", false},
+         "ask 16 Cannot connect to server", "902 User Cancelled"},
         {"the user declines the install", [&](Suite& s) { return putFiles(s); }, "wait asking\nprint install\nkey F2\n",
-         20, std::string(kConfirmTulip), "902 User Cancelled", true},
+         20, std::string(kConfirmTulip), "902 User Cancelled"},
         {"the signature does not match the JAR",
          [&](Suite& s) {
              std::string jar = s.jar();
@@ -321,7 +324,7 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
              return putFiles(s);
          },
          confirmThen, 20, "ask 16 Installation failed, errno=909 Application authentication failure",
-         "909 Application authentication failure", true},
+         "909 Application authentication failure"},
     };
     for (size_t i = 0; i < cases.size(); i++) {
         const Case& c = cases[i];
@@ -340,7 +343,7 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
             reported = reported || p == "POST /notify/" + std::to_string(i) + " " + c.report;
         EXPECT_TRUE(reported) << c.report;
         EXPECT_EQ(installed().size(), 0u);
-        EXPECT_EQ(exists(input), c.inputKept) << input;
+        EXPECT_TRUE(exists(input)) << "the user's descriptor stays: " << input;
     }
 }
 
@@ -849,6 +852,54 @@ TEST_F(AmsInstall, AHostileServerIsReadOnlyToTheLimit) {
         }
         g.unlock();
         EXPECT_EQ(installed().size(), 0u);
+    }
+}
+
+// A run request from a second instance while the install asks (the install question in
+// state 5, the run question in state 3) waits for the install: the question stays
+// answerable, the install finishes, and the MIDlet runs once the list is back.
+TEST_F(AmsInstall, ARunRequestDuringAnInstallWaitsForItsEnd) {
+    struct Case {
+        const char* what;
+        const char* before;  // the script up to the question the request meets
+        const char* after;   // the answers after it
+        const char* state;   // the state the request meets
+    };
+    const Case cases[] = {
+        {"at the install question", "wait asking\n", "key F1\nwait asking\nkey F2\n", "state 5\n"},
+        {"at the run question", "wait asking\nkey F1\nwait asking\n", "key F2\n", "state 3\n"},
+    };
+    std::vector<uint8_t> panelJar = readBytes(MOVANE_PANEL_JAR);
+    ASSERT_FALSE(panelJar.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SuiteSpec alpha;
+        alpha.name = "Alpha";
+        alpha.jar = panelJar;
+        alpha.midlets.push_back({"Alpha", "", "Panel"});
+        ASSERT_GE(installSuite(alpha), 0);
+        storeDone();
+        Suite tulip;
+        std::string jad = putFiles(tulip);
+        writeText(dir_ + "/ams.script", std::string(c.before) + "print state\nwait handover\nprint state\n" + c.after +
+                                            "wait running\nwait list\nprint rows\nexit\n");
+        std::vector<std::string> e = env(dir_ + "/ams.script", dir_ + "/vm.input");
+        Program ams({MOVANE_AMS_PROGRAM, "-I", bracketed(jad)}, e, out(), err());
+        ASSERT_TRUE(waitForText(out(), c.state)) << readText(err());
+        e[5] = "MOVANE_AMS_SCRIPT=";
+        Program two({MOVANE_AMS_PROGRAM, "-R", "0"}, e, dir_ + "/out2.txt", dir_ + "/err2.txt");
+        EXPECT_EQ(two.wait(), 0);
+        ASSERT_EQ(ams.wait(), 0) << readText(err());
+        EXPECT_EQ(told(out()),
+                  std::string(c.state) + c.state + "started Alpha Panel\nended Alpha Panel\nrow Alpha\nrow Tulip\n")
+            << readText(err());
+        EXPECT_EQ(installed(), (std::vector<std::string>{"Alpha 1.0", "Tulip 1.0"}));
+        // the next case starts from an empty store
+        for (int32_t i = QmmsList_Count() - 1; i >= 0; i--) {
+            QmmsSuiteInfo r;
+            ASSERT_TRUE(QmmsList_GetSuite(i, &r));
+            ASSERT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+        }
     }
 }
 

@@ -169,6 +169,35 @@ TEST_F(AmsPrograms, AScriptStepThatWaitsInVainEndsTheRunWithItsLine) {
     EXPECT_NE(readText(err()).find("line 2: still not midlets"), std::string::npos) << readText(err());
 }
 
+// An -I whose path lacks its angle brackets (a shell took bare ones for redirections)
+// still shows the list, and standard error says how the option is written.
+TEST_F(AmsPrograms, AnInstallOptionWithoutBracketsSaysHowItIsWritten) {
+    storeDone();
+    const std::string path = dir_ + "/in/game.jad";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;  // "" for no word
+    };
+    const Case cases[] = {
+        {"a bare path",
+         {"-I", path},
+         "Movane_AMS: -I takes the path in angle brackets, quoted for the shell: -I '<" + path + ">'\n"},
+        {"no path", {"-I"}, "-I '<game.jad>'"},
+        {"a run", {"-R", "x"}, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(runManager("wait list\nprint rows\nexit\n", c.args), 0) << c.what << ": " << readText(err());
+        EXPECT_EQ(told(out()), "row No applications installed\n") << c.what;
+        std::string said = readText(err());
+        if (c.says.empty()) {
+            EXPECT_EQ(said.find("angle brackets"), std::string::npos) << c.what << ": " << said;
+        } else {
+            EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        }
+    }
+}
+
 // movane-install: a suite into the store of MOVANE_DEVICE_ROOT and MOVANE_REGISTRY through
 // the store's install request; every failure a line on standard error and status 1, the
 // store left as it was.
