@@ -65,6 +65,7 @@ enum : uint32_t {
     STR_VM_NOT_STARTED = 3110,
     STR_VM_GONE = 3111,
     STR_NOW_LOADING = 3112,
+    STR_NO_BROWSER = 3113,  // "%s": the download address
 };
 
 struct DeferredPost {
@@ -122,6 +123,10 @@ int32_t HandOverCommandLine(HWND running, const wchar_t* commandLine);
 // Posted from the launcher's reaper when the VM program the manager started has ended:
 // wParam its process id, lParam its wait status.
 enum : UINT { AMS_VM_ENDED = 0x8001 };
+// Posted from the browser opener's reaper when no browser could be started: wParam its
+// exit status.
+enum : UINT { AMS_BROWSER_FAILED = 0x8002 };
+LRESULT OnAmsBrowserFailed(UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT OnAmsVmEnded(UINT message, WPARAM wParam, LPARAM lParam);
 // The height of the soft-key menu bar below the main window.
 int32_t AmsMenuBarHeight(void);

@@ -216,9 +216,30 @@ int32_t AmsMenuBarIsEnabled(uint32_t command) {
 void AmsOpenBrowser(const std::string& url) {
     pid_t pid = 0;
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, (char* const*)argv, environ) == 0) {
-        std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, (char* const*)argv, environ) != 0) {
+        TraceLogA("AmsOpenBrowser(): xdg-open cannot be started\n");
+        AmsBrowserFailed(127);
+        return;
     }
+    // the opener may return only when the browser ends: its failure is told when it comes
+    HWND main = ams.mainWindow;
+    std::thread([pid, main] {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            PostMessageW(main, AMS_BROWSER_FAILED, WIFEXITED(status) ? WEXITSTATUS(status) : 128, 0);
+    }).detach();
+}
+
+void AmsBrowserFailed(int32_t status) {
+    TraceLogA("AmsBrowserFailed(%d)\n", status);
+    std::wstring url = AsciiToWide(ReadSettingString("DEFAULT_DOWNLOAD_URL").c_str());
+    std::wstring text = FormatString(LoadResString(STR_NO_BROWSER), {url});
+    MovaneMsgBox(ams.mainWindow, text.c_str(), L"Movane", MB_OK);
+}
+
+LRESULT OnAmsBrowserFailed(UINT, WPARAM wParam, LPARAM) {
+    AmsBrowserFailed((int32_t)wParam);
+    return 1;
 }
 
 int32_t AmsMenuBarHeight(void) { return MenuBarHeight(); }

@@ -36,7 +36,10 @@ void AmsMenuBarEnable(uint32_t command, bool enable);
 // 1 enabled, 0 greyed, -1 not in the menu shown.
 int32_t AmsMenuBarIsEnabled(uint32_t command);
 
-// Starts the desktop's browser on the download page.
+// Starts the desktop's browser on the download page; when none can be started (no
+// opener, or the opener fails) a box says so.
 void AmsOpenBrowser(const std::string& url);
+// The box of a browser that did not start (status: the opener's exit status).
+void AmsBrowserFailed(int32_t status);
 
 std::wstring Utf8ToWideText(const char* text, size_t max);

@@ -175,6 +175,7 @@ void buildMessageMap() {
         {VM_NOTIFY_RESUME_MIDLET, OnResumeMidlet},
         {VM_NOTIFY_STOP_MIDLET, OnVmNotifyStopMidlet},
         {AMS_VM_ENDED, OnAmsVmEnded},
+        {AMS_BROWSER_FAILED, OnAmsBrowserFailed},
     };
 }
 

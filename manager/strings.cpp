@@ -36,6 +36,7 @@ const BuiltInString builtIn[] = {
     {STR_VM_NOT_STARTED, L"The VM program could not be started."},
     {STR_VM_GONE, L"The VM program ended while the application ran."},
     {STR_NOW_LOADING, L"Now loading"},
+    {STR_NO_BROWSER, L"No web browser could be started to open %s."},
     {STR_DLG_OK, L"OK"},
     {STR_DLG_CANCEL, L"Cancel"},
     {STR_PERM_BLANKET, L"Blanket"},

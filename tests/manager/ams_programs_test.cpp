@@ -198,6 +198,45 @@ TEST_F(AmsPrograms, AnInstallOptionWithoutBracketsSaysHowItIsWritten) {
     }
 }
 
+// Download opens the download address in the desktop's browser; when no browser can be
+// started (no opener on the path, or one that fails) a box says so.
+TEST_F(AmsPrograms, DownloadSaysSoWhenNoBrowserStarts) {
+    const std::string url = "http://127.0.0.1:9/suites/";
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "DEFAULT_DOWNLOAD_URL", url.c_str()), REG_OK);
+    storeDone();
+    struct Case {
+        const char* what;
+        const char* opener;  // the xdg-open script on the path, null for none
+        bool opened;         // whether the opener was handed the address
+        bool box;            // whether the box comes
+    };
+    const Case cases[] = {
+        {"no opener", nullptr, false, true},
+        {"an opener that finds no browser", "#!/bin/sh\necho \"$1\" > \"$0.url\"\nexit 3\n", true, true},
+        {"an opener whose browser opens", "#!/bin/sh\necho \"$1\" > \"$0.url\"\n", true, false},
+    };
+    writeText(dir_ + "/ams.script", "wait list\nkey F1\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_ + "/path" + std::to_string(&c - cases);
+        mkdir(path.c_str(), 0700);
+        if (c.opener != nullptr) {
+            writeText(path + "/xdg-open", c.opener);
+            chmod((path + "/xdg-open").c_str(), 0700);
+        }
+        std::vector<std::string> e = env(dir_ + "/ams.script", dir_ + "/vm.input");
+        e.push_back("PATH=" + path);
+        Program ams({MOVANE_AMS_PROGRAM}, e, out(), err());
+        if (c.opened) {
+            EXPECT_TRUE(waitForText(path + "/xdg-open.url", url + "\n"));
+        }
+        if (c.box) {
+            EXPECT_TRUE(waitForText(err(), "Movane: No web browser could be started to open " + url + "."))
+                << readText(err());
+        }
+    }
+}
+
 // movane-install: a suite into the store of MOVANE_DEVICE_ROOT and MOVANE_REGISTRY through
 // the store's install request; every failure a line on standard error and status 1, the
 // store left as it was.
