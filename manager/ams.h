@@ -66,6 +66,8 @@ enum : uint32_t {
     STR_VM_GONE = 3111,
     STR_NOW_LOADING = 3112,
     STR_NO_BROWSER = 3113,  // "%s": the download address
+    STR_PERM_REFUSED = 3114,     // "%s", "%s", "%s": the group, the mode, the reason
+    STR_PERM_RESTRICTED = 3115,
 };
 
 struct DeferredPost {

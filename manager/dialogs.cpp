@@ -295,17 +295,35 @@ void fillPermissions(HWND dialog) {
     }
 }
 
-void savePermissions(void) {
+// Stores the rows the user changed. A change the store refuses or fails is said in
+// refusal (false then); the rows stored count as opened with their new mode, so a
+// second OK writes only what is still to write.
+bool savePermissions(std::wstring* refusal) {
     const int32_t suiteId = (int32_t)shown.suite.suiteId;
-    for (const PermRow& row : shown.rows) {
+    bool all = true;
+    for (PermRow& row : shown.rows) {
         const int32_t selected = (int32_t)SendMessageW(row.list, LB_GETCURSEL, 0, 0);
         if (selected < 0 || selected == row.opened) continue;
         const int32_t mode = (int32_t)SendMessageW(row.list, LB_GETITEMDATA, (WPARAM)selected, 0);
-        if (!reloadPermissions(suiteId)) continue;
-        if (qmms_pcs_setGroupValue(row.group, mode) != 0)
-            TraceLogA("qmms_pcs_setGroupValue(%d,%d,%d) failed\n", suiteId, row.group, mode);
+        int result = reloadPermissions(suiteId) ? qmms_pcs_setGroupValue(row.group, mode) : -1;
         qmms_unloadPermissionDomain();
+        if (result == 0) {
+            row.opened = selected;
+            continue;
+        }
+        TraceLogA("qmms_pcs_setGroupValue(%d,%d,%d) failed: %s\n", suiteId, row.group, mode, qmms_pcs_errorText());
+        wchar_t label[128] = L"", modeText[64] = L"";
+        GetWindowTextW(row.label, label, 128);
+        if (SendMessageW(row.list, LB_GETTEXTLEN, (WPARAM)selected, 0) < 64)
+            SendMessageW(row.list, LB_GETTEXT, (WPARAM)selected, (LPARAM)modeText);
+        std::wstring reason = result == -3 ? LoadResString(STR_PERM_RESTRICTED)
+                                           : AsciiToWide(qmms_pcs_errorText()[0] != 0 ? qmms_pcs_errorText()
+                                                                                      : "the store failed.");
+        if (!refusal->empty()) *refusal += L"\n";
+        *refusal += FormatString(LoadResString(STR_PERM_REFUSED), {label, modeText, reason});
+        all = false;
     }
+    return all;
 }
 
 // ---- system information ----
@@ -435,7 +453,12 @@ INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case WM_COMMAND: {
             const uint32_t id = (uint32_t)(wParam & 0xFFFF);
             if (id == IDOK) {
-                if (shown.id == IDD_APP_PERM) savePermissions();
+                std::wstring refusal;
+                if (shown.id == IDD_APP_PERM && !savePermissions(&refusal)) {
+                    // the dialog stays for another choice or Cancel
+                    MovaneMsgBox(dialog, refusal.c_str(), L"Movane", MB_OK);
+                    return 1;
+                }
                 if (shown.id == IDD_JAVA_SETTINGS) saveSettings(dialog);
                 if (shown.id == IDD_PASSWORD) {
                     shown.user = itemText(dialog, IDC_PASSWORD_USER);

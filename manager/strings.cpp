@@ -37,6 +37,8 @@ const BuiltInString builtIn[] = {
     {STR_VM_GONE, L"The VM program ended while the application ran."},
     {STR_NOW_LOADING, L"Now loading"},
     {STR_NO_BROWSER, L"No web browser could be started to open %s."},
+    {STR_PERM_REFUSED, L"%s cannot be set to %s: %s"},
+    {STR_PERM_RESTRICTED, L"another permission's setting does not allow it."},
     {STR_DLG_OK, L"OK"},
     {STR_DLG_CANCEL, L"Cancel"},
     {STR_PERM_BLANKET, L"Blanket"},

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum Kind { WAIT, KEY, TYPE, ANSWER, FRAME, PRINT, PAUSE, EXIT };
+enum Kind { WAIT, KEY, TYPE, ANSWER, FRAME, PRINT, PAUSE, EXIT, COMMAND };
 
 struct Step {
     Kind kind;
@@ -34,6 +34,8 @@ int64_t waitLimitMs = 60000;
 uint64_t lastQuestion;
 uint64_t lastCredentials;
 uint32_t lastHandover;
+uint32_t boxes;  // the boxes shown
+uint32_t lastBox;
 
 std::vector<Step> steps;
 size_t next;
@@ -59,13 +61,14 @@ bool parse(int number, const std::string& text, Step* step) {
         step->kind = WAIT;
         in >> step->word;
         static const char* const known[] = {"list",   "midlets", "running", "vm",       "novm",    "notices",
-                                            "asking", "queued",  "cancel",  "password", "handover"};
+                                            "asking", "queued",  "cancel",  "password", "handover", "dialog",
+                                            "nodialog", "box"};
         bool ok = false;
         for (const char* k : known) ok = ok || step->word == k;
         if (!ok)
             return refuse(number, text,
-                          "not list, midlets, running, vm, novm, notices, asking, queued, cancel, password or "
-                          "handover");
+                          "not list, midlets, running, vm, novm, notices, asking, queued, cancel, password, "
+                          "handover, dialog, nodialog or box");
     } else if (what == "key") {
         step->kind = KEY;
         in >> step->word;
@@ -89,16 +92,20 @@ bool parse(int number, const std::string& text, Step* step) {
         in >> step->word;
         if (step->word != "rows" && step->word != "menu" && step->word != "state" && step->word != "shown" &&
             step->word != "install" && step->word != "progress" && step->word != "clock" &&
-            step->word != "password" && step->word != "messageproc")
+            step->word != "password" && step->word != "messageproc" && step->word != "dialog")
             return refuse(number, text,
-                          "not rows, menu, state, shown, install, progress, clock, password or messageproc");
+                          "not rows, menu, state, shown, install, progress, clock, password, messageproc or dialog");
     } else if (what == "pause") {
         step->kind = PAUSE;
         if (!(in >> step->ms) || step->ms < 0) return refuse(number, text, "no time in milliseconds");
     } else if (what == "exit") {
         step->kind = EXIT;
+    } else if (what == "command") {
+        // a menu command as its item sends it, without the menu's own steps
+        step->kind = COMMAND;
+        if (!(in >> step->ms) || step->ms <= 0 || step->ms > 0xFFFF) return refuse(number, text, "no command number");
     } else {
-        return refuse(number, text, "not wait, key, type, answer, frame, print, pause or exit");
+        return refuse(number, text, "not wait, key, type, answer, frame, print, pause, command or exit");
     }
     if (in >> rest) return refuse(number, text, "more than the line takes");
     return true;
@@ -122,6 +129,21 @@ bool reached(const std::string& what) {
         // another instance's command line not waited for before, handled
         if (ams.handedOver <= lastHandover) return false;
         lastHandover = ams.handedOver;
+        return true;
+    }
+    if (what == "dialog") {
+        // a dialog over the list that has the keys (no box over it)
+        HWND dialog = AmsList_View().modalDialog;
+        if (dialog == 0) return false;
+        for (HWND w = GetFocus(); w != 0; w = GetParent(w))
+            if (w == dialog) return true;
+        return false;
+    }
+    if (what == "nodialog") return AmsList_View().modalDialog == 0;
+    if (what == "box") {
+        // a box not waited for before
+        if (boxes <= lastBox) return false;
+        lastBox = boxes;
         return true;
     }
     if (what == "queued") return AmsInstall_View().queued > 0;
@@ -207,6 +229,9 @@ void print(const std::string& what) {
             int32_t state = AmsList_MenuItemEnabled(id);
             if (state >= 0) printf("menu %u %d\n", id, state);
         }
+    } else if (what == "dialog") {
+        // whether a dialog is open over the list
+        printf("dialog %d\n", AmsList_View().modalDialog != 0 ? 1 : 0);
     } else if (what == "shown") {
         printf("shown %d\n", DisplayIsShown());
     } else if (what == "install") {
@@ -288,13 +313,16 @@ void pump(void) {
             case EXIT:
                 PostMessageW(ams.mainWindow, WM_COMMAND, ID_EXIT, 0);
                 break;
+            case COMMAND:
+                PostMessageW(ams.mainWindow, WM_COMMAND, (WPARAM)s.ms, 0);
+                break;
             default:
                 break;
         }
         next++;
         stepStarted = false;
         // one input step a pump: the window thread handles it before the next step looks
-        if (s.kind == KEY || s.kind == TYPE || s.kind == EXIT) return;
+        if (s.kind == KEY || s.kind == TYPE || s.kind == EXIT || s.kind == COMMAND) return;
     }
 }
 
@@ -350,6 +378,7 @@ void AmsScriptAnswerBox(HWND box, const wchar_t*, const wchar_t*) {
 }
 
 void AmsScriptAnswerMsgBox(HWND box, const wchar_t*, const wchar_t*) {
+    boxes++;
     PostMessageW(box, WM_KEYUP, answerNo ? VK_ESCAPE : VK_SOFT1, 0);
     answerNo = false;
 }

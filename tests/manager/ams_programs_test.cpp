@@ -9,6 +9,9 @@
 #include "storage/qmmm.h"
 #include "storage/qmms_ams.h"
 #include "storage/qmms_manager.h"
+#include "storage/qmms_pcs.h"
+#include "storage/qmms_permission.h"
+#include "storage/qmms_suitefiles.h"
 
 using namespace amstest;
 
@@ -348,6 +351,45 @@ TEST_F(AmsPrograms, APermissionChosenInTheDialogHoldsForTheNextRun) {
         qmms_deleteSuite(id);
         storeDone();
     }
+}
+
+// A change the store refuses (the trusted domain forbids a network in Blanket next to
+// recording in Blanket) is shown in a box and the dialog stays for another choice;
+// nothing is written.
+TEST_F(AmsPrograms, ARefusedPermissionChangeIsShownAndTheDialogStays) {
+    int id = installSuite(panel("Alpha"));
+    ASSERT_GE(id, 0);
+    // the suite moves to the trusted domain (index 1), its recording in Blanket
+    ASSERT_EQ(0, qmms_loadPermissionDomain(1, 0));
+    uint32_t states[QMMS_MAX_PERMISSIONS] = {0};
+    const int count = qmms_getPermissionCount();
+    ASSERT_EQ(0, qmms_getDefaultPermissionStates(states));
+    qmms_unloadPermissionDomain();
+    ASSERT_EQ(0, qmms_loadSecurity(id));
+    ASSERT_EQ(0, qmms_setSecurityHeader(1, (uint32_t)count));
+    ASSERT_EQ(0, qmms_setSecurityStates(states));
+    ASSERT_EQ(0, qmms_saveSecurity(1));
+    enum { NET = 0, RECORDING = 5 };
+    ASSERT_EQ(0, qmms_loadPermissionDomain(id, 1));
+    ASSERT_EQ(0, qmms_pcs_setGroupValue(RECORDING, QMMS_MODE_BLANKET)) << qmms_pcs_errorText();
+    storeDone();
+    // Application > Permissions (as the menu item sends it), the network up to Blanket,
+    // OK; Cancel after the box
+    ASSERT_EQ(
+        runManager("wait list\ncommand 106\nwait dialog\nkey Left\nkey Left\nkey Left\nkey F1\nwait box\n"
+                   "wait dialog\nprint dialog\nframe kept\nkey F2\nwait nodialog\nprint dialog\nwait list\nexit\n"),
+        0)
+        << readText(err());
+    EXPECT_NE(readText(err()).find("Movane: Use Network? cannot be set to Blanket: another permission's setting "
+                                   "does not allow it."),
+              std::string::npos)
+        << readText(err());
+    EXPECT_EQ(linesWith(out(), {"dialog "}), "dialog 1\ndialog 0\n") << "kept after the box, gone after Cancel";
+    QmmsList_Init();
+    ASSERT_EQ(0, qmms_loadPermissionDomain(id, 1));
+    QmmsGroupValue network;
+    ASSERT_EQ(0, qmms_pcs_getGroupValue(NET, &network)) << qmms_pcs_errorText();
+    EXPECT_NE(QMMS_MODE_BLANKET, network.mode) << "nothing written";
 }
 
 }  // namespace
