@@ -558,9 +558,14 @@ void DisplayPump(void) {
                     DisplayPresent();
                 }
                 break;
-            case SDL_QUIT:
-                postClose();
+            case SDL_QUIT: {
+                // the desktop's close button: told apart from a signal by its wParam
+                HWND target = closeTarget.load();
+                if (target == 0 || !IsWindow(target)) target = GetActiveWindow();
+                if (target == 0) target = GetFocus();
+                if (target != 0) PostMessageW(target, WM_CLOSE, DISPLAY_CLOSE_DESKTOP, 0);
                 break;
+            }
         }
     }
     applyCursor();
@@ -622,6 +627,12 @@ void DisplayInjectMotion(int32_t windowX, int32_t windowY) {
     e.motion.x = windowX;
     e.motion.y = windowY;
     e.motion.windowID = window ? SDL_GetWindowID(window) : 0;
+    SDL_PushEvent(&e);
+}
+
+void DisplayInjectClose(void) {
+    SDL_Event e = {};
+    e.type = SDL_QUIT;
     SDL_PushEvent(&e);
 }
 

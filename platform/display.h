@@ -41,7 +41,9 @@ void DisplayPump(void);
 
 // SIGTERM and SIGINT while the display is open post WM_CLOSE to this window (0: the
 // active or the focused window), from a thread of the display's own, so that they
-// arrive whatever the window's thread is doing.
+// arrive whatever the window's thread is doing. The desktop's close button posts it
+// there too, with wParam DISPLAY_CLOSE_DESKTOP (a signal's is 0).
+enum : uintptr_t { DISPLAY_CLOSE_DESKTOP = 1 };
 void DisplaySetCloseTarget(HWND hwnd);
 // With a time set (ms, 0 for none), the first close signal arms it: a second signal, or
 // the time passing before the display is closed, ends the process at once with status
@@ -64,6 +66,8 @@ void DisplaySetPumpHook(void (*hook)(void));
 void DisplayInjectKey(SDL_Keycode key, int down);
 void DisplayInjectMouse(int32_t windowX, int32_t windowY, int button, int down);
 void DisplayInjectMotion(int32_t windowX, int32_t windowY);
+// Pushes the desktop's close of the window.
+void DisplayInjectClose(void);
 // Pushes committed text (at most 31 bytes of UTF-8, SDL_TEXTINPUT) or a composition
 // (SDL_TEXTEDITING, the cursor's unit) through SDL's queue.
 void DisplayInjectText(const char* utf8);
