@@ -373,8 +373,16 @@ LRESULT OnKillVmProcess(UINT, WPARAM, LPARAM) {
     return 1;
 }
 
-// The desktop's close, SIGTERM and SIGINT take the way of the manager's kill.
-LRESULT OnClose(UINT, WPARAM, LPARAM) {
+// SIGTERM and SIGINT take the way of the manager's kill, and so does the desktop's close
+// of a program of its own (-launch). Under the manager the close stops the MIDlet as
+// its own end does: the manager shows its list and the program stays for the next run.
+LRESULT OnClose(UINT, WPARAM wParam, LPARAM) {
+    bool underManager = !(hostState.stopFlags & STOP_END_PROGRAM) && FindManagerWindow() != 0;
+    if (wParam == DISPLAY_CLOSE_DESKTOP && underManager && hostState.HostState != HOST_NONE) {
+        if (hostState.HostState != HOST_STOPPING)
+            PostToMainWindow(VM_CMD_STOP_MIDLET, 31, STOP_SHOW_LIST | STOP_NOTIFY);
+        return 0;
+    }
     endProgram();
     return 0;
 }

@@ -154,6 +154,31 @@ TEST_F(AmsPrograms, AVmProgramKilledWhileAMidletRunsBringsTheListBack) {
     EXPECT_NE(output.find("state 2\n", running), std::string::npos) << output;
 }
 
+// The desktop's close of the MIDlet's window under the manager stops the MIDlet (its
+// destroyApp runs) and brings the list back without a box; the same VM program serves
+// the next Enter.
+TEST_F(AmsPrograms, AWindowClosedUnderTheManagerBringsTheListBack) {
+    ASSERT_GE(installSuite(panel("Alpha")), 0);
+    storeDone();
+    writeText(dir_ + "/vm.input", "800 frame run\n1000 close\n");
+    writeText(dir_ + "/ams.script",
+              "wait list\nkey Return\nwait running\nwait list\nkey Return\nwait running\nwait list\nexit\n");
+    Program ams({MOVANE_AMS_PROGRAM}, env(dir_ + "/ams.script", dir_ + "/vm.input"), out(), err());
+    ASSERT_TRUE(waitForText(out(), "started Alpha Panel")) << readText(err());
+    std::vector<pid_t> first = childrenOf(ams.pid);
+    ASSERT_EQ(first.size(), 1u);
+    // the second run
+    auto end = std::chrono::steady_clock::now() + kProgramDeadline;
+    std::string said;
+    while ((said = told(out())).find("started Alpha Panel\nstarted Alpha Panel\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        usleep(10000);
+    EXPECT_EQ(childrenOf(ams.pid), first) << "the same VM program: " << said << readText(err());
+    ASSERT_EQ(ams.wait(), 0) << readText(err());
+    EXPECT_EQ(told(out()), "started Alpha Panel\nstarted Alpha Panel\n");
+    EXPECT_EQ(readText(err()).find("The VM program ended"), std::string::npos) << readText(err());
+}
+
 TEST_F(AmsPrograms, AVmProgramThatCannotStartLeavesTheListUsable) {
     ASSERT_GE(installSuite(panel("Alpha")), 0);
     storeDone();

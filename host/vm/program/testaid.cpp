@@ -31,6 +31,7 @@ enum Kind {
     PEN_RELEASE,
     FRAME,
     STOP,
+    CLOSE,
     PAUSE,
     RESUME,
     TEXT,
@@ -109,6 +110,8 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         step->kind = FRAME;
     } else if (what == "stop") {
         step->kind = STOP;
+    } else if (what == "close") {
+        step->kind = CLOSE;
     } else if (what == "text" || what == "compose") {
         // the rest of the line after one space, spaces and all
         std::getline(in, step->name);
@@ -135,7 +138,7 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         }
         step->kind = on == "editor" ? WAIT_EDITOR : WAIT_PAUSED;
     } else {
-        return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait or stop");
+        return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait, stop or close");
     }
     std::string rest;
     if (in >> rest) return refuse(file, number, line, "more than the line takes");
@@ -202,6 +205,10 @@ void play(const Step& s) {
             break;
         case STOP:
             PostToMainWindow(VM_CMD_STOP_MIDLET, 0, STOP_END_PROGRAM);
+            break;
+        // the desktop's close button
+        case CLOSE:
+            DisplayInjectClose();
             break;
         // as when the window loses and regains the foreground
         case PAUSE:
