@@ -1,6 +1,7 @@
 // Per-suite files and record-store files.
 #include "storage/qmms_suitefiles.h"
 
+#include "platform/fs.h"
 #include "storage/qmfs.h"
 #include "storage/qmms_hooks.h"
 #include "storage/qmms_index.h"
@@ -491,6 +492,24 @@ void qmms_forgetSuiteCaches(int id) {
 
 void qmms_forgetAllSuiteCaches(void) { curSuite = secSuite = entSuite = entIndex = rawSuite = -1; }
 
+// The lock file a run holds on the suite's record stores ("12.rs1.lock") goes with the
+// suite, unless a program holds it still: a new file under the same name would let a
+// second program take a lock the first one still counts on.
+static void removeRecordStoreLock(const char* records) {
+    char name[NAME_BUFFER + 8];
+    int n = snprintf(name, sizeof name, "%s.lock", records);
+    if (records[0] == 0 || n < 0 || n >= (int)sizeof name) return;
+    QmfsStat st;
+    if (qmfs_stat(name, &st) != 0) return;
+    FsLock* lock = qmfs_openLock(name);
+    if (lock == nullptr) return;
+    if (FsLockTry(lock, 1) == 0) {
+        qmfs_remove(name);
+        FsLockRelease(lock);
+    }
+    FsLockClose(lock);
+}
+
 int qmms_removeSuiteFiles(int id) {
     static const int kinds[] = {QMMS_FILE_JAR,       QMMS_FILE_SECURITY,  QMMS_FILE_RECORDS_1, QMMS_FILE_RECORDS_2,
                                 QMMS_FILE_RECORDS_3, QMMS_FILE_RESOURCES, QMMS_FILE_SUITE_DATA};
@@ -517,6 +536,7 @@ int qmms_removeSuiteFiles(int id) {
     }
     for (int k = 0; k < KINDS - 1; k++)
         if (names[k][0] != 0) qmfs_remove(names[k]);
+    removeRecordStoreLock(names[2]);
     qmms_closeIndex(1);
     qmms_openIndex();
     qmms_removePushBySuite(id);

@@ -278,13 +278,16 @@ TEST_F(QmmsSuiteFilesTest, RemovalRemovesEveryPerSuiteFile) {
     strcpy(d.jarLocation, "gfs://java/1.jar");
     qmms_setSuiteData(&d);
     ASSERT_EQ(qmms_closeSuite(1), 0);
-    const char* names[] = {"1.jar", "1.raw", "1.mss", "1.rs1", "1.rs2", "1.rs3"};
+    // with the record stores' lock file a run left
+    const char* names[] = {"1.jar", "1.raw", "1.mss", "1.rs1", "1.rs2", "1.rs3", "1.rs1.lock"};
     for (const char* n : names) tree_.write(tree_.javaFile(n), {1, 2, 3});
     tree_.write(tree_.javaFile("0.rs1"), {1});
+    tree_.write(tree_.javaFile("0.rs1.lock"), {0, 0, 0, 0});
     ASSERT_EQ(qmms_removeSuiteFiles(id), 0);
     for (const char* n : names) EXPECT_FALSE(tree_.exists(tree_.javaFile(n))) << n;
     EXPECT_FALSE(tree_.exists(tree_.javaFile("1.jdx")));
     EXPECT_TRUE(tree_.exists(tree_.javaFile("0.rs1"))) << "another suite's file";
+    EXPECT_TRUE(tree_.exists(tree_.javaFile("0.rs1.lock"))) << "another suite's lock";
     EXPECT_EQ(pushRemovedFor, id);
     std::vector<uint8_t> idx = file("suites.idx");
     EXPECT_EQ(idx[256 + 256], 0) << "slot cleared in the file";
