@@ -379,6 +379,17 @@ void AmsScriptAnswerBox(HWND box, const wchar_t*, const wchar_t*) {
 
 void AmsScriptAnswerMsgBox(HWND box, const wchar_t*, const wchar_t*) {
     boxes++;
+    // each box is kept as a frame of its own for review ("box1", "box2", ...)
+    if (!framesDir.empty()) {
+        paintAll(box);
+        paintAll(MenuBarFind(box));
+        int32_t w = 0, h = 0;
+        WindowGetScreenSize(&w, &h);
+        std::vector<uint16_t> pixels((size_t)w * h);
+        std::string path = framesDir + "/box" + std::to_string(boxes) + ".png";
+        if (!DisplayReadBack(pixels.data()) || !WritePng16(path.c_str(), pixels.data(), w, h))
+            fprintf(stderr, "Movane_AMS: cannot write the frame %s\n", path.c_str());
+    }
     PostMessageW(box, WM_KEYUP, answerNo ? VK_ESCAPE : VK_SOFT1, 0);
     answerNo = false;
 }
