@@ -84,10 +84,14 @@ AmsCommandLine AmsCmdLine_Parse(const std::wstring& line) {
 
 std::string AmsCmdLine_Advice(const std::wstring& line) {
     std::vector<std::wstring> t = tokens(line);
+    // the option that counts is the first, as for the parse
     for (size_t i = 0; i < t.size(); i++) {
-        if (t[i] != L"-I") continue;
-        std::wstring argument = i + 1 < t.size() ? t[i + 1] : L"";
+        if (t[i].empty() || t[i][0] != L'-') continue;
+        if (t[i] != L"-I") return "";
+        std::wstring argument = i + 1 < t.size() && (t[i + 1].empty() || t[i + 1][0] != L'-') ? t[i + 1] : L"";
         if (argument.size() >= 2 && argument.front() == L'<' && argument.back() == L'>') return "";
+        if (!argument.empty() && argument.front() == L'<') argument.erase(0, 1);
+        if (!argument.empty() && argument.back() == L'>') argument.pop_back();
         // a shell takes bare brackets for redirections: the quotes keep them
         return "Movane_AMS: -I takes the path in angle brackets, quoted for the shell: -I '<" +
                (argument.empty() ? std::string("game.jad") : WideToSystemText(argument)) + ">'";

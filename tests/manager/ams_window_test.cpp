@@ -229,6 +229,32 @@ TEST(AmsCommandLineParse, TypesAndArguments) {
     }
 }
 
+// An -I without its brackets shows the list; the advice says how the option is written.
+TEST(AmsCommandLineParse, AdviceForAnInstallWithoutBrackets) {
+    const std::string says = "Movane_AMS: -I takes the path in angle brackets, quoted for the shell: -I '<";
+    struct Case {
+        const wchar_t* line;
+        std::string advice;
+    } cases[] = {
+        {L"", ""},
+        {L"-I <a.jad>", ""},
+        {L"-I a.jad", says + "a.jad>'"},
+        {L"-I", says + "game.jad>'"},
+        {L"-I -R 1", says + "game.jad>'"},
+        {L"-I <unclosed", says + "unclosed>'"},
+        {L"-I closed>", says + "closed>'"},
+        {L"-I <", says + "game.jad>'"},
+        {L"-R 1 -I a.jad", ""},
+        {L"word -I b.jar", says + "b.jar>'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AmsCmdLine_Advice(c.line), c.advice) << WideToSystemText(c.line);
+        if (!c.advice.empty()) {
+            EXPECT_EQ(AmsCmdLine_Parse(c.line).type, 2) << WideToSystemText(c.line);
+        }
+    }
+}
+
 TEST(AmsCommandLineParse, RunNumbers) {
     struct Case {
         const wchar_t* argument;
