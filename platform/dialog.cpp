@@ -3,7 +3,11 @@
 #include "platform/dialog.h"
 
 #include "platform/button.h"
+#include "platform/control_draw.h"
+#include "platform/edit.h"
 #include "platform/menubar.h"
+
+#include <wchar.h>
 
 #include <map>
 #include <mutex>
@@ -19,6 +23,8 @@ struct DialogState {
 
 std::mutex& dialogLock = *new std::mutex;
 std::map<HWND, DialogState>& dialogs = *new std::map<HWND, DialogState>;
+// The title band above a full-screen dialog, by dialog.
+std::map<HWND, HWND>& titles = *new std::map<HWND, HWND>;
 
 DLGPROC procOf(HWND hwnd) {
     std::lock_guard<std::mutex> g(dialogLock);
@@ -69,7 +75,73 @@ void scrollIntoView(HWND dialog, HWND control) {
     InvalidateRect(dialog, nullptr, 1);
 }
 
+// A single-line field entered by a key shows its whole value chosen, so that typing
+// replaces it rather than going in front of it; one that is only read stays as it is.
+void focusByKey(HWND dialog, HWND control) {
+    SetFocus(control);
+    scrollIntoView(dialog, control);
+    wchar_t cls[16];
+    if (GetClassNameW(control, cls, 16) == 0 || wcscmp(cls, L"EDIT") != 0) return;
+    if (GetWindowLongW(control, GWL_STYLE) & (ES_MULTILINE | ES_READONLY)) return;
+    if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
+const MkFont* titleFont() {
+    const MkFont* bold = FontLookup(0, 1, 0);
+    return bold != nullptr ? bold : FontGetDefaultRecord(0, 0, 0, 0);
+}
+
+void paintTitle(HWND hwnd, HDC dc) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    ControlCanvas c;
+    if (!ControlCanvasOpen(&c, r.right, r.bottom)) return;
+    ControlFill(&c, 0, 0, r.right, r.bottom, DIALOG_PIXEL_TITLE);
+    const MkFont* font = titleFont();
+    wchar_t text[256];
+    const int32_t n = GetWindowTextW(hwnd, text, 256);
+    int32_t x = 6;
+    const int32_t y = (r.bottom - (font ? font->height : 14)) / 2;
+    ControlCanvasClip(&c, {0, 0, r.right - 4, r.bottom});
+    for (int32_t i = 0; i < n; i++) x += ControlDrawUnit(&c, font, (uint16_t)text[i], x, y, DIALOG_PIXEL_TITLE_TEXT);
+    ControlCanvasCopy(&c, dc);
+    ControlCanvasClose(&c);
+}
+
+void dropTitle(HWND dialog) {
+    HWND title = 0;
+    {
+        std::lock_guard<std::mutex> g(dialogLock);
+        auto it = titles.find(dialog);
+        if (it == titles.end()) return;
+        title = it->second;
+        titles.erase(it);
+    }
+    if (IsWindow(title)) DestroyWindow(title);
+}
+
 }  // namespace
+
+int32_t DialogTitleHeight(void) {
+    const MkFont* font = titleFont();
+    return (font ? font->height : 14) + 8;
+}
+
+HWND DialogTitleWindow(HWND dialog) {
+    std::lock_guard<std::mutex> g(dialogLock);
+    auto it = titles.find(dialog);
+    return it == titles.end() ? 0 : it->second;
+}
+
+LRESULT DialogTitleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT:
+            return ControlPaint(hwnd, paintTitle);
+        case WM_ERASEBKGND:
+            return 1;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     std::vector<HWND> order;
@@ -116,10 +188,7 @@ BOOL IsDialogMessageW(HWND dialog, const MSG* msg) {
             return 0;
     }
     HWND next = GetNextDlgTabItem(dialog, control, msg->wParam == VK_UP);
-    if (next != 0) {
-        SetFocus(next);
-        scrollIntoView(dialog, next);
-    }
+    if (next != 0) focusByKey(dialog, next);
     return 1;
 }
 
@@ -189,7 +258,7 @@ INT_PTR DialogBoxIndirectParamW(void*, const DialogTemplate* tmpl, HWND owner, D
             SetActiveWindow(dialog);
             first = GetNextDlgTabItem(dialog, 0, 0);
             if (focusFirst && first != 0) {
-                SetFocus(first);
+                focusByKey(dialog, first);
             } else if (childHolding(dialog, GetFocus()) == 0) {
                 SetFocus(dialog);
             }
@@ -210,11 +279,13 @@ INT_PTR DialogBoxIndirectParamW(void*, const DialogTemplate* tmpl, HWND owner, D
         if (quit || !ended(dialog, &result)) result = 0;
         if (ownerWasEnabled) EnableWindow(owner, 1);
         DestroyWindow(dialog);
+        dropTitle(dialog);
         if (IsWindow(previousActive)) SetActiveWindow(previousActive);
         if (IsWindow(previousFocus)) SetFocus(previousFocus);
         if (quit) PostQuitMessage(quitCode);
     } else {
         DestroyWindow(dialog);
+        dropTitle(dialog);
     }
     std::lock_guard<std::mutex> g(dialogLock);
     dialogs.erase(dialog);
@@ -274,7 +345,24 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
         WindowGetScreenSize(&w, &h);
         if (!(info->dwFlags & SHIDIF_FULLSCREENNOMENUBAR)) h -= MenuBarHeight();
         if (w <= 0 || h <= 0) return 0;
-        MoveWindow(info->hDlg, 0, 0, w, h, 1);
+        // the title in a band of its own above the dialog, as the phone's top bar shows it
+        wchar_t text[256];
+        int32_t top = 0;
+        if (GetWindowTextW(info->hDlg, text, 256) > 0 && h > 2 * DialogTitleHeight()) {
+            top = DialogTitleHeight();
+            HWND title = DialogTitleWindow(info->hDlg);
+            if (title == 0) {
+                title = CreateWindowExW(0, L"DialogTitle", text, WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, 0, w, top, 0,
+                                        nullptr, nullptr, nullptr);
+                std::lock_guard<std::mutex> g(dialogLock);
+                if (title != 0) titles[info->hDlg] = title;
+            } else {
+                SetWindowTextW(title, text);
+                MoveWindow(title, 0, 0, w, top, 1);
+            }
+            if (title == 0) top = 0;
+        }
+        MoveWindow(info->hDlg, 0, top, w, h - top, 1);
     }
     return 1;
 }

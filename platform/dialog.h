@@ -4,8 +4,10 @@
 // DialogBoxIndirectParamW serves the thread's messages until EndDialog. Inside the
 // dialog Tab, and Up and Down where the control does not want them (WM_GETDLGCODE), move
 // the focus over the controls with WS_TABSTOP; Return presses the focused button or ticks
-// the check box, elsewhere it gives WM_COMMAND IDOK; Escape gives IDCANCEL. A dialog taller than its window scrolls its
-// controls to show the one the keys move the focus to. The owner is disabled while the dialog runs.
+// the check box, elsewhere it gives WM_COMMAND IDOK; Escape gives IDCANCEL. A single-line
+// EDIT, not read-only, that the keys move the focus to has its whole text selected. A dialog taller than its
+// window scrolls its controls to show the one the keys move the focus to. The owner is
+// disabled while the dialog runs.
 #pragma once
 
 #include <stdint.h>
@@ -60,7 +62,9 @@ BOOL IsDialogMessageW(HWND dialog, const MSG* msg);
 
 // The shell's dialog initialisation: SHIDIF_SIZEDLGFULLSCREEN makes the dialog fill the
 // screen above the soft-key bar (MenuBarHeight); SHIDIF_FULLSCREENNOMENUBAR the whole
-// screen.
+// screen. A dialog with a title shows it in a band of DialogTitleHeight pixels at the top
+// of the screen (a disabled pop-up of class "DialogTitle", gone with the dialog), and
+// fills the rest.
 struct SHINITDLGINFO {
     DWORD dwMask;
     HWND hDlg;
@@ -70,5 +74,10 @@ enum : DWORD { SHIDIM_FLAGS = 0x0001 };
 enum : DWORD { SHIDIF_DONEBUTTON = 0x0001, SHIDIF_SIZEDLGFULLSCREEN = 0x0004, SHIDIF_FULLSCREENNOMENUBAR = 0x0010 };
 BOOL SHInitDialog(SHINITDLGINFO* info);
 
-enum : uint16_t { DIALOG_PIXEL_BACKGROUND = 0xFFFF };
+int32_t DialogTitleHeight(void);
+// The title band of a dialog that SHInitDialog sized; 0 when it has none.
+HWND DialogTitleWindow(HWND dialog);
+LRESULT DialogTitleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+enum : uint16_t { DIALOG_PIXEL_BACKGROUND = 0xFFFF, DIALOG_PIXEL_TITLE = 0x0010, DIALOG_PIXEL_TITLE_TEXT = 0xFFFF };
 enum : int32_t { DIALOG_SCROLL_MARGIN = 28 };  // room kept above a control scrolled down to

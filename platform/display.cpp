@@ -191,6 +191,7 @@ const DisplayKeyBinding defaultKeys[] = {
     {SDLK_F2, VK_SOFT2},
     {SDLK_BACKSPACE, VK_BACK},
     {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_TAB, VK_TAB},  // the focus key of dialogs
     {SDLK_F6, VK_VOLUME_UP},
     {SDLK_F7, VK_VOLUME_DOWN},
     {SDLK_APPLICATION, VK_APPS},

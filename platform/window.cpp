@@ -157,11 +157,11 @@ HWND findLocal(const std::wstring& cls, const wchar_t* title) {
     return 0;
 }
 
-bool postLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool postLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus) {
     Window* w = findWindow(hwnd);
     if (w == nullptr || w->queue->dead) return false;
     MSG m = {w->handle, message, wParam, lParam, (DWORD)nowMs(), {0, 0}};
-    w->queue->posted.push_back(m);
+    w->queue->posted.push_back({m, toFocus});
     w->queue->cv.notify_all();
     return true;
 }
@@ -361,7 +361,7 @@ void ensureControlClass(const wchar_t* className) {
         {L"EDIT", EditWndProc},           {L"SysListView32", ListViewWndProc}, {L"STATIC", StaticWndProc},
         {L"MenuPopup", MenuPopupWndProc}, {L"MenuBar", MenuBarWndProc},        {L"msctls_progress32", ProgressWndProc},
         {L"BUTTON", ButtonWndProc},       {L"LISTBOX", ListBoxWndProc},        {L"msctls_updown32", UpDownWndProc},
-        {L"#32770", DialogWndProc}};
+        {L"#32770", DialogWndProc},       {L"DialogTitle", DialogTitleWndProc}};
     for (const auto& c : controls) {
         if (wcscmp(className, c.name) != 0 || classes.count(c.name)) continue;
         WindowClass* wc = new WindowClass();
@@ -524,13 +524,27 @@ BOOL IsWindowEnabled(HWND hwnd) {
     return w != nullptr && w->enabled;
 }
 
+namespace {
+// Children keep their place in their parent as it moves.
+void shiftChildren(Window* w, int32_t dx, int32_t dy) {
+    for (HWND h : w->children) {
+        Window* c = findWindow(h);
+        if (c == nullptr) continue;
+        c->rect = {c->rect.left + dx, c->rect.top + dy, c->rect.right + dx, c->rect.bottom + dy};
+        shiftChildren(c, dx, dy);
+    }
+}
+}  // namespace
+
 BOOL MoveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) {
     std::lock_guard<std::mutex> g(lock);
     Window* w = findWindow(hwnd);
     if (w == nullptr) return 0;
     Window* p = w->parent ? findWindow(w->parent) : nullptr;
     int32_t ox = p ? p->rect.left : 0, oy = p ? p->rect.top : 0;
+    const int32_t dx = ox + x - w->rect.left, dy = oy + y - w->rect.top;
     w->rect = {ox + x, oy + y, ox + x + width, oy + y + height};
+    if (dx != 0 || dy != 0) shiftChildren(w, dx, dy);
     if (repaint) {
         w->invalid = true;
         w->invalidRect = {0, 0, width, height};
@@ -752,7 +766,12 @@ namespace {
 bool takeMessage(std::unique_lock<std::mutex>& g, ThreadQueue* q, MSG* msg, bool remove) {
     processSentLocked(g, q);
     if (!q->posted.empty()) {
-        *msg = q->posted.front();
+        const PostedMessage& p = q->posted.front();
+        *msg = p.msg;
+        if (p.toFocus && focus != 0 && focus != msg->hwnd) {
+            Window* now = findWindow(focus);
+            if (now != nullptr && now->queue == q) msg->hwnd = focus;
+        }
         if (remove) q->posted.pop_front();
         return true;
     }
@@ -1132,7 +1151,7 @@ void WindowPostKey(UINT virtualKey, BOOL down, BOOL repeat) {
     if (focus == 0) return;
     // repeat count 1; bit 30 the previous state, bit 31 set on release
     uint32_t lParam = 1u | ((down ? (repeat ? 1u : 0u) : 1u) << 30) | ((down ? 0u : 1u) << 31);
-    postLocal(focus, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, (LPARAM)lParam);
+    postLocal(focus, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, (LPARAM)lParam, true);
 }
 
 namespace {
@@ -1197,7 +1216,7 @@ BOOL WindowPostContextMenu(int32_t x, int32_t y) {
 
 BOOL WindowPostToFocus(UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> g(lock);
-    return focus != 0 && postLocal(focus, message, wParam, lParam);
+    return focus != 0 && postLocal(focus, message, wParam, lParam, true);
 }
 
 void WindowRequestTextInput(BOOL on) {

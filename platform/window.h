@@ -312,7 +312,8 @@ int32_t MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UIN
 // ---- for the display and the tests ----
 
 // Key and pointer input from the display: a hot key goes to its window as WM_HOTKEY,
-// any other key to the focus window; a pointer message to the active window, or to its
+// any other key to the window that has the focus when the message is taken (keys typed
+// ahead of a focus move follow it); a pointer message to the active window, or to its
 // deepest visible and enabled child under the point (which first gets WM_SETCURSOR
 // for a press); from a press to the lift the pointer stays with the window pressed.
 void WindowPostKey(UINT virtualKey, BOOL down, BOOL repeat);
@@ -322,8 +323,8 @@ void WindowPostPointer(UINT message, int32_t x, int32_t y);
 // The desktop's context-menu request (the right mouse button) at a screen point:
 // WM_CONTEXTMENU to the window a press there would reach; 0 when there is none.
 BOOL WindowPostContextMenu(int32_t x, int32_t y);
-// A character (one UTF-16 unit) as WM_CHAR, or any message, to the focus window; 0
-// when no window has the focus.
+// A character (one UTF-16 unit) as WM_CHAR, or any message, to the focus window (as a
+// key, the one when it is taken); 0 when no window has the focus.
 BOOL WindowPostToFocus(UINT message, WPARAM wParam, LPARAM lParam);
 // The screen image windows paint into; null for none.
 void WindowSetScreen(uint16_t* pixels, int32_t width, int32_t height);

@@ -41,9 +41,16 @@ struct Timer {
     uint64_t due;
 };
 
+// A posted message; keyboard input goes to the window that has the focus when it is
+// taken, as keys typed ahead of a focus move belong where the focus went.
+struct PostedMessage {
+    MSG msg;
+    bool toFocus;
+};
+
 struct ThreadQueue {
     std::condition_variable cv;
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
     std::deque<SentItem*> sent;
     std::vector<Timer> timers;
     bool quit = false;
@@ -116,7 +123,7 @@ std::string toUtf8(const wchar_t* text);
 ThreadQueue* myQueue();
 Window* findWindow(HWND hwnd);
 HWND findLocal(const std::wstring& cls, const wchar_t* title);
-bool postLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool postLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus = false);
 SentItem* queueSend(Window* w, UINT message, WPARAM wParam, LPARAM lParam, ThreadQueue* sender);
 void processSentLocked(std::unique_lock<std::mutex>& g, ThreadQueue* q);
 void foregroundLocal(HWND hwnd);

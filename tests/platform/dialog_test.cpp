@@ -139,6 +139,32 @@ TEST_F(DialogTest, APersonChangesEveryControlAndSays) {
     }
 }
 
+// A number reached by the keys shows its whole value chosen: what is typed replaces it
+// rather than going in front of it.
+TEST_F(DialogTest, AFieldReachedByKeysIsChosenWhole) {
+    struct Case {
+        const char* name;
+        std::vector<UINT> keys;
+        const char* typed;
+        const wchar_t* number;
+    };
+    const Case cases[] = {
+        {"by Tab", {VK_TAB, VK_TAB}, "45", L"45"},
+        {"by Down", {VK_DOWN, VK_DOWN}, "7", L"7"},
+        {"by Up, round from the first control", {VK_UP}, "120", L"120"},
+    };
+    for (const Case& c : cases) {
+        seen = Seen();
+        std::vector<std::function<void()>> steps;
+        for (UINT key : c.keys) steps.push_back([key] { pressKey(key); });
+        for (const char* p = c.typed; *p; p++) steps.push_back([p] { WindowPostToFocus(WM_CHAR, (WPARAM)*p, 1); });
+        steps.push_back([] { pressKey(VK_RETURN); });
+        runScript(parent, steps);
+        EXPECT_EQ(100, DialogBoxIndirectParamW(nullptr, &testTemplate, parent, testProc, 0)) << c.name;
+        EXPECT_EQ(std::wstring(c.number), seen.numberAtEnd) << c.name;
+    }
+}
+
 TEST_F(DialogTest, ControlsTellTheProcedureAndTheOwnerWaits) {
     std::vector<std::function<void()>> steps = {[this] { EXPECT_FALSE(IsWindowEnabled(parent)); },
                                                 [] { pressKey(' '); },       // BN_CLICKED of 10
@@ -247,6 +273,51 @@ TEST_F(DialogTest, ShellInitialisationFillsTheScreenAboveTheBar) {
     EXPECT_EQ(160, full.right);
     EXPECT_EQ(200, full.bottom);
     EXPECT_EQ(200 - MenuBarHeight(), above.bottom);
+}
+
+// A full-screen dialog with a title shows it in a band at the top of the screen and
+// fills the rest above the bar; the band goes with the dialog. One without a title
+// takes the whole height.
+TEST_F(DialogTest, AFullScreenDialogShowsItsTitle) {
+    struct Case {
+        const char* name;
+        const wchar_t* title;
+        bool band;
+    };
+    const Case cases[] = {{"titled", L"Settings", true}, {"untitled", L"", false}};
+    for (const Case& c : cases) {
+        seen = Seen();
+        RECT dialogRect = {}, bandRect = {};
+        HWND band = 0;
+        wchar_t bandText[32] = L"";
+        uint16_t bandCorner = 0;
+        runScript(parent, {[&] {
+                               SHINITDLGINFO info = {SHIDIM_FLAGS, seen.dialog, SHIDIF_SIZEDLGFULLSCREEN};
+                               EXPECT_EQ(1, SHInitDialog(&info));
+                               GetWindowRect(seen.dialog, &dialogRect);
+                               band = DialogTitleWindow(seen.dialog);
+                               if (band != 0) {
+                                   GetWindowRect(band, &bandRect);
+                                   GetWindowTextW(band, bandText, 32);
+                               }
+                               paintAll();
+                               bandCorner = screen[1];
+                           },
+                           [] { pressKey(VK_ESCAPE); }});
+        const DialogTemplate tmpl = {c.title, WS_VISIBLE, 10, 10, 50, 50, testItems, 8};
+        EXPECT_EQ(200, DialogBoxIndirectParamW(nullptr, &tmpl, parent, testProc, 0)) << c.name;
+        const int32_t top = c.band ? DialogTitleHeight() : 0;
+        EXPECT_EQ(top, dialogRect.top) << c.name;
+        EXPECT_EQ(200 - MenuBarHeight(), dialogRect.bottom) << c.name;
+        EXPECT_EQ(c.band, band != 0) << c.name;
+        if (!c.band) continue;
+        EXPECT_EQ(0, bandRect.top) << c.name;
+        EXPECT_EQ(top, bandRect.bottom) << c.name;
+        EXPECT_EQ(160, bandRect.right) << c.name;
+        EXPECT_EQ(std::wstring(c.title), bandText) << c.name;
+        EXPECT_EQ(DIALOG_PIXEL_TITLE, bandCorner) << c.name;
+        EXPECT_FALSE(IsWindow(band)) << c.name << ": the band goes with the dialog";
+    }
 }
 
 // Taps reach the parent's controls while it is the active window.

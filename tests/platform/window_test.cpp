@@ -460,6 +460,66 @@ TEST(WindowMessageBox, AnswersWithTheChosenButtonWhileServingMessages) {
     DestroyWindow(owner);
 }
 
+// Keys typed ahead of a focus move (Tab, then Right at once) belong where the focus
+// went: each key and character goes to the window that has the focus when it is taken.
+// A child keeps its place in its parent as the parent moves, a grandchild too; a move
+// of the child alone is relative to the parent's place.
+TEST(WindowGeometry, ChildrenMoveWithTheirParent) {
+    HWND parent = makeWindow();
+    HWND child = CreateWindowExW(0, L"JournalClass", L"", WS_CHILD, 5, 6, 20, 10, parent, nullptr, nullptr, nullptr);
+    HWND grandchild = CreateWindowExW(0, L"JournalClass", L"", WS_CHILD, 1, 2, 3, 4, child, nullptr, nullptr, nullptr);
+    ASSERT_NE(0u, child);
+    ASSERT_NE(0u, grandchild);
+    ASSERT_EQ(1, MoveWindow(parent, 0, 22, 100, 50, 0));
+    struct Case {
+        const char* name;
+        HWND hwnd;
+        RECT expected;
+    };
+    const Case cases[] = {{"the parent", parent, {0, 22, 100, 72}},
+                          {"its child", child, {5, 28, 25, 38}},
+                          {"the child's child", grandchild, {6, 30, 9, 34}}};
+    for (const Case& c : cases) {
+        RECT r = {};
+        GetWindowRect(c.hwnd, &r);
+        EXPECT_EQ(c.expected.left, r.left) << c.name;
+        EXPECT_EQ(c.expected.top, r.top) << c.name;
+        EXPECT_EQ(c.expected.right, r.right) << c.name;
+        EXPECT_EQ(c.expected.bottom, r.bottom) << c.name;
+    }
+    DestroyWindow(parent);
+}
+
+TEST(WindowInput, KeysTypedAheadFollowTheFocus) {
+    HWND first = makeWindow();
+    HWND second = makeWindow();
+    SetFocus(first);
+    WindowPostKey(VK_TAB, 1, 0);
+    WindowPostKey(VK_RIGHT, 1, 0);
+    ASSERT_EQ(WindowPostToFocus(WM_CHAR, '4', 1), 1);
+    struct Expect {
+        const char* name;
+        HWND hwnd;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Expect expected[] = {
+        {"the key that moves the focus", first, WM_KEYDOWN, VK_TAB},
+        {"the key typed ahead", second, WM_KEYDOWN, VK_RIGHT},
+        {"the character typed ahead", second, WM_CHAR, '4'},
+    };
+    for (const Expect& e : expected) {
+        MSG msg;
+        ASSERT_EQ(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE), 1) << e.name;
+        EXPECT_EQ(msg.hwnd, e.hwnd) << e.name;
+        EXPECT_EQ(msg.message, e.message) << e.name;
+        EXPECT_EQ(msg.wParam, e.wParam) << e.name;
+        if (msg.wParam == VK_TAB) SetFocus(second);
+    }
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 TEST(WindowInput, HotKeysGoToTheirWindowOtherKeysToTheFocus) {
     HWND hot = makeWindow();
     HWND focused = CreateWindowExW(0, L"JournalClass", L"", 0, 0, 0, 1, 1, 0, nullptr, nullptr, nullptr);
