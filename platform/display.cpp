@@ -278,10 +278,12 @@ int DisplayOpen(int32_t width, int32_t height, int32_t scale, const char* title,
             return 0;
         }
     }
-    // Headless, SDL would build the window surface on an OpenGL renderer and so load
-    // Mesa's software rasteriser (a quarter of a second at start) for a picture nobody
-    // sees; the plain surface shows the same pixels. A user's own setting still wins.
-    if (headlessDriver()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Left to itself, SDL opens an OpenGL context just to see whose GPU it is, which
+    // loads the GL driver (on a machine without one Mesa's software rasteriser: some
+    // 90 MB resident, a thread per core, half a second at start) and keeps it loaded. One
+    // copy of a small picture a frame gains nothing from a GPU, so every driver presents
+    // through the plain window surface. A user's own setting still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * scale,
                               height * scale, SDL_WINDOW_RESIZABLE);
     if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {

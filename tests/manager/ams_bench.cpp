@@ -5,6 +5,9 @@
 // 5 ms, so a figure may be up to 5 ms late); the median of the repetitions is the figure.
 // The list's start launches the VM program: Enter pressed as soon as the list shows
 // finds it still starting, and the run waits for its window in the deferred posts.
+// The start also gives each program's resident memory with the list shown (the VM
+// program's once its window is known). MOVANE_BENCH_VIDEO names the SDL video driver
+// ("x11" under an X server such as Xvfb); the dummy driver otherwise.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -99,7 +102,8 @@ struct Manager {
             setenv("MOVANE_REGISTRY", (folder + "/registry.reg").c_str(), 1);
             setenv("MOVANE_DEVICE_ROOT", (folder + "/device").c_str(), 1);
             setenv("MOVANE_RUNTIME_DIR", (folder + "/run").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            const char* video = getenv("MOVANE_BENCH_VIDEO");
+            setenv("SDL_VIDEODRIVER", video != nullptr && *video != 0 ? video : "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("MOVANE_AMS_SCRIPT", (folder + "/ams.script").c_str(), 1);
             setenv("MOVANE_INPUT", (folder + "/vm.input").c_str(), 1);
@@ -149,6 +153,30 @@ struct Manager {
     }
 };
 
+// The resident memory of a process in MB, 0 when it cannot be read.
+double residentMb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            in >> kb;
+            return kb / 1024.0;
+        }
+        std::string rest;
+        std::getline(in, rest);
+    }
+    return 0;
+}
+
+// The first child of a process (the VM program the manager started), -1 when none.
+pid_t firstChild(pid_t parent) {
+    std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    pid_t child = -1;
+    if (!(in >> child)) return -1;
+    return child;
+}
+
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 void BM_StartToFirstList(benchmark::State& state) {
@@ -157,13 +185,20 @@ void BM_StartToFirstList(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Clock::time_point start = Clock::now(), shown;
-        Manager ams("wait list\nprint state\nexit\n");
+        Clock::time_point start = Clock::now(), shown, vmKnown;
+        Manager ams("wait list\nprint state\nwait vm\nprint shown\n");
         if (!ams.waitLine("state 2", &shown)) {
             state.SkipWithError("no list");
             return;
         }
         state.SetIterationTime(ms(start, shown) / 1000.0);
+        if (!ams.waitLine("shown ", &vmKnown)) {
+            state.SkipWithError("no VM program");
+            return;
+        }
+        state.counters["manager_rss_mb"] = residentMb(ams.pid);
+        const pid_t vm = firstChild(ams.pid);
+        state.counters["vm_rss_mb"] = vm > 0 ? residentMb(vm) : 0;
         state.counters["manager_cpu_ms"] = ams.cpuMs();
     }
 }
