@@ -64,7 +64,9 @@ const ItemSpec appInfoItems[] = {
     INFO_ROW(4, STR_DLG_INFO_JAR_SIZE, IDC_INFO_JAR_SIZE_LABEL, IDC_INFO_JAR_SIZE),
     INFO_ROW(5, STR_DLG_INFO_DOMAIN, IDC_INFO_DOMAIN_LABEL, IDC_INFO_DOMAIN),
     {L"STATIC", STR_DLG_INFO_ATTRIBUTES, IDC_INFO_ATTRIBUTES_LABEL, LABEL, 16, 220, 208, 14},
-    {L"EDIT", 0, IDC_INFO_ATTRIBUTES, FIELD | ES_MULTILINE | ES_AUTOVSCROLL, 16, 235, 208, 60},
+    // long lines wrap; Up and Down scroll the lines
+    {L"EDIT", 0, IDC_INFO_ATTRIBUTES, (FIELD & ~(uint32_t)ES_AUTOHSCROLL) | ES_MULTILINE | ES_AUTOVSCROLL, 16, 235, 208,
+     60},
 };
 
 const ItemSpec javaInfoItems[] = {
@@ -430,7 +432,8 @@ INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
             shown.window = dialog;
-            const bool twoKeys = shown.id == IDD_APP_PERM || shown.id == IDD_PASSWORD;
+            // a dialog that changes something offers Cancel beside OK, so that its way out is seen
+            const bool twoKeys = shown.id == IDD_APP_PERM || shown.id == IDD_PASSWORD || shown.id == IDD_JAVA_SETTINGS;
             if (!commonInit(dialog, twoKeys)) return 0;
             if (shown.id == IDD_PASSWORD) {
                 widen(dialog);

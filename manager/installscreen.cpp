@@ -441,10 +441,14 @@ LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOO
         case AMS_INST_SHOW_CONFIRM: {
             trace("OnShowConfirm", message, wParam, lParam);
             std::wstring text;
+            bool asking;
             {
                 std::lock_guard<std::mutex> g(shared.lock);
                 text = shared.text;
+                asking = shared.asking;
             }
+            // a question waits for the user: no bar full from the work before it
+            if (asking) setPosition(0);
             if (screen.text != 0) {
                 // setting the text does not repaint the window
                 SetWindowTextW(screen.text, text.c_str());

@@ -43,6 +43,11 @@ LRESULT listCtrlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 PostMessageW(screen.parent, WM_COMMAND, IDOK, (LPARAM)hwnd);
                 return 0;
             }
+            // Back and Escape leave the MIDlets for the suites, as the bar's Back does
+            if (which == LIST_MIDLETS && (wParam == VK_ESCAPE || wParam == VK_BACK)) {
+                PostMessageW(screen.parent, WM_COMMAND, IDCANCEL, (LPARAM)hwnd);
+                return 0;
+            }
             break;
         case WM_LBUTTONDBLCLK: {
             LRESULT r = CallWindowProcW(previous, hwnd, message, wParam, lParam);

@@ -44,7 +44,7 @@ void vmGone(bool wasRunning) {
     dropWaitingRuns();
     if (!wasRunning) return;
     backToList();
-    MovaneMsgBox(ams.mainWindow, LoadResString(STR_VM_GONE).c_str(), L"AmsWnd", MB_OK | MB_ICONEXCLAMATION);
+    MovaneMsgBox(ams.mainWindow, LoadResString(STR_VM_GONE).c_str(), L"Movane", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void watchTimer(HWND, UINT, uint32_t, DWORD) { CheckVmWindow(); }
@@ -156,7 +156,7 @@ LRESULT OnAmsVmEnded(UINT, WPARAM wParam, LPARAM lParam) {
     dropWaitingRuns();
     AmsWaitCursor(false);
     SendMessageW(ams.mainWindow, AMS_SHOW_JAVA_LOGO, 0, 0);
-    MovaneMsgBox(ams.mainWindow, LoadResString(STR_VM_NOT_STARTED).c_str(), L"AmsWnd", MB_OK | MB_ICONEXCLAMATION);
+    MovaneMsgBox(ams.mainWindow, LoadResString(STR_VM_NOT_STARTED).c_str(), L"Movane", MB_OK | MB_ICONEXCLAMATION);
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "manager/ams.h"
 #include "manager/installscreen.h"
 #include "platform/display.h"
+#include "platform/menu.h"
 #include "platform/menubar.h"
 
 namespace {
@@ -60,15 +61,15 @@ bool parse(int number, const std::string& text, Step* step) {
     if (what == "wait") {
         step->kind = WAIT;
         in >> step->word;
-        static const char* const known[] = {"list",   "midlets", "running", "vm",       "novm",    "notices",
+        static const char* const known[] = {"list",   "midlets", "running", "vm",       "novm",     "notices",
                                             "asking", "queued",  "cancel",  "password", "handover", "dialog",
-                                            "nodialog", "box"};
+                                            "nodialog", "box",   "menu"};
         bool ok = false;
         for (const char* k : known) ok = ok || step->word == k;
         if (!ok)
             return refuse(number, text,
                           "not list, midlets, running, vm, novm, notices, asking, queued, cancel, password, "
-                          "handover, dialog, nodialog or box");
+                          "handover, dialog, nodialog, box or menu");
     } else if (what == "key") {
         step->kind = KEY;
         in >> step->word;
@@ -112,9 +113,19 @@ bool parse(int number, const std::string& text, Step* step) {
 }
 
 bool reached(const std::string& what) {
-    bool shown = ams.mainWindow != 0 && IsWindowVisible(ams.mainWindow);
+    // a dialog over the list hides it
+    const HWND dialog = AmsList_View().modalDialog;
+    bool shown = ams.mainWindow != 0 && IsWindowVisible(ams.mainWindow) && dialog == 0;
     if (what == "list") return ams.AmsState == AMS_STATE_LIST && shown && AmsList_View().currentList == 0;
     if (what == "midlets") return ams.AmsState == AMS_STATE_LIST && shown && AmsList_View().currentList == 1;
+    if (what == "menu") return MenuTrackingWindow() != 0 && GetFocus() == MenuTrackingWindow();
+    if (what == "dialog") {
+        // a dialog over the list that has the keys (no box over it)
+        if (dialog == 0) return false;
+        for (HWND w = GetFocus(); w != 0; w = GetParent(w))
+            if (w == dialog) return true;
+        return false;
+    }
     if (what == "running") return ams.AmsState == AMS_STATE_RUNNING && ams.vmSubState == 1 && !shown;
     if (what == "vm") return ams.vmWindow != 0;
     if (what == "novm") return ams.vmWindow == 0;
@@ -130,14 +141,6 @@ bool reached(const std::string& what) {
         if (ams.handedOver <= lastHandover) return false;
         lastHandover = ams.handedOver;
         return true;
-    }
-    if (what == "dialog") {
-        // a dialog over the list that has the keys (no box over it)
-        HWND dialog = AmsList_View().modalDialog;
-        if (dialog == 0) return false;
-        for (HWND w = GetFocus(); w != 0; w = GetParent(w))
-            if (w == dialog) return true;
-        return false;
     }
     if (what == "nodialog") return AmsList_View().modalDialog == 0;
     if (what == "box") {

@@ -3,13 +3,15 @@
 //   MOVANE_AMS_SCRIPT=<file>  one step a line, run in order; '#' starts a comment. A step
 //                             that waits gives up after its limit: the program then
 //                             ends with status 3, naming the line.
-//     wait list|midlets|running|vm|novm|notices|asking|queued|cancel|password   until the
-//                             suite list (or the MIDlet list) shows, a MIDlet runs (the manager
+//     wait list|midlets|running|vm|novm|notices|asking|queued|cancel|password|dialog|menu
+//                             until the suite list (or the MIDlet list) shows with no dialog
+//                             over it, a MIDlet runs (the manager
 //                             hidden), a VM window is known or none is, no deletion notice
 //                             is under way, the install screen asks a new question and waits
 //                             for its answer, an install input waits in the queue, the
 //                             install screen offers only Cancel (a check or download), a new
-//                             name and password dialog is open
+//                             name and password dialog is open, one of the list's dialogs
+//                             is open with the focus in it, a drop-down menu has the keys
 //     key <SDL key name>      a press and a release (Return, Down, F1...)
 //     type <text>             the text typed (no blanks)
 //     answer yes|no           the answer of the next box (else its first button)

@@ -107,6 +107,7 @@ TEST_F(AmsDialogs, EachDialogEndsAsItsKeysSay) {
         {"permission: closed by the owner", ID_APP_PERM, [] { SendMessageW(dialog(), WM_CLOSE_MODAL_DIALOG, 0, 0); },
          2},
         {"system information: OK", ID_PROP_JAVAINFO, [] { key(VK_SOFT1); }, 1},
+        {"settings: Cancel", ID_PROP_JAVASETTINGS, [] { key(VK_SOFT2); }, 2},
         {"settings: closed by the owner", ID_PROP_JAVASETTINGS,
          [] { SendMessageW(dialog(), WM_CLOSE_MODAL_DIALOG, 0, 0); }, 1},
     };

@@ -246,7 +246,8 @@ TEST_F(AmsInstallScreen, TheScreenShowsEachQuestionAndTheProgress) {
             return filled >= 236 * position / 100 - 2 && filled <= 236 * position / 100 + 2;
         })) << position;
     }
-    EXPECT_EQ(AmsInstall_View().positions, (std::vector<int32_t>{50, 100}));
+    // the questions emptied the bar
+    EXPECT_EQ(AmsInstall_View().positions, (std::vector<int32_t>{0, 50, 100}));
     press(IDCANCEL);
     EXPECT_EQ(answer(), INST_ANSWER_NO);
 }

@@ -215,6 +215,8 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
         EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](int p) { return p > 0 && p < 100; }))
             << "the progress moves";
         EXPECT_NE(std::find(progress.begin(), progress.end(), 100), progress.end());
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 0) << "no full bar while the question waits";
         EXPECT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
         std::vector<std::string> posts = server.posts();
         if (!s.notify.empty()) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ams_program_fixture.h"
+#include "host/common/settings.h"
 #include "storage/qmmm.h"
 #include "storage/qmms_ams.h"
 #include "storage/qmms_manager.h"
@@ -95,6 +96,18 @@ TEST_F(AmsPrograms, TheRoadOfARunAndBack) {
         << readText(err());
     EXPECT_EQ(linesWith(out(), {"shown "}), "shown 0\nshown 1\n") << "off the desktop while the MIDlet ran";
     EXPECT_FALSE(vmLeft_);
+}
+
+// Escape and Backspace leave the MIDlet list for the suites, as the Exit command does.
+TEST_F(AmsPrograms, BackKeysLeaveTheMidletList) {
+    ASSERT_GE(installSuite(panel("Gamma", 2)), 0);
+    storeDone();
+    for (const char* key : {"Escape", "Backspace"}) {
+        std::string script =
+            std::string("wait list\nkey Return\nwait midlets\nkey ") + key + "\nwait list\nprint rows\nexit\n";
+        ASSERT_EQ(runManager(script), 0) << key << ": " << readText(err());
+        EXPECT_EQ(told(out()), "row Gamma\n") << key;
+    }
 }
 
 TEST_F(AmsPrograms, ASecondInstanceRunsAMidletInTheFirst) {
@@ -415,6 +428,42 @@ TEST_F(AmsPrograms, ARefusedPermissionChangeIsShownAndTheDialogStays) {
     QmmsGroupValue network;
     ASSERT_EQ(0, qmms_pcs_getGroupValue(NET, &network)) << qmms_pcs_errorText();
     EXPECT_NE(QMMS_MODE_BLANKET, network.mode) << "nothing written";
+}
+
+// The settings dialog as a person with a keyboard meets it: Tab walks from the check box
+// over the network, the volume and the time-out and round again, a number entered shows
+// its whole value chosen so that typing replaces it, F1 saves and Escape keeps it all.
+TEST_F(AmsPrograms, EverySettingIsReachedAndChangedByKeys) {
+    struct Case {
+        const char* name;
+        const char* keys;  // in the dialog, the focus on the check box
+        uint32_t backlight, volume, timeout;
+        const char* destination;
+    };
+    const Case cases[] = {
+        {"each control changed", "key Return\nkey Tab\nkey Right\nkey Tab\nkey Up\nkey Tab\ntype 45\nkey F1\n", 1, 4,
+         45, "IID_DestNetWAP"},
+        {"typing replaces the volume, Tab goes round to the check box",
+         "key Tab\nkey Tab\ntype 2\nkey Tab\nkey Tab\nkey Return\nkey F1\n", 1, 2, 30000, "IID_DestNetCorp"},
+        {"Escape keeps everything", "key Return\nkey Tab\nkey Right\nkey Tab\ntype 1\nkey Escape\n", 0, 3, 30000,
+         "IID_DestNetCorp"},
+    };
+    for (const Case& c : cases) {
+        RegistrySetDword(HKEY_CURRENT_USER, "Software\\Movane", "BackLightAlways", 0);
+        RegistrySetDword(HKEY_CURRENT_USER, "Software\\Movane", "Volume", 3);
+        RegistrySetDword(HKEY_CURRENT_USER, "Software\\Movane", "NetworkTimeout", 30000);
+        RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet", "IID_DestNetCorp");
+        storeDone();
+        // Menu > Java Settings
+        const std::string script =
+            std::string("wait list\nkey F2\nwait menu\nkey Down\nkey Down\nkey Return\nwait dialog\n") + c.keys +
+            "wait list\nexit\n";
+        ASSERT_EQ(runManager(script), 0) << c.name << ": " << readText(err());
+        EXPECT_EQ(c.backlight, ReadSettingDword("BackLightAlways")) << c.name;
+        EXPECT_EQ(c.volume, ReadSettingDword("Volume")) << c.name;
+        EXPECT_EQ(c.timeout, ReadSettingDword("NetworkTimeout")) << c.name;
+        EXPECT_EQ(c.destination, ReadSettingString("ConnMgr_DestNet")) << c.name;
+    }
 }
 
 }  // namespace

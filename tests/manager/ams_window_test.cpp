@@ -494,6 +494,7 @@ TEST_F(AmsWindow, AVmProgramLostWhileAMidletRunsBringsTheListBack) {
     EXPECT_TRUE(IsWindowVisible(main_));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"The VM program ended while the application ran.");
+    EXPECT_EQ(boxes[0].caption, L"Movane") << "the product's name, not a window's";
 }
 
 TEST_F(AmsWindow, StopNoticeFlags) {
