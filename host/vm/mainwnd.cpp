@@ -241,6 +241,8 @@ LRESULT OnStartMidlet(UINT, WPARAM wParam, LPARAM) {
     hostState.waitCursorShown = 1;
     hostState.fullScreenPolicy = 0;
     hostState.storageStarted = 1;
+    // the window shows before the MIDlet paints: blank, not the last MIDlet's picture
+    hostGlue.clearScreenBuffer();
     // a start that never began ends as a run that failed: the box and the manager's answer
     if (hostGlue.init() != 0 || hostGlue.startVmBySuite((int32_t)record.suiteId, midlet) != 0)
         PostToMainWindow(VM_NOTIFY_STOP_MIDLET, 0, 0);

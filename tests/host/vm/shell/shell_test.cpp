@@ -685,6 +685,21 @@ TEST_F(Shell, BackBufferThatCannotBeHadFailsTheStartCleanly) {
     EXPECT_EQ(hostState.HostState, HOST_NONE);
 }
 
+// A MIDlet started after another shows none of the other's picture before it paints.
+TEST_F(Shell, AStartBeginsWithABlankScreen) {
+    ScreenSetDeviceSize(240, 320, 0);
+    ASSERT_EQ(ScreenFontInit(), 1);
+    MkSurface* s = ScreenGetSurface();
+    ASSERT_NE(s, nullptr);
+    uint16_t* pixels = s->pixels;
+    std::fill(pixels, pixels + 240 * 320, (uint16_t)0x1234);  // the last MIDlet's frame
+    SetFocus(GetMainWindow());
+    pump();
+    post(VM_CMD_START_MIDLET, 0);
+    EXPECT_EQ(std::count(pixels, pixels + 240 * 320, (uint16_t)0xFFFF), 240 * 320);
+    vm(4);
+}
+
 TEST_F(Shell, BackBufferLayoutAndCopy) {
     ScreenSetDeviceSize(240, 320, 16);
     ASSERT_EQ(ScreenFontInit(), 1);
