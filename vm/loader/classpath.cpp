@@ -122,7 +122,8 @@ static ClassFileStream* openClassPathFileAt(char* const* nameRef, int isClass) {
             uint8_t* block = jarFindEntry((JarFile*)entry->jar, *nameRef, &size, STREAM_HEADER_SIZE, isClass);
             if (block == nullptr) continue;
             entry = classPathEntry(i);
-            if (isSystemClass(*nameRef, entry->name)) fatalVMError("Cannot load system package from Jar");
+            // a class there would replace the system's own; a resource read replaces nothing
+            if (isClass && isSystemClass(*nameRef, entry->name)) fatalVMError("Cannot load system package from Jar");
             ClassFileStream* stream = (ClassFileStream*)block;
             stream->kind = STREAM_MEMORY;
             stream->size = size;

@@ -147,8 +147,11 @@ TEST(ClassPath, SystemClassesInJars) {
     };
     const Case cases[] = {
         {"java/ class in /app.jar", "/app.jar", "java/lang/Evil.class", true, 127},
-        {"javax/ resource in /app.jar", "/app.jar", "javax/res.txt", false, 127},
+        {"javax/ class in /app.jar", "/app.jar", "javax/x/Evil.class", true, 127},
         {"com/movane/ class in another JAR", "/tck.jar", "com/movane/X.class", true, 127},
+        // data files of the suite's own under those folders read as any other resource
+        {"javax/ resource in /app.jar", "/app.jar", "javax/res.txt", false, 0},
+        {"java/ resource in /app.jar", "/app.jar", "java/etc/fstab", false, 0},
         {"java/ class in /sys.jar", "/sys.jar", "java/lang/Fine.class", true, 0},
         {"an application class", "/app.jar", "app/Fine.class", true, 0},
     };
