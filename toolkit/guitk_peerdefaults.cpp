@@ -47,6 +47,6 @@ void GuiTkDefaultDateFieldFormat(int32_t component, int32_t part, int32_t string
     StrSetChars(string, text, n);
 }
 
-constexpr GuiTkEditorPeerHooks DefaultGuiTkEditorPeers = {GuiTkDefaultClampTextSize, GuiTkDefaultDateFieldFormat,
-                                                          noEditor, noEditor};
+constexpr GuiTkEditorPeerHooks DefaultGuiTkEditorPeers = {GuiTkDefaultClampTextSize, noEditor,
+                                                          GuiTkDefaultDateFieldFormat, noEditor, noEditor};
 VMHOOKS GuiTkEditorPeerHooks GuiTkEditorPeers = DefaultGuiTkEditorPeers;

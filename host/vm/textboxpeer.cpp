@@ -364,6 +364,14 @@ void TextBoxStoreControlText(int32_t component, HWND control) {
     KivTextInputStoreText(component, peer.read.units, keep);
 }
 
+// The control mirrors the component except for what was typed into it (every change the
+// MIDlet makes is sent to the control at once), so reading it back is always right.
+void MgurTextFetchEdited(int32_t component) {
+    if (component == 0 || component == -1 || CompGetType(component) != GUITK_TYPE_TEXTBOX) return;
+    HWND control = controlOf(component);
+    if (control != 0) TextBoxStoreControlText(component, control);
+}
+
 void TextBoxStateChanged(int32_t component, int32_t s, int32_t o) {
     HWND control = controlOf(component);
     if (control == 0) return;

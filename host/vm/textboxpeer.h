@@ -45,6 +45,9 @@ static_assert(sizeof(TextBoxPeerRecord) == 8, "a peer record is two words");
 // Toolkit side (the VM thread).
 int32_t MgurInit(int32_t optionCount, const void* options);
 int32_t MgurClampTextSize(int32_t component, int32_t size);
+// The control's text becomes the component's while the control is open: the MIDlet
+// reads what was typed although editing has not ended.
+void MgurTextFetchEdited(int32_t component);
 int32_t txtComEvtHandler(GuiTkMessage* message);
 void PeerRequestUpdate(int32_t component);
 void TextBoxStateChanged(int32_t component, int32_t newState, int32_t oldState);

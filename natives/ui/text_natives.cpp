@@ -2,6 +2,7 @@
 #include "natives/ui/text_natives.h"
 
 #include "natives/ui/kiv_natives.h"
+#include "toolkit/guitk_editorpeer.h"
 #include "toolkit/guitk_string.h"
 #include "toolkit/guitk_textbox.h"
 #include "toolkit/guitk_textinput.h"
@@ -31,10 +32,13 @@ void Java_com_movane_kiv_KivTextInput_deleteText() {
     KivTextInputDeleteText(kivGetHandle(popObject()), offset, length);
 }
 
-// The whole text, however long: the string is made from the toolkit's own characters,
-// held in place while the new string is allocated.
+// The whole text, however long, with what is typed into an open editor: the string is
+// made from the toolkit's own characters, held in place while the new string is
+// allocated.
 void Java_com_movane_kiv_KivTextInput_getText() {
-    int32_t text = KivTextInputGetText(kivGetHandle(popObject()));
+    int32_t handle = kivGetHandle(popObject());
+    GuiTkEditorPeers.MgurTextFetchEdited(handle);
+    int32_t text = KivTextInputGetText(handle);
     if (text == -1) {
         pushObject(nullptr);
         return;
@@ -46,7 +50,11 @@ void Java_com_movane_kiv_KivTextInput_getText() {
     pushObject((OBJECT)string);
 }
 
-void Java_com_movane_kiv_KivTextInput_getTextLength() { kivCallGetter(KivTextInputGetTextLength); }
+void Java_com_movane_kiv_KivTextInput_getTextLength() {
+    int32_t handle = kivGetHandle(popObject());
+    GuiTkEditorPeers.MgurTextFetchEdited(handle);
+    pushInt(KivTextInputGetTextLength(handle));
+}
 
 // Takes no component: the check is the toolkit's, over the characters alone.
 void Java_com_movane_kiv_KivTextInput_verifyString() {

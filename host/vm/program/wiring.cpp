@@ -255,6 +255,7 @@ void MovaneVmWire(void) {
     GuiTkPeers.MgurInit = MgurInit;
     GuiTkEditorPeerHooks editors = DefaultGuiTkEditorPeers;
     editors.MgurClampTextSize = MgurClampTextSize;
+    editors.MgurTextFetchEdited = MgurTextFetchEdited;
     editors.MgurDateFieldFormat = MgurDateFieldFormat;
     editors.MgurDateFieldOpenEditor = MgurDateFieldOpenEditor;
     editors.MgurDateFieldCloseEditor = MgurDateFieldCloseEditor;

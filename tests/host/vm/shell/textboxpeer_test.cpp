@@ -12,6 +12,7 @@
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/edit.h"
+#include "toolkit/guitk_label.h"
 #include "toolkit/guitk_start.h"
 #include "toolkit/text_fixture.h"
 #include "vm/services/glue/winmsg_ids.h"
@@ -197,6 +198,41 @@ TEST_F(TextBoxPeerTest, EditingEndsWithTheWholeText) {
         EXPECT_EQ(text + u"Z", componentText(c)) << k.name;
         EXPECT_EQ(std::vector<int32_t>{}, host.takeFatals()) << k.name;
     }
+}
+
+// What is typed is the component's text when the MIDlet reads it, before editing ends
+// (a command may come while the editor is open), and the editor stays open; a component
+// no control holds is left alone.
+TEST_F(TextBoxPeerTest, TypedTextIsFetchedWhileTheEditorStaysOpen) {
+    struct Case {
+        const char* name;
+        std::u16string given, typed, fetched;
+    };
+    const Case cases[] = {
+        {"typed into an empty box", u"", u"food", u"food"},
+        {"typed after the MIDlet's text", u"dog ", u"food", u"dog food"},
+        {"a line break typed", u"", u"a\rb", u"a\nb"},
+        {"nothing typed", u"kept", u"", u"kept"},
+    };
+    for (const Case& k : cases) {
+        int32_t c = make(40);
+        ASSERT_EQ(0, setText(c, k.given)) << k.name;
+        HWND control = TextBoxPeerWindow(c);
+        startEditing(c);
+        // as Down at the end of the text sends a line break
+        type(control, k.typed, 0);
+        MgurTextFetchEdited(c);
+        EXPECT_EQ(k.fetched, componentText(c)) << k.name;
+        EXPECT_EQ(GUITK_STATE_ACTIVE, CompGetState(c)) << k.name << ": the editor stays open";
+        endEditing(c);
+        EXPECT_EQ(k.fetched, componentText(c)) << k.name << ": the same text when editing ends";
+    }
+    int32_t label = KivLabelCreate(0);
+    MgurTextFetchEdited(label);
+    MgurTextFetchEdited(0);
+    MgurTextFetchEdited(-1);
+    EXPECT_EQ(std::vector<int32_t>{}, host.takeFatals()) << "a label is not asked for a text";
+    KivLabelDelete(label);
 }
 
 // The maximum size 5000 is typed to the last unit, line breaks counting one each, and

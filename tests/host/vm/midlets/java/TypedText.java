@@ -3,9 +3,8 @@ import javax.microedition.lcdui.TextBox;
 import javax.microedition.midlet.MIDlet;
 
 /**
- * A text box the script types into: says when it is shown and the text whenever it
- * changes (the text box gets it when editing ends), and ends after the script's last
- * text.
+ * A text box the script types into: says when it is shown, and the text once the
+ * script's last text (ending in "!") has come, and ends.
  */
 public class TypedText extends MIDlet implements Runnable {
     // constraints 0: any text (TextField.ANY)
@@ -20,14 +19,13 @@ public class TypedText extends MIDlet implements Runnable {
     }
 
     public void run() {
-        String last = "";
         long end = System.currentTimeMillis() + 20000;
         while (System.currentTimeMillis() < end) {
+            // the text is read while it is typed: only the whole of it is told
             String now = box.getString();
-            if (!now.equals(last)) {
-                last = now;
+            if (now.endsWith("!")) {
                 System.out.println("text: [" + escape(now) + "] " + now.length());
-                if (now.endsWith("!")) break;
+                break;
             }
             try {
                 Thread.sleep(50);
