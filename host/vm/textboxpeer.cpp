@@ -133,6 +133,23 @@ int32_t readControlText(HWND control) {
     return out;
 }
 
+// Whether the component's text, each CR LF read as LF as the control gives it back, is
+// the n units.
+bool sameAsComponent(int32_t component, const uint16_t* units, int32_t n) {
+    int32_t string = KivTextInputGetText(component);
+    int32_t length = string == -1 || string == 0 ? 0 : StrGetLength(string);
+    if (length <= 0) return n == 0;
+    const uint16_t* chars = StrLockChars(string);
+    int32_t at = 0;
+    bool same = true;
+    for (int32_t k = 0; k < length && same; k++) {
+        if (chars[k] == '\r' && k + 1 < length && chars[k + 1] == '\n') continue;
+        same = at < n && units[at++] == chars[k];
+    }
+    StrUnlockChars(string);
+    return same && at == n;
+}
+
 // How many of the first n units may stay under a maximum size m (-1: all), never
 // parting a surrogate pair.
 int32_t keptUnits(const uint16_t* units, int32_t n, int32_t m) {
@@ -365,11 +382,17 @@ void TextBoxStoreControlText(int32_t component, HWND control) {
 }
 
 // The control mirrors the component except for what was typed into it (every change the
-// MIDlet makes is sent to the control at once), so reading it back is always right.
+// MIDlet makes is sent to the control at once), so reading it back is always right. With
+// nothing typed the component keeps the text as the MIDlet gave it (a CR LF of its own
+// stays until editing ends).
 void MgurTextFetchEdited(int32_t component) {
     if (component == 0 || component == -1 || CompGetType(component) != GUITK_TYPE_TEXTBOX) return;
     HWND control = controlOf(component);
-    if (control != 0) TextBoxStoreControlText(component, control);
+    if (control == 0) return;
+    int32_t n = readControlText(control);
+    if (n < 0) return;
+    int32_t keep = keptUnits(peer.read.units, n, KivTextInputGetMaxSize(component));
+    if (!sameAsComponent(component, peer.read.units, keep)) KivTextInputStoreText(component, peer.read.units, keep);
 }
 
 void TextBoxStateChanged(int32_t component, int32_t s, int32_t o) {

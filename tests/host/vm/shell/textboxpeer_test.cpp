@@ -206,13 +206,16 @@ TEST_F(TextBoxPeerTest, EditingEndsWithTheWholeText) {
 TEST_F(TextBoxPeerTest, TypedTextIsFetchedWhileTheEditorStaysOpen) {
     struct Case {
         const char* name;
-        std::u16string given, typed, fetched;
+        std::u16string given, typed, fetched, ended;
     };
     const Case cases[] = {
-        {"typed into an empty box", u"", u"food", u"food"},
-        {"typed after the MIDlet's text", u"dog ", u"food", u"dog food"},
-        {"a line break typed", u"", u"a\rb", u"a\nb"},
-        {"nothing typed", u"kept", u"", u"kept"},
+        {"typed into an empty box", u"", u"food", u"food", u"food"},
+        {"typed after the MIDlet's text", u"dog ", u"food", u"dog food", u"dog food"},
+        {"a line break typed", u"", u"a\rb", u"a\nb", u"a\nb"},
+        {"nothing typed", u"kept", u"", u"kept", u"kept"},
+        // the MIDlet's own CR LF stays as it gave it until editing ends
+        {"nothing typed after a CR LF", u"a\r\nb", u"", u"a\r\nb", u"a\nb"},
+        {"typed after a CR LF", u"a\r\nb", u"c", u"a\nbc", u"a\nbc"},
     };
     for (const Case& k : cases) {
         int32_t c = make(40);
@@ -225,7 +228,7 @@ TEST_F(TextBoxPeerTest, TypedTextIsFetchedWhileTheEditorStaysOpen) {
         EXPECT_EQ(k.fetched, componentText(c)) << k.name;
         EXPECT_EQ(GUITK_STATE_ACTIVE, CompGetState(c)) << k.name << ": the editor stays open";
         endEditing(c);
-        EXPECT_EQ(k.fetched, componentText(c)) << k.name << ": the same text when editing ends";
+        EXPECT_EQ(k.ended, componentText(c)) << k.name << ": when editing ends";
     }
     int32_t label = KivLabelCreate(0);
     MgurTextFetchEdited(label);
