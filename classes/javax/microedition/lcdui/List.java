@@ -52,6 +52,9 @@ public class List extends Screen implements Choice {
         type = listType;
         if (listType == IMPLICIT) {
             peer = new KivImplicitList(KivMIDP.LIST_IMPLICIT);
+            // active at once and kept so: a select must not drop the highlight, or the
+            // next key would only bring it back
+            peer.setFocusPolicy(KivComponent.FOCUS_POLICY_SMOOTH);
             selectCommand = SELECT_COMMAND;
         } else if (listType == EXCLUSIVE) {
             peer = new KivRadioButton(KivMIDP.LIST_EXCLUSIVE);
