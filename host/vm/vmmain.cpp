@@ -160,12 +160,15 @@ static bool EndsWithJar(const std::wstring& path) {
     return end == L".jar";
 }
 
-static bool IsNumber(const std::wstring& text) {
-    size_t i = !text.empty() && text[0] == L'-' ? 1 : 0;
-    if (i >= text.size()) return false;
-    for (; i < text.size(); i++) {
-        if (text[i] < L'0' || text[i] > L'9') return false;
+// A MIDlet's number as -launch takes it: decimal digits only, within an int.
+static bool MidletNumber(const std::wstring& text, int32_t* number) {
+    if (text.empty() || text.size() > 9) return false;
+    int32_t n = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        n = n * 10 + (c - L'0');
     }
+    *number = n;
     return true;
 }
 
@@ -180,12 +183,20 @@ void ParseCommandLine(const wchar_t* commandLine) {
     const std::wstring& option = items[0];
     // "-launch <jar> [midlet]": a JAR alone, run as the installer would take it
     bool bareJar = option == L"-launch" && items.size() >= 2 && EndsWithJar(items[1]) &&
-                   (items.size() == 2 || (items.size() == 3 && IsNumber(items[2])));
+                   (items.size() == 2 || (items.size() == 3 && !EndsWithJar(items[2])));
     if (option == L"-launch" && (items.size() >= 3 || bareJar)) {
         std::string jad = bareJar ? std::string() : WideToSystemText(items[1]);
         std::string jar = WideToSystemText(items[bareJar ? 1 : 2]);
         size_t numberAt = bareJar ? 2 : 3;
-        int32_t number = items.size() > numberAt ? (int32_t)wcstol(items[numberAt].c_str(), nullptr, 10) : 0;
+        int32_t number = 0;
+        if (items.size() > numberAt && !MidletNumber(items[numberAt], &number)) {
+            // a name read as a number would start another MIDlet than the one meant
+            fprintf(stderr, "Movane_VM: the MIDlet to run is given by its number (0 for MIDlet-1), not \"%s\"\n",
+                    WideToSystemText(items[numberAt]).c_str());
+            mwe_noteExitStatus(MWE_EXIT_NOT_STARTED);
+            PostToMainWindow(WM_DESTROY, 0, 0);
+            return;
+        }
         // on the desktop the screen is this window: it is shown for the run, starting
         // already as a manager's start does, so that the focus it takes opens the direct
         // display and the game-input mode

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Launches that cannot run end at once with a clear refusal on standard error and exit
 # status 3: a MIDlet-n naming a class that is not a MIDlet, MIDlet-1 without a class,
-# MIDlet-1 naming the selector, "-launch" with nothing or a JAD alone, a FIFO given as the JAD,
+# MIDlet-1 naming the selector, "-launch" with nothing or a JAD alone or a MIDlet named rather
+# than numbered, a FIFO given as the JAD,
 # a JAR whose MIDlet class entry is damaged, a descriptor an installation refuses (a
 # signer's certificate that expired or is not yet valid among them).
 # usage: refused_cases.sh <Movane_VM> <work folder> <jad> <jar> (a sound suite; the cases
@@ -75,6 +76,14 @@ descriptor selector 'MIDlet-1: x, , javax.microedition.midlet.MidletSelector'
 expect names_the_selector "the suite names the selector as its MIDlet" 3 -launch "$work/selector.jad" "$jar"
 expect nothing_to_launch "-launch needs a JAD and a JAR, or a JAR" 3 -launch
 expect launch_what "-launch needs a JAD and a JAR, or a JAR" 3 -launch "$jad"
+# the MIDlet is chosen by its number: a name or a negative number is refused, not run as
+# MIDlet 0
+for midlet in Greeting -1 1x 99999999999; do
+  expect "midlet_$midlet" "the MIDlet to run is given by its number (0 for MIDlet-1), not \"$midlet\"" 3 \
+    -launch "$jad" "$jar" "$midlet"
+done
+expect midlet_name_bare_jar "the MIDlet to run is given by its number (0 for MIDlet-1), not \"Greeting\"" 3 \
+  -launch "$jar" Greeting
 # what an installation refuses: a profile the device lacks, a certificate that cannot be
 # read
 sed 's/^MicroEdition-Profile: .*/MicroEdition-Profile: MIDP-9.0/' "$jad" >"$work/profile.jad"
