@@ -243,6 +243,9 @@ LRESULT OnStartMidlet(UINT, WPARAM wParam, LPARAM) {
     hostState.storageStarted = 1;
     // the window shows before the MIDlet paints: blank, not the last MIDlet's picture
     hostGlue.clearScreenBuffer();
+    // the suite's key map is set before the VM thread is told to start: its run reset
+    // reads and writes the map, and a map set meanwhile was lost or torn
+    ResetKeyState(&record);
     // a start that never began ends as a run that failed: the box and the manager's answer
     if (hostGlue.init() != 0 || hostGlue.startVmBySuite((int32_t)record.suiteId, midlet) != 0)
         PostToMainWindow(VM_NOTIFY_STOP_MIDLET, 0, 0);
@@ -252,7 +255,6 @@ LRESULT OnStartMidlet(UINT, WPARAM wParam, LPARAM) {
     SetWindowTextW(main, hostState.title.c_str());
     DisplaySetTitle(WideToSystemText(hostState.title).c_str());
     ShowMainWindowFullScreen();
-    ResetKeyState(&record);
     return 1;
 }
 
