@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include "support/thread_asleep.h"
+
 namespace {
 
 int64_t nowMs() {
@@ -66,22 +68,35 @@ TEST_F(WakeEvent, MkEventWaitResetsButSysWaitDoesNot) {
 }
 
 TEST_F(WakeEvent, SetFromAnotherThreadWakesWaiter) {
-    std::thread setter([] {
-        usleep(40 * 1000);
+    // the set comes once the waiter sleeps in its wait: a wait that returned before the
+    // set shows as a return with the set still to come
+    std::atomic<pid_t> waiterId{0};
+    std::atomic<bool> setDone{false}, returned{false};
+    std::thread setter([&] {
+        while (waiterId.load() == 0) std::this_thread::yield();
+        WaitUntilAsleepOrPassed(waiterId.load(), [&] { return returned.load(); });
+        setDone = true;
         SysWakeEventSet();
     });
-    int64_t t0 = nowMs();
+    waiterId = ThreadKernelId();
     int32_t rc = MkEventWait(0x7FFFFFFF);
-    int64_t took = nowMs() - t0;
+    bool setBefore = setDone.load();
+    returned = true;
     setter.join();
     EXPECT_EQ(0, rc) << "woken, not timed out";
-    EXPECT_GE(took, 30);
+    EXPECT_TRUE(setBefore) << "returned before the set";
 }
 
 TEST_F(WakeEvent, TermReleasesWaiterAndEventNoLongerExists) {
     std::atomic<int32_t> rc{99};
-    std::thread waiter([&] { rc = MkEventWait(0x7FFFFFFF); });
-    usleep(30 * 1000);
+    std::atomic<pid_t> waiterId{0};
+    std::thread waiter([&] {
+        waiterId = ThreadKernelId();
+        rc = MkEventWait(0x7FFFFFFF);
+    });
+    while (waiterId.load() == 0) std::this_thread::yield();
+    ASSERT_TRUE(WaitUntilAsleepOrPassed(waiterId.load(), [&] { return rc.load() != 99; }));
+    EXPECT_EQ(99, rc.load()) << "the wait returned before the term";
     SysTimerTerm();
     waiter.join();
     EXPECT_EQ(0, rc.load());
@@ -99,12 +114,16 @@ TEST_F(WakeEvent, TermReleasesWaiterAndEventNoLongerExists) {
 TEST_F(WakeEvent, EventLockExcludesAnotherThread) {
     MkLockEvents();
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> otherId{0};
     std::thread other([&] {
+        otherId = ThreadKernelId();
         MkLockEvents();
         entered = true;
         MkUnlockEvents();
     });
-    usleep(50 * 1000);
+    while (otherId.load() == 0) std::this_thread::yield();
+    // it sleeps in the lock, or got in
+    EXPECT_TRUE(WaitUntilAsleepOrPassed(otherId.load(), [&] { return entered.load(); }));
     EXPECT_FALSE(entered.load()) << "second locker got in while the lock was held";
     MkUnlockEvents();
     other.join();
@@ -117,12 +136,15 @@ TEST_F(WakeEvent, SemaphoreCountNeverExceedsOne) {
     SysSemaphoreRelease(2);
     SysSemaphoreWait(2);
     std::atomic<bool> got{false};
+    std::atomic<pid_t> otherId{0};
     std::thread other([&] {
+        otherId = ThreadKernelId();
         SysSemaphoreWait(2);
         got = true;
     });
-    usleep(50 * 1000);
-    EXPECT_FALSE(got.load());
+    while (otherId.load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(WaitUntilAsleepOrPassed(otherId.load(), [&] { return got.load(); }));
+    EXPECT_FALSE(got.load()) << "the second wait got a slot";
     SysSemaphoreRelease(2);
     other.join();
     EXPECT_TRUE(got.load());

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/thread_asleep.h"
+
 namespace {
 
 LRESULT plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,11 +87,14 @@ TEST(Gapi, BeginAndEndDrawHoldTheFrameInPairs) {
     EXPECT_EQ(WindowTakeScreenChanged(), 0) << "not shown before the end draw";
     // the screen image is not replaced while it is drawn into
     std::atomic<bool> replaced{false};
+    std::atomic<pid_t> displayId{0};
     std::thread display([&] {
+        displayId = ThreadKernelId();
         WindowSetScreen(other.data(), 120, 160);
         replaced = true;
     });
-    usleep(50000);
+    while (displayId.load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(WaitUntilAsleepOrPassed(displayId.load(), [&] { return replaced.load(); }));
     EXPECT_FALSE(replaced) << "the display waits for the end draw";
     EXPECT_EQ(GapiEndDraw(), 1);
     display.join();
@@ -105,16 +110,20 @@ TEST(Gapi, BeginAndEndDrawHoldTheFrameInPairs) {
     EXPECT_EQ(info.height, 160);
     EXPECT_EQ(info.yPitch, 240);
     // a second begin (another thread) waits for the first one's end
-    std::atomic<bool> second{false};
+    std::atomic<bool> second{false}, drawerDone{false};
+    std::atomic<pid_t> drawerId{0};
     std::thread drawer([&] {
+        drawerId = ThreadKernelId();
         GapiDisplayInfo mine;
         if (GapiBeginDraw(&mine) != nullptr) {
             second = true;
             GapiEndDraw();
         }
+        drawerDone = true;
     });
-    usleep(50000);
-    EXPECT_FALSE(second);
+    while (drawerId.load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(WaitUntilAsleepOrPassed(drawerId.load(), [&] { return drawerDone.load(); }));
+    EXPECT_FALSE(second) << "a second begin before the first one's end";
     EXPECT_EQ(GapiEndDraw(), 1);
     drawer.join();
     EXPECT_TRUE(second);

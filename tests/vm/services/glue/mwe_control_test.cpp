@@ -78,18 +78,20 @@ TEST_F(GlueQueueTest, OrderTypesAndEmptyQueue) {
 TEST_F(GlueQueueTest, TimersFireOnceInDeadlineOrder) {
     ASSERT_TRUE(mwe_setTimer(60, 2));
     ASSERT_TRUE(mwe_setTimer(20, 1));
-    ASSERT_TRUE(mwe_setTimer(5000, 3));
+    ASSERT_TRUE(mwe_setTimer(100, 3));
     mwe_killTimer(3);
-    MweMsg* first = mwe_waitMsg(3);
-    MweMsg* second = mwe_waitMsg(3);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ((uint32_t)MWE_MSG_TIMER, first->type);
-    EXPECT_EQ(1, first->u.timerId);
-    EXPECT_EQ(2, second->u.timerId);
-    mwe_freeMsg(first);
-    mwe_freeMsg(second);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    EXPECT_EQ(nullptr, mwe_getMsg(3)) << "one-shot; the killed timer never fires";
+    // due after the killed timer and after a second tick of the others, were they
+    // periodic: it comes third only when neither came
+    ASSERT_TRUE(mwe_setTimer(150, 4));
+    MweMsg* got[3] = {mwe_waitMsg(3), mwe_waitMsg(3), mwe_waitMsg(3)};
+    const int expected[3] = {1, 2, 4};
+    for (int i = 0; i < 3; i++) {
+        ASSERT_NE(nullptr, got[i]) << "message " << i;
+        EXPECT_EQ((uint32_t)MWE_MSG_TIMER, got[i]->type) << "message " << i;
+        EXPECT_EQ(expected[i], got[i]->u.timerId) << "message " << i << ": one-shot; the killed timer never fires";
+        mwe_freeMsg(got[i]);
+    }
+    EXPECT_EQ(nullptr, mwe_getMsg(3));
 }
 
 // Four posters against one reader: every message arrives once, in each poster's order.
