@@ -1305,6 +1305,16 @@ BOOL WindowTakeScreenChanged(void) {
     return was;
 }
 
+BOOL WindowQueueSettled(void) {
+    std::lock_guard<std::mutex> g(lock);
+    ThreadQueue* q = myQueue();
+    if (!q->posted.empty() || !q->sent.empty() || q->quit) return 0;
+    for (auto& e : windows) {
+        if (e.second->queue == q && e.second->invalid) return 0;
+    }
+    return 1;
+}
+
 void WindowSetMessageBoxObserver(void (*observer)(HWND, const wchar_t*, const wchar_t*)) {
     std::lock_guard<std::mutex> g(lock);
     boxObserver = observer;

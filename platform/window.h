@@ -344,6 +344,9 @@ void WindowSetDisplayHooks(const WindowDisplayHooks* hooks);  // null removes th
 // 1 when the screen image changed since the last call (a device context was released,
 // or a hold of the image ended with a change).
 BOOL WindowTakeScreenChanged(void);
+// 1 when the calling thread's queue holds no posted or sent message and none of its
+// windows waits to be painted: what came before has been handled (test scripts).
+BOOL WindowQueueSettled(void);
 // Posts the message to every top-level window of this process (a system notice such as
 // WM_SETTINGCHANGE); the number of windows it was posted to.
 int32_t WindowPostToTopLevel(UINT message, WPARAM wParam, LPARAM lParam);

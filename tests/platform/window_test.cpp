@@ -156,6 +156,31 @@ TEST(WindowMessages, OrderOfPostedSentPaintTimerAndQuit) {
     }
 }
 
+// A test script waits until the window thread has nothing left to handle: a posted
+// message or a window waiting to be painted keeps it unsettled until the loop took it.
+TEST(WindowMessages, SettledOnceNothingWaits) {
+    enum Op { POST, INVALIDATE };
+    const struct {
+        const char* name;
+        Op op;
+        size_t handled;  // messages the loop then takes
+    } cases[] = {
+        {"a posted message", POST, 1},
+        {"a window to paint", INVALIDATE, 1},
+    };
+    for (const auto& c : cases) {
+        HWND w = makeWindow();
+        runLoop(0);
+        EXPECT_TRUE(WindowQueueSettled()) << c.name << ": nothing before";
+        if (c.op == POST) PostMessageW(w, WM_USER + 1, 0, 0);
+        if (c.op == INVALIDATE) InvalidateRect(w, nullptr, 0);
+        EXPECT_FALSE(WindowQueueSettled()) << c.name << ": waiting";
+        runLoop(c.handled);
+        EXPECT_TRUE(WindowQueueSettled()) << c.name << ": handled";
+        DestroyWindow(w);
+    }
+}
+
 TEST(WindowMessages, SendsFromAnotherThreadAreHandledBeforePostedOnes) {
     HWND w = makeWindow();
     std::thread other([w] {
