@@ -34,6 +34,10 @@ void Interpret();
 void SlowInterpret(int opcode);
 // Blocks until an event arrives or delay milliseconds pass (0: no timer is due).
 void vmWaitForEvents(uint64_t delay);
+// 1 while the VM thread sleeps in that wait with no Java thread that can run, no event
+// posted since it found so (a post clears it) and none it could hand to a waiting
+// thread (atomicLoad; test scripts wait for it).
+extern int32_t VmThreadIdle;
 // Ends the run on an instruction or step that cannot be.
 [[noreturn]] void illegalBytecode(int opcode);
 

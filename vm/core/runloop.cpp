@@ -3,6 +3,7 @@
 // a time slice when no thread can run.
 #include <setjmp.h>
 
+#include "platform/atomicword.h"
 #include "platform/events.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/heap.h"
@@ -37,6 +38,8 @@ void interpretEntry() {
     }
 }
 
+int32_t VmThreadIdle;
+
 void vmWaitForEvents(uint64_t delay) {
     if (CoreHooks.isStopRequested()) CoreHooks.abortRun();
     bool forever = false;
@@ -45,6 +48,7 @@ void vmWaitForEvents(uint64_t delay) {
     else if (delay == 0)
         forever = true;
     if (CoreHooks.pendingEventTotal() < 1 && delay == 0 && !forever) return;
+    uint32_t timeout = forever ? 0x7FFFFFFFu : (uint32_t)delay;
     MkLockEvents();
     bool sleep;
     if (CoreHooks.threadsWaitingForEvents() > 0) {
@@ -54,16 +58,22 @@ void vmWaitForEvents(uint64_t delay) {
     }
     bool pendingVmEvents = sleep && CoreHooks.hasPendingVmEvents();
     if (sleep && !pendingVmEvents) CoreHooks.clearWake();
+    // decided under the lock: a post after this clears the mark
+    if (sleep && !pendingVmEvents && timeout != 0) atomicStore(&VmThreadIdle, 1);
     MkUnlockEvents();
     if (!sleep) return;
     // process events kept back (the queue was full, or the VM was suspending) go out now
     // rather than keeping the wake-up event set for nothing
     if (pendingVmEvents && CoreHooks.resendPendingVmEvents()) return;
     // a stop given after the first check set the wake-up event that was just reset
-    if (CoreHooks.isStopRequested()) CoreHooks.abortRun();
-    uint32_t timeout = forever ? 0x7FFFFFFFu : (uint32_t)delay;
+    if (CoreHooks.isStopRequested()) {
+        atomicStore(&VmThreadIdle, 0);
+        CoreHooks.abortRun();
+    }
     if (timeout == 0) return;
-    if (MkEventWait(timeout) == 0) {
+    int32_t woken = MkEventWait(timeout);
+    atomicStore(&VmThreadIdle, 0);
+    if (woken == 0) {
         MkLockEvents();
         CoreHooks.wakeEventThreads();
         MkUnlockEvents();

@@ -292,6 +292,8 @@ static int32_t putEvent(mvK6EventQueue* q, const int32_t* words, int32_t n) {
     q->used += need;
     q->eventCount++;
     countEvents(1);
+    // the VM's idle mark said nothing was posted since it looked
+    atomicStore(&VmThreadIdle, 0);
     assertRing(q);
     return 1;
 }
@@ -521,6 +523,19 @@ int32_t mvK6Event_wakeKind3(void) { return mvK6Event_wakeKind(EVENT_KIND_3); }
 
 int32_t mvK6Event_pendingTotal(void) { return atomicLoad(&Events.eventTotal); }
 int32_t mvK6Event_waitingThreads(void) { return Events.waitingThreads; }
+
+int32_t mvK6Event_allTakenAndWaiting(void) {
+    MkLockEvents();
+    bool all = Events.eventTotal == 0;
+    for (int32_t i = 0; all && i < Events.threadCount; i++) {
+        if (Events.threads[i] != nullptr && Events.threads[i]->waiter == nullptr) all = false;
+    }
+    for (int32_t i = 0; all && i < Events.groupThreadCount; i++) {
+        if (Events.groupThreads[i] != nullptr && Events.groupThreads[i]->waiter == nullptr) all = false;
+    }
+    MkUnlockEvents();
+    return all ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------------
 // Process events and the pending queue

@@ -101,6 +101,9 @@ int32_t mvK6Event_wakeKind3(void);
 // Events in all queues and Java threads waiting for them: the VM's wait for events.
 int32_t mvK6Event_pendingTotal(void);
 int32_t mvK6Event_waitingThreads(void);
+// 1 when no event waits and every registered reader waits for the next one: all posted
+// so far has been handled, however busy other Java threads are. Any thread.
+int32_t mvK6Event_allTakenAndWaiting(void);
 
 // Process events {type, parameter}: 11 through notify, the others through post; a
 // failed post keeps the pair in the pending queue.
