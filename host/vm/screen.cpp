@@ -35,6 +35,8 @@ int32_t deviceWidth = 240, deviceHeight = 320, deviceBand = 0;
 std::atomic<int32_t> frameReady{1};
 std::atomic<int32_t> drawingDone{1};
 int32_t frameCount;
+// Copies of the back buffer to the window (window thread).
+uint32_t blits;
 // The buffer is made and freed on the VM thread and copied on the window thread: the
 // copy must never read a buffer being freed.
 std::mutex bufferLock;
@@ -164,6 +166,8 @@ MkVideoProperty* ScreenGetVideoProperty(void) {
 
 void ScreenSetActive(int32_t flag) { frameReady = flag; }
 int32_t ScreenIsActive(void) { return frameReady; }
+int32_t ScreenFrameShown(void) { return drawingDone && (!frameReady || PaintMode() == 0); }
+uint32_t ScreenBlits(void) { return blits; }
 
 int32_t DisplaySetFullScreenMode(int32_t mode) {
     if (mode != screen.fullScreenMode) {
@@ -252,6 +256,7 @@ void ScreenBlit(HDC dc, int32_t mode) {
     if (!atomicLoad(&hostState.started) || mode == 0) return;
     ScreenCopy(dc, mode, 0, screen.height);
     frameReady = 0;
+    blits++;
 }
 
 void ScreenClear(void) {

@@ -212,6 +212,11 @@ void ScreenGetSize(int32_t* width, int32_t* height, uint16_t** pixels);
 MkVideoProperty* ScreenGetVideoProperty(void);
 void ScreenSetActive(int32_t flag);
 int32_t ScreenIsActive(void);
+// 1 when no frame is being drawn and the last one drawn has gone to the window (or the
+// window shows no frames now). Window thread.
+int32_t ScreenFrameShown(void);
+// The back buffer's copies to the window so far. Window thread.
+uint32_t ScreenBlits(void);
 int32_t DisplaySetFullScreenMode(int32_t mode);
 void KveThreadBoostPriority(void);
 void KveThreadDrawDone(int32_t frameReady);

@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "host/vm/vmshell.h"
+#include "platform/atomicword.h"
 #include "platform/display.h"
 #include "platform/textinput.h"
+#include "platform/window.h"
+#include "vm/core/interp.h"
+#include "vm/services/events.h"
 
 namespace {
 
@@ -38,6 +42,8 @@ enum Kind {
     COMPOSE,
     WAIT_EDITOR,
     WAIT_PAUSED,
+    WAIT_SHOWN,
+    WAIT_PAINTED,
 };
 
 struct Step {
@@ -58,6 +64,11 @@ uint32_t editorStartsAtOrigin;  // text input turned on before the MIDlet starte
 uint32_t editorsWaitedFor;      // editor waits passed so far
 uint32_t pausesAtOrigin;        // the host's paused reports before the MIDlet started
 uint32_t pausesWaitedFor;       // pause waits passed so far
+uint32_t showings;              // the window shown since the MIDlet started
+uint32_t showingsWaitedFor;     // shown waits passed so far
+bool shownBefore;               // the window was shown at the last pump
+uint32_t pumpsSinceInput;       // pumps since the last input step was given
+int64_t copiesAtHandled = -1;   // the window's frame copies when all was seen handled
 
 bool refuse(const char* file, int line, const std::string& text, const char* why) {
     fprintf(stderr, "Movane_VM: MOVANE_INPUT %s line %d: %s: %s\n", file, line, why, text.c_str());
@@ -133,10 +144,18 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         step->kind = RESUME;
     } else if (what == "wait") {
         std::string on;
-        if (!(in >> on) || (on != "editor" && on != "paused")) {
-            return refuse(file, number, line, "only the editor or a pause is waited for");
+        in >> on;
+        if (on == "editor") {
+            step->kind = WAIT_EDITOR;
+        } else if (on == "paused") {
+            step->kind = WAIT_PAUSED;
+        } else if (on == "shown") {
+            step->kind = WAIT_SHOWN;
+        } else if (on == "painted") {
+            step->kind = WAIT_PAINTED;
+        } else {
+            return refuse(file, number, line, "only the editor, a pause, the screen shown or painted is waited for");
         }
-        step->kind = on == "editor" ? WAIT_EDITOR : WAIT_PAUSED;
     } else {
         return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait, stop or close");
     }
@@ -226,21 +245,74 @@ void play(const Step& s) {
             break;
         case WAIT_EDITOR:
         case WAIT_PAUSED:
+        case WAIT_SHOWN:
+        case WAIT_PAINTED:
             break;
     }
 }
 
-// Whether what the wait step is for came: the editor it is due for opened, or the host
-// had the MIDlet paused (its VM suspended), each once more than the waits of its kind
-// before it saw; or the step waited its limit.
-bool waitOver(const Step& s, int64_t now) {
-    if (s.kind == WAIT_EDITOR ? DisplayTextInputStarts() - editorStartsAtOrigin > editorsWaitedFor
-                              : hostState.pausedReports - pausesAtOrigin > pausesWaitedFor) {
-        return true;
+bool isWait(Kind k) { return k == WAIT_EDITOR || k == WAIT_PAUSED || k == WAIT_SHOWN || k == WAIT_PAINTED; }
+
+bool isInput(Kind k) {
+    return k == KEY_PRESS || k == KEY_RELEASE || k == KEY_REPEAT || k == PEN_PRESS || k == PEN_DRAG ||
+           k == PEN_RELEASE || k == TEXT || k == COMPOSE || k == PAUSE || k == RESUME;
+}
+
+// Whether all that was given has been handled: the input injected has left the display's
+// queue (a pump has passed since), the window thread has no message or painting waiting,
+// and the VM has each event reader back at its wait with every event taken (a game that
+// draws all the time never sleeps), or sleeps with no Java thread that can run and no
+// event posted since it found so (an event for a reader busy elsewhere, such as one
+// asking the user, waits for it).
+bool handled() {
+    return pumpsSinceInput > 0 && WindowQueueSettled() && (mvK6Event_allTakenAndWaiting() || atomicLoad(&VmThreadIdle));
+}
+
+// Handled, and what was drawn is on the window: the last frame drawn has been copied
+// there, or (while a game keeps drawing) a copy came after all was handled.
+bool settled() {
+    if (!handled()) {
+        copiesAtHandled = -1;
+        return false;
     }
+    if (ScreenFrameShown()) return true;
+    if (copiesAtHandled < 0) copiesAtHandled = (int64_t)ScreenBlits();
+    return (int64_t)ScreenBlits() > copiesAtHandled;
+}
+
+// Whether what the wait step is for came: the editor it is due for opened, the host had
+// the MIDlet paused (its VM suspended), or the window was shown, each once more than the
+// waits of its kind before it saw; the screen shown is also painted, as for a painted
+// wait. Or the step waited its limit.
+bool waitOver(const Step& s, int64_t now) {
+    bool over = false;
+    const char* missing = "";
+    switch (s.kind) {
+        case WAIT_EDITOR:
+            over = DisplayTextInputStarts() - editorStartsAtOrigin > editorsWaitedFor;
+            missing = "no editor opened";
+            break;
+        case WAIT_PAUSED:
+            over = hostState.pausedReports - pausesAtOrigin > pausesWaitedFor;
+            missing = "the MIDlet was not paused";
+            break;
+        case WAIT_SHOWN:
+            over = showings > showingsWaitedFor && settled();
+            missing = showings > showingsWaitedFor ? "the screen shown was not painted" : "the screen was not shown";
+            break;
+        default:
+            over = settled();
+            missing = "the MIDlet did not settle with its screen painted";
+            break;
+    }
+    if (over) return true;
     if (now - s.at < WAIT_LIMIT_MS) return false;
-    fprintf(stderr, "Movane_VM: MOVANE_INPUT line %d: %s within %d ms\n", s.line,
-            s.kind == WAIT_EDITOR ? "no editor opened" : "the MIDlet was not paused", (int)WAIT_LIMIT_MS);
+    fprintf(stderr, "Movane_VM: MOVANE_INPUT line %d: %s within %d ms (window %s, %d VM events, VM %s, frame %s)\n",
+            s.line, missing, (int)WAIT_LIMIT_MS, WindowQueueSettled() ? "settled" : "busy", mvK6Event_pendingTotal(),
+            mvK6Event_allTakenAndWaiting() ? "waiting"
+            : atomicLoad(&VmThreadIdle)    ? "idle"
+                                           : "running",
+            ScreenFrameShown() ? "shown" : "not shown");
     return true;
 }
 
@@ -259,18 +331,34 @@ void pump(void) {
         editorsWaitedFor = 0;
         pausesAtOrigin = hostState.pausedReports;
         pausesWaitedFor = 0;
+        shownBefore = DisplayIsShown() != 0;
+        showings = shownBefore ? 1 : 0;
+        showingsWaitedFor = 0;
+        pumpsSinceInput = 1;
+        copiesAtHandled = -1;
+    } else {
+        // the display shows and hides its window later in the same pump: each change is
+        // seen here once
+        bool shown = DisplayIsShown() != 0;
+        if (shown && !shownBefore) showings++;
+        shownBefore = shown;
+        pumpsSinceInput++;
     }
     int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - origin).count();
     while (next < steps.size() && steps[next].at <= now) {
         const Step& s = steps[next];
-        if (s.kind == WAIT_EDITOR || s.kind == WAIT_PAUSED) {
+        if (isWait(s.kind)) {
             if (!waitOver(s, now)) return;
-            (s.kind == WAIT_EDITOR ? editorsWaitedFor : pausesWaitedFor)++;
+            if (s.kind == WAIT_EDITOR) editorsWaitedFor++;
+            if (s.kind == WAIT_PAUSED) pausesWaitedFor++;
+            if (s.kind == WAIT_SHOWN) showingsWaitedFor++;
+            copiesAtHandled = -1;
             // the steps after it keep their distance from the moment the wait ended
             origin += std::chrono::milliseconds(now - s.at);
             now = s.at;
         }
+        if (isInput(s.kind)) pumpsSinceInput = 0;
         play(steps[next++]);
     }
 }

@@ -13,6 +13,17 @@
 //                                                 from it
 //                           <ms> wait paused      the same until the host has had the
 //                                                 MIDlet paused (its VM suspended) once more
+//                           <ms> wait painted     the same until all given before it has
+//                                                 been handled and what it drew is on the
+//                                                 window: no window message and no VM event
+//                                                 waiting, each event reader of the VM back
+//                                                 at its wait (or no Java thread that can
+//                                                 run), and the last frame drawn copied to
+//                                                 the window (or, while a game draws all the
+//                                                 time, a copy made after that)
+//                           <ms> wait shown       the same until the window has been shown
+//                                                 once more (the first time at the start),
+//                                                 then as wait painted
 //                           <ms> stop             stops the MIDlet; the program ends
 //   MOVANE_FRAMES=<dir>   where frames go; the last presented frame is also written there
 //                         as end.png when the program ends
