@@ -37,6 +37,8 @@ std::atomic<int32_t> drawingDone{1};
 int32_t frameCount;
 // Copies of the back buffer to the window (window thread).
 uint32_t blits;
+// Frames the VM finished drawing (VM thread; read through atomicLoad).
+int32_t framesDrawn;
 // The buffer is made and freed on the VM thread and copied on the window thread: the
 // copy must never read a buffer being freed.
 std::mutex bufferLock;
@@ -168,6 +170,7 @@ void ScreenSetActive(int32_t flag) { frameReady = flag; }
 int32_t ScreenIsActive(void) { return frameReady; }
 int32_t ScreenFrameShown(void) { return drawingDone && (!frameReady || PaintMode() == 0); }
 uint32_t ScreenBlits(void) { return blits; }
+int32_t ScreenFramesDrawn(void) { return atomicLoad(&framesDrawn); }
 
 int32_t DisplaySetFullScreenMode(int32_t mode) {
     if (mode != screen.fullScreenMode) {
@@ -187,7 +190,10 @@ void KveThreadDrawDone(int32_t ready) {
     if (++frameCount >= 10) frameCount = 0;
     if (!atomicLoad(&hostState.paused)) hostGlue.setKveThreadPriority(4);
     drawingDone = 1;
-    if (ready) frameReady = 1;
+    if (ready) {
+        frameReady = 1;
+        atomicStore(&framesDrawn, atomicLoad(&framesDrawn) + 1);
+    }
 }
 
 void ScreenCopy(HDC dc, int32_t mode, int32_t top, int32_t bottom) {

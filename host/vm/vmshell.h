@@ -217,6 +217,8 @@ int32_t ScreenIsActive(void);
 int32_t ScreenFrameShown(void);
 // The back buffer's copies to the window so far. Window thread.
 uint32_t ScreenBlits(void);
+// The frames the VM has finished drawing so far. Any thread.
+int32_t ScreenFramesDrawn(void);
 int32_t DisplaySetFullScreenMode(int32_t mode);
 void KveThreadBoostPriority(void);
 void KveThreadDrawDone(int32_t frameReady);

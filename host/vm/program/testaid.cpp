@@ -69,6 +69,7 @@ uint32_t showingsWaitedFor;     // shown waits passed so far
 bool shownBefore;               // the window was shown at the last pump
 uint32_t pumpsSinceInput;       // pumps since the last input step was given
 int64_t copiesAtHandled = -1;   // the window's frame copies when all was seen handled
+int32_t drawnAtShowing;         // frames drawn when the window was last seen shown
 
 bool refuse(const char* file, int line, const std::string& text, const char* why) {
     fprintf(stderr, "Movane_VM: MOVANE_INPUT %s line %d: %s: %s\n", file, line, why, text.c_str());
@@ -297,7 +298,8 @@ bool waitOver(const Step& s, int64_t now) {
             missing = "the MIDlet was not paused";
             break;
         case WAIT_SHOWN:
-            over = showings > showingsWaitedFor && settled();
+            // the window may show before the MIDlet has drawn into it
+            over = showings > showingsWaitedFor && ScreenFramesDrawn() > drawnAtShowing && settled();
             missing = showings > showingsWaitedFor ? "the screen shown was not painted" : "the screen was not shown";
             break;
         default:
@@ -333,6 +335,8 @@ void pump(void) {
         pausesWaitedFor = 0;
         shownBefore = DisplayIsShown() != 0;
         showings = shownBefore ? 1 : 0;
+        // shown at the start: any frame the VM has drawn counts
+        drawnAtShowing = 0;
         showingsWaitedFor = 0;
         pumpsSinceInput = 1;
         copiesAtHandled = -1;
@@ -340,7 +344,11 @@ void pump(void) {
         // the display shows and hides its window later in the same pump: each change is
         // seen here once
         bool shown = DisplayIsShown() != 0;
-        if (shown && !shownBefore) showings++;
+        if (shown && !shownBefore) {
+            showings++;
+            // the first time any frame counts: the MIDlet may draw before its window shows
+            drawnAtShowing = showings == 1 ? 0 : ScreenFramesDrawn();
+        }
         shownBefore = shown;
         pumpsSinceInput++;
     }
