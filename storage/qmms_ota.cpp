@@ -21,8 +21,6 @@
 static const char GFS_JAVA[] = "gfs://java/";
 static const char DRM_JAVA[] = "drm://java/";
 
-enum { QMMS_MAX_ENTRY_SIZE = 16 * 1024 * 1024 };
-
 // ---------------------------------------------------------------------------------
 // Text functions
 
@@ -262,7 +260,7 @@ bool openDescriptor(Work* w, const QmmsSource* s) {
         size = (int32_t)s->size;
     } else if (s->kind == QMMS_SOURCE_FILE) {
         // a descriptor is text of a few lines: a file far larger is not read into memory
-        if (!readWholeFile(sourceUri(s), &w->jadText, QMMS_MAX_ENTRY_SIZE)) return false;
+        if (!readWholeFile(sourceUri(s), &w->jadText, QMMS_MAX_DESCRIPTOR_SIZE)) return false;
         text = w->jadText.data();
         size = (int32_t)w->jadText.size();
     } else {
@@ -414,6 +412,14 @@ int runCheck(CheckRun* r, bool jarCheck) {
         !valueOf(w, d, "MIDlet-Vendor", res->vendor, sizeof res->vendor))
         return QMMS_OTA_INTERNAL;
     trace(function, "midlet vendor = (%s)", res->vendor);
+    // the store keeps shorter names and vendors: refused now, not by the install after
+    // the user said yes
+    for (const char* text : {res->name, res->vendor}) {
+        if (strlen(text) >= sizeof(QmmsSuiteInfo::name)) {
+            trace(function, "midlet name or vendor longer than 63 bytes = (%s)", text);
+            return jarCheck ? QMMS_OTA_BAD_JAR : QMMS_OTA_BAD_DESCRIPTOR;
+        }
+    }
     int64_t jarSize;
     if (jarCheck) {
         jarSize = qmms_getSourceSize(&download.jar);
@@ -568,17 +574,24 @@ bool installStep(InstallRun* r, int step) {
     return download.install(r->total, step, -1, nullptr) != 0;
 }
 
-bool readEntry(Work* w, const char* name, std::vector<uint8_t>* out, bool* present) {
+// An entry of at most most bytes; false when it is larger or cannot be read.
+bool readEntry(Work* w, const char* name, int32_t most, std::vector<uint8_t>* out, bool* present) {
     int32_t size = descriptorOps.jarGetEntrySize(w->env, w->jar, name, (int32_t)strlen(name));
     *present = size >= 0;
     out->clear();
     if (size < 0) return true;
-    // an entry's size comes from the archive: a manifest or icon cannot be larger than
-    // the largest JAR unpacked many times over
-    if (size > QMMS_MAX_ENTRY_SIZE) return false;
+    // the size comes from the archive's directory: nothing is unpacked beyond it
+    if (size > most) return false;
     out->resize((size_t)size);
     if (size == 0) return true;
     return descriptorOps.jarReadEntry(w->env, w->jar, name, (int32_t)strlen(name), out->data(), size) == size;
+}
+
+// An icon; false when it cannot be read or is larger than any icon a list shows (a JAR of
+// a few kilobytes can unpack to megabytes of one).
+bool readIcon(Work* w, const char* name, std::vector<uint8_t>* out) {
+    bool present = false;
+    return readEntry(w, name, QMMS_MAX_ICON_SIZE, out, &present);
 }
 
 // Loads a whole source into bytes (a memory source is copied too).
@@ -774,8 +787,11 @@ int installBody(Install* in) {
     int jarSize = qmms_getSourceSize(jarSource);
     if (jarSize <= 0 || (withJad && jadSize <= 0)) return QMMS_OTA_INTERNAL;
     r->total = jarSize / QMMS_INSTALL_BLOCK + QMMS_INSTALL_FIXED_STEPS;
-    // the checks said so before the JAR came; the room may have gone since
-    if (!roomFor(jarSize, jadSize)) return QMMS_OTA_NO_MEMORY;
+    // the checks said so before the JAR came; the room may have gone since. The JAR, the
+    // descriptor, and the files about them of a suite with one MIDlet and no icon; the
+    // manifest and the icons are counted once read.
+    int64_t fixedFiles = QMMS_SUITE_HEADER + QMMS_MIDLET_ENTRY + QMMS_SECURITY_SIZE + 1 + 3 * QMMS_RAW_ENTRY;
+    if (!roomFor(jarSize, jadSize + fixedFiles)) return QMMS_OTA_NO_MEMORY;
     // 2. the descriptor, the JAR and its manifest, checked
     if (!installStep(r, 0)) return QMMS_OTA_CANCELLED;
     if (!makeEnv(w)) return QMMS_OTA_INTERNAL;
@@ -907,7 +923,8 @@ int installBody(Install* in) {
     if (!installStep(r, 6)) return QMMS_OTA_CANCELLED;
     std::vector<uint8_t> manifest, jadBytes;
     bool present = false;
-    if (!readEntry(w, "META-INF/MANIFEST.MF", &manifest, &present) || !present) return QMMS_OTA_BAD_JAR;
+    if (!readEntry(w, "META-INF/MANIFEST.MF", QMMS_MAX_MANIFEST_SIZE, &manifest, &present) || !present)
+        return QMMS_OTA_BAD_JAR;
     if (withJad && !loadSource(jadSource, &jadBytes)) return QMMS_OTA_INTERNAL;
     std::vector<std::string> names = {"META-INF/MANIFEST.MF", "__JAD__"};
     std::vector<std::vector<uint8_t>> entries = {manifest, jadBytes};
@@ -915,7 +932,7 @@ int installBody(Install* in) {
     std::vector<uint8_t> bytes;
     if (valueOf(w, w->view, "MIDlet-Icon", suiteIcon, sizeof suiteIcon) && suiteIcon[0] != 0) {
         const char* entryName = suiteIcon[0] == '/' ? suiteIcon + 1 : suiteIcon;
-        if (!readEntry(w, entryName, &bytes, &present)) return QMMS_OTA_BAD_JAR;
+        if (!readIcon(w, entryName, &bytes)) return QMMS_OTA_BAD_JAR;
         names.push_back(suiteIcon);
     } else {
         bytes.clear();
@@ -929,12 +946,19 @@ int installBody(Install* in) {
         for (size_t k = 3; k < names.size(); k++) seen = seen || names[k] == name;
         if (seen) continue;
         if (names.size() >= QMMS_MAX_RAW_ENTRIES) break;
-        if (!readEntry(w, name.c_str(), &bytes, &present)) return QMMS_OTA_BAD_JAR;
+        if (!readIcon(w, name.c_str(), &bytes)) return QMMS_OTA_BAD_JAR;
         names.push_back(name);
         entries.push_back(bytes);
     }
     std::vector<uint32_t> sizes;
-    for (const auto& e : entries) sizes.push_back((uint32_t)e.size());
+    int64_t written = jarSize + (int64_t)QMMS_SUITE_HEADER + (int64_t)midletCount * QMMS_MIDLET_ENTRY +
+                      QMMS_SECURITY_SIZE + 1 + (int64_t)entries.size() * QMMS_RAW_ENTRY;
+    for (const auto& e : entries) {
+        sizes.push_back((uint32_t)e.size());
+        written += (int64_t)e.size();
+    }
+    // every byte this install writes, now that the manifest and the icons are known
+    if (!roomFor(jarSize, written - jarSize)) return QMMS_OTA_NO_MEMORY;
     if (names[2].size() >= 200) return QMMS_OTA_INTERNAL;
     in->rawStarted = true;
     if (qmms_createRawFile(id, (int)names.size(), sizes.data()) != 0) return QMMS_OTA_INTERNAL;

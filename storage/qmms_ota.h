@@ -46,6 +46,10 @@ enum {
 
 enum {
     QMMS_MAX_JAR_SIZE = 2097152,
+    QMMS_MAX_ICON_SIZE = 65536,  // a larger icon entry fails the install with 907
+    // the largest descriptor and manifest texts, whoever reads them
+    QMMS_MAX_DESCRIPTOR_SIZE = 1 << 20,
+    QMMS_MAX_MANIFEST_SIZE = 4 << 20,
     QMMS_CHECK_STEPS = 6,
     QMMS_INSTALL_BLOCK = 4096,
     QMMS_INSTALL_FIXED_STEPS = 10,  // total = JAR size / 4096 + 10

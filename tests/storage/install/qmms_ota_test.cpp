@@ -348,6 +348,10 @@ TEST_F(InstallTest, RoomOnTheVolume) {
     std::vector<uint8_t> jar = s.jar();
     std::string jad = s.jad(jar.size());
     int32_t jarSize = (int32_t)jar.size();
+    // the resource file (count byte, three entry records, manifest and descriptor), the
+    // suite data of one MIDlet and the security file
+    int32_t written = 1 + 3 * QMMS_RAW_ENTRY + (int32_t)s.manifest().size() + QMMS_SUITE_HEADER + QMMS_MIDLET_ENTRY +
+                      QMMS_SECURITY_SIZE;
     struct Case {
         const char* name;
         int32_t free;
@@ -357,9 +361,10 @@ TEST_F(InstallTest, RoomOnTheVolume) {
         {"half the JAR", jarSize / 2, 901, 901},
         {"the query fails", -1, 901, 901},
         {"nothing", 0, 901, 901},
-        // the install stores the descriptor too
+        // the install stores the descriptor, the manifest and the suite's own files too
         {"exactly the JAR", jarSize, 900, 901},
-        {"the JAR and its descriptor", jarSize + (int32_t)jad.size(), 900, 900},
+        {"the JAR and its descriptor", jarSize + (int32_t)jad.size(), 900, 901},
+        {"the JAR and every byte the install writes", jarSize + (int32_t)jad.size() + written, 900, 900},
         {"10 MB", 10 * 1024 * 1024, 900, 900},
     };
     // the largest JAR, with its descriptor beside it, fits; a byte more does not
@@ -578,6 +583,105 @@ TEST_F(InstallTest, LargeManifestAndIconsAreKeptWhole) {
     EXPECT_EQ(qmms_getRawEntrySize(), (int)manifest.size());
     ASSERT_EQ(qmms_readSuiteFile(id, 0, buffer.data(), (int)buffer.size()), 0);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), manifest);
+}
+
+// Ten MIDlets each naming an icon that unpacks to far more than any icon: the install
+// refuses the JAR with 907 and writes nothing, where it stored every icon whole. Icons of
+// an icon's size are kept byte for byte.
+TEST_F(InstallTest, IconsAreBoundedAndCountedInTheRoom) {
+    struct Case {
+        const char* name;
+        size_t iconSize;
+        int status;
+    };
+    const Case cases[] = {
+        {"ten icons of 3 MB of zeros", 3 * 1024 * 1024, QMMS_OTA_BAD_JAR},
+        {"ten icons just above the limit", QMMS_MAX_ICON_SIZE + 1, QMMS_OTA_BAD_JAR},
+        {"ten icons at the limit", QMMS_MAX_ICON_SIZE, QMMS_OTA_SUCCESS},
+        {"ten small icons", 300, QMMS_OTA_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        TestSuite s;
+        std::string midlets;
+        for (int n = 2; n <= 10; n++)
+            midlets +=
+                "MIDlet-" + std::to_string(n) + ": M" + std::to_string(n) + ", /i" + std::to_string(n) + ".png, Main\n";
+        s.icon = "/i1.png";
+        s.manifestExtra = midlets;
+        zipw::Archive a;
+        a.add("META-INF/MANIFEST.MF", s.manifest(), zipw::DEFLATED);
+        a.add("Main.class", std::string("\xCA\xFE\xBA\xBE", 4));
+        for (int n = 1; n <= 10; n++)
+            a.add("i" + std::to_string(n) + ".png", std::string(c.iconSize, (char)n), zipw::DEFLATED);
+        std::vector<uint8_t> jar = a.write();
+        std::string jad = s.jad(jar.size());
+        StoreFiles before = storeFiles(tree_);
+        ASSERT_EQ(installBytes(std::vector<uint8_t>(jad.begin(), jad.end()), jar), c.status) << c.name;
+        if (c.status != QMMS_OTA_SUCCESS) {
+            EXPECT_EQ(storeFiles(tree_), before) << c.name;
+            continue;
+        }
+        int id = installedId();
+        for (int n = 1; n <= 10; n++) {
+            ASSERT_EQ(qmms_readRawEntry(id, 2 + n), 0) << c.name << " icon " << n;
+            ASSERT_EQ(qmms_getRawEntrySize(), (int)c.iconSize) << c.name << " icon " << n;
+        }
+        ASSERT_EQ(qmms_deleteSuite(id), 0) << c.name;
+    }
+    // the room counts what the install writes beside the JAR: a volume that holds the JAR
+    // and its descriptor but not the icons refuses with 901 and keeps the store as it was
+    TestSuite s;
+    s.icon = "/big.png";
+    zipw::Archive a;
+    a.add("META-INF/MANIFEST.MF", s.manifest(), zipw::DEFLATED);
+    a.add("Main.class", std::string("\xCA\xFE\xBA\xBE", 4));
+    a.add("big.png", std::string(QMMS_MAX_ICON_SIZE, 'p'), zipw::DEFLATED);
+    std::vector<uint8_t> jar = a.write();
+    std::string jad = s.jad(jar.size());
+    QmmsHooks hooks = *qmms_getHooks();
+    FreeBytes = (int32_t)(jar.size() + jad.size()) + 16 * 1024;
+    hooks.storageFreeSpace = reportFreeBytes;
+    qmms_setHooks(&hooks);
+    StoreFiles before = storeFiles(tree_);
+    EXPECT_EQ(installBytes(std::vector<uint8_t>(jad.begin(), jad.end()), jar), QMMS_OTA_NO_MEMORY);
+    EXPECT_EQ(storeFiles(tree_), before);
+    FreeBytes += QMMS_MAX_ICON_SIZE;
+    EXPECT_EQ(installBytes(std::vector<uint8_t>(jad.begin(), jad.end()), jar), QMMS_OTA_SUCCESS);
+    hooks.storageFreeSpace = plentyOfSpace;
+    qmms_setHooks(&hooks);
+}
+
+// A name or vendor longer than the store keeps is refused by the checks (906 for a
+// descriptor, 907 for a JAR), before the question, not by the install after it.
+TEST_F(InstallTest, LongNameOrVendorRefusedAtTheCheck) {
+    struct Case {
+        const char* what;
+        size_t nameLength, vendorLength;
+        int status, jarStatus;
+    };
+    const Case cases[] = {
+        {"name of 63", 63, 4, QMMS_OTA_SUCCESS, QMMS_OTA_SUCCESS},
+        {"vendor of 63", 4, 63, QMMS_OTA_SUCCESS, QMMS_OTA_SUCCESS},
+        {"name of 64", 64, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
+        {"vendor of 64", 4, 64, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
+        {"name of 255", 255, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
+        {"vendor of 200", 4, 200, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
+    };
+    for (const Case& c : cases) {
+        TestSuite s;
+        s.name = std::string(c.nameLength, 'n');
+        s.vendor = std::string(c.vendorLength, 'v');
+        EXPECT_EQ(check(s), c.status) << c.what;
+        std::vector<uint8_t> jar = s.jar();
+        LowBytes jarBytes(jar);
+        QmmsSource none = noSource(), jarSource = jarBytes.source();
+        qmms_setDownloadInfo(0, &none, "", &jarSource, 0, &result_, recordCall, recordCall);
+        EXPECT_EQ(qmms_ota_checkJar(), c.jarStatus) << c.what;
+        if (c.status == QMMS_OTA_SUCCESS) {
+            ASSERT_EQ(install(s), QMMS_OTA_SUCCESS) << c.what;
+            ASSERT_EQ(qmms_deleteSuite(installedId()), 0) << c.what;
+        }
+    }
 }
 
 TEST_F(InstallTest, PushRegistrationsOfAnInstalledSuite) {
