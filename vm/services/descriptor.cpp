@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/atomicword.h"
 #include "platform/lowmem.h"
+#include "platform/vmsections.h"
 #include "vm/core/mvheap.h"
 #include "vm/zip/crc32.h"
 #include "vm/zip/inflate.h"
@@ -237,17 +239,92 @@ static void freeAttributes(QamsEnv* env, QamsAttribute* a) {
     }
 }
 
-static QamsAttribute* findKey(QamsAttribute* a, const char* key, int32_t length) {
-    for (; a != nullptr; a = a->next) {
-        if (a->keyLength == length && memcmp(a->key, key, (size_t)length) == 0) return a;
-    }
-    return nullptr;
+// Names compared so far, the tests' measure of the work: each call counts its own and
+// adds them once at its end.
+static VMBSS int32_t KeyComparisons;
+
+static void noteComparisons(uint32_t count) {
+    atomicDeclare(&KeyComparisons);
+    __atomic_fetch_add(&KeyComparisons, (int32_t)count, __ATOMIC_RELAXED);
 }
 
-// Adds or replaces; 0 or -1 for no memory.
-static int32_t addAttribute(QamsEnv* env, QamsAttribute** first, QamsAttribute** last, const char* key,
+uint32_t QamsKeyComparisons(void) { return (uint32_t)atomicLoad(&KeyComparisons); }
+
+static bool sameKey(uint32_t* count, const QamsAttribute* a, const char* key, int32_t length) {
+    (*count)++;
+    return a->keyLength == length && memcmp(a->key, key, (size_t)length) == 0;
+}
+
+static QamsAttribute* findKey(QamsAttribute* a, const char* key, int32_t length) {
+    uint32_t count = 0;
+    for (; a != nullptr && !sameKey(&count, a, key, length); a = a->next) {
+    }
+    noteComparisons(count);
+    return a;
+}
+
+// Names hashed to their attributes while a descriptor is built or compared: a scan of the
+// list for each of n names would take n * n comparisons, and a hostile file has many.
+struct KeyIndex {
+    QamsAttribute** slots;
+    uint32_t mask;
+    uint32_t comparisons;
+};
+
+static uint32_t hashKey(const char* key, int32_t length) {
+    uint32_t h = 2166136261u;
+    for (int32_t i = 0; i < length; i++) h = (h ^ (uint8_t)key[i]) * 16777619u;
+    return h;
+}
+
+// Room for count names at most half full; false for no memory.
+static bool indexInit(KeyIndex* x, int32_t count) {
+    uint32_t size = 16;
+    while (size < (uint32_t)count * 2u && size < 0x40000000u) size <<= 1;
+    x->slots = (QamsAttribute**)calloc(size, sizeof(QamsAttribute*));
+    x->mask = size - 1;
+    x->comparisons = 0;
+    return x->slots != nullptr;
+}
+
+static void indexFree(KeyIndex* x) {
+    free(x->slots);
+    x->slots = nullptr;
+    noteComparisons(x->comparisons);
+    x->comparisons = 0;
+}
+
+// The slot that holds the name, or the empty one where it goes.
+static QamsAttribute** indexSlot(KeyIndex* x, const char* key, int32_t length) {
+    for (uint32_t i = hashKey(key, length) & x->mask;; i = (i + 1) & x->mask) {
+        QamsAttribute** slot = &x->slots[i];
+        if (*slot == nullptr || sameKey(&x->comparisons, *slot, key, length)) return slot;
+    }
+}
+
+static int32_t countAttributes(const QamsAttribute* a) {
+    int32_t n = 0;
+    for (; a != nullptr; a = a->next) n++;
+    return n;
+}
+
+// An index of the descriptor's names; false for no memory.
+static bool indexOf(KeyIndex* x, QamsAttribute* first) {
+    if (!indexInit(x, countAttributes(first))) return false;
+    for (QamsAttribute* a = first; a != nullptr; a = a->next) {
+        QamsAttribute** slot = indexSlot(x, a->key, a->keyLength);
+        if (*slot == nullptr) *slot = a;
+    }
+    return true;
+}
+
+static QamsAttribute* indexFind(KeyIndex* x, const char* key, int32_t length) { return *indexSlot(x, key, length); }
+
+// Adds or replaces (the name keeps its first place); 0 or -1 for no memory.
+static int32_t addAttribute(QamsEnv* env, KeyIndex* index, QamsAttribute** first, QamsAttribute** last, const char* key,
                             int32_t keyLength, const char* value, int32_t valueLength) {
-    if (QamsAttribute* a = findKey(*first, key, keyLength)) {
+    QamsAttribute** slot = indexSlot(index, key, keyLength);
+    if (QamsAttribute* a = *slot) {
         a->value = value;
         a->valueLength = valueLength;
         return 0;
@@ -265,13 +342,13 @@ static int32_t addAttribute(QamsEnv* env, QamsAttribute** first, QamsAttribute**
     else
         *first = a;
     *last = a;
+    *slot = a;
     return 0;
 }
 
 static bool spaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-// Splits the normalised lines into attributes; 0 or an error.
-static int32_t splitLines(QamsEnv* env, const char* text, int32_t length, QamsAttribute** first) {
+static int32_t splitIndexed(QamsEnv* env, KeyIndex* index, const char* text, int32_t length, QamsAttribute** first) {
     QamsAttribute* last = nullptr;
     int32_t start = 0;
     while (start < length) {
@@ -286,11 +363,22 @@ static int32_t splitLines(QamsEnv* env, const char* text, int32_t length, QamsAt
         int32_t vs = colon + 1, ve = end;
         while (vs < ve && spaceOrTab(text[vs])) vs++;
         while (ve > vs && spaceOrTab(text[ve - 1])) ve--;
-        int32_t result = addAttribute(env, first, &last, text + start, colon - start, text + vs, ve - vs);
+        int32_t result = addAttribute(env, index, first, &last, text + start, colon - start, text + vs, ve - vs);
         if (result != 0) return result;
         start = end + 1;
     }
     return 0;
+}
+
+// Splits the normalised lines into attributes; 0 or an error.
+static int32_t splitLines(QamsEnv* env, const char* text, int32_t length, QamsAttribute** first) {
+    int32_t lines = length > 0 ? 1 : 0;
+    for (int32_t i = 0; i < length; i++) lines += text[i] == 0;
+    KeyIndex index;
+    if (!indexInit(&index, lines)) return QAMS_OUT_OF_MEMORY;
+    int32_t result = splitIndexed(env, &index, text, length, first);
+    indexFree(&index);
+    return result;
 }
 
 // Takes ownership of copy (size bytes of the env's) and parses it.
@@ -336,6 +424,10 @@ QamsDescriptor* QamsDescriptorParse(QamsEnv* env, const uint8_t* text, int32_t s
         setError(error, QAMS_BAD_ARGUMENT);
         return QAMS_NO_DESCRIPTOR;
     }
+    if (size > (jad ? QAMS_DESCRIPTOR_LIMIT : QAMS_MANIFEST_LIMIT)) {
+        setError(error, QAMS_TOO_LARGE);
+        return QAMS_NO_DESCRIPTOR;
+    }
     uint8_t* copy = size > 0 ? (uint8_t*)QamsAlloc(env, size) : nullptr;
     if (size > 0 && copy == nullptr) {
         setError(error, QAMS_OUT_OF_MEMORY);
@@ -351,6 +443,10 @@ QamsDescriptor* QamsJadOpen(QamsEnv* env, int32_t size, const uint8_t* text, Qam
         return QAMS_NO_DESCRIPTOR;
     }
     if (text != nullptr) return QamsDescriptorParse(env, text, size, 1, error);
+    if (size > QAMS_DESCRIPTOR_LIMIT) {
+        setError(error, QAMS_TOO_LARGE);
+        return QAMS_NO_DESCRIPTOR;
+    }
     uint8_t* copy = (uint8_t*)QamsAlloc(env, size);
     if (copy == nullptr) {
         setError(error, QAMS_OUT_OF_MEMORY);
@@ -451,18 +547,20 @@ static bool manifestName(const uint8_t* name, uint32_t length) {
     return true;
 }
 
-// Walks the central directory; a null name finds the manifest. True when found.
+// Walks the central directory; a null name finds the manifest, and so does its name in
+// either case, as the manifest is found for parsing. True when found.
 static bool findEntry(const QamsJar* jar, const char* name, int32_t nameLength, ZipEntry* entry) {
+    bool manifest = name == nullptr || (nameLength == 20 && manifestName((const uint8_t*)name, 20));
     ZipArchive zip;
     zipOf(jar, &zip);
     uint8_t entryName[NAME_ROOM];
     // the walk ends at the first header that is not one; each step moves forward
     for (int64_t at = jar->centralDirectory; zipEntryAt(&zip, at, jar->size, entry) == ZIP_OK; at = entry->next) {
         uint32_t n = entry->nameLength;
-        bool candidate = name == nullptr ? n == 20 : n == (uint32_t)nameLength;
+        bool candidate = manifest ? n == 20 : n == (uint32_t)nameLength;
         if (!candidate || n > NAME_ROOM) continue;
         if (!jarBytes(jar, (uint32_t)entry->name, entryName, n)) return false;
-        if (name == nullptr ? manifestName(entryName, n) : memcmp(entryName, name, n) == 0) return true;
+        if (manifest ? manifestName(entryName, n) : memcmp(entryName, name, n) == 0) return true;
     }
     return false;
 }
@@ -539,6 +637,10 @@ QamsDescriptor* QamsManifestOpen(QamsEnv* env, QamsJar* jar, int32_t* error) {
     ZipEntry info;
     if (!findEntry(jar, nullptr, 0, &info) || info.size > (uint32_t)jar->size * 1032u + 1024u) {
         setError(error, QAMS_READ_FAILURE);
+        return QAMS_NO_DESCRIPTOR;
+    }
+    if (info.size > QAMS_MANIFEST_LIMIT) {
+        setError(error, QAMS_TOO_LARGE);
         return QAMS_NO_DESCRIPTOR;
     }
     uint8_t* text = info.size > 0 ? (uint8_t*)QamsAlloc(env, (int32_t)info.size) : nullptr;
@@ -774,12 +876,16 @@ int32_t QamsDescriptorVerifyMatch(QamsEnv* env, QamsDescriptor* jad, QamsDescrip
     if (badEnv(env) || badDescriptor(manifest) || (jad != nullptr && badDescriptor(jad))) return QAMS_BAD_ARGUMENT;
     if (strict) {
         if (jad == nullptr) return QAMS_BAD_ARGUMENT;
-        for (QamsAttribute* a = jad->first; a != nullptr; a = a->next) {
-            QamsAttribute* m = findKey(manifest->first, a->key, a->keyLength);
-            if (m != nullptr &&
-                (m->valueLength != a->valueLength || memcmp(m->value, a->value, (size_t)a->valueLength) != 0))
-                return QAMS_VALUE_MISMATCH;
+        KeyIndex names;
+        if (!indexOf(&names, manifest->first)) return QAMS_OUT_OF_MEMORY;
+        bool differ = false;
+        for (QamsAttribute* a = jad->first; a != nullptr && !differ; a = a->next) {
+            QamsAttribute* m = indexFind(&names, a->key, a->keyLength);
+            differ = m != nullptr &&
+                     (m->valueLength != a->valueLength || memcmp(m->value, a->value, (size_t)a->valueLength) != 0);
         }
+        indexFree(&names);
+        if (differ) return QAMS_VALUE_MISMATCH;
     } else if (jad != nullptr) {
         if (!sameValue(env, jad, manifest, KEY_NAME)) return QAMS_NAME_MISMATCH;
         if (!sameValue(env, jad, manifest, KEY_VENDOR)) return QAMS_VENDOR_MISMATCH;
@@ -804,16 +910,23 @@ QamsDescriptor* QamsDescriptorMerge(QamsEnv* env, QamsDescriptor* first, QamsDes
         return QAMS_NO_DESCRIPTOR;
     }
     QamsAttribute *head = nullptr, *last = nullptr;
-    int32_t result = 0;
+    KeyIndex firstNames = {nullptr, 0}, secondNames = {nullptr, 0}, merged = {nullptr, 0};
+    int32_t result = indexOf(&firstNames, first->first) && indexOf(&secondNames, second->first) &&
+                             indexInit(&merged, countAttributes(first->first) + countAttributes(second->first))
+                         ? 0
+                         : QAMS_OUT_OF_MEMORY;
     for (QamsAttribute* a = second->first; a != nullptr && result == 0; a = a->next) {
-        QamsAttribute* f = findKey(first->first, a->key, a->keyLength);
+        QamsAttribute* f = indexFind(&firstNames, a->key, a->keyLength);
         const QamsAttribute* source = f ? f : a;
-        result = addAttribute(env, &head, &last, a->key, a->keyLength, source->value, source->valueLength);
+        result = addAttribute(env, &merged, &head, &last, a->key, a->keyLength, source->value, source->valueLength);
     }
     for (QamsAttribute* a = first->first; a != nullptr && result == 0; a = a->next) {
-        if (findKey(second->first, a->key, a->keyLength) == nullptr)
-            result = addAttribute(env, &head, &last, a->key, a->keyLength, a->value, a->valueLength);
+        if (indexFind(&secondNames, a->key, a->keyLength) == nullptr)
+            result = addAttribute(env, &merged, &head, &last, a->key, a->keyLength, a->value, a->valueLength);
     }
+    indexFree(&firstNames);
+    indexFree(&secondNames);
+    indexFree(&merged);
     QamsDescriptor* d = result == 0 ? (QamsDescriptor*)QamsAlloc(env, sizeof(QamsDescriptor)) : nullptr;
     if (d == nullptr) {
         freeAttributes(env, head);

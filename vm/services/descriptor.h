@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "platform/p32.h"
+#include "storage/qmms_ota.h"
 
 struct mvHeapDescriptor;
 struct QamsEnv;
@@ -84,7 +85,11 @@ enum {
     QAMS_URL_TOO_LONG = -22,
     QAMS_CONFIGURATION_UNSUPPORTED = -23,
     QAMS_PROFILE_UNSUPPORTED = -24,
+    QAMS_TOO_LARGE = -25,
 };
+
+// The largest descriptor and manifest texts: the store's, for every reader.
+enum { QAMS_DESCRIPTOR_LIMIT = QMMS_MAX_DESCRIPTOR_SIZE, QAMS_MANIFEST_LIMIT = QMMS_MAX_MANIFEST_SIZE };
 
 // Attribute indices beyond the predefined 0..16.
 enum { QAMS_MIDLET_N = 1000, QAMS_MIDLET_PUSH_N = 1001, QAMS_OTHER = -1, QAMS_PREDEFINED = 17 };
@@ -132,3 +137,7 @@ int32_t QamsCountListElements(const char* text, int32_t length);
 // (cut to outSize - 1 bytes); 0, or -1 when the text does not parse or has no such key.
 // Values are always trimmed of spaces and tabs, whatever trim says.
 int32_t QamsGetAttribute(const char* text, int32_t length, const char* key, char* out, int32_t outSize, int32_t trim);
+
+// Names compared by parsing, look-ups, matches and merges so far (modulo 2^32): the work
+// grows with the number of lines, whatever they hold.
+uint32_t QamsKeyComparisons(void);

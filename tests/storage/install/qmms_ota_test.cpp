@@ -651,6 +651,29 @@ TEST_F(InstallTest, IconsAreBoundedAndCountedInTheRoom) {
     qmms_setHooks(&hooks);
 }
 
+// The manifest's name in any case, as the JAR reader finds it for parsing: the install
+// stores that entry as the manifest.
+TEST_F(InstallTest, ManifestNameInAnyCase) {
+    const char* const names[] = {"META-INF/MANIFEST.MF", "meta-inf/manifest.mf", "Meta-Inf/Manifest.mf"};
+    for (const char* name : names) {
+        TestSuite s;
+        zipw::Archive a;
+        a.add(name, s.manifest(), zipw::DEFLATED);
+        a.add("Main.class", std::string("\xCA\xFE\xBA\xBE", 4));
+        std::vector<uint8_t> jar = a.write();
+        std::string jad = s.jad(jar.size());
+        ASSERT_EQ(installBytes(std::vector<uint8_t>(jad.begin(), jad.end()), jar), QMMS_OTA_SUCCESS) << name;
+        int id = installedId();
+        std::string manifest = s.manifest();
+        std::vector<uint8_t> buffer(manifest.size());
+        ASSERT_EQ(qmms_readRawEntry(id, 0), 0) << name;
+        ASSERT_EQ(qmms_getRawEntrySize(), (int)manifest.size()) << name;
+        ASSERT_EQ(qmms_readSuiteFile(id, 0, buffer.data(), (int)buffer.size()), 0) << name;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end()), manifest) << name;
+        ASSERT_EQ(qmms_deleteSuite(id), 0) << name;
+    }
+}
+
 // A name or vendor longer than the store keeps is refused by the checks (906 for a
 // descriptor, 907 for a JAR), before the question, not by the install after it.
 TEST_F(InstallTest, LongNameOrVendorRefusedAtTheCheck) {

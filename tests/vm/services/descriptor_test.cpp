@@ -207,6 +207,99 @@ TEST(DescriptorCheck, MatchAndMerge) {
     EXPECT_EQ(0, QamsJadClose(e.env, m));
 }
 
+void* lowEnvAlloc(int32_t size, QamsEnv*) { return lowAlloc((size_t)size); }
+void lowEnvFree(void* block, QamsEnv*) { lowFree(block); }
+
+// Many lines cost names compared in proportion to their number, not its square: parsing,
+// the strict match of a descriptor with itself and the merge of two.
+TEST(DescriptorText, WorkGrowsWithTheLines) {
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> line;
+        bool jad;  // the second text read as a descriptor (else a manifest too)
+    };
+    const Case cases[] = {
+        {"distinct names", [](int i) { return "X-" + std::to_string(i) + ": v\n"; }, true},
+        {"one name again and again", [](int i) { return "X-Same: " + std::to_string(i) + "\n"; }, true},
+        {"names with a long shared start", [](int i) { return std::string(40, 'K') + std::to_string(i) + ": v\n"; },
+         true},
+        {"continued lines", [](int i) { return "X-" + std::to_string(i) + ": a\n b\n"; }, false},
+    };
+    const int lineCounts[] = {2000, 16000};
+    for (const Case& c : cases) {
+        for (int lines : lineCounts) {
+            std::string text = "MIDlet-Name: Game\n";
+            for (int i = 0; i < lines; i++) text += c.line(i);
+            int32_t error = 1;
+            QamsEnv* env = QamsEnvInitializeWith(lowEnvAlloc, lowEnvFree, &error);
+            ASSERT_NE(QAMS_NO_ENV, env);
+            uint32_t before = QamsKeyComparisons();
+            QamsDescriptor* a = QamsDescriptorParse(env, (const uint8_t*)text.data(), (int32_t)text.size(), 0, &error);
+            QamsDescriptor* b =
+                QamsDescriptorParse(env, (const uint8_t*)text.data(), (int32_t)text.size(), c.jad, &error);
+            ASSERT_NE(QAMS_NO_DESCRIPTOR, a) << c.name << " " << lines;
+            ASSERT_NE(QAMS_NO_DESCRIPTOR, b) << c.name << " " << lines;
+            // every shared value agrees; the text has no MIDlet
+            EXPECT_EQ(QAMS_NO_MIDLET, QamsDescriptorVerifyMatch(env, b, a, 1)) << c.name;
+            QamsDescriptor* merged = QamsDescriptorMerge(env, b, a, &error);
+            ASSERT_NE(QAMS_NO_DESCRIPTOR, merged) << c.name << " " << lines;
+            int32_t length = 0;
+            const char* name = QamsDescriptorGetValueByKey(env, merged, "MIDlet-Name", 11, &length, &error);
+            ASSERT_NE(nullptr, name) << c.name;
+            EXPECT_EQ("Game", std::string(name, (size_t)length)) << c.name;
+            uint32_t compared = QamsKeyComparisons() - before;
+            // two parses, the match's index and look-ups, the merge's three indexes and its
+            // look-ups: about a dozen passes of about one comparison a line
+            EXPECT_LE(compared, (uint32_t)lines * 16) << c.name << ": " << lines << " lines";
+            QamsJadClose(env, merged);
+            QamsJadClose(env, b);
+            QamsJadClose(env, a);
+            QamsEnvFinalize(env);
+        }
+    }
+}
+
+// The same limits for every reader: a descriptor of 1 MB, a manifest of 4 MB, parsed; a
+// byte more is refused as too large before anything is copied or split.
+TEST(DescriptorText, SizeLimits) {
+    struct Case {
+        const char* name;
+        int32_t size;
+        bool jad;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"descriptor at the limit", QAMS_DESCRIPTOR_LIMIT, true, 0},
+        {"descriptor a byte above", QAMS_DESCRIPTOR_LIMIT + 1, true, QAMS_TOO_LARGE},
+        {"manifest at the limit", QAMS_MANIFEST_LIMIT, false, 0},
+        {"manifest a byte above", QAMS_MANIFEST_LIMIT + 1, false, QAMS_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        std::string text = "MIDlet-Name: Game\nX-Pad: ";
+        text += std::string((size_t)c.size - text.size(), 'p');
+        int32_t error = 1;
+        QamsEnv* env = QamsEnvInitializeWith(lowEnvAlloc, lowEnvFree, &error);
+        ASSERT_NE(QAMS_NO_ENV, env);
+        QamsDescriptor* d = QamsDescriptorParse(env, (const uint8_t*)text.data(), (int32_t)text.size(), c.jad, &error);
+        EXPECT_EQ(c.error, error) << c.name;
+        EXPECT_EQ(c.error == 0, d != QAMS_NO_DESCRIPTOR) << c.name;
+        if (d != QAMS_NO_DESCRIPTOR) QamsJadClose(env, d);
+        if (c.jad) {
+            // the same through the read callback (above the limit, before a byte is read)
+            error = 1;
+            d = QamsJadOpen(
+                env, c.size, nullptr,
+                [](uint8_t* b, int32_t, int32_t n) {
+                    memset(b, 'x', (size_t)n);
+                    return n;
+                },
+                &error);
+            EXPECT_EQ(c.error == 0 ? QAMS_SYNTAX : c.error, error) << c.name << " through the callback";
+        }
+        QamsEnvFinalize(env);
+    }
+}
+
 TEST(DescriptorText, NumbersListsAndVersions) {
     struct IntCase {
         const char* text;
