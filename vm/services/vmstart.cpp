@@ -12,6 +12,7 @@
 #include "vm/core/exceptions.h"
 #include "vm/core/heap.h"
 #include "vm/core/utf.h"
+#include "vm/loader/registries.h"
 #include "vm/loader/startup.h"
 #include "vm/services/events.h"
 #include "vm/services/memory.h"
@@ -27,6 +28,9 @@ static const char TckJarName[] = "/tck.jar";
 static const char TestClassPath[] = "/tck.jar;/app.jar";
 static const char SocketScheme[] = "socket";
 static const char SocketBridgeClass[] = "com.movane.tck.socket2http.Protocol";
+// Outside a test run the bridge is the library's own, like its other internal packages:
+// only a test run's classes use it.
+static const char* const SocketBridgePackage[] = {"com/movane/tck/socket2http/", nullptr};
 
 struct RunStart {
     const MKT_MIDP_Application* app;
@@ -164,6 +168,8 @@ static int32_t prepareKvm(const KvmStartRecord* record, int32_t paramCount, cons
                 return -1;
             }
         }
+    } else {
+        registerInternalPackages(SocketBridgePackage);
     }
     if (3 + paramCount + 2 >= KVM_ARGUMENTS + 1) return -1;
     int n = 0;

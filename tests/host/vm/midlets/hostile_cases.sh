@@ -45,6 +45,7 @@ refused="Movane_VM: the VM stopped on a fatal error: Cannot use class in Movane 
 run file 5 "$refused" "" -launch "$jad" "$jar" 0
 run store 5 "$refused" "" -launch "$jad" "$jar" 1
 run permission 5 "$refused" "" -launch "$jad" "$jar" 2
+run bridge 5 "$refused" "" -launch "$jad" "$jar" 4
 run scheme 0 "" "spy refused: SecurityException
 spy2 refused: SecurityException
 spy://x not opened: javax.microedition.io.ConnectionNotFoundException

@@ -63,9 +63,7 @@ TEST(MidletSuites, RunAsTheSystemRunsThem) {
          "1 10 23 4(0)", 0},
         {"no manifest: the selector finds no MIDlet", "", "", "", "1 10 23 4(0)", 0},
         {"no socket scheme outside a test run", manifestWith("MIDlet-1: N,,suites.NoSocket\n"), "",
-         "NoSocket socket: javax.microedition.io.ConnectionNotFoundException\n"
-         "NoSocket exit: java.lang.SecurityException\n",
-         "1 10 23 4(0)", 0},
+         "NoSocket socket: javax.microedition.io.ConnectionNotFoundException\n", "1 10 23 4(0)", 0},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> jar = suiteJar(c.manifest);

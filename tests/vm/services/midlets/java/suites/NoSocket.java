@@ -3,9 +3,10 @@ package suites;
 import javax.microedition.io.Connector;
 import javax.microedition.midlet.MIDlet;
 
-import com.movane.tck.socket2http.Protocol;
-
-/** Outside a test run: no "socket" scheme, and the bridge's end of the run is refused. */
+/**
+ * Outside a test run: no "socket" scheme. (The bridge's own class is refused to applications
+ * as they load: midlet.hostile_cases.)
+ */
 public class NoSocket extends MIDlet {
     protected void startApp() {
         try {
@@ -13,12 +14,6 @@ public class NoSocket extends MIDlet {
             System.out.println("NoSocket socket: opened");
         } catch (Exception e) {
             System.out.println("NoSocket socket: " + e.getClass().getName());
-        }
-        try {
-            Protocol.exit();
-            System.out.println("NoSocket exit: returned");
-        } catch (Exception e) {
-            System.out.println("NoSocket exit: " + e.getClass().getName());
         }
         notifyDestroyed();
     }
