@@ -1,6 +1,7 @@
 // The main window's message map and the host state machine. Every handler runs on the
 // window thread; the VM state callback only posts to it and writes the started and
 // paused flags.
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/gapi.h"
 #include "platform/sip.h"
+#include "vm/services/glue/mwe.h"
 
 void SetMainWindowHandle(HWND hwnd);
 
@@ -230,6 +232,11 @@ LRESULT OnStartMidlet(UINT, WPARAM wParam, LPARAM) {
     if (!GetSuiteRecord(suite, &record)) {
         std::wstring text = FormatShellString(ShellString(STR_NO_SUCH_SUITE), L"", suite);
         ShowMessageBox(GetMainWindow(), MSGBOX_ERROR, text.c_str());
+        if (hostState.stopFlags & STOP_END_PROGRAM) {
+            // "-R": nothing else will run, and the exit status says the start failed
+            fprintf(stderr, "Movane_VM: no suite %d in the store\n", suite);
+            mwe_noteExitStatus(MWE_EXIT_NOT_STARTED);
+        }
         // the manager waits for an answer: it shows its list again, and the host is idle
         hostState.HostState = HOST_NONE;
         hostGlue.storageFini();

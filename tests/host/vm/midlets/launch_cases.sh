@@ -75,6 +75,23 @@ z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMIDlet-Name: Nameless
 z.close()' "$work/nameless/n.jar"
 bare jar_without_midlets "$work/nameless/n.jar" 3 "its manifest cannot make one"
 
+# "-R" of a suite the store does not hold is a start that failed: it says so and exits 3
+# name | arguments of -R | expected exit | text expected
+stored() {
+  name=$1 which=$2 want=$3 text=$4
+  out="$work/$name.log"
+  MOVANE_DEVICE_ROOT="$work/dev" MOVANE_REGISTRY="$work/$name.registry" \
+    timeout -k 5 60 "$vm" -R "$which" >"$out" 2>&1
+  rc=$?
+  if [ "$rc" != "$want" ] || ! grep -qF "$text" "$out"; then
+    echo "case $name: exit $rc (expected $want), output should hold \"$text\":"
+    cat "$out"
+    failures=$((failures + 1))
+  fi
+}
+stored unknown_suite 5_0 3 "no suite 5 in the store"
+stored unknown_suite_alone 7 3 "no suite 7 in the store"
+
 # closed while running: the program must end well before the time-out
 MOVANE_DEVICE_ROOT="$work/dev" MOVANE_REGISTRY="$work/closed.registry" \
   timeout -k 5 60 "$vm" -launch "$longJad" "$longJar" >"$work/closed.log" 2>&1 &
