@@ -133,6 +133,7 @@ const BuiltInString builtIn[] = {
     {INSTALL_STRING_LOW_MEMORY, L"Movane failed to install the MIDlet because memory is dangerously low. Please create "
                                 L"more space by removing some files."},
     {INSTALL_STRING_NO_FILES, L"An error occurred while attempting to download files"},
+    {INSTALL_STRING_DESCRIPTOR_TOO_LARGE, L"The Jad file is larger than 1 MB, the most a Jad file may have"},
     {STR_INST_OK, L"OK"},
     {STR_INST_CANCEL, L"Cancel"},
     {STR_INST_YES, L"Yes"},

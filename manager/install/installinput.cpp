@@ -22,7 +22,9 @@ bool InstallFile::read(const std::string& hostPath, uint32_t maxBytes) {
     data = nullptr;
     size = 0;
     path = hostPath;
-    loaded = HostFileReadBoundedLow(hostPath.c_str(), maxBytes, &data, &size) == HOSTFILE_OK && size > 0;
+    HostFileResult result = HostFileReadBoundedLow(hostPath.c_str(), maxBytes, &data, &size);
+    loaded = result == HOSTFILE_OK && size > 0;
+    tooLarge = result == HOSTFILE_TOO_LARGE;
     return loaded;
 }
 
@@ -62,8 +64,13 @@ std::string jarUrlOf(const InstallFile& descriptor) {
     return trimmed(value);
 }
 
+// The string id of a descriptor that could not be read.
+int32_t descriptorFailure(const InstallFile& descriptor) {
+    return descriptor.tooLarge ? INSTALL_STRING_DESCRIPTOR_TOO_LARGE : INSTALL_STRING_LOAD_FAILED;
+}
+
 int32_t prepareDescriptor(const std::string& path, InstallInput* input) {
-    if (!input->descriptor.read(path, INSTALL_MAX_DESCRIPTOR)) return INSTALL_STRING_LOAD_FAILED;
+    if (!input->descriptor.read(path, INSTALL_MAX_DESCRIPTOR)) return descriptorFailure(input->descriptor);
     std::string url = jarUrlOf(input->descriptor);
     if (url.empty()) return INSTALL_STRING_NO_JAR_URL;
     std::string twin = Install_ReplaceExtension(path, ".jar");
@@ -84,7 +91,8 @@ int32_t prepareDescriptor(const std::string& path, InstallInput* input) {
 int32_t prepareJar(const std::string& path, InstallInput* input) {
     if (!input->jar.read(path, INSTALL_MAX_JAR)) return INSTALL_STRING_LOAD_FAILED;
     std::string twin = Install_ReplaceExtension(path, ".jad");
-    if (isFile(twin)) return input->descriptor.read(twin, INSTALL_MAX_DESCRIPTOR) ? 0 : INSTALL_STRING_LOAD_FAILED;
+    if (isFile(twin))
+        return input->descriptor.read(twin, INSTALL_MAX_DESCRIPTOR) ? 0 : descriptorFailure(input->descriptor);
     std::string text;
     int32_t made = Install_TempDescriptor(input->jar.data, input->jar.size, path, &text);
     if (made != 0) return made;
@@ -95,7 +103,7 @@ int32_t prepareJar(const std::string& path, InstallInput* input) {
     if (GfsMapLogicalPath(INSTALL_TEMP_DESCRIPTOR, device, (int)sizeof device) != 0 ||
         FsMapDevicePath(device, host, (int)sizeof host) != 0)
         return INSTALL_STRING_NO_PATH;
-    return input->descriptor.read(host, INSTALL_MAX_DESCRIPTOR) ? 0 : INSTALL_STRING_LOAD_FAILED;
+    return input->descriptor.read(host, INSTALL_MAX_DESCRIPTOR) ? 0 : descriptorFailure(input->descriptor);
 }
 
 }  // namespace

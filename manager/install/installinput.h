@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "storage/qmms_ota.h"
+
 enum {
     INSTALL_STRING_NEWER = 1303,
     INSTALL_STRING_OLDER = 1304,
@@ -17,8 +19,9 @@ enum {
     INSTALL_STRING_NO_JAR_URL = 1317,
     INSTALL_STRING_LOW_MEMORY = 1318,
     INSTALL_STRING_NO_FILES = 1319,
+    INSTALL_STRING_DESCRIPTOR_TOO_LARGE = 1320,
     INSTALL_MIN_FREE_BYTES = 524288,
-    INSTALL_MAX_DESCRIPTOR = 1 << 20,
+    INSTALL_MAX_DESCRIPTOR = QMMS_MAX_DESCRIPTOR_SIZE,
     INSTALL_MAX_JAR = 64 << 20,
 };
 
@@ -28,6 +31,7 @@ struct InstallFile {
     uint8_t* data = nullptr;
     uint32_t size = 0;
     bool loaded = false;
+    bool tooLarge = false;  // the last read found more than its most bytes
     InstallFile() = default;
     ~InstallFile();
     InstallFile(const InstallFile&) = delete;

@@ -92,6 +92,29 @@ TEST_F(InstallInputTest, DescriptorsFindTheirJar) {
     EXPECT_EQ(INSTALL_STRING_EXTRACT_FAILED, Install_PrepareInput(put("x.txt", "text"), &other));
 }
 
+// A descriptor above the most one may have is refused for that, not as one that could not
+// be read; one at the limit is read.
+TEST_F(InstallInputTest, DescriptorSizeLimit) {
+    put("beside.jar", jar_);
+    put("twin.jar", jar_);
+    const std::string text = jad("MIDlet-Jar-URL: beside.jar\r\n");
+    struct Case {
+        const char* name;
+        const char* input;  // the file given, beside the descriptor
+        size_t size;
+        int32_t result;
+    } cases[] = {
+        {"large.jad", "large.jad", INSTALL_MAX_DESCRIPTOR + 1, INSTALL_STRING_DESCRIPTOR_TOO_LARGE},
+        {"limit.jad", "limit.jad", INSTALL_MAX_DESCRIPTOR, 0},
+        {"twin.jad", "twin.jar", INSTALL_MAX_DESCRIPTOR + 1, INSTALL_STRING_DESCRIPTOR_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        put(c.name, text + std::string(c.size - text.size(), ' '));
+        InstallInput input;
+        EXPECT_EQ(c.result, Install_PrepareInput(dir_ + "/" + c.input, &input)) << c.name;
+    }
+}
+
 TEST_F(InstallInputTest, BareJarGetsADescriptorFromItsManifest) {
     InstallInput input;
     std::string path = put("Game.JAR", jar_);
