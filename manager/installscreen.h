@@ -62,6 +62,8 @@ enum : uint32_t {
     STR_INST_NO = 1473,
     // the manager's own
     STR_INST_KEEP_DATA = 3240,  // name (3200-3235 are the dialogs')
+    STR_INST_SIGNER_CHANGES = 3241,  // after the update question: the new version is unsigned
+    STR_INST_KEEP_DATA_SIGNER = 3242,  // name: the keep question of such an update
 };
 
 // What the script and the tests read of the install screen (a copy, taken under the lock).

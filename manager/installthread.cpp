@@ -199,11 +199,15 @@ private:
         std::wstring text = FormatString(LoadResString(STR_INST_ALREADY),
                                          {word, utf8(r.newVersion, sizeof r.newVersion),
                                           utf8(r.installedVersion, sizeof r.installedVersion), name, vendor, size});
+        // an unsigned version over a signed one: the user hears of it before the data goes along
+        bool signerChanges = r.updateAllowed == 0;
+        if (signerChanges) text += LoadResString(STR_INST_SIGNER_CHANGES);
         if (AmsInstall_Ask(text, INST_KEYS_YES_NO) == INST_ANSWER_NO || AmsInstall_Aborted()) return false;
-        *keepData = AmsInstall_Ask(FormatString(LoadResString(STR_INST_KEEP_DATA), {name}), INST_KEYS_YES_NO) ==
-                            INST_ANSWER_YES
-                        ? 1
-                        : 0;
+        uint32_t keepQuestion = signerChanges ? STR_INST_KEEP_DATA_SIGNER : STR_INST_KEEP_DATA;
+        *keepData =
+            AmsInstall_Ask(FormatString(LoadResString(keepQuestion), {name}), INST_KEYS_YES_NO) == INST_ANSWER_YES
+                ? 1
+                : 0;
         return !AmsInstall_Aborted();
     }
 

@@ -139,6 +139,10 @@ const BuiltInString builtIn[] = {
     {STR_INST_YES, L"Yes"},
     {STR_INST_NO, L"No"},
     {STR_INST_KEEP_DATA, L"Keep the data of %s (its record stores) for the new version?"},
+    {STR_INST_SIGNER_CHANGES, L"\r\n Warning: the installed version is signed, this one is not. It does not get the "
+                              L"installed version's trust."},
+    {STR_INST_KEEP_DATA_SIGNER, L"The new version is not signed as the installed one is. Give it the data of %s (its "
+                                L"record stores) all the same?"},
 };
 
 StringModule* module;

@@ -11,6 +11,8 @@
 #include "ams_program_fixture.h"
 #include "platform/lowmem.h"
 #include "storage/qmms_ams.h"
+#include "storage/qmms_index.h"
+#include "storage/qmms_manager.h"
 #include "storage/qmms_ota.h"
 #include "storage/qmms_suitefiles.h"
 #include "support/testcerts.h"
@@ -502,6 +504,70 @@ TEST_F(AmsInstall, AnotherVersionReplacesTheSuiteAsAnswered) {
         std::vector<std::string> posts = server.posts();
         ASSERT_FALSE(posts.empty());
         EXPECT_EQ(posts.back(), std::string("POST /notify ") + c.report);
+        ASSERT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+        unlink(store.c_str());
+    }
+}
+
+// An unsigned version over a signed (trusted) suite: the update question warns that the
+// signer changes and the keep question says so too; the record stores go along only when
+// the user keeps them there. Over an unsigned suite neither question warns.
+TEST_F(AmsInstall, UnsignedUpdateOverASignedSuiteWarns) {
+    const std::string warning =
+        " |  Warning: the installed version is signed, this one is not. It does not get the installed version's "
+        "trust.";
+    struct Case {
+        const char* what;
+        uint32_t domain;  // of the installed version
+        std::string answers;
+        bool warned;
+        bool recordsKept;
+    };
+    const Case cases[] = {
+        {"signed, data kept", 2, "key F1\nwait asking\nprint install\nkey F1\n", true, true},
+        {"signed, data dropped", 2, "key F1\nwait asking\nprint install\nkey F2\n", true, false},
+        {"unsigned, data kept", 0, "key F1\nwait asking\nprint install\nkey F1\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Suite old;
+        old.version = "1.0";
+        ASSERT_EQ(runManager("wait asking\nkey F1\nwait asking\nkey F2\n", {"-I", bracketed(putFiles(old))}), 0)
+            << readText(err());
+        ASSERT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
+        QmmsSuiteInfo r;
+        ASSERT_TRUE(QmmsList_GetSuite(0, &r));
+        int id = (int)r.suiteId;
+        QmmsSuiteInfo info;
+        ASSERT_EQ(qmms_getSuiteInfo(id, &info), 0);
+        info.domain = c.domain;
+        ASSERT_EQ(qmms_updateSuite(&info, id), 0);
+        std::string store = hostPathOf(qmms_getSuiteFileName(id, 7));
+        writeText(store, "records");
+        Suite next;
+        next.version = "2.0";
+        ASSERT_EQ(runManager("wait asking\nprint install\n" + c.answers + "wait asking\nkey F2\n",
+                             {"-I", bracketed(putFiles(next))}),
+                  0)
+            << readText(err());
+        std::string said = told(out());
+        std::string question = "ask 9  There is already a MIDlet with older version installed in system.";
+        size_t at = said.find(question);
+        ASSERT_NE(at, std::string::npos) << said;
+        std::string line = said.substr(at, said.find('\n', at) - at);
+        EXPECT_EQ(
+            line.size() >= warning.size() && line.compare(line.size() - warning.size(), warning.size(), warning) == 0,
+            c.warned)
+            << line;
+        std::string keep = c.warned ? "\nask 9 The new version is not signed as the installed one is. Give it the data "
+                                      "of Tulip (its record stores) all the same?\n"
+                                    : "\nask 9 Keep the data of Tulip (its record stores) for the new version?\n";
+        EXPECT_NE(said.find(keep), std::string::npos) << said;
+        EXPECT_EQ(installed(), std::vector<std::string>{"Tulip 2.0"});
+        ASSERT_TRUE(QmmsList_GetSuite(0, &r));
+        EXPECT_EQ(exists(hostPathOf(qmms_getSuiteFileName((int)r.suiteId, 7))), c.recordsKept);
+        ASSERT_EQ(qmms_getSuiteInfo((int)r.suiteId, &info), 0);
+        EXPECT_EQ(info.domain, 0u) << "the unsigned version has no trust of its own";
         ASSERT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
         unlink(store.c_str());
     }
