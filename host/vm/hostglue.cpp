@@ -23,10 +23,14 @@ int32_t suiteList(int32_t category, QmmsSuiteInfo* array, int32_t max) {
 }
 int32_t displayOpened(void) { return 1; }
 int32_t displayClosed(void) { return 1; }
+int32_t noFailure(char* out, int32_t size) {
+    if (out != nullptr && size > 0) out[0] = 0;
+    return 0;
+}
 }  // namespace
 
-const HostGlue hostGlueDefaults = {none,       noFiles,     noPath,        noSuite,       nothing,
-                                   nothing,    nothing,     noEvent,       noEvent,       noKeyMap,
-                                   noPriority, storageInit, storageFini,   categoryCount, countSuites,
-                                   suiteList,  ScreenBlit,  displayOpened, displayClosed, ScreenClear};
+const HostGlue hostGlueDefaults = {none,          noFiles,       noPath,      noSuite,   nothing,    nothing,
+                                   nothing,       noEvent,       noEvent,     noKeyMap,  noPriority, storageInit,
+                                   storageFini,   categoryCount, countSuites, suiteList, ScreenBlit, displayOpened,
+                                   displayClosed, ScreenClear,   noFailure};
 HostGlue hostGlue = hostGlueDefaults;

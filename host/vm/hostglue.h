@@ -37,6 +37,8 @@ struct HostGlue {
     int32_t (*openDisplay)(void);
     int32_t (*closeDisplay)(void);
     void (*clearScreenBuffer)(void);
+    // why the ended run failed, copied and forgotten; its length, 0 for none
+    int32_t (*takeStartFailure)(char* out, int32_t size);  // mwe_takeStartFailure
 };
 
 extern HostGlue hostGlue;

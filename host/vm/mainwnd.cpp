@@ -331,6 +331,25 @@ LRESULT OnStopMidlet(UINT, WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
+// The reason to the manager as UTF-16, cut to the bound it takes; whether it took it.
+bool sendStopReason(const char* reason) {
+    if (FindManagerWindow() == 0) return false;
+    std::wstring wide = Utf8ToWide(reason, strlen(reason));
+    std::u16string units;
+    for (wchar_t c : wide) {
+        if (units.size() + 2 > STOP_REASON_BYTES / 2) break;
+        if (c > 0xFFFF) {
+            char32_t v = (char32_t)c - 0x10000;
+            units += (char16_t)(0xD800 + (v >> 10));
+            units += (char16_t)(0xDC00 + (v & 0x3FF));
+        } else {
+            units += (char16_t)c;
+        }
+    }
+    COPYDATASTRUCT copy = {COPY_STOP_REASON, (uint32_t)(units.size() * 2), (void*)units.data()};
+    return SendToManager(WM_COPYDATA, (WPARAM)GetMainWindow(), (LPARAM)&copy) == 1;
+}
+
 LRESULT OnMidletStopped(UINT, WPARAM, LPARAM) {
     if (hostState.pendingStart) {
         hostState.pendingStart = 0;
@@ -347,7 +366,11 @@ LRESULT OnMidletStopped(UINT, WPARAM, LPARAM) {
     bool close = flags & STOP_CLOSE_MANAGER, list = flags & STOP_SHOW_LIST, notify = flags & STOP_NOTIFY;
     bool failed = hostState.HostState == HOST_STARTING && !atomicLoad(&hostState.ran);
     if (hostState.HostState != HOST_STOPPING) list = notify = true;
-    if (failed) ShowMessageBox(GetMainWindow(), MSGBOX_ERROR, ShellString(STR_CANNOT_RUN).c_str());
+    // a MIDlet that threw out of its start or a fatal VM error: the manager shows why
+    char reason[STOP_REASON_BYTES / 2];
+    bool told = hostGlue.takeStartFailure(reason, (int32_t)sizeof reason) > 0 && notify && sendStopReason(reason);
+    failed = failed || told;
+    if (failed && !told) ShowMessageBox(GetMainWindow(), MSGBOX_ERROR, ShellString(STR_CANNOT_RUN).c_str());
     hostState.waitCursorShown = 0;
     hostState.HostState = HOST_NONE;
     hostGlue.storageFini();

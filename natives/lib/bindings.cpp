@@ -249,6 +249,8 @@ static const NativeMethodBinding MIDletNatives[] = {
     NATIVE("notifyResumeEvent", "(Z)V", Java_javax_microedition_midlet_MIDlet_notifyResumeEvent),
     NATIVE("nativeSystemExit", "(I)V", Java_javax_microedition_midlet_MIDlet_nativeSystemExit),
     NATIVE("nativeNoteExitStatus", "(I)V", Java_javax_microedition_midlet_MIDlet_nativeNoteExitStatus),
+    NATIVE("nativeNoteStartFailure", "(Ljava/lang/String;)V",
+           Java_javax_microedition_midlet_MIDlet_nativeNoteStartFailure),
     NATIVE("nativeGetAppProperty", "(Ljava/lang/String;)Ljava/lang/String;",
            Java_javax_microedition_midlet_MIDlet_nativeGetAppProperty),
     NATIVE("nativeNotifyAppStopped", "(Z)V", Java_javax_microedition_midlet_MIDlet_nativeNotifyAppStopped),

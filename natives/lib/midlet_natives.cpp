@@ -7,6 +7,7 @@
 #include "vm/core/heap.h"
 #include "vm/core/native.h"
 #include "vm/core/thread.h"
+#include "vm/core/utf.h"
 #include "vm/services/amservice.h"
 #include "vm/services/events.h"
 #include "vm/services/hooks.h"
@@ -61,6 +62,15 @@ void Java_javax_microedition_midlet_MIDlet_notifyResumeEvent() {
 
 void Java_javax_microedition_midlet_MIDlet_nativeSystemExit() { vmExitLongjmp(popInt()); }
 void Java_javax_microedition_midlet_MIDlet_nativeNoteExitStatus() { ServiceHooks.noteExitStatus(popInt()); }
+
+// The reason goes out as bounded UTF-8; nothing here allocates.
+void Java_javax_microedition_midlet_MIDlet_nativeNoteStartFailure() {
+    StringInstance* reason = (StringInstance*)popObject();
+    char text[START_FAILURE_TEXT_MAX] = "";
+    if (reason != nullptr && reason->value != nullptr)
+        utf16ToHostUtf8(reason->value->u.sdata + reason->offset, reason->count, text, (int)sizeof text);
+    ServiceHooks.noteStartFailure(text);
+}
 
 // The display shows and hides its current displayable with the MIDlet's pause and resume.
 void Java_javax_microedition_midlet_MIDlet_nativePostShowNotify() { AmPostShowNotify(1); }

@@ -27,6 +27,7 @@ void Java_javax_microedition_midlet_MIDlet_initialize();
 void Java_javax_microedition_midlet_MIDlet_notifyResumeEvent();
 void Java_javax_microedition_midlet_MIDlet_nativeSystemExit();
 void Java_javax_microedition_midlet_MIDlet_nativeNoteExitStatus();
+void Java_javax_microedition_midlet_MIDlet_nativeNoteStartFailure();
 // The application property native: pops the key, pushes the value or null; an empty
 // value is null with emptyIsNull. No memory to read the descriptors raises
 // OutOfMemoryError rather than answering null.

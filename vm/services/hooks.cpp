@@ -15,8 +15,9 @@ static const uint16_t* noPlatformProperty(const uint16_t*, int32_t, int32_t* val
 
 static void noSoftkeys() {}
 static void noExitStatus(int32_t) {}
+static void noStartFailure(const char*) {}
 
-constexpr VmServiceHooks DefaultServiceHooks = {noPlatformProperty, noSoftkeys, noExitStatus};
+constexpr VmServiceHooks DefaultServiceHooks = {noPlatformProperty, noSoftkeys, noExitStatus, noStartFailure};
 
 VMHOOKS VmServiceHooks ServiceHooks = DefaultServiceHooks;
 

@@ -14,7 +14,12 @@ struct VmServiceHooks {
     // Notes the program's exit status for the runs so far (a MIDlet's life-cycle method
     // threw). Default: nothing.
     void (*noteExitStatus)(int32_t status);
+    // Keeps why the MIDlet of the run could not start (UTF-8, at most
+    // START_FAILURE_TEXT_MAX bytes with the NUL). Default: nothing.
+    void (*noteStartFailure)(const char* reason);
 };
+
+enum { START_FAILURE_TEXT_MAX = 512 };
 
 extern VMHOOKS VmServiceHooks ServiceHooks;
 extern const VmServiceHooks DefaultServiceHooks;

@@ -185,6 +185,7 @@ void MovaneVmWire(void) {
     ServiceHooks.MkPropertyGetString = MkPropertyGetString;
     ServiceHooks.MkSoftkeyResetLabels = MkSoftkeyResetLabels;
     ServiceHooks.noteExitStatus = mwe_noteExitStatus;
+    ServiceHooks.noteStartFailure = mwe_noteStartFailure;
     TraceHooks[1] = reportUncaught;
     MidletHostServices midletServices = {};
     midletServices.platformRequest = MkPlatformRequest;
@@ -234,6 +235,7 @@ void MovaneVmWire(void) {
     glue.openDisplay = mwe_openDisplay;
     glue.closeDisplay = mwe_closeDisplay;
     glue.clearScreenBuffer = mwe_clearScreenBuffer;
+    glue.takeStartFailure = mwe_takeStartFailure;
     hostGlue = glue;
 
     MkHostHooks graphics = {};

@@ -190,6 +190,15 @@ enum { MWE_EXIT_NOT_STARTED = 3, MWE_EXIT_UNCAUGHT = 4, MWE_EXIT_FATAL = 5 };
 void mwe_noteExitStatus(int32_t status);
 int32_t mwe_exitStatus(void);
 
+// Why the run failed (its MIDlet could not start, or the VM stopped on a fatal error),
+// for the host to show: the first reason
+// noted since the last take stays, except that a fatal VM error (fatal set) replaces
+// it. mwe_takeStartFailure copies it (cut to size, NUL-ended), forgets it, and returns
+// its length (0: none).
+void mwe_noteStartFailure(const char* reason);
+void mwe_noteFatalStartFailure(const char* reason);
+int32_t mwe_takeStartFailure(char* out, int32_t size);
+
 // Requests of the host to the running MIDlet (they go through queue 3 like the
 // manager's): pause with a watchdog time-out (0: 2000 ms), resume, stop. A stop also
 // sets the VM wake-up event, for a VM thread that waits before its run has begun.

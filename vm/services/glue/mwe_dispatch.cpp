@@ -22,6 +22,7 @@
 #include "vm/services/events.h"
 #include "vm/services/glue/mwe.h"
 #include "vm/services/glue/mwe_internal.h"
+#include "vm/services/hooks.h"
 #include "vm/services/tckagent.h"
 #include "vm/services/vmstart.h"
 
@@ -542,6 +543,8 @@ static bool prepareRun(int32_t suite, int32_t midlet) {
 
 static void runSuite(const MweEvent* record) {
     memset(&Run, 0, sizeof Run);
+    // a reason is the run's own
+    mwe_takeStartFailure(nullptr, 0);
     Run.jar = -1;
     int32_t memory = checkMemory();
     if (memory < 0) return;
@@ -578,6 +581,9 @@ static void runSuite(const MweEvent* record) {
             if (FatalMessage[0] != 0) {
                 fprintf(stderr, "Movane_VM: the VM stopped on a fatal error: %s\n", FatalMessage);
                 mwe_noteExitStatus(MWE_EXIT_FATAL);
+                char reason[START_FAILURE_TEXT_MAX];
+                snprintf(reason, sizeof reason, "the VM stopped on a fatal error: %.400s", FatalMessage);
+                mwe_noteFatalStartFailure(reason);
             }
             if (shell->afterRun) shell->afterRun();
             qmms_unloadPermissionDomain();

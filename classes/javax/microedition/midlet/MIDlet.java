@@ -59,7 +59,9 @@ public abstract class MIDlet {
     }
 
     static void notStarted(String className, String why) {
-        System.err.println("Movane_VM: the MIDlet " + className + " could not be started: " + why);
+        String text = "the MIDlet " + className + " could not be started: " + why;
+        System.err.println("Movane_VM: " + text);
+        nativeNoteStartFailure(text);
         nativeNoteExitStatus(EXIT_NOT_STARTED);
         nativeSystemExit(0);
     }
@@ -84,7 +86,8 @@ public abstract class MIDlet {
         } catch (Throwable t) {
             // an Error as well: left uncaught it would end the event thread and leave
             // the run waiting for a MIDlet that never comes up
-            reportThrown("startApp", t);
+            // the host shows why the MIDlet did not come up (a missing class among them)
+            nativeNoteStartFailure(reportThrown("startApp", t));
             destroyAndExit(EXIT_UNCAUGHT);
             return;
         }
@@ -149,10 +152,13 @@ public abstract class MIDlet {
     /** The program's exit status when the MIDlet could not be started. */
     static final int EXIT_NOT_STARTED = 3;
 
-    static void reportThrown(String method, Throwable t) {
+    /** Writes the line to standard error and returns its text. */
+    static String reportThrown(String method, Throwable t) {
         String message = t.getMessage();
-        System.err.println("Movane_VM: the MIDlet's " + method + " threw " + t.getClass().getName()
-                + (message != null ? ": " + message : ""));
+        String text = "the MIDlet's " + method + " threw " + t.getClass().getName()
+                + (message != null ? ": " + message : "");
+        System.err.println("Movane_VM: " + text);
+        return text;
     }
 
     public final void notifyDestroyed() {
@@ -211,6 +217,9 @@ public abstract class MIDlet {
 
     /** Keeps the exit status for the program's end; 0 leaves the kept one. */
     static native void nativeNoteExitStatus(int status);
+
+    /** Keeps why the MIDlet could not start, for the host to show. */
+    static native void nativeNoteStartFailure(String reason);
 
     private static native String nativeGetAppProperty(String key);
 

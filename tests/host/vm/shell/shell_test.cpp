@@ -43,6 +43,7 @@ struct RuntimeFolder {
 } runtimeFolder;
 
 std::vector<std::string> glueLog, managerLog, boxLog;
+std::string glueFailure;  // the reason the glue double gives for the ended run
 int32_t boxAnswer = IDOK;
 
 std::string join(const std::vector<std::string>& v) {
@@ -96,9 +97,23 @@ const HostGlue fakeGlue = {
     [] { return 1; },
     [] { return 1; },
     ScreenClear,
+    [](char* out, int32_t size) {
+        int32_t n = (int32_t)glueFailure.copy(out, (size_t)size - 1);
+        out[n] = 0;
+        glueFailure.clear();
+        return n;
+    },
 };
 
 LRESULT managerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const COPYDATASTRUCT* copy = (const COPYDATASTRUCT*)lParam;
+        std::string text;
+        for (uint32_t i = 0; copy->dwData == COPY_STOP_REASON && i + 1 < copy->cbData; i += 2)
+            text += (char)((const uint8_t*)copy->lpData)[i];
+        managerLog.push_back("reason(" + text + ")");
+        return 1;
+    }
     if (message >= WM_USER) {
         std::string name;
         for (const wchar_t* p = GetWindowMessageName(message); *p; p++) name += (char)*p;
@@ -125,6 +140,7 @@ struct Shell : ::testing::Test {
     HWND manager = 0;
     void SetUp() override {
         glueLog.clear();
+        glueFailure.clear();
         managerLog.clear();
         boxLog.clear();
         boxAnswer = IDOK;
@@ -323,6 +339,22 @@ TEST_F(Shell, StateMachine) {
              s->vm(4);
          },
          HOST_NONE, "VM_NOTIFY_STOP_MIDLET(36)", "Movane :Cannot run MIDlet!"},
+        {"a MIDlet whose start threw after its first frame: the manager has the reason, then the failed stop",
+         [&](Shell* s) {
+             start(s, 0);
+             s->vm(20);
+             glueFailure = "the MIDlet's startApp threw java.lang.Error";
+             s->vm(4);
+         },
+         HOST_NONE,
+         "VM_NOTIFY_START_MIDLET(0) reason(the MIDlet's startApp threw java.lang.Error) VM_NOTIFY_STOP_MIDLET(36)", ""},
+        {"a failed start with a reason: the manager's box says it, the shell shows none",
+         [&](Shell* s) {
+             start(s, 0);
+             glueFailure = "the VM stopped on a fatal error: out of memory";
+             s->vm(4);
+         },
+         HOST_NONE, "reason(the VM stopped on a fatal error: out of memory) VM_NOTIFY_STOP_MIDLET(36)", ""},
         {"a start the glue refuses ends at once as a failed start",
          [&](Shell* s) {
              hostGlue.startVmBySuite = [](int32_t, int32_t) { return glueLog.push_back("refused"), -1; };
