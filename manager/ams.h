@@ -68,6 +68,7 @@ enum : uint32_t {
     STR_NO_BROWSER = 3113,  // "%s": the download address
     STR_PERM_REFUSED = 3114,     // "%s", "%s", "%s": the group, the mode, the reason
     STR_PERM_RESTRICTED = 3115,
+    STR_RUN_FAILED = 3116,  // "%s": the VM program's reason
 };
 
 struct DeferredPost {
@@ -97,6 +98,7 @@ struct AmsRecord {
     bool runWaiting;
     std::wstring runArgument;
     uint32_t handedOver;  // command lines of other instances handled
+    std::wstring stopReason;  // why the VM program's run failed, until its stop notice
 };
 extern AmsRecord ams;
 
@@ -164,6 +166,7 @@ LRESULT OnAmsLoadVmResult(UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT OnAmsShowJavaLogo(UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT OnVmNotifyStopMidlet(UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT OnVmNotifyKillVmProcess(UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT OnVmStopReason(UINT message, WPARAM wParam, LPARAM lParam);
 // The watch on the VM window: a VM program that went away without a word brings the
 // list back.
 void CheckVmWindow(void);

@@ -176,6 +176,7 @@ void buildMessageMap() {
         {VM_NOTIFY_STOP_MIDLET, OnVmNotifyStopMidlet},
         {AMS_VM_ENDED, OnAmsVmEnded},
         {AMS_BROWSER_FAILED, OnAmsBrowserFailed},
+        {WM_COPYDATA, OnVmStopReason},
     };
 }
 

@@ -39,6 +39,7 @@ const BuiltInString builtIn[] = {
     {STR_NO_BROWSER, L"No web browser could be started to open %s."},
     {STR_PERM_REFUSED, L"%s cannot be set to %s: %s"},
     {STR_PERM_RESTRICTED, L"another permission's setting does not allow it."},
+    {STR_RUN_FAILED, L"The application could not run: %s."},
     {STR_DLG_OK, L"OK"},
     {STR_DLG_CANCEL, L"Cancel"},
     {STR_PERM_BLANKET, L"Blanket"},

@@ -2,6 +2,7 @@
 // re-post, the splash while it loads, its notices, the watch that notices a VM program
 // gone without a word, and the exit.
 #include <signal.h>
+#include <string.h>
 
 #include "host/common/hosttrace.h"
 #include "host/common/settings.h"
@@ -174,8 +175,38 @@ void EndStartingVm(void) {
     ams.launchedPid = 0;
 }
 
+// Only the VM program's own reason is kept, and no more of it than the bound; units that
+// are no text become U+FFFD, line breaks spaces.
+LRESULT OnVmStopReason(UINT, WPARAM wParam, LPARAM lParam) {
+    const COPYDATASTRUCT* copy = (const COPYDATASTRUCT*)lParam;
+    if (copy == nullptr || copy->dwData != COPY_STOP_REASON || ams.vmWindow == 0 || (HWND)wParam != ams.vmWindow)
+        return 0;
+    if (copy->cbData > STOP_REASON_BYTES || copy->cbData % 2 != 0 || (copy->cbData > 0 && copy->lpData == nullptr))
+        return 0;
+    std::vector<char16_t> units(copy->cbData / 2);
+    if (!units.empty()) memcpy(units.data(), copy->lpData, copy->cbData);
+    std::wstring text;
+    for (size_t i = 0; i < units.size(); i++) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            c = ' ';
+        } else if (c < 0x20 || c == 0x7F) {
+            c = 0xFFFD;
+        }
+        text += (wchar_t)c;
+    }
+    ams.stopReason = text;
+    return 1;
+}
+
 LRESULT OnVmNotifyStopMidlet(UINT, WPARAM, LPARAM lParam) {
     uint32_t flags = (uint32_t)lParam;
+    std::wstring reason;
+    reason.swap(ams.stopReason);
     if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING) {
         // the install screen stays; the list follows the install
         ams.vmSubState = 0;
@@ -208,6 +239,10 @@ LRESULT OnVmNotifyStopMidlet(UINT, WPARAM, LPARAM lParam) {
         ams.listAfterMidlet = 0;
         PostMessageW(ams.mainWindow, AMS_LIST_BEGIN, 1, 0);
     }
+    // over the list: why the MIDlet did not run
+    if ((flags & STOP_RESULT_FAILED) && !reason.empty())
+        MovaneMsgBox(ams.mainWindow, FormatString(LoadResString(STR_RUN_FAILED), {reason}).c_str(), L"Movane",
+                     MB_OK | MB_ICONEXCLAMATION);
     return 1;
 }
 

@@ -37,6 +37,7 @@ uint64_t lastCredentials;
 uint32_t lastHandover;
 uint32_t boxes;  // the boxes shown
 uint32_t lastBox;
+HWND shownBox;  // the last box shown
 
 std::vector<Step> steps;
 size_t next;
@@ -63,13 +64,13 @@ bool parse(int number, const std::string& text, Step* step) {
         in >> step->word;
         static const char* const known[] = {"list",   "midlets", "running", "vm",       "novm",     "notices",
                                             "asking", "queued",  "cancel",  "password", "handover", "dialog",
-                                            "nodialog", "box",   "menu"};
+                                            "nodialog", "box",   "nobox",   "menu"};
         bool ok = false;
         for (const char* k : known) ok = ok || step->word == k;
         if (!ok)
             return refuse(number, text,
                           "not list, midlets, running, vm, novm, notices, asking, queued, cancel, password, "
-                          "handover, dialog, nodialog, box or menu");
+                          "handover, dialog, nodialog, box, nobox or menu");
     } else if (what == "key") {
         step->kind = KEY;
         in >> step->word;
@@ -149,6 +150,8 @@ bool reached(const std::string& what) {
         lastBox = boxes;
         return true;
     }
+    // the box's answer is taken: the keys go to what is under it again
+    if (what == "nobox") return shownBox == 0 || !IsWindow(shownBox);
     if (what == "queued") return AmsInstall_View().queued > 0;
     if (what == "password") {
         // a name and password dialog not waited for before
@@ -382,6 +385,7 @@ void AmsScriptAnswerBox(HWND box, const wchar_t*, const wchar_t*) {
 
 void AmsScriptAnswerMsgBox(HWND box, const wchar_t*, const wchar_t*) {
     boxes++;
+    shownBox = box;
     // each box is kept as a frame of its own for review ("box1", "box2", ...)
     if (!framesDir.empty()) {
         paintAll(box);

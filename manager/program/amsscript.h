@@ -12,6 +12,8 @@
 //                             install screen offers only Cancel (a check or download), a new
 //                             name and password dialog is open, one of the list's dialogs
 //                             is open with the focus in it, a drop-down menu has the keys
+//     wait box|nobox          until a box not waited for before has shown, the last box
+//                             shown is gone
 //     key <SDL key name>      a press and a release (Return, Down, F1...)
 //     type <text>             the text typed (no blanks)
 //     answer yes|no           the answer of the next box (else its first button)

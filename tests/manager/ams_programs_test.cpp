@@ -201,6 +201,51 @@ TEST_F(AmsPrograms, AVmProgramThatCannotStartLeavesTheListUsable) {
     EXPECT_EQ(told(out()), "row Alpha\n");
 }
 
+// A MIDlet that cannot start (it throws out of startApp, or uses a class of an optional
+// API the device lacks) brings the MIDlet list back under a box that says why; the VM
+// program serves the next one.
+TEST_F(AmsPrograms, AMidletThatCannotStartSaysWhyInABox) {
+    SuiteSpec failing;
+    failing.name = "Failing";
+    failing.jar = readBytes(MOVANE_FAILING_JAR);
+    ASSERT_FALSE(failing.jar.empty());
+    failing.midlets.push_back({"StartThrows", "", "StartThrows"});
+    failing.midlets.push_back({"NeedsSensor", "", "NeedsSensor"});
+    ASSERT_GE(installSuite(failing), 0);
+    storeDone();
+    struct Case {
+        const char* midlet;
+        const char* keys;  // on the MIDlet list, to the MIDlet
+        std::string says;  // the box, on standard error
+    };
+    const Case cases[] = {
+        {"StartThrows", "",
+         "Movane: The application could not run: the MIDlet's startApp threw java.lang.IllegalStateException: "
+         "no level data."},
+        {"NeedsSensor", "key Down\n",
+         "Movane: The application could not run: the MIDlet's startApp threw java.lang.NoClassDefFoundError: "
+         "javax/microedition/sensor/SensorManager."},
+    };
+    std::string script = "wait list\nkey Return\nwait midlets\n";
+    for (const Case& c : cases)
+        script += std::string(c.keys) + "key Return\nwait box\nwait nobox\nwait midlets\nprint rows\n";
+    script += "exit\nwait list\nexit\n";
+    ASSERT_EQ(runManager(script), 0) << readText(err());
+    std::string said = readText(err());
+    size_t at = 0;
+    for (const Case& c : cases) {
+        size_t found = said.find(c.says, at);
+        EXPECT_NE(found, std::string::npos) << c.midlet << ", in order: " << said;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(told(out()),
+              "started StartThrows\nrow StartThrows\nrow NeedsSensor\nstarted NeedsSensor\nrow StartThrows\n"
+              "row NeedsSensor\n")
+        << said;
+    for (const char* frame : {"/frames/box1.png", "/frames/box2.png"})
+        EXPECT_FALSE(readBytes(dir_ + frame).empty()) << frame;
+}
+
 TEST_F(AmsPrograms, AScriptStepThatWaitsInVainEndsTheRunWithItsLine) {
     storeDone();
     setenv("MOVANE_AMS_WAIT_MS", "300", 1);
