@@ -152,8 +152,11 @@ private:
             say(LoadResString(INSTALL_STRING_LOW_MEMORY));
             return;
         }
-        say(FormatString(LoadResString(stringId), {AsciiToWide(OtaStatus_Text(status))}));
+        say(aboutInput(FormatString(LoadResString(stringId), {AsciiToWide(OtaStatus_Text(status))})));
     }
+
+    // A failure names the input it is about, as the user gave it (a path or a URL).
+    std::wstring aboutInput(const std::wstring& text) const { return text + L" (" + current_ + L")"; }
 
     bool freeSpaceOk() {
         char device[1024], host[1024];
@@ -269,6 +272,7 @@ private:
 
     // One input: true when it was installed.
     bool installOne(const std::wstring& path) {
+        current_ = path;
         std::string hostPath = WideToSystemText(path);
         TraceLogA("InputFile = %s\n", hostPath.c_str());
         InstallInput in;
@@ -277,7 +281,7 @@ private:
         int32_t prepared = remote ? fetchDescriptor(hostPath, &in) : Install_PrepareInput(hostPath, &in);
         if (prepared == -1) return false;
         if (prepared != 0) {
-            say(LoadResString((uint32_t)prepared));
+            say(aboutInput(LoadResString((uint32_t)prepared)));
             return false;
         }
         if (!freeSpaceOk()) {
@@ -406,6 +410,7 @@ private:
     uint32_t timeoutMs_ = 30000;
     int32_t statusKeys_ = INST_KEYS_OK;
     std::wstring shownText_;
+    std::wstring current_;  // the input being installed
     NetDownloader* net_ = nullptr;  // the current input's
 };
 

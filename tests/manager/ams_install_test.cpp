@@ -351,6 +351,35 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
     }
 }
 
+// An input that cannot be installed is named in the failure shown, as the user gave it.
+TEST_F(AmsInstall, AFailureNamesItsInput) {
+    Suite noUrl;
+    noUrl.name = "NoUrl";
+    noUrl.jarUrl = "";
+    Suite badVersion;
+    badVersion.name = "BadVersion";
+    badVersion.version = "one";
+    writeText(dir_ + "/in/notes.txt", "not a suite");
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string said;  // without the input's name
+    };
+    const Case cases[] = {
+        {"a descriptor that is not there", dir_ + "/in/missing.jad", "Error loading Jar file"},
+        {"a descriptor without a JAR URL", putFiles(noUrl, false), "Missing Jar-Url property in Jad file"},
+        {"a file that is no suite", dir_ + "/in/notes.txt", "Error extracting Jad file"},
+        {"a descriptor the store refuses", putFiles(badVersion), "Installation failed"},
+    };
+    storeDone();
+    for (const Case& c : cases) {
+        ASSERT_EQ(runManager("wait asking\nprint install\nkey F1\n", {"-I", bracketed(c.input)}), 0)
+            << c.what << ": " << readText(err());
+        EXPECT_EQ(told(out()), "ask 16 " + c.said + " (" + c.input + ")\n") << c.what;
+    }
+    EXPECT_EQ(installed().size(), 0u);
+}
+
 // A server that wants Basic credentials: the install asks the user for a name and password
 // in a dialog and fetches again with them; a wrong answer is asked again, a cancel ends the
 // download as a cancelled one. One answer serves the descriptor, the JAR and the report of
@@ -667,13 +696,14 @@ TEST_F(AmsInstall, AFailedInputLeavesTheQueueGoing) {
               "print install\nkey F2\n");
     std::vector<std::string> e = env(dir_ + "/ams.script", dir_ + "/vm.input");
     Program ams({MOVANE_AMS_PROGRAM, "-I", bracketed(dir_ + "/in/notes.txt")}, e, out(), err());
-    ASSERT_TRUE(waitForText(out(), "ask 16 Error extracting Jad file")) << readText(err());
+    ASSERT_TRUE(waitForText(out(), "ask 16 Error extracting Jad file (" + dir_ + "/in/notes.txt)\n"))
+        << readText(err());
     e[5] = "MOVANE_AMS_SCRIPT=";
     Program two({MOVANE_AMS_PROGRAM, "-I", bracketed(good)}, e, dir_ + "/out2.txt", dir_ + "/err2.txt");
     EXPECT_EQ(two.wait(), 0);
     ASSERT_EQ(ams.wait(), 0) << readText(err());
-    EXPECT_EQ(told(out()), "ask 16 Error extracting Jad file\n" + std::string(kConfirmTulip) +
-                               std::to_string(tulip.jar().size()) +
+    EXPECT_EQ(told(out()), "ask 16 Error extracting Jad file (" + dir_ + "/in/notes.txt)\n" +
+                               std::string(kConfirmTulip) + std::to_string(tulip.jar().size()) +
                                " bytes\nask 9 Installation complete. Would you like to run Tulip?\n");
     EXPECT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
 }
