@@ -533,6 +533,65 @@ TEST_F(AmsWindow, StopNoticeFlags) {
     }
 }
 
+// The reason of a failed run is taken only from the VM program's window, with its tag,
+// an even length within the bound; what is no text is replaced. The failed stop notice
+// shows it over the list, once.
+TEST_F(AmsWindow, AStopReasonIsShownOnlyAsTheVmProgramSentIt) {
+    installSuite(suite("Alpha"));
+    HWND vm = startVm();
+    showList();
+    ASSERT_EQ(ams.vmWindow, vm);
+    const std::u16string bound(STOP_REASON_BYTES / 2, u'a');
+    struct Case {
+        const char* what;
+        bool fromVm;
+        uint32_t tag;
+        std::u16string units;
+        int32_t extraByte;  // 1: one byte more than the units
+        LRESULT taken;
+        std::wstring box;  // empty: none
+    };
+    const Case cases[] = {
+        {"the VM program's reason", true, COPY_STOP_REASON, u"no level data", 0, 1,
+         L"The application could not run: no level data."},
+        {"another window's", false, COPY_STOP_REASON, u"forged", 0, 0, L""},
+        {"another tag", true, 1, u"other", 0, 0, L""},
+        {"an odd length", true, COPY_STOP_REASON, u"ab", 1, 0, L""},
+        {"longer than the bound", true, COPY_STOP_REASON, bound + u"b", 0, 0, L""},
+        {"at the bound", true, COPY_STOP_REASON, bound, 0, 1,
+         L"The application could not run: " + std::wstring(bound.begin(), bound.end()) + L"."},
+        {"no text", true, COPY_STOP_REASON,
+         u"a\xD800"
+         u"b\nc\x01\xDC00",
+         0, 1,
+         L"The application could not run: a\xFFFD"
+         L"b c\xFFFD\xFFFD."},
+        {"a surrogate pair", true, COPY_STOP_REASON, u"\xD83D\xDE00", 0, 1,
+         L"The application could not run: \U0001F600."},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.units.size() * 2 + (size_t)c.extraByte, 0);
+        memcpy(bytes.data(), c.units.data(), c.units.size() * 2);
+        COPYDATASTRUCT copy = {c.tag, (uint32_t)bytes.size(), bytes.data()};
+        EXPECT_EQ(SendMessageW(main_, WM_COPYDATA, c.fromVm ? vm : main_, (LPARAM)&copy), c.taken) << c.what;
+        boxes.clear();
+        ams.AmsState = AMS_STATE_RUNNING;
+        SendMessageW(main_, VM_NOTIFY_STOP_MIDLET, 0, STOP_RESULT_FAILED | STOP_RESULT_LIST);
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty()) << c.what;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.what;
+            EXPECT_EQ(boxes[0].text, c.box) << c.what;
+        }
+        EXPECT_EQ(ams.AmsState, AMS_STATE_LIST) << c.what;
+        // the reason went with its notice: the next failed stop has none
+        boxes.clear();
+        ams.AmsState = AMS_STATE_RUNNING;
+        SendMessageW(main_, VM_NOTIFY_STOP_MIDLET, 0, STOP_RESULT_FAILED | STOP_RESULT_LIST);
+        EXPECT_TRUE(boxes.empty()) << c.what;
+    }
+}
+
 TEST_F(AmsWindow, ExitKillsTheVmProgram) {
     HWND vm = startVm();
     showList();
