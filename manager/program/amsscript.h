@@ -3,7 +3,8 @@
 //   MOVANE_AMS_SCRIPT=<file>  one step a line, run in order; '#' starts a comment. A step
 //                             that waits gives up after its limit: the program then
 //                             ends with status 3, naming the line.
-//     wait list|midlets|running|vm|novm|notices|asking|queued|cancel|password|dialog|menu
+//     wait list|midlets|running|vm|novm|notices|asking|queued|cancel|password|dialog|menu|
+//          handover|nodialog
 //                             until the suite list (or the MIDlet list) shows with no dialog
 //                             over it, a MIDlet runs (the manager
 //                             hidden), a VM window is known or none is, no deletion notice
@@ -11,7 +12,9 @@
 //                             for its answer, an install input waits in the queue, the
 //                             install screen offers only Cancel (a check or download), a new
 //                             name and password dialog is open, one of the list's dialogs
-//                             is open with the focus in it, a drop-down menu has the keys
+//                             is open with the focus in it, a drop-down menu has the keys,
+//                             another instance's command line was handled, no dialog is
+//                             over the list
 //     wait box|nobox          until a box not waited for before has shown, the last box
 //                             shown is gone
 //     key <SDL key name>      a press and a release (Return, Down, F1...)
