@@ -9,8 +9,8 @@ namespace {
 
 // A counter the timer callbacks bump, with a wait that has a deadline.
 struct Probe {
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
     int calls = 0;
     uint32_t lastId = 0;
     int killAt = 0;  // the callback kills its own timer on this call
@@ -18,6 +18,16 @@ struct Probe {
     bool hold = false;  // the callback waits until released
     bool inside = false;
 
+    // begun and ended for the race detector too: a later lock at the same stack place is
+    // a new one
+    Probe() {
+        pthread_mutex_init(&lock, nullptr);
+        pthread_cond_init(&changed, nullptr);
+    }
+    ~Probe() {
+        pthread_cond_destroy(&changed);
+        pthread_mutex_destroy(&lock);
+    }
     int get() {
         pthread_mutex_lock(&lock);
         int n = calls;

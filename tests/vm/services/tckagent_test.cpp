@@ -242,7 +242,9 @@ Script S;
 
 // A stop from another thread: asked under the lock that counts the opens.
 std::mutex StopLock;
-std::condition_variable Opened;
+// never destroyed: a process whose filter runs no stop case would otherwise destroy a
+// condition variable the race detector never saw set up, and report it
+std::condition_variable& Opened = *new std::condition_variable;
 std::atomic<int32_t> StopAsked{0};
 
 int32_t scriptStopAsked() { return StopAsked.load() || (S.stopAfterOpens > 0 && S.opens >= S.stopAfterOpens); }
