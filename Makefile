@@ -36,9 +36,13 @@ profile: configure-profile
 	  cmake --build $(PROFILE_BUILD) -j $(JOBS) --target movane-kvm movane_speed_programs movane_kvm_demo
 	tools/profile-train $(PROFILE_BUILD)
 
+# The sanitizer and no-combined-steps folders take their JARs and suites from build/
+# (javac and the converter make the same bytes in every folder). A folder configured
+# before that gets the setting too.
+JAVA_FROM = -DMOVANE_JAVA_FROM=$(abspath $(BUILD))
 configure-sanitize: deps
-	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ]; then \
-	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DMOVANE_SANITIZE=address; fi
+	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ] || ! grep -q '^MOVANE_JAVA_FROM:PATH=.' $(SANITIZE_BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DMOVANE_SANITIZE=address $(JAVA_FROM); fi
 
 # Without combined steps only movane-kvm and what the Java tests run are built.
 NOSTEPS_TARGETS = movane-kvm movane_kvm_test_programs movane_speed_programs movane_speed_jdk \
@@ -47,16 +51,16 @@ NOSTEPS_TARGETS = movane-kvm movane_kvm_test_programs movane_speed_programs mova
 NOSTEPS_TESTS = ^(kvm_|speed\.|differential\.)
 
 configure-nosteps: deps
-	@if [ ! -f $(NOSTEPS_BUILD)/build.ninja ]; then \
-	  cmake -S . -B $(NOSTEPS_BUILD) -G Ninja -DMOVANE_COMBINED_STEPS=OFF; fi
+	@if [ ! -f $(NOSTEPS_BUILD)/build.ninja ] || ! grep -q '^MOVANE_JAVA_FROM:PATH=.' $(NOSTEPS_BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(NOSTEPS_BUILD) -G Ninja -DMOVANE_COMBINED_STEPS=OFF $(JAVA_FROM); fi
 
-build-nosteps: configure-nosteps
+build-nosteps: configure-nosteps build
 	cmake --build $(NOSTEPS_BUILD) -j $(JOBS) --target $(NOSTEPS_TARGETS)
 
 build: configure profile
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-sanitize: configure-sanitize
+build-sanitize: configure-sanitize build
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 # The suites run even when one fails; the target fails when any part did. Then

@@ -83,11 +83,50 @@ set(MOVANE_JAVA_LIBRARY_JAR ${CMAKE_BINARY_DIR}/classes/movane-classes.jar)
 set(MOVANE_JAVA_STUBS_JAR ${CMAKE_BINARY_DIR}/classes/movane-compile-only.jar)
 set(_movane_java_script ${CMAKE_CURRENT_LIST_FILE})
 
+# -DMOVANE_JAVA_FROM=<build folder>: every JAR and suite the Java steps make is taken
+# from that folder, a build of the same sources, instead of compiled again; javac and
+# the converter give the same bytes in any build. The Makefile's sanitizer and
+# no-combined-steps folders take them from build/. The converter is still built and
+# tested in each folder.
+set(MOVANE_JAVA_FROM "" CACHE PATH "Build folder whose Java outputs this one copies (empty: compile them here)")
+
+# movane_java_copy(<target> <outputs>... [DIRS <folders>...]): the outputs and folders,
+# named by their place below the build folder, copied from MOVANE_JAVA_FROM. A file
+# missing there fails the build.
+function(movane_java_copy target)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  set(commands)
+  set(inputs)
+  foreach(out IN LISTS ARG_UNPARSED_ARGUMENTS)
+    file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${out})
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy ${MOVANE_JAVA_FROM}/${rel} ${out})
+    list(APPEND inputs ${MOVANE_JAVA_FROM}/${rel})
+  endforeach()
+  foreach(dir IN LISTS ARG_DIRS)
+    file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${dir})
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}
+         COMMAND ${CMAKE_COMMAND} -E copy_directory ${MOVANE_JAVA_FROM}/${rel} ${dir})
+  endforeach()
+  add_custom_command(OUTPUT ${ARG_UNPARSED_ARGUMENTS} ${commands} DEPENDS ${inputs}
+    COMMENT "Java ${target}: taken from ${MOVANE_JAVA_FROM}" VERBATIM)
+endfunction()
+
 # Writes the step's settings (only when they change, so that reconfiguring rebuilds
 # nothing) and adds the command that runs it.
 function(_movane_java_step target output)
   cmake_parse_arguments(ARG "STORED" "STUBS_JAR;RESOURCES" "SOURCES;BOOTCLASSPATH;CLASSPATH;LIBS;COMPILE_ONLY;DEPENDS"
                         ${ARGN})
+  if(MOVANE_JAVA_FROM)
+    set(outputs ${output})
+    if(ARG_STUBS_JAR)
+      list(APPEND outputs ${ARG_STUBS_JAR})
+    endif()
+    # the class folders too: tests and tools read them
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.java)
+    movane_java_copy(${target} ${outputs} DIRS ${work}/javac ${work}/cldc)
+    add_custom_target(${target} ALL DEPENDS ${outputs})
+    return()
+  endif()
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.java)
   set(sources)
   set(argfile "")

@@ -199,12 +199,16 @@ function(movane_midlet_suite target)
   string(APPEND config "set(JAR \"${Java_JAR_EXECUTABLE}\")\nset(WORK \"${work}/pack\")\n"
          "set(CLASSES \"${CMAKE_CURRENT_BINARY_DIR}/${classes_target}.java/cldc\")\n"
          "set(OUTPUT_JAR \"${jar}\")\nset(OUTPUT_JAD \"${jad}\")\n")
-  file(CONFIGURE OUTPUT ${work}/suite.cmake CONTENT "${config}" @ONLY)
-  add_custom_command(OUTPUT ${jar} ${jad}
-    COMMAND ${CMAKE_COMMAND} -DSTEP=pack -DCONFIG=${work}/suite.cmake -P ${_movane_midlet_script}
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}-classes.jar ${work}/suite.cmake ${_movane_midlet_script}
-    COMMENT "MIDlet suite ${target}: manifest, JAR and JAD"
-    VERBATIM)
+  if(MOVANE_JAVA_FROM)
+    movane_java_copy(${target} ${jar} ${jad})
+  else()
+    file(CONFIGURE OUTPUT ${work}/suite.cmake CONTENT "${config}" @ONLY)
+    add_custom_command(OUTPUT ${jar} ${jad}
+      COMMAND ${CMAKE_COMMAND} -DSTEP=pack -DCONFIG=${work}/suite.cmake -P ${_movane_midlet_script}
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}-classes.jar ${work}/suite.cmake ${_movane_midlet_script}
+      COMMENT "MIDlet suite ${target}: manifest, JAR and JAD"
+      VERBATIM)
+  endif()
   add_custom_target(${target} ALL DEPENDS ${jar} ${jad})
   add_dependencies(${target} ${classes_target})
   set_target_properties(${target} PROPERTIES MOVANE_JAR ${jar} MOVANE_JAD ${jad})
