@@ -63,12 +63,20 @@ build: configure profile
 build-sanitize: configure-sanitize build
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
+# Where each test runs (README, "Where the tests run"): build/ runs what needs the
+# programs' real speed or no sanitizer, a smoke of each program and the crash
+# enumerations whole; build-asan/ runs everything else, the crash enumerations sampled.
+# tools/check-test-placement fails when a test would run in neither.
+PLAIN_TESTS = ^(drd\.|format\.|layers\.|hooks\.|tools\.|speed\.|differential\.|midlet\.|kvm_program_|engine3d_render_smoke$$|AmsPrograms\.(TheRoadOfARunAndBack|MovaneInstallPutsASuiteInTheStoreOrSaysWhyNot)$$)|gc_stress|_under_xvfb$$|CrashTest\..*EveryStep
+SANITIZE_SKIP = ^(speed\.|midlet\.|engine3d_render_smoke$$)|gc_stress|_under_xvfb$$
+
 # The suites run even when one fails; the target fails when any part did. Then
 # the build-only check that the VM libraries compile for aarch64.
 test: deps build build-sanitize build-nosteps
 	@status=0; \
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure || status=1; \
-	ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure || status=1; \
+	tools/check-test-placement $(BUILD) '$(PLAIN_TESTS)' $(SANITIZE_BUILD) '$(SANITIZE_SKIP)' || status=1; \
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -R '$(PLAIN_TESTS)' || status=1; \
+	ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure -E '$(SANITIZE_SKIP)' || status=1; \
 	ctest --test-dir $(NOSTEPS_BUILD) -j $(JOBS) --output-on-failure -R '$(NOSTEPS_TESTS)' || status=1; \
 	tools/check-aarch64 || status=1; \
 	exit $$status

@@ -5,6 +5,7 @@
 #include "storage/qmms_category.h"
 #include "storage/qmms_suitefiles.h"
 #include "store_fixture.h"
+#include "support/sampling.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -217,6 +218,7 @@ TEST_F(QmmsCrashTest, EveryStepOfEveryOperationLeavesTheOldOrTheNewState) {
         EXPECT_EQ(oldState.find("failed"), std::string::npos) << op.name << "\n" << oldState;
         EXPECT_EQ(newState.find("failed"), std::string::npos) << op.name << "\n" << newState;
         for (int at = 1; at <= steps; at++) {
+            if (!sampledCase(at, 1, steps)) continue;
             for (bool torn : {false, true}) {
                 std::string state = stateAfter(start, op, at, torn, &code);
                 EXPECT_EQ(code, CRASHED) << op.name << " step " << at;

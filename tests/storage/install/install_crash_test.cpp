@@ -3,6 +3,7 @@
 // earlier intact.
 #include "install_fixture.h"
 #include "platform/fs.h"
+#include "support/sampling.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -135,6 +136,7 @@ TEST_F(InstallCrashTest, KilledAtEveryStepLeavesNoHalfInstalledSuite) {
     std::string newState = state();
     ASSERT_NE(oldState, newState);
     for (int at = 1; at <= steps; at++) {
+        if (!sampledCase(at, 1, steps)) continue;
         restore(start);
         EXPECT_EQ(state(), oldState) << "restored before step " << at;
         EXPECT_EQ(installInChild(s, at), CRASHED) << "step " << at;
@@ -208,6 +210,7 @@ TEST_F(InstallCrashTest, UpdateKilledAtEveryStepLeavesTheOldSuiteOrTheNew) {
         EXPECT_EQ(updated[mss] == start[mss], keep == 1) << "keep " << keep;
         EXPECT_NE(newState.find("push " + std::to_string(id) + " 5002"), std::string::npos) << newState;
         for (int at = 1; at <= steps; at++) {
+            if (!sampledCase(at, 1, steps)) continue;
             restore(start);
             EXPECT_EQ(installInChild(update, at, keep, false), CRASHED) << "keep " << keep << " step " << at;
             if (tree_.exists(tree_.javaFile("install.jnl"))) {
