@@ -160,8 +160,13 @@ static bool EndsWithJar(const std::wstring& path) {
     return end == L".jar";
 }
 
-// A MIDlet's number as -launch takes it: decimal digits only, within an int.
+// A MIDlet's number as -launch takes it: decimal digits only, within an int, or -1 for
+// none (the suite's own choice: the selector when it has several).
 static bool MidletNumber(const std::wstring& text, int32_t* number) {
+    if (text == L"-1") {
+        *number = -1;
+        return true;
+    }
     if (text.empty() || text.size() > 9) return false;
     int32_t n = 0;
     for (wchar_t c : text) {

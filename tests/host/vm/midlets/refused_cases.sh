@@ -76,9 +76,9 @@ descriptor selector 'MIDlet-1: x, , javax.microedition.midlet.MidletSelector'
 expect names_the_selector "the suite names the selector as its MIDlet" 3 -launch "$work/selector.jad" "$jar"
 expect nothing_to_launch "-launch needs a JAD and a JAR, or a JAR" 3 -launch
 expect launch_what "-launch needs a JAD and a JAR, or a JAR" 3 -launch "$jad"
-# the MIDlet is chosen by its number: a name or a negative number is refused, not run as
-# MIDlet 0
-for midlet in Greeting -1 1x 99999999999; do
+# the MIDlet is chosen by its number (-1: none, the suite's own choice): a name or another
+# negative number is refused, not run as MIDlet 0
+for midlet in Greeting -2 1x 99999999999; do
   expect "midlet_$midlet" "the MIDlet to run is given by its number (0 for MIDlet-1), not \"$midlet\"" 3 \
     -launch "$jad" "$jar" "$midlet"
 done
