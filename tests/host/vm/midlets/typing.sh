@@ -1,7 +1,7 @@
 #!/bin/sh
 # Movane_VM in a real window under Xvfb, typed into with the keyboard: the TextBox of the
-# suite gets the text through its EDIT control and the desktop's text input, select ends
-# editing, and the MIDlet prints the text it then holds.
+# suite gets the text through its EDIT control and the desktop's text input, and the
+# MIDlet, reading it while the editor is still open, prints it whole and ends.
 # usage: typing.sh <Movane_VM> <movane-xtype> <xwd2png> <jad> <jar> <text> <expected line>
 set -eu
 vm=$1 xtype=$2 conv=$3 jad=$4 jar=$5 text=$6 expected=$7
@@ -22,7 +22,7 @@ while ! grep -q '^shown$' "$work/out.txt" || ! { cp "$work/Xvfb_screen0" "$work/
   kill -0 $vpid 2>/dev/null || { echo "Movane_VM ended early"; cat "$work/out.txt" "$work/err.txt"; exit 1; }
   sleep 0.1
 done
-"$xtype" 10 "$text" Return
+"$xtype" 10 "$text"
 i=0
 while kill -0 $vpid 2>/dev/null; do
   i=$((i + 1)); [ $i -gt 300 ] && { echo "Movane_VM did not end"; exit 1; }
