@@ -910,7 +910,7 @@ QamsDescriptor* QamsDescriptorMerge(QamsEnv* env, QamsDescriptor* first, QamsDes
         return QAMS_NO_DESCRIPTOR;
     }
     QamsAttribute *head = nullptr, *last = nullptr;
-    KeyIndex firstNames = {nullptr, 0}, secondNames = {nullptr, 0}, merged = {nullptr, 0};
+    KeyIndex firstNames = {nullptr, 0, 0}, secondNames = {nullptr, 0, 0}, merged = {nullptr, 0, 0};
     int32_t result = indexOf(&firstNames, first->first) && indexOf(&secondNames, second->first) &&
                              indexInit(&merged, countAttributes(first->first) + countAttributes(second->first))
                          ? 0
