@@ -256,7 +256,7 @@ TEST_F(MovaneMsgBoxTest, TheTextIsWrappedInsideTheBox) {
 
 // The box's wrapping by table (the bitmap face: x 3 pixels, a blank 2, an ideograph 12),
 // then how many unit widths long texts take: once over, not once a line.
-std::wstring ideographs(int n) {
+static std::wstring ideographs(int n) {
     std::wstring s((size_t)n, L' ');
     for (int i = 0; i < n; i++) s[(size_t)i] = (wchar_t)(0x4E00 + i % 500);
     return s;
