@@ -261,15 +261,8 @@ TEST_F(AmsDialogs, ARestrictedPairIsRefused) {
     showList();
     int id = installShown("Alpha");
     // the suite moves to the trusted domain (index 1) with its default states
-    ASSERT_EQ(0, qmms_loadPermissionDomain(1, 0));
-    uint32_t states[QMMS_MAX_PERMISSIONS] = {0};
-    const int count = qmms_getPermissionCount();
-    ASSERT_EQ(0, qmms_getDefaultPermissionStates(states));
-    qmms_unloadPermissionDomain();
-    ASSERT_EQ(0, qmms_loadSecurity(id));
-    ASSERT_EQ(0, qmms_setSecurityHeader(1, (uint32_t)count));
-    ASSERT_EQ(0, qmms_setSecurityStates(states));
-    ASSERT_EQ(0, qmms_saveSecurity(1));
+    moveToTrustedDomain(id);
+    if (HasFatalFailure()) return;
     enum { NET = 0, RECORDING = 5 };
     ASSERT_EQ(0, qmms_loadPermissionDomain(id, 1));
     EXPECT_EQ(0, qmms_pcs_setGroupValue(NET, QMMS_MODE_BLANKET)) << qmms_pcs_errorText();

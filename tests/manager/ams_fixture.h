@@ -24,6 +24,9 @@
 #include "platform/gfs.h"
 #include "platform/registry.h"
 #include "storage/qmms_index.h"
+#include "storage/qmms_pcs.h"
+#include "storage/qmms_permission.h"
+#include "storage/qmms_suitefiles.h"
 #include "support/scripted_server.h"
 #include "support/suite_records.h"
 
@@ -150,6 +153,20 @@ inline int installSuite(const SuiteSpec& s) {
     for (const auto& icon : s.icons)
         if (icon.first != suiteEntry) r.entries.push_back(icon);
     return suite_records::write(r);
+}
+
+// Moves an installed suite to the trusted domain (index 1) with the domain's default
+// states, saved; asserts each step.
+inline void moveToTrustedDomain(int id) {
+    ASSERT_EQ(0, qmms_loadPermissionDomain(1, 0));
+    uint32_t states[QMMS_MAX_PERMISSIONS] = {0};
+    const int count = qmms_getPermissionCount();
+    ASSERT_EQ(0, qmms_getDefaultPermissionStates(states));
+    qmms_unloadPermissionDomain();
+    ASSERT_EQ(0, qmms_loadSecurity(id));
+    ASSERT_EQ(0, qmms_setSecurityHeader(1, (uint32_t)count));
+    ASSERT_EQ(0, qmms_setSecurityStates(states));
+    ASSERT_EQ(0, qmms_saveSecurity(1));
 }
 
 // A web server of the test on 127.0.0.1 at an ephemeral port: a GET gets the file put at

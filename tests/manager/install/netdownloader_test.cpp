@@ -3,6 +3,8 @@
 // credentials, and the POST body as the server received it.
 #include "manager/install/netdownloader.h"
 
+#include "support/connection_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -46,32 +48,8 @@ struct CancelAt : NetDownloader::IUserCancel {
 
 std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
-// A registry of the test's own, with the destination network and the system's user agent
-// as a case sets them (null: absent).
-struct Settings {
-    std::string file = "/tmp/movane-netdownloader-" + std::to_string(getpid()) + ".reg";
-    Settings() {
-        unlink(file.c_str());
-        RegistrySetFile(file.c_str());
-    }
-    ~Settings() {
-        RegistrySetFile(nullptr);
-        unlink(file.c_str());
-        unlink((file + ".lock").c_str());
-    }
-    void destination(const char* name) {
-        if (name == nullptr)
-            RegistryDeleteValue(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet");
-        else
-            RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet", name);
-    }
-    void userAgent(const char* agent) {
-        const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\5.0\\User Agent";
-        if (agent == nullptr)
-            RegistryDeleteValue(HKEY_LOCAL_MACHINE, key, "");
-        else
-            RegistrySetString(HKEY_LOCAL_MACHINE, key, "", agent);
-    }
+struct Settings : ConnectionSettings {
+    Settings() : ConnectionSettings("netdownloader") {}
 };
 
 // The environment's http_proxy for the life of the object, restored after.

@@ -4,6 +4,8 @@
 // slots, its data connection and nothing else behind.
 #include "host/vm/httpclient.h"
 
+#include "support/connection_settings.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -32,31 +34,8 @@
 
 namespace {
 
-// A registry of the test's own, with the data connection's destination and the system's
-// user agent as a case sets them.
-struct Settings {
-    std::string file = "/tmp/movane-httpclient-" + std::to_string(getpid()) + ".reg";
-    Settings() {
-        unlink(file.c_str());
-        RegistrySetFile(file.c_str());
-    }
-    ~Settings() {
-        RegistrySetFile(nullptr);
-        unlink(file.c_str());
-        // and the registry's lock file beside it, which piled up in /tmp run after run
-        unlink((file + ".lock").c_str());
-    }
-    void destination(const char* name) {
-        if (name == nullptr) {
-            RegistryDeleteValue(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet");
-        } else {
-            RegistrySetString(HKEY_CURRENT_USER, "Software\\Movane", "ConnMgr_DestNet", name);
-        }
-    }
-    void userAgent(const char* agent) {
-        const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\5.0\\User Agent";
-        RegistrySetString(HKEY_LOCAL_MACHINE, key, "", agent);  // the default value
-    }
+struct Settings : ConnectionSettings {
+    Settings() : ConnectionSettings("httpclient") {}
 };
 
 // Runs f on a thread of its own; true when it returned before the deadline (else the
