@@ -38,7 +38,7 @@ void interpretEntry() {
     }
 }
 
-int32_t VmThreadIdle;
+VMBSS int32_t VmThreadIdle;
 
 void vmWaitForEvents(uint64_t delay) {
     if (CoreHooks.isStopRequested()) CoreHooks.abortRun();
