@@ -919,7 +919,8 @@ TEST_F(AmsInstall, AHostileServerIsReadOnlyToTheLimit) {
         std::string said = told(out());
         size_t last = said.rfind("ask ");
         ASSERT_NE(last, std::string::npos) << said;
-        EXPECT_EQ(said.substr(last), c.said + "\n") << said;
+        // the failure names the input it came from
+        EXPECT_EQ(said.substr(last), c.said + " (" + input + ")\n") << said;
         // the bytes the failed download read, as the manager traced them
         std::string traced = readText(trace());
         size_t at = traced.find(") after ");

@@ -829,6 +829,17 @@ TEST(VerifyConverted, EveryClassOfTheJavaTestProgramsVerifies) {
                 << joined(report.failures);
             continue;
         }
+        // a program with classes of its own in the system packages (a suite that brings a
+        // class of an API the device lacks, one that tries to replace a system class) must
+        // be refused too
+        bool systemPackage = false;
+        for (auto& n : names) systemPackage = systemPackage || n.rfind("java/", 0) == 0 || n.rfind("javax/", 0) == 0;
+        if (systemPackage) {
+            EXPECT_NE(std::string::npos, joined(report.failures).find("Cannot load system package from Jar"))
+                << p.folder << "\n"
+                << joined(report.failures);
+            continue;
+        }
         EXPECT_TRUE(report.failures.empty()) << p.folder << "\n" << joined(report.failures);
         EXPECT_EQ((int)names.size(), report.classes) << p.folder;
     }

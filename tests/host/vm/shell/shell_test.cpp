@@ -394,7 +394,7 @@ TEST_F(Shell, StateMachine) {
              EXPECT_EQ(hostState.HostState, HOST_RUNNING);
              s->vm(4);
              EXPECT_EQ(hostState.HostState, HOST_STARTING);
-             EXPECT_EQ(join(glueLog), "init suite(7,0) keymap(default) stop init suite(9,0) keymap(alternate)");
+             EXPECT_EQ(join(glueLog), "keymap(default) init suite(7,0) stop keymap(alternate) init suite(9,0)");
          },
          HOST_STARTING, "VM_NOTIFY_START_MIDLET(0)", ""},
         {"a kill while idle destroys the window",
@@ -421,7 +421,7 @@ TEST_F(Shell, StateMachine) {
              s->post(WM_CLOSE);
              EXPECT_EQ(hostState.HostState, HOST_STOPPING);
              EXPECT_NE(IsWindow(GetMainWindow()), 0);
-             EXPECT_EQ(join(glueLog), "init suite(7,0) keymap(default) stop");
+             EXPECT_EQ(join(glueLog), "keymap(default) init suite(7,0) stop");
              s->vm(4);
          },
          HOST_NONE, "quit", ""},
