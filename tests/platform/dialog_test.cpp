@@ -303,7 +303,9 @@ TEST_F(DialogTest, AFullScreenDialogShowsItsTitle) {
                                paintAll();
                                bandCorner = screen[1];
                            },
-                           [] { pressKey(VK_ESCAPE); }});
+                           // ended by the program: this case is about the band, and the
+                           // dialog's keys have cases of their own
+                           [] { EndDialog(seen.dialog, 200); }});
         const DialogTemplate tmpl = {c.title, WS_VISIBLE, 10, 10, 50, 50, testItems, 8};
         EXPECT_EQ(200, DialogBoxIndirectParamW(nullptr, &tmpl, parent, testProc, 0)) << c.name;
         const int32_t top = c.band ? DialogTitleHeight() : 0;
