@@ -16,6 +16,10 @@
 # so an edit rebuilds what depends on it and nothing else. This file also serves as the
 # script that runs the steps (cmake -P).
 
+# javac and jar run once per short step: the JVM's quick compiler and the serial
+# collector start faster and take about a third less CPU than its defaults there.
+set(MOVANE_JAVA_TOOL_FLAGS -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC)
+
 if(CMAKE_SCRIPT_MODE_FILE)
   # ---- build step, run by the custom commands below ----
   include(${CONFIG})
@@ -33,7 +37,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT CLASSPATH)
     set(CLASSPATH ${WORK}/javac)
   endif()
-  run(${JAVAC} -source 7 -target 7 -encoding UTF-8 -nowarn -Xlint:-options -g:source
+  run(${JAVAC} ${MOVANE_JAVA_TOOL_FLAGS} -source 7 -target 7 -encoding UTF-8 -nowarn -Xlint:-options -g:source
       -bootclasspath ${BOOTCLASSPATH} -classpath ${CLASSPATH} -implicit:none
       -d ${WORK}/javac @${SOURCES_FILE})
   set(conv_args)
@@ -59,7 +63,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       list(APPEND flags --no-compress)
     endif()
     file(REMOVE ${jar}.new)
-    run(${JAR} ${flags} -C ${dir} ${ARGN})
+    run(${JAR} ${MOVANE_JAVA_TOOL_FLAGS} ${flags} -C ${dir} ${ARGN})
     file(COPY_FILE ${jar}.new ${jar} ONLY_IF_DIFFERENT)
     file(REMOVE ${jar}.new)
   endfunction()

@@ -41,7 +41,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       string(APPEND manifest "${line}\n")
     endforeach()
     file(WRITE ${WORK}/MANIFEST.MF "${manifest}")
-    execute_process(COMMAND ${JAR} --create --file ${WORK}/suite.jar --manifest ${WORK}/MANIFEST.MF
+    execute_process(COMMAND ${JAR} ${JAR_FLAGS} --create --file ${WORK}/suite.jar --manifest ${WORK}/MANIFEST.MF
                             --date=2000-01-01T00:00:00Z -C ${CLASSES} .
                     RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
@@ -196,7 +196,7 @@ function(movane_midlet_suite target)
     string(REPLACE "\"" "\\\"" line "${line}")
     string(APPEND config "list(APPEND ATTRIBUTES \"${line}\")\n")
   endforeach()
-  string(APPEND config "set(JAR \"${Java_JAR_EXECUTABLE}\")\nset(WORK \"${work}/pack\")\n"
+  string(APPEND config "set(JAR \"${Java_JAR_EXECUTABLE}\")\nset(JAR_FLAGS \"${MOVANE_JAVA_TOOL_FLAGS}\")\nset(WORK \"${work}/pack\")\n"
          "set(CLASSES \"${CMAKE_CURRENT_BINARY_DIR}/${classes_target}.java/cldc\")\n"
          "set(OUTPUT_JAR \"${jar}\")\nset(OUTPUT_JAD \"${jad}\")\n")
   if(MOVANE_JAVA_FROM)
