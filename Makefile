@@ -1,27 +1,29 @@
 # make run : set up, build, run the bundled demo
 # make test: set up, build, run all tests: once plainly (build/) and once under
 #            AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); the Java
-#            tests once more on a movane-kvm without combined steps (build-nosteps/)
+#            tests once more on build/'s movane-kvm-nosteps, without combined steps
 # build/'s dispatch loop is compiled with a profile written by the speed programs on a
 # counting movane-kvm in build-profile/ (tools/profile-train).
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 PROFILE_BUILD ?= build-profile
-NOSTEPS_BUILD ?= build-nosteps
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure configure-profile configure-sanitize configure-nosteps profile build build-sanitize \
-	build-nosteps test test-plain run clean
+.PHONY: all deps configure configure-profile configure-sanitize profile build build-sanitize test test-plain run clean
 
 all: build
 
 deps:
 	@tools/install-deps
 
-# A folder configured before profiles were used gets the setting too.
+# build/ builds by default only the test programs its own test run uses; the others'
+# tests run in the sanitizer build (test-plain builds them here too). A folder configured
+# before either setting gets it too.
 configure: deps
-	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^MOVANE_PROFILE_USE:PATH=.' $(BUILD)/CMakeCache.txt; then \
-	  cmake -S . -B $(BUILD) -G Ninja -DMOVANE_PROFILE_USE=$(abspath $(PROFILE_BUILD))/profile; fi
+	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^MOVANE_PROFILE_USE:PATH=.' $(BUILD)/CMakeCache.txt \
+	    || ! grep -q '^MOVANE_PLAIN_TESTS_ONLY:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DMOVANE_PROFILE_USE=$(abspath $(PROFILE_BUILD))/profile \
+	    -DMOVANE_PLAIN_TESTS_ONLY=ON; fi
 
 configure-profile: deps
 	@if [ ! -f $(PROFILE_BUILD)/build.ninja ]; then \
@@ -36,26 +38,17 @@ profile: configure-profile
 	  cmake --build $(PROFILE_BUILD) -j $(JOBS) --target movane-kvm movane_speed_programs movane_kvm_demo
 	tools/profile-train $(PROFILE_BUILD)
 
-# The sanitizer and no-combined-steps folders take their JARs and suites from build/
-# (javac and the converter make the same bytes in every folder). A folder configured
-# before that gets the setting too.
+# The sanitizer folder takes its JARs and suites from build/ (javac and the converter make
+# the same bytes in every folder). A folder configured before that gets the setting too.
 JAVA_FROM = -DMOVANE_JAVA_FROM=$(abspath $(BUILD))
 configure-sanitize: deps
 	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ] || ! grep -q '^MOVANE_JAVA_FROM:PATH=.' $(SANITIZE_BUILD)/CMakeCache.txt; then \
 	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DMOVANE_SANITIZE=address $(JAVA_FROM); fi
 
-# Without combined steps only movane-kvm and what the Java tests run are built.
-NOSTEPS_TARGETS = movane-kvm movane_kvm_test_programs movane_speed_programs movane_speed_jdk \
-	movane_differential_programs movane_differential_jdk movane_kvm_library_without_string \
-	movane_kvm_program_deflated movane_kvm_program_stored movane_ui_test_programs movane_form_test_programs
+# The Java tests run once more on build/'s movane-kvm-nosteps, whose preparation makes no
+# combined steps (their scripts take MOVANE_TEST_KVM over the runner they were given).
 NOSTEPS_TESTS = ^(kvm_|speed\.|differential\.)
-
-configure-nosteps: deps
-	@if [ ! -f $(NOSTEPS_BUILD)/build.ninja ] || ! grep -q '^MOVANE_JAVA_FROM:PATH=.' $(NOSTEPS_BUILD)/CMakeCache.txt; then \
-	  cmake -S . -B $(NOSTEPS_BUILD) -G Ninja -DMOVANE_COMBINED_STEPS=OFF $(JAVA_FROM); fi
-
-build-nosteps: configure-nosteps build
-	cmake --build $(NOSTEPS_BUILD) -j $(JOBS) --target $(NOSTEPS_TARGETS)
+NOSTEPS_KVM = $(abspath $(BUILD))/host/vm/kvm/movane-kvm-nosteps
 
 build: configure profile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -72,20 +65,22 @@ SANITIZE_SKIP = ^(speed\.|midlet\.|engine3d_render_smoke$$)|gc_stress|_under_xvf
 
 # The suites run even when one fails; the target fails when any part did. Then
 # the build-only check that the VM libraries compile for aarch64.
-test: deps build build-sanitize build-nosteps
+test: deps build build-sanitize
 	@status=0; \
 	tools/check-test-placement $(BUILD) '$(PLAIN_TESTS)' $(SANITIZE_BUILD) '$(SANITIZE_SKIP)' || status=1; \
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -R '$(PLAIN_TESTS)' || status=1; \
 	ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure -E '$(SANITIZE_SKIP)' || status=1; \
-	ctest --test-dir $(NOSTEPS_BUILD) -j $(JOBS) --output-on-failure -R '$(NOSTEPS_TESTS)' || status=1; \
+	MOVANE_TEST_KVM=$(NOSTEPS_KVM) ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure \
+	  -R '$(NOSTEPS_TESTS)' || status=1; \
 	tools/check-aarch64 || status=1; \
 	exit $$status
 
 test-plain: build
+	cmake --build $(BUILD) -j $(JOBS) --target movane_other_tests
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 run: build
 	@tools/run-demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROFILE_BUILD) $(NOSTEPS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROFILE_BUILD)

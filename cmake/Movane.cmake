@@ -137,6 +137,11 @@ function(movane_test name)
     set(environment ENVIRONMENT "${MOVANE_TEST_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} ${environment})
+  if(MOVANE_PLAIN_TESTS_ONLY AND NOT MOVANE_SANITIZE AND NOT name IN_LIST MOVANE_PLAIN_TEST_PROGRAMS)
+    # its tests run in the sanitizer build; movane_other_tests builds it here
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    add_dependencies(movane_other_tests ${name})
+  endif()
 endfunction()
 
 # movane_benchmark(<name> <sources>... [LIBS <libs>...]): built with the tests, run by hand;

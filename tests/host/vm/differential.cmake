@@ -5,6 +5,7 @@
 # the program shows a place where CLDC differs from Java SE on purpose: the JDK's output
 # must equal the file with every line that starts with "cldc: " removed, and ours the
 # file with every line that starts with "se: " removed, the marks taken off.
+include(${CMAKE_CURRENT_LIST_DIR}/kvm_choice.cmake)
 execute_process(COMMAND ${KVM} -classpath ${KVM_JAR} ${MAIN}
                 OUTPUT_VARIABLE kvm_out ERROR_VARIABLE kvm_err RESULT_VARIABLE kvm_rc)
 # The JDK prints its own warnings to standard output, one of them when its performance

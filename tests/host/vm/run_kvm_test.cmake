@@ -2,6 +2,7 @@
 #   -DKVM=<movane-kvm> -DARGS=<arguments separated by |, "<" for "["> -DEXIT=<exit status>
 #   [-DEXPECTED=<file of the whole standard output>] [-DREPEAT=<times the file is expected>]
 #   [-DSTDERR=<regular expression standard error must match>]
+include(${CMAKE_CURRENT_LIST_DIR}/kvm_choice.cmake)
 string(REPLACE "<" "[" args "${ARGS}")
 string(REPLACE "|" ";" args "${args}")
 execute_process(COMMAND ${KVM} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
