@@ -2,14 +2,13 @@
 # make test: set up, build, run all tests: once plainly (build/) and once under
 #            AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); the Java
 #            tests once more on build/'s movane-kvm-nosteps, without combined steps
-# build/'s dispatch loop is compiled with a profile written by the speed programs on a
-# counting movane-kvm in build-profile/ (tools/profile-train).
+# build/'s programs have their dispatch loop compiled with a profile written by the speed
+# programs on a counting movane-kvm built beside them (tools/profile-train).
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
-PROFILE_BUILD ?= build-profile
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure configure-profile configure-sanitize profile build build-sanitize test test-plain run clean
+.PHONY: all deps configure configure-sanitize build build-sanitize test test-plain run clean
 
 all: build
 
@@ -20,23 +19,9 @@ deps:
 # tests run in the sanitizer build (test-plain builds them here too). A folder configured
 # before either setting gets it too.
 configure: deps
-	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^MOVANE_PROFILE_USE:PATH=.' $(BUILD)/CMakeCache.txt \
+	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^MOVANE_PROFILE:BOOL=ON' $(BUILD)/CMakeCache.txt \
 	    || ! grep -q '^MOVANE_PLAIN_TESTS_ONLY:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
-	  cmake -S . -B $(BUILD) -G Ninja -DMOVANE_PROFILE_USE=$(abspath $(PROFILE_BUILD))/profile \
-	    -DMOVANE_PLAIN_TESTS_ONLY=ON; fi
-
-configure-profile: deps
-	@if [ ! -f $(PROFILE_BUILD)/build.ninja ]; then \
-	  cmake -S . -B $(PROFILE_BUILD) -G Ninja -DMOVANE_PROFILE_GENERATE=ON; fi
-
-# Only what the training runs: the counting movane-kvm and the programs. The build-time
-# tools among them count too: their counts go elsewhere, cleared first (counts of an
-# older loop only draw a complaint).
-profile: configure-profile
-	rm -rf $(PROFILE_BUILD)/tool-counts
-	GCOV_PREFIX=$(abspath $(PROFILE_BUILD))/tool-counts \
-	  cmake --build $(PROFILE_BUILD) -j $(JOBS) --target movane-kvm movane_speed_programs movane_kvm_demo
-	tools/profile-train $(PROFILE_BUILD)
+	  cmake -S . -B $(BUILD) -G Ninja -DMOVANE_PROFILE=ON -DMOVANE_PLAIN_TESTS_ONLY=ON; fi
 
 # The sanitizer folder takes its JARs and suites from build/ (javac and the converter make
 # the same bytes in every folder). A folder configured before that gets the setting too.
@@ -50,7 +35,7 @@ configure-sanitize: deps
 NOSTEPS_TESTS = ^(kvm_|speed\.|differential\.)
 NOSTEPS_KVM = $(abspath $(BUILD))/host/vm/kvm/movane-kvm-nosteps
 
-build: configure profile
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: configure-sanitize build
@@ -83,4 +68,4 @@ run: build
 	@tools/run-demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROFILE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

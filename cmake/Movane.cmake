@@ -45,17 +45,13 @@ endif()
 
 # The dispatch loop (vm/core/interp.cpp) built with a profile of Java code running on it:
 # GCC then lays its handlers' blocks out and keeps registers for the paths taken, which
-# by hand hints changes one program's speed at the cost of another's. The Makefile drives
-# it through two build folders: one configured with MOVANE_PROFILE_GENERATE=ON, whose
-# movane-kvm runs the training programs (tools/profile-train) and writes a profile into
-# its folder "profile", and the main one configured with MOVANE_PROFILE_USE set to that
-# folder. Without either the loop is built as any other source.
-option(MOVANE_PROFILE_GENERATE "Build the dispatch loop to write a profile of its runs" OFF)
-set(MOVANE_PROFILE_USE "" CACHE PATH "Profile folder the dispatch loop is built with (empty: none)")
-if(MOVANE_PROFILE_GENERATE AND MOVANE_PROFILE_USE)
-  message(FATAL_ERROR "MOVANE_PROFILE_GENERATE and MOVANE_PROFILE_USE exclude each other")
-endif()
-if((MOVANE_PROFILE_GENERATE OR MOVANE_PROFILE_USE) AND MOVANE_SANITIZE)
+# by hand hints changes one program's speed at the cost of another's. With
+# MOVANE_PROFILE=ON (the Makefile's build/) the folder builds a counting movane-kvm, runs
+# the training programs on it (tools/profile-train) and builds the loop of movane-kvm and
+# Movane_VM with what it counted (vm/core/CMakeLists.txt). Test programs and a folder
+# configured without it build the loop as any other source.
+option(MOVANE_PROFILE "Build the programs' dispatch loop with a profile counted in this folder" OFF)
+if(MOVANE_PROFILE AND MOVANE_SANITIZE)
   message(FATAL_ERROR "the sanitizer build takes no profile")
 endif()
 
