@@ -552,6 +552,21 @@ static cell* passStart() {
     return RegionBoundary;
 }
 
+// Adds the free space at p (words long) to the end of the pass's target list, merged
+// into the last target when that ends right at p; the list's new last target.
+static inline cell* appendFreeSpace(cell** head, cell* tail, cell* p, uint32_t words) {
+    if (tail != nullptr && tail + blockWords(tail) == p) {
+        setFreeChunk(tail, blockWords(tail) + words, nullptr);
+        return tail;
+    }
+    setFreeChunk(p, words, nullptr);
+    if (tail != nullptr)
+        setFreeChunkNext(tail, p);
+    else
+        *head = p;
+    return p;
+}
+
 // Moves unpinned blocks from the pass start upward down into free space below them,
 // first fit in address order or sliding into the space right below; the break table
 // records each change of distance. Stops at the permanent boundary or a full table.
@@ -584,16 +599,7 @@ static void compactionPass() {
         uint32_t words = headerSize(header) + 1;
         cell* next = p + words;
         if (headerType(header) == GCT_FREE) {
-            if (tail != nullptr && tail + blockWords(tail) == p) {
-                setFreeChunk(tail, blockWords(tail) + words, nullptr);
-            } else {
-                setFreeChunk(p, words, nullptr);
-                if (tail)
-                    setFreeChunkNext(tail, p);
-                else
-                    head = p;
-                tail = p;
-            }
+            tail = appendFreeSpace(&head, tail, p, words);
             p = next;
             continue;
         }
@@ -627,16 +633,7 @@ static void compactionPass() {
                         head = rest;
                     }
                     // the place the block left is free space for the blocks above it
-                    if (tail != nullptr && tail + blockWords(tail) == p) {
-                        setFreeChunk(tail, blockWords(tail) + words, nullptr);
-                    } else {
-                        setFreeChunk(p, words, nullptr);
-                        if (tail)
-                            setFreeChunkNext(tail, p);
-                        else
-                            head = p;
-                        tail = p;
-                    }
+                    tail = appendFreeSpace(&head, tail, p, words);
                     break;
                 }
                 // too small: left free and not offered again in this pass
