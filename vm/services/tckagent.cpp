@@ -44,6 +44,22 @@ static int32_t harnessKind(const char* name, int32_t length) {
     return -1;
 }
 
+const char* mvTck_errorText(int32_t result) {
+    // by -result
+    static const char* const Texts[] = {
+        "",
+        "the server text is unusable",
+        "the descriptor could not be fetched",
+        "the descriptor's status was not 200",
+        "the descriptor names no JAR URL that fits its buffer",
+        "the JAR could not be fetched",
+        "the descriptor names no class that fits its buffer",
+        "stopped while the server was busy",
+    };
+    const int32_t count = (int32_t)(sizeof Texts / sizeof Texts[0]);
+    return result < 0 && result > -count ? Texts[-result] : "";
+}
+
 bool mvTck_isHarnessClass(const char* name, int32_t length) { return harnessKind(name, length) >= 0; }
 
 // ---------------------------------------------------------------------------------
@@ -153,7 +169,7 @@ int32_t mvTck_agentInit(MvTckAgent* agent, const MKT_MIDP_Application* app, int3
         const char* value = args[i + 1];
         if (strlen(value) >= sizeof text) {
             mvTraceLog_warning("#### TCK AGENT INIT FAILED\n");
-            return -1;
+            return TCK_BAD_SERVER;
         }
         strcpy(text, value);
         for (int32_t j = i; j + 2 < count; j++) args[j] = args[j + 2].get();
@@ -164,7 +180,7 @@ int32_t mvTck_agentInit(MvTckAgent* agent, const MKT_MIDP_Application* app, int3
     char server[TCK_SERVER_TEXT];
     if (!hostAndPort(text, server)) {
         mvTraceLog_warning("#### TCK AGENT INIT FAILED\n");
-        return -1;
+        return TCK_BAD_SERVER;
     }
     memset(agent, 0, sizeof *agent);
     agent->active = 1;
@@ -414,18 +430,18 @@ static bool stoppedWithin(int32_t ms) {
 
 int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly) {
     const char* server = agent->server;
-    if (server == nullptr || strlen(server) >= TCK_SERVER_TEXT) return -1;
+    if (server == nullptr || strlen(server) >= TCK_SERVER_TEXT) return TCK_BAD_SERVER;
     char host[TCK_SERVER_TEXT], port[TCK_PORT_TEXT + 1];
     const char* colon = strchr(server, ':');
     size_t hostLength = colon != nullptr ? (size_t)(colon - server) : strlen(server);
-    if (hostLength > TCK_SERVER_TEXT - 1) return -1;
+    if (hostLength > TCK_SERVER_TEXT - 1) return TCK_BAD_SERVER;
     memcpy(host, server, hostLength);
     host[hostLength] = 0;
     size_t portLength = 0;
     if (colon != nullptr) {
         const char* slash = strchr(colon + 1, '/');
         portLength = slash != nullptr ? (size_t)(slash - colon - 1) : strlen(colon + 1);
-        if (portLength > TCK_PORT_TEXT) return -1;
+        if (portLength > TCK_PORT_TEXT) return TCK_BAD_SERVER;
         memcpy(port, colon + 1, portLength);
     }
     port[portLength] = 0;
@@ -434,7 +450,7 @@ int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly) {
     char url[128];
     if (snprintf(url, sizeof url, "http://%s:%s/test/%s", host, port, agent->request.get()) >= (int)sizeof url) {
         mvTraceLog_error("TCK ERROR : send buffer over.\n");
-        return -1;
+        return TCK_BAD_SERVER;
     }
     mvTraceLog_info("mvTck: download JAD\n");
     int32_t status, size;
@@ -447,19 +463,20 @@ int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly) {
         mvTraceLog_info("[tck_agent] The server is busy (503); asking again in %d ms.\n", delay);
         if (stoppedWithin(delay)) {
             mvTraceLog_info("[tck_agent] Stopped while the server was busy.\n");
-            return -7;
+            return TCK_STOPPED_BUSY;
         }
     }
-    if (status < 0) return -2;
-    if (status != 200) return -3;
+    if (status < 0) return TCK_JAD_FAILED;
+    if (status != 200) return TCK_JAD_NOT_OK;
     agent->jadLength = size;
-    if (mvTck_takeValue(agent, TCK_KEY_JAR_URL, agent->jarUrl, agent->jarUrlSize) < 1) return -4;
-    if (mvTck_takeValue(agent, TCK_KEY_MAIN_CLASS, agent->mainClass, agent->mainClassSize) < 1) return -6;
+    if (mvTck_takeValue(agent, TCK_KEY_JAR_URL, agent->jarUrl, agent->jarUrlSize) < 1) return TCK_NO_JAR_URL;
+    if (mvTck_takeValue(agent, TCK_KEY_MAIN_CLASS, agent->mainClass, agent->mainClassSize) < 1)
+        return TCK_NO_MAIN_CLASS;
     if (jadOnly) return status;
     mvTraceLog_info("mvTck: download a Test Case JAR.\n");
     size = agent->jarSize;
     status = mvTck_fetch(agent->jarUrl, agent->jar, &size);
-    if (status < 0) return -5;
+    if (status < 0) return TCK_JAR_FAILED;
     agent->jarLength = size;
     return status;
 }

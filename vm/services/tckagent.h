@@ -76,8 +76,21 @@ extern const TckAgentHttpHooks DefaultTckAgentHttp;
 // 1 when name (length bytes, not terminated) is one of the harness's agent classes.
 bool mvTck_isHarnessClass(const char* name, int32_t length);
 
-// 1 when the agent is active, 0 when mainClass is no harness class, -1 when the server
-// text is unusable. "-tck_host" and its value leave args (the count drops by 2).
+// Why the agent gave up; the numbers are what callers and traces have always seen.
+enum TckError {
+    TCK_BAD_SERVER = -1,     // the server text or the URL made of it is unusable
+    TCK_JAD_FAILED = -2,     // the descriptor's fetch failed
+    TCK_JAD_NOT_OK = -3,     // the descriptor's status was not 200
+    TCK_NO_JAR_URL = -4,     // no JAR URL, or one longer than its buffer
+    TCK_JAR_FAILED = -5,     // the JAR's fetch failed
+    TCK_NO_MAIN_CLASS = -6,  // no class, or one longer than its buffer
+    TCK_STOPPED_BUSY = -7,   // a stop came while the server was busy
+};
+// The reason for a result of the agent, for traces: a TckError's text, "" for another.
+const char* mvTck_errorText(int32_t result);
+
+// 1 when the agent is active, 0 when mainClass is no harness class, TCK_BAD_SERVER when
+// the server text is unusable. "-tck_host" and its value leave args (the count drops by 2).
 int32_t mvTck_agentInit(MvTckAgent* agent, const MKT_MIDP_Application* app, int32_t* argc, P32<char>* args,
                         int32_t memorySize, void* memory, const char* mainClass);
 // Fills the key slots and the request name for the agent's kind.
@@ -86,11 +99,8 @@ void mvTck_setKeys(MvTckAgent* agent);
 const char* mvTck_getKey(const MvTckAgent* agent, int32_t index);
 const char* mvTck_getRequestName(const MvTckAgent* agent, int32_t index);
 
-// Fetches the next test's descriptor and, unless jadOnly, its JAR: 200, or the status or
-// a negative error: -1 bad server text or exchange, -2 the descriptor's fetch failed,
-// -3 its status was not 200, -4 no JAR URL (or one longer than its buffer), -5 the
-// JAR's fetch failed, -6 no class (or one longer than its buffer), -7 a stop came while
-// the server was busy.
+// Fetches the next test's descriptor and, unless jadOnly, its JAR: 200, or the JAR's
+// status, or a TckError.
 int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly);
 
 // The wait in milliseconds after the n-th busy answer in a row (n from 1).

@@ -280,7 +280,8 @@ static int32_t prepareTestRun(const MKT_MIDP_Application* app, int32_t* paramCou
     if (Start.agentFetches) {
         int32_t status = mvTck_download(agent, 0);
         if (status != 200) {
-            mvTraceLog_error("The test could not be fetched (%d).\n", status);
+            mvTraceLog_error("The test could not be fetched (%d): %s.\n", status,
+                             status < 0 ? mvTck_errorText(status) : "the JAR's status was not 200");
             return 0;
         }
         *midletClass = agent->mainClass;

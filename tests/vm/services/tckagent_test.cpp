@@ -63,6 +63,30 @@ const char MinimalJad[] =
     "MIDlet-Name: Harness\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\nMIDlet-Jar-URL: h.jar\n"
     "MIDlet-Jar-Size: 100\nMIDlet-1: Harness, , quelt.midp.tck.TCK\n";
 
+// Each reason keeps the number callers and traces have always seen, and says why.
+TEST(TckAgent, EachErrorHasItsNumberAndItsText) {
+    struct Case {
+        int32_t error, number;
+        const char* text;
+    } cases[] = {
+        {TCK_BAD_SERVER, -1, "the server text is unusable"},
+        {TCK_JAD_FAILED, -2, "the descriptor could not be fetched"},
+        {TCK_JAD_NOT_OK, -3, "the descriptor's status was not 200"},
+        {TCK_NO_JAR_URL, -4, "the descriptor names no JAR URL that fits its buffer"},
+        {TCK_JAR_FAILED, -5, "the JAR could not be fetched"},
+        {TCK_NO_MAIN_CLASS, -6, "the descriptor names no class that fits its buffer"},
+        {TCK_STOPPED_BUSY, -7, "stopped while the server was busy"},
+        {0, 0, ""},
+        {200, 200, ""},
+        {-8, -8, ""},
+        {INT32_MIN, INT32_MIN, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.number, c.error) << c.text;
+        EXPECT_STREQ(c.text, mvTck_errorText(c.error)) << c.number;
+    }
+}
+
 TEST(TckAgent, StartsForHarnessClassesOnly) {
     struct Case {
         const char* name;
@@ -138,14 +162,24 @@ TEST(TckAgent, FindsItsServer) {
          1,
          "10.1.2.3:9000",
          {"-x", "-tck_host"}},
-        {"a host of 64 bytes", nullptr, {"-tck_host", std::string(64, 'h')}, -1, nullptr, {}},
-        {"a host too long for its port", nullptr, {"-tck_host", std::string(60, 'h')}, -1, nullptr, {}},
+        {"a host of 64 bytes", nullptr, {"-tck_host", std::string(64, 'h')}, TCK_BAD_SERVER, nullptr, {}},
+        {"a host too long for its port", nullptr, {"-tck_host", std::string(60, 'h')}, TCK_BAD_SERVER, nullptr, {}},
         // the download's limit holds from the start: host:port shorter than 32 bytes
         {"a host:port of 31 bytes", nullptr, {"-tck_host", std::string(26, 'h') + ":7000"}, 1, nullptr, {}},
-        {"a host:port of 32 bytes", nullptr, {"-tck_host", std::string(27, 'h') + ":7000"}, -1, nullptr, {}},
-        {"a host of 27 bytes and the port added", nullptr, {"-tck_host", std::string(27, 'h')}, -1, nullptr, {}},
-        {"a port of 8 digits", nullptr, {"-tck_host", "h:12345678"}, -1, nullptr, {}},
-        {"the descriptor's server of 40 bytes", Host40.c_str(), {}, -1, nullptr, {}},
+        {"a host:port of 32 bytes",
+         nullptr,
+         {"-tck_host", std::string(27, 'h') + ":7000"},
+         TCK_BAD_SERVER,
+         nullptr,
+         {}},
+        {"a host of 27 bytes and the port added",
+         nullptr,
+         {"-tck_host", std::string(27, 'h')},
+         TCK_BAD_SERVER,
+         nullptr,
+         {}},
+        {"a port of 8 digits", nullptr, {"-tck_host", "h:12345678"}, TCK_BAD_SERVER, nullptr, {}},
+        {"the descriptor's server of 40 bytes", Host40.c_str(), {}, TCK_BAD_SERVER, nullptr, {}},
     };
     for (const Case& c : cases) {
         std::string jad = MinimalJad;
@@ -342,35 +376,45 @@ TEST_F(TckAgentExchange, FetchesTheDescriptorAndTheJar) {
          200,
          2},
         {"a JAR without a length", {response(200, TestJad), response(200, "PK-the-jar", false)}, {}, 0, 200, 2},
-        {"a descriptor not found", {response(404, "no")}, {}, 0, -3, 1},
-        {"a descriptor without a JAR URL", {response(200, "MIDlet-1: T, , pkg.T\n")}, {}, 0, -4, 1},
-        {"a descriptor without a class", {response(200, "MIDlet-Jar-URL: x.jar\n")}, {}, 0, -6, 1},
+        {"a descriptor not found", {response(404, "no")}, {}, 0, TCK_JAD_NOT_OK, 1},
+        {"a descriptor without a JAR URL", {response(200, "MIDlet-1: T, , pkg.T\n")}, {}, 0, TCK_NO_JAR_URL, 1},
+        {"a descriptor without a class", {response(200, "MIDlet-Jar-URL: x.jar\n")}, {}, 0, TCK_NO_MAIN_CLASS, 1},
         {"a class longer than its buffer",
          {response(200, "MIDlet-Jar-URL: x\nMIDlet-1: T, , pkg.AVeryLongClassName\n"), response(200, "PK-the-jar")},
          {},
          0,
-         -6,
+         TCK_NO_MAIN_CLASS,
          1},
         {"a JAR URL longer than its buffer",
          {response(200, "MIDlet-Jar-URL: http://h:1/" + std::string(60, 'u') + ".jar\nMIDlet-1: T, , pkg.T\n"),
           response(200, "PK-the-jar")},
          {},
          0,
-         -4,
+         TCK_NO_JAR_URL,
          1},
-        {"an open that fails by its event", {response(200, TestJad)}, {}, 0, -2, 1, true},
-        {"a descriptor shorter than its length", {response(200, TestJad).substr(0, 80)}, {}, 0, -2, 1},
-        {"a descriptor larger than its buffer", {response(200, std::string(600, 'j'))}, {}, 0, -2, 1},
-        {"a descriptor larger than its buffer, no length", {response(200, std::string(600, 'j'), false)}, {}, 0, -2, 1},
-        {"a JAR larger than its buffer", {response(200, TestJad), response(200, std::string(300, 'J'))}, {}, 0, -5, 2},
+        {"an open that fails by its event", {response(200, TestJad)}, {}, 0, TCK_JAD_FAILED, 1, true},
+        {"a descriptor shorter than its length", {response(200, TestJad).substr(0, 80)}, {}, 0, TCK_JAD_FAILED, 1},
+        {"a descriptor larger than its buffer", {response(200, std::string(600, 'j'))}, {}, 0, TCK_JAD_FAILED, 1},
+        {"a descriptor larger than its buffer, no length",
+         {response(200, std::string(600, 'j'), false)},
+         {},
+         0,
+         TCK_JAD_FAILED,
+         1},
+        {"a JAR larger than its buffer",
+         {response(200, TestJad), response(200, std::string(300, 'J'))},
+         {},
+         0,
+         TCK_JAR_FAILED,
+         2},
         {"a JAR just filling its buffer, no length",
          {response(200, TestJad), response(200, std::string(256 - 37, 'J'), false)},
          {},
          0,
          200,
          2},
-        {"an answer without a header end", {"HTTP/1.1 200 OK\r\nX: y\r\n"}, {}, 0, -2, 1},
-        {"the JAR refused", {response(200, TestJad)}, {}, 0, -5, 2},
+        {"an answer without a header end", {"HTTP/1.1 200 OK\r\nX: y\r\n"}, {}, 0, TCK_JAD_FAILED, 1},
+        {"the JAR refused", {response(200, TestJad)}, {}, 0, TCK_JAR_FAILED, 2},
     };
     for (const Case& c : cases) {
         S = Script();
@@ -433,7 +477,7 @@ TEST_F(TckAgentExchange, BusyServerIsAskedAgainLaterUntilAStop) {
         }
         int32_t result = mvTck_download(&Agent, 1);
         if (stopper.joinable()) stopper.join();
-        EXPECT_EQ(-7, result) << c.what;
+        EXPECT_EQ(TCK_STOPPED_BUSY, result) << c.what;
         EXPECT_EQ(opensAtStop, S.opens) << c.what << ": asked again after the stop";
         EXPECT_EQ(S.opens, S.closes) << c.what;
     }
@@ -445,9 +489,11 @@ TEST_F(TckAgentExchange, RefusesAServerTextItCannotUse) {
         int32_t result;
         const char* url;
     } cases[] = {
-        {"h:1", 200, "http://h:1/test/getNextApp.jad"},     {":1", 200, "http://localhost:1/test/getNextApp.jad"},
-        {"h:", 200, "http://h:8080/test/getNextApp.jad"},   {"h:12345678", -1, nullptr},
-        {"a-host-name-of-thirty-one-bytes:1", -1, nullptr},
+        {"h:1", 200, "http://h:1/test/getNextApp.jad"},
+        {":1", 200, "http://localhost:1/test/getNextApp.jad"},
+        {"h:", 200, "http://h:8080/test/getNextApp.jad"},
+        {"h:12345678", TCK_BAD_SERVER, nullptr},
+        {"a-host-name-of-thirty-one-bytes:1", TCK_BAD_SERVER, nullptr},
     };
     static char text[64];
     for (const Case& c : cases) {
