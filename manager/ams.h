@@ -60,13 +60,13 @@ enum : uint32_t {
     STR_MENU_JAVA_SETTINGS = 3105,
     STR_MENU_JAVA_INFO = 3106,
     STR_MENU_EXIT = 3107,
-    STR_NO_SUCH_MIDLET = 3108,   // "%d_%d"
+    STR_NO_SUCH_MIDLET = 3108,    // "%d_%d"
     STR_SUITE_UNREADABLE = 3109,  // "%d"
     STR_VM_NOT_STARTED = 3110,
     STR_VM_GONE = 3111,
     STR_NOW_LOADING = 3112,
-    STR_NO_BROWSER = 3113,  // "%s": the download address
-    STR_PERM_REFUSED = 3114,     // "%s", "%s", "%s": the group, the mode, the reason
+    STR_NO_BROWSER = 3113,    // "%s": the download address
+    STR_PERM_REFUSED = 3114,  // "%s", "%s", "%s": the group, the mode, the reason
     STR_PERM_RESTRICTED = 3115,
     STR_RUN_FAILED = 3116,  // "%s": the VM program's reason
 };
@@ -97,7 +97,7 @@ struct AmsRecord {
     // back (the latest one when several came)
     bool runWaiting;
     std::wstring runArgument;
-    uint32_t handedOver;  // command lines of other instances handled
+    uint32_t handedOver;      // command lines of other instances handled
     std::wstring stopReason;  // why the VM program's run failed, until its stop notice
 };
 extern AmsRecord ams;
@@ -154,9 +154,9 @@ void ResetAms(void);
 void VmWndProxy_Init(bool launch);
 // 1 when the handle is the live main window of a VM program.
 BOOL VmWindowAlive(HWND hwnd);
-// How the VM program is started: the path of the program; its process id, or 0 when it
-// could not be started. The default runs it as a child process, reaped when it ends
-// (AMS_VM_ENDED then tells the main window); tests set another.
+// How the VM program is started: the path of the program; its process id, or when it
+// could not be started the negative errno value saying why (0: no reason known). The default runs it as a child
+// process, reaped when it ends (AMS_VM_ENDED then tells the main window); tests set another.
 typedef int32_t (*VmLauncher)(const std::string& path);
 void SetVmLauncher(VmLauncher launcher);  // null: the default
 int32_t StartVmProcess(const std::string& path);

@@ -5,8 +5,8 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -308,7 +308,7 @@ int32_t StartVmProcess(const std::string& path) {
     if (!ProcessLaunch(folder.c_str(), program.c_str(), nullptr, vmEnded, (void*)(uintptr_t)ams.mainWindow, &pid,
                        &error)) {
         TraceLogA("%s cannot be started: %s\n", path.c_str(), strerror(error));
-        return 0;
+        return error > 0 ? -error : 0;
     }
     return pid;
 }

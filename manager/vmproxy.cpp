@@ -101,7 +101,8 @@ void VmWndProxy_Init(bool launch) {
     TraceLogA("RunExeThread::run() begin\n");
     int32_t pid = launcher != nullptr ? launcher(path) : StartVmProcess(path);
     ams.launchedPid = pid > 0 ? pid : 0;
-    PostMessageW(ams.mainWindow, AMS_LOAD_VM_RESULT, pid > 0 ? 1 : 0, 0);
+    // on failure lParam carries the errno value, for the box to say why
+    PostMessageW(ams.mainWindow, AMS_LOAD_VM_RESULT, pid > 0 ? 1 : 0, pid < 0 ? -pid : 0);
     TraceLogA("RunExeThread::finalize()\n");
 }
 
@@ -131,14 +132,16 @@ LRESULT OnAmsListRunMidlet(UINT, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT OnAmsLoadVmResult(UINT, WPARAM wParam, LPARAM) {
+LRESULT OnAmsLoadVmResult(UINT, WPARAM wParam, LPARAM lParam) {
     TraceLogA("OnAmsLoadVmResult(), bResult == %d\n", (int)wParam);
     if (wParam != 0) return 1;
     // nothing will announce itself: the requests that waited for it go, with the splash
     dropWaitingRuns();
     AmsWaitCursor(false);
     SendMessageW(ams.mainWindow, AMS_SHOW_JAVA_LOGO, 0, 0);
-    MovaneMsgBox(ams.mainWindow, L"Load VM Failed", L"AmsWnd", MB_OK | MB_ICONEXCLAMATION);
+    std::wstring text = L"Load VM Failed";
+    if (lParam > 0) text += L"\n" + AsciiToWide(strerror((int)lParam));
+    MovaneMsgBox(ams.mainWindow, text.c_str(), L"AmsWnd", MB_OK | MB_ICONEXCLAMATION);
     return 1;
 }
 

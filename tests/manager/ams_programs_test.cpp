@@ -197,7 +197,8 @@ TEST_F(AmsPrograms, AVmProgramThatCannotStartLeavesTheListUsable) {
     storeDone();
     unlink((dir_ + "/bin/Movane_VM").c_str());
     ASSERT_EQ(runManager("wait list\nkey Return\nwait list\nprint rows\nexit\n"), 0) << readText(err());
-    EXPECT_NE(readText(err()).find("AmsWnd: Load VM Failed"), std::string::npos) << readText(err());
+    EXPECT_NE(readText(err()).find("AmsWnd: Load VM Failed\nNo such file or directory"), std::string::npos)
+        << readText(err());
     EXPECT_EQ(told(out()), "row Alpha\n");
 }
 

@@ -4,6 +4,7 @@
 // command line and the settings of a fresh machine; and the pictures of each screen
 // compared with the reviewed ones in data/ (drawn with the tests' bitmap font;
 // MOVANE_MANAGER_REGENERATE=1 writes them anew, to be looked at before they are kept).
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include "ams_window_fixture.h"
@@ -68,7 +69,7 @@ std::vector<std::string> launches;
 int32_t launchResult;
 int32_t fakeLauncher(const std::string& path) {
     launches.push_back(path);
-    return launchResult != 0 ? 100000 + (int32_t)launches.size() : 0;
+    return launchResult > 0 ? 100000 + (int32_t)launches.size() : launchResult;
 }
 
 // The messages waiting in the queue, taken without being handled.
@@ -424,18 +425,29 @@ TEST_F(AmsWindow, RunsWaitForTheStartedVmProgramAndGoInOrder) {
 
 TEST_F(AmsWindow, AVmProgramThatCannotStartGivesABoxAndTheListStaysUsable) {
     installSuite(suite("Alpha"));
-    launchResult = 0;
-    showList();
-    boxes.clear();
-    PostMessageW(main_, AMS_LIST_RUN_MIDLET, 0, 0);
-    ASSERT_TRUE(pumpUntil([] { return !boxes.empty(); }));
-    pump();
-    EXPECT_EQ(boxes[0].text, L"Load VM Failed");
-    EXPECT_EQ(boxes[0].caption, L"AmsWnd");
-    EXPECT_TRUE(ams.deferred.empty()) << "no request waits for a VM program that will not come";
-    EXPECT_FALSE(ams.waitCursorShown);
-    EXPECT_EQ(ams.splash, 0u);
-    EXPECT_EQ(ams.AmsState, AMS_STATE_LIST);
+    // the box says why when the launcher knows
+    struct Case {
+        int32_t launched;
+        const wchar_t* text;
+    } cases[] = {
+        {-EACCES, L"Load VM Failed\nPermission denied"},
+        {-ENOENT, L"Load VM Failed\nNo such file or directory"},
+        {0, L"Load VM Failed"},
+    };
+    for (const Case& c : cases) {
+        launchResult = c.launched;
+        showList();
+        boxes.clear();
+        PostMessageW(main_, AMS_LIST_RUN_MIDLET, 0, 0);
+        ASSERT_TRUE(pumpUntil([] { return !boxes.empty(); })) << c.launched;
+        pump();
+        EXPECT_EQ(boxes[0].text, c.text) << c.launched;
+        EXPECT_EQ(boxes[0].caption, L"AmsWnd") << c.launched;
+        EXPECT_TRUE(ams.deferred.empty()) << c.launched << ": no request waits for a VM program that will not come";
+        EXPECT_FALSE(ams.waitCursorShown) << c.launched;
+        EXPECT_EQ(ams.splash, 0u) << c.launched;
+        EXPECT_EQ(ams.AmsState, AMS_STATE_LIST) << c.launched;
+    }
     // a VM program started later runs the next request
     launchResult = 1;
     startVm();
