@@ -224,16 +224,33 @@ LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-INT_PTR DialogBoxIndirectParamW(void*, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM initParam) {
-    if (tmpl == nullptr || proc == nullptr || (tmpl->count > 0 && tmpl->items == nullptr)) return -1;
-    if (tmpl->cx <= 0 || tmpl->cy <= 0) return -1;
+// per thread: each runs its own dialogs
+static thread_local DialogRefusal lastRefusal = DIALOG_RAN;
+
+// What is wrong with the template, before anything is made.
+static DialogRefusal checkTemplate(const DialogTemplate* tmpl, DLGPROC proc) {
+    if (tmpl == nullptr) return DIALOG_NO_TEMPLATE;
+    if (proc == nullptr) return DIALOG_NO_PROCEDURE;
+    if (tmpl->count > 0 && tmpl->items == nullptr) return DIALOG_ITEMS_MISSING;
+    if (tmpl->cx <= 0 || tmpl->cy <= 0) return DIALOG_NO_SIZE;
     for (uint16_t i = 0; i < tmpl->count; i++) {
-        if (tmpl->items[i].className == nullptr) return -1;
+        if (tmpl->items[i].className == nullptr) return DIALOG_ITEM_WITHOUT_CLASS;
     }
+    return DIALOG_RAN;
+}
+
+DialogRefusal DialogLastRefusal(void) { return lastRefusal; }
+
+INT_PTR DialogBoxIndirectParamW(void*, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM initParam) {
+    lastRefusal = checkTemplate(tmpl, proc);
+    if (lastRefusal != DIALOG_RAN) return -1;
     // Made hidden, filled, initialised, then shown as the template says.
     HWND dialog = CreateWindowExW(0, L"#32770", tmpl->title ? tmpl->title : L"", WS_POPUP, tmpl->x, tmpl->y, tmpl->cx,
                                   tmpl->cy, 0, nullptr, nullptr, nullptr);
-    if (dialog == 0) return -1;
+    if (dialog == 0) {
+        lastRefusal = DIALOG_WINDOW_NOT_MADE;
+        return -1;
+    }
     {
         std::lock_guard<std::mutex> g(dialogLock);
         dialogs[dialog] = {proc, false, 0};
@@ -284,6 +301,7 @@ INT_PTR DialogBoxIndirectParamW(void*, const DialogTemplate* tmpl, HWND owner, D
         if (IsWindow(previousFocus)) SetFocus(previousFocus);
         if (quit) PostQuitMessage(quitCode);
     } else {
+        lastRefusal = DIALOG_ITEM_NOT_MADE;
         DestroyWindow(dialog);
         dropTitle(dialog);
     }

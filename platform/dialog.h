@@ -35,11 +35,25 @@ struct DialogTemplate {
     uint16_t count;
 };
 
+// Why DialogBoxIndirectParamW gave -1.
+enum DialogRefusal {
+    DIALOG_RAN = 0,             // it ran (or has not been called on this thread)
+    DIALOG_NO_TEMPLATE,         // the template is null
+    DIALOG_NO_PROCEDURE,        // the procedure is null
+    DIALOG_ITEMS_MISSING,       // a count of items and no items
+    DIALOG_NO_SIZE,             // a width or height not above 0
+    DIALOG_ITEM_WITHOUT_CLASS,  // an item names no class
+    DIALOG_WINDOW_NOT_MADE,     // the dialog's window could not be made
+    DIALOG_ITEM_NOT_MADE,       // an item's control could not be made (an unknown class)
+};
+
 // Runs the dialog: WM_INITDIALOG (wParam the first control, lParam initParam) after the
 // controls exist, then messages until EndDialog; the result given there. -1 when the
-// template is bad or the dialog cannot be made. A WM_QUIT met meanwhile ends the dialog
-// with 0 and is posted again for the outer loop.
+// template is bad or the dialog cannot be made: DialogLastRefusal then says why. A WM_QUIT met meanwhile ends the
+// dialog with 0 and is posted again for the outer loop.
 INT_PTR DialogBoxIndirectParamW(void* instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM initParam);
+// Why this thread's last DialogBoxIndirectParamW gave -1; DIALOG_RAN when it ran.
+DialogRefusal DialogLastRefusal(void);
 // Marks the dialog ended with result (it goes when its procedure returns); 0 when the
 // window is no running dialog.
 BOOL EndDialog(HWND dialog, INT_PTR result);

@@ -219,6 +219,7 @@ TEST_F(DialogTest, BadTemplatesAreRefused) {
     const DialogItemTemplate noClass[] = {{nullptr, L"x", 1, 0, 0, 0, 10, 10}};
     const DialogItemTemplate unknownClass[] = {{L"NoSuchClass", L"x", 1, 0, 0, 0, 10, 10}};
     const DialogTemplate empty = {L"", WS_VISIBLE, 0, 0, 0, 100, nullptr, 0};
+    const DialogTemplate flat = {L"", WS_VISIBLE, 0, 0, 100, 0, nullptr, 0};
     const DialogTemplate missingItems = {L"", WS_VISIBLE, 0, 0, 100, 100, nullptr, 2};
     const DialogTemplate nullClass = {L"", WS_VISIBLE, 0, 0, 100, 100, noClass, 1};
     const DialogTemplate badClass = {L"", WS_VISIBLE, 0, 0, 100, 100, unknownClass, 1};
@@ -226,18 +227,25 @@ TEST_F(DialogTest, BadTemplatesAreRefused) {
         const char* name;
         const DialogTemplate* tmpl;
         DLGPROC proc;
+        DialogRefusal why;
     };
-    const Case cases[] = {{"no template", nullptr, testProc},
-                          {"no procedure", &testTemplate, nullptr},
-                          {"no width", &empty, testProc},
-                          {"items missing", &missingItems, testProc},
-                          {"an item without a class", &nullClass, testProc},
-                          {"an item of an unknown class", &badClass, testProc}};
+    const Case cases[] = {{"no template", nullptr, testProc, DIALOG_NO_TEMPLATE},
+                          {"no procedure", &testTemplate, nullptr, DIALOG_NO_PROCEDURE},
+                          {"no width", &empty, testProc, DIALOG_NO_SIZE},
+                          {"no height", &flat, testProc, DIALOG_NO_SIZE},
+                          {"items missing", &missingItems, testProc, DIALOG_ITEMS_MISSING},
+                          {"an item without a class", &nullClass, testProc, DIALOG_ITEM_WITHOUT_CLASS},
+                          {"an item of an unknown class", &badClass, testProc, DIALOG_ITEM_NOT_MADE}};
     for (const Case& c : cases) {
         EXPECT_EQ(-1, DialogBoxIndirectParamW(nullptr, c.tmpl, parent, c.proc, 0)) << c.name;
+        EXPECT_EQ(c.why, DialogLastRefusal()) << c.name;
         EXPECT_EQ(0, seen.initParam) << c.name << ": never initialised";
         EXPECT_TRUE(IsWindowEnabled(parent)) << c.name;
     }
+    // a dialog that runs leaves no reason behind
+    runScript(parent, {[] { pressKey(VK_ESCAPE); }});
+    EXPECT_EQ(200, DialogBoxIndirectParamW(nullptr, &testTemplate, parent, testProc, 0));
+    EXPECT_EQ(DIALOG_RAN, DialogLastRefusal());
     EXPECT_EQ(0, EndDialog(parent, 1)) << "not a dialog";
 }
 
