@@ -2,6 +2,7 @@
 // recursive call. Each iteration is one VM run.
 #include <benchmark/benchmark.h>
 
+#include "fibclass.h"
 #include "support/vmasm.h"
 
 using namespace vmasm;
@@ -58,31 +59,7 @@ BENCHMARK(IntLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void RecursiveCall(benchmark::State& state) {
     const int32_t n = (int32_t)state.range(0);
     Vm vm;
-    ClassSpec& c = vm.cls("Fib");
-    c.field("r", "I", ACC_STATIC);
-    c.method("fib", "(I)I", ACC_STATIC)
-        .stack(4)
-        .code.iload(0)
-        .iconst(2)
-        .branch(OP_IF_ICMPGE, "recurse")
-        .iload(0)
-        .op(OP_IRETURN)
-        .label("recurse")
-        .iload(0)
-        .iconst(1)
-        .op(OP_ISUB)
-        .invokestatic("Fib", "fib", "(I)I")
-        .iload(0)
-        .iconst(2)
-        .op(OP_ISUB)
-        .invokestatic("Fib", "fib", "(I)I")
-        .op(OP_IADD)
-        .op(OP_IRETURN);
-    c.method("main", MAIN_SIG, MAIN_FLAGS)
-        .code.iconst(n)
-        .invokestatic("Fib", "fib", "(I)I")
-        .putstatic("Fib", "r", "I")
-        .op(OP_RETURN);
+    addFibClass(vm, n);
     // calls made by fib(n)
     int64_t calls = 0;
     {
