@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <utility>
 #include <vector>
 
 #include "graphics/png_corpus.h"
@@ -33,26 +34,7 @@ std::vector<uint8_t> picture(int colourType) {
             }
         }
     }
-    std::vector<uint8_t> out;
-    std::vector<png_bytep> pointers;
-    for (auto& r : rows) pointers.push_back(r.data());
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, pngc::appendBytes, pngc::noFlush);
-    png_set_IHDR(png, info, s.width, s.height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> palette;
-    for (int i = 0; i < 256; i++) palette.push_back(png_color{(png_byte)i, (png_byte)(255 - i), (png_byte)(i * 3)});
-    if (colourType == 3) png_set_PLTE(png, info, palette.data(), 256);
-    png_write_info(png, info);
-    png_write_image(png, pointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return pngc::writeRows(s, std::move(rows));
 }
 
 void ours(benchmark::State& state, int colourType) {

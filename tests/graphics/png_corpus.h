@@ -90,10 +90,10 @@ inline void appendBytes(png_structp png, png_bytep data, png_size_t n) {
 }
 inline void noFlush(png_structp) {}
 
-// The PNG file libpng writes for the description; empty when libpng refuses it.
-inline std::vector<uint8_t> write(const PngShape& s, int level = 6) {
+// The PNG file libpng writes for the description with the given rows (as rowsOf makes
+// them); empty when libpng refuses it.
+inline std::vector<uint8_t> writeRows(const PngShape& s, std::vector<std::vector<uint8_t>> rows, int level = 6) {
     std::vector<uint8_t> out;
-    std::vector<std::vector<uint8_t>> rows = rowsOf(s);
     std::vector<png_bytep> pointers;
     for (auto& r : rows) pointers.push_back(r.data());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -134,6 +134,9 @@ inline std::vector<uint8_t> write(const PngShape& s, int level = 6) {
     png_destroy_write_struct(&png, &info);
     return out;
 }
+
+// The PNG file libpng writes for the description; empty when libpng refuses it.
+inline std::vector<uint8_t> write(const PngShape& s, int level = 6) { return writeRows(s, rowsOf(s), level); }
 
 struct MemoryReader {
     const std::vector<uint8_t>* data;
