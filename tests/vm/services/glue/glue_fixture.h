@@ -27,11 +27,8 @@
 
 namespace gluetest {
 
-const std::string Header =
-    "MIDlet-Name: Suite\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n"
-    "MicroEdition-Configuration: CLDC-1.1\nMicroEdition-Profile: MIDP-2.0\n";
-
-inline std::string manifestOf(const std::string& midlet) { return "Manifest-Version: 1.0\n" + Header + midlet; }
+using midlettest::manifestWith;
+using midlettest::SuiteHeader;
 
 // The main window of the shell double: what the glue posted to it, in order.
 class Window {

@@ -59,9 +59,9 @@ using GlueInstall = GlueTest;
 
 TEST_F(GlueInstall, RequestsServedOnThreadKveThenTheSuiteRuns) {
     const std::string hello = "MIDlet-1: Hello,,suites.Hello\n";
-    const std::vector<uint8_t> jar = midlettest::suiteJar(manifestOf(hello));
+    const std::vector<uint8_t> jar = midlettest::suiteJar(manifestWith(hello));
     const std::string jad =
-        Header + hello + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
+        SuiteHeader + hello + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
     Seen seen;
     seen.main = pthread_self();
     Calls = &seen;

@@ -47,9 +47,9 @@ TEST_F(GlueDomain, TheDomainHoldsForTheRunAlone) {
         DomainDuringRun = -2;
         CountDuringRun = -2;
         std::string line = std::string("MIDlet-1: M,,") + c.midlet + "\n";
-        std::vector<uint8_t> jar = midlettest::suiteJar(manifestOf(line));
+        std::vector<uint8_t> jar = midlettest::suiteJar(manifestWith(line));
         std::string jad =
-            Header + line + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
+            SuiteHeader + line + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
         int id = install("M", c.midlet, jad, jar);
         if (c.mssDomain >= 0) {
             std::vector<uint8_t> mss(12, 0);
@@ -70,7 +70,7 @@ TEST_F(GlueDomain, TheDomainHoldsForTheRunAlone) {
 
 TEST_F(GlueDomain, AStartFromFilesNeedsPermissionsItsDomainGrants) {
     const std::string hello = "MIDlet-1: Hello,,suites.Hello\n";
-    const std::vector<uint8_t> jar = midlettest::suiteJar(manifestOf(hello));
+    const std::vector<uint8_t> jar = midlettest::suiteJar(manifestWith(hello));
     struct Case {
         const char* name;
         const char* permissions;
@@ -87,7 +87,7 @@ TEST_F(GlueDomain, AStartFromFilesNeedsPermissionsItsDomainGrants) {
         TearDown();
         trace_.clear();
         SetUp();
-        std::string jad = Header + hello + "MIDlet-Permissions: " + c.permissions +
+        std::string jad = SuiteHeader + hello + "MIDlet-Permissions: " + c.permissions +
                           "\nMIDlet-Jar-URL: h.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
         std::string jadPath = tree_.root() + "/h.jad", jarPath = tree_.root() + "/h.jar";
         tree_.write(jadPath, std::vector<uint8_t>(jad.begin(), jad.end()));
@@ -147,9 +147,9 @@ TEST_F(GlueDomain, JavaSeesTheStatesOfItsDomain) {
         mwe_setShell(&shell);
         std::string line = "MIDlet-1: G,,suites.Guarded\n";
         std::string declared = c.declared != nullptr ? std::string("MIDlet-Permissions: ") + c.declared + "\n" : "";
-        std::vector<uint8_t> jar = midlettest::suiteJar(manifestOf(line));
-        std::string jad =
-            Header + line + declared + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
+        std::vector<uint8_t> jar = midlettest::suiteJar(manifestWith(line));
+        std::string jad = SuiteHeader + line + declared +
+                          "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
         int id = install("G", "suites.Guarded", jad, jar);
         if (c.mssDomain >= 0) {
             std::vector<uint8_t> mss(12, 0);

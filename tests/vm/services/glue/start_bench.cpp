@@ -21,7 +21,7 @@ void BM_StartRequestToStartApp(benchmark::State& state) {
     Bench b;
     b.SetUp();
     int id =
-        b.install("D", "suites.Destroyer", "", midlettest::suiteJar(manifestOf("MIDlet-1: D,,suites.Destroyer\n")));
+        b.install("D", "suites.Destroyer", "", midlettest::suiteJar(manifestWith("MIDlet-1: D,,suites.Destroyer\n")));
     midlettest::StdoutCapture capture;
     for (auto _ : state) {
         auto at = Clock::now();
@@ -39,7 +39,7 @@ BENCHMARK(BM_StartRequestToStartApp)->UseManualTime()->Unit(benchmark::kMillisec
 void BM_StopRequestToEndReport(benchmark::State& state) {
     Bench b;
     b.SetUp();
-    int id = b.install("S", "suites.Sleeper", "", midlettest::suiteJar(manifestOf("MIDlet-1: S,,suites.Sleeper\n")));
+    int id = b.install("S", "suites.Sleeper", "", midlettest::suiteJar(manifestWith("MIDlet-1: S,,suites.Sleeper\n")));
     midlettest::StdoutCapture capture;
     for (auto _ : state) {
         mwe_requestStartBySuite(id, 0);

@@ -33,9 +33,9 @@ using GlueStart = GlueTest;
 
 TEST_F(GlueStart, StartPaths) {
     const std::string hello = "MIDlet-1: Hello,,suites.Hello\n";
-    const std::vector<uint8_t> jar = midlettest::suiteJar(manifestOf(hello));
+    const std::vector<uint8_t> jar = midlettest::suiteJar(manifestWith(hello));
     const std::string jad =
-        Header + hello + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
+        SuiteHeader + hello + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
     const std::string helloOutput = "Hello constructed\nHello startApp\nHello thread\n";
     struct Case {
         const char* name;
@@ -113,7 +113,7 @@ TEST_F(GlueStart, StartPaths) {
         {"a MIDlet-1 line without a class",
          [&](GlueStart& t) {
              std::string jadPath = t.tree_.root() + "/h.jad", jarPath = t.tree_.root() + "/h.jar";
-             std::string text = Header + "MIDlet-1: Hello, Hello\n";
+             std::string text = SuiteHeader + "MIDlet-1: Hello, Hello\n";
              t.tree_.write(jadPath, std::vector<uint8_t>(text.begin(), text.end()));
              t.tree_.write(jarPath, jar);
              return mwe_requestStartFromFiles(jadPath.c_str(), jarPath.c_str(), 0);
@@ -122,7 +122,7 @@ TEST_F(GlueStart, StartPaths) {
         {"a JAD without MIDlets",
          [&](GlueStart& t) {
              std::string jadPath = t.tree_.root() + "/h.jad", jarPath = t.tree_.root() + "/h.jar";
-             t.tree_.write(jadPath, std::vector<uint8_t>(Header.begin(), Header.end()));
+             t.tree_.write(jadPath, std::vector<uint8_t>(SuiteHeader.begin(), SuiteHeader.end()));
              t.tree_.write(jarPath, jar);
              return mwe_requestStartFromFiles(jadPath.c_str(), jarPath.c_str(), 0);
          },
@@ -161,8 +161,8 @@ TEST_F(GlueStart, StartPaths) {
 
 // A start asked for while a MIDlet runs is remembered and made when the run has ended.
 TEST_F(GlueStart, StartWhileAMidletRuns) {
-    const std::vector<uint8_t> sleeper = midlettest::suiteJar(manifestOf("MIDlet-1: S,,suites.Sleeper\n"));
-    const std::vector<uint8_t> hello = midlettest::suiteJar(manifestOf("MIDlet-1: H,,suites.Hello\n"));
+    const std::vector<uint8_t> sleeper = midlettest::suiteJar(manifestWith("MIDlet-1: S,,suites.Sleeper\n"));
+    const std::vector<uint8_t> hello = midlettest::suiteJar(manifestWith("MIDlet-1: H,,suites.Hello\n"));
     int first = install("Sleeper", "suites.Sleeper", "", sleeper);
     int second = install("Hello", "suites.Hello", "", hello);
     midlettest::StdoutCapture capture;

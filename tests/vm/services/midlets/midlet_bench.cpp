@@ -14,12 +14,10 @@ using namespace midlettest;
 
 namespace {
 
-const std::string Header = "MIDlet-Name: Suite\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n";
-
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void StartToStartApp(benchmark::State& state) {
-    std::vector<uint8_t> jar = suiteJar(Header + "MIDlet-1: Hello,,suites.Hello\n");
+    std::vector<uint8_t> jar = suiteJar(manifestWith("MIDlet-1: Hello,,suites.Hello\n"));
     for (auto _ : state) {
         Host host;
         auto start = std::chrono::steady_clock::now();
@@ -30,30 +28,18 @@ void StartToStartApp(benchmark::State& state) {
 BENCHMARK(StartToStartApp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void EventsToJavaThreads(benchmark::State& state) {
-    std::vector<uint8_t> jar = suiteJar(Header + "MIDlet-1: S,,suites.Stress\n");
+    std::vector<uint8_t> jar = suiteJar(manifestWith("MIDlet-1: S,,suites.Stress\n"));
     for (auto _ : state) {
         Host host;
         std::vector<std::thread> posters;
         host.onEvent = [&](int32_t code) {
-            if (code != MV_HOST_APP_STARTED) return;
-            for (int32_t p = 0; p < 4; p++) {
-                posters.emplace_back([p] {
-                    for (int32_t seq = 0; seq < 25000; seq++) {
-                        int32_t words[5] = {p, seq, 0, 0, 0};
-                        if (p < 2) {
-                            while (!mvK6Event_post(words, 2, midlet_joinerQueueId())) std::this_thread::yield();
-                        } else {
-                            while (mvMediaEvent_post(words) != 0) std::this_thread::yield();
-                        }
-                    }
-                });
-            }
+            if (code == MV_HOST_APP_STARTED) startStressPosters(&posters);
         };
         runSuite(host, jar, "");
         for (std::thread& t : posters) t.join();
         state.SetIterationTime(seconds(host.timeOf(MV_HOST_APP_DESTROYED) - host.timeOf(MV_HOST_APP_STARTED)));
     }
-    state.SetItemsProcessed(state.iterations() * 100000);
+    state.SetItemsProcessed(state.iterations() * STRESS_EVENTS);
 }
 BENCHMARK(EventsToJavaThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -70,7 +56,7 @@ int32_t answer(const uint16_t*, int32_t) {
 }
 
 void RoundTripsThroughAJavaThread(benchmark::State& state) {
-    std::vector<uint8_t> jar = suiteJar(Header + "MIDlet-1: P,,suites.PingPong\n");
+    std::vector<uint8_t> jar = suiteJar(manifestWith("MIDlet-1: P,,suites.PingPong\n"));
     const int32_t trips = 20000;
     MidletHostServices services = {answer};
     for (auto _ : state) {

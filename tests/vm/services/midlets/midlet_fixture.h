@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "natives/lib/console_natives.h"
+#include "natives/lib/midlet_natives.h"
 #include "platform/events.h"
 #include "platform/hostfile.h"
 #include "support/lowmem_fixture.h"
 #include "support/zipwriter.h"
 #include "vm/loader/startup.h"
+#include "vm/services/events.h"
 #include "vm/services/runhooks.h"
 #include "vm/services/vmstart.h"
 
@@ -186,6 +188,34 @@ inline RunOutcome runSuite(Host& host, const std::vector<uint8_t>& jar, const st
     std::string output = capture.finish();
     Host::current = nullptr;
     return {result, output};
+}
+
+// The attributes every test suite has, and the manifest of a one-JAR suite with the
+// given MIDlet lines.
+inline const std::string SuiteHeader =
+    "MIDlet-Name: Suite\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n"
+    "MicroEdition-Configuration: CLDC-1.1\nMicroEdition-Profile: MIDP-2.0\n";
+inline std::string manifestWith(const std::string& midlets) {
+    return "Manifest-Version: 1.0\n" + SuiteHeader + midlets;
+}
+
+// The stress MIDlet's load: four host threads post 25000 events each (two to the
+// joiner's queue, two to the media queue) into posters, the caller joins them.
+enum { STRESS_EVENTS = 100000 };
+inline void startStressPosters(std::vector<std::thread>* posters) {
+    for (int32_t p = 0; p < 4; p++) {
+        posters->emplace_back([p] {
+            for (int32_t seq = 0; seq < STRESS_EVENTS / 4; seq++) {
+                int32_t words[5] = {p, seq, 0, 0, 0};
+                // a full queue refuses: the poster tries again once the VM has taken some
+                if (p < 2) {
+                    while (!mvK6Event_post(words, 2, midlet_joinerQueueId())) std::this_thread::yield();
+                } else {
+                    while (mvMediaEvent_post(words) != 0) std::this_thread::yield();
+                }
+            }
+        });
+    }
 }
 
 // A run in which the host's commands come from a thread of their own, started once the

@@ -26,12 +26,6 @@ using namespace midlettest;
 
 namespace {
 
-const std::string Header =
-    "Manifest-Version: 1.0\nMIDlet-Name: Suite\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\n"
-    "MicroEdition-Configuration: CLDC-1.1\nMicroEdition-Profile: MIDP-2.0\n";
-
-std::string manifestWith(const std::string& midlets) { return Header + midlets; }
-
 TEST(MidletSuites, RunAsTheSystemRunsThem) {
     struct Case {
         const char* name;
@@ -697,20 +691,7 @@ TEST(MidletThreads, HundredThousandEventsFromFourHostThreads) {
     Host host;
     std::vector<std::thread> posters;
     host.onEvent = [&](int32_t code) {
-        if (code != MV_HOST_APP_STARTED) return;
-        for (int32_t p = 0; p < 4; p++) {
-            posters.emplace_back([p] {
-                for (int32_t seq = 0; seq < 25000; seq++) {
-                    int32_t words[5] = {p, seq, 0, 0, 0};
-                    // a full queue refuses: the poster tries again once the VM has taken some
-                    if (p < 2) {
-                        while (!mvK6Event_post(words, 2, midlet_joinerQueueId())) std::this_thread::yield();
-                    } else {
-                        while (mvMediaEvent_post(words) != 0) std::this_thread::yield();
-                    }
-                }
-            });
-        }
+        if (code == MV_HOST_APP_STARTED) startStressPosters(&posters);
     };
     RunOutcome r = runSuite(host, jar, "");
     for (std::thread& t : posters) t.join();
