@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -257,32 +258,46 @@ TEST(NetDownloaderAuth, BasicCredentials) {
     }
 }
 
+// A proxy that keeps each request's head as it read it (a kept connection is recorded by
+// the server only when it closes) and sends what answer gives for it.
+class RecordingProxy {
+public:
+    explicit RecordingProxy(std::function<std::string(const std::string& head)> answer)
+        : server_([this, answer](ScriptedConnection& c) {
+              for (;;) {
+                  std::string head = c.readHead();
+                  if (head.empty()) return;
+                  {
+                      std::lock_guard<std::mutex> g(m_);
+                      heads_ += head;
+                  }
+                  c.send(answer(head));
+              }
+          }) {}
+    bool ok() const { return server_.ok(); }
+    int port() const { return server_.port(); }
+    // the heads read so far, in order
+    std::string heads() {
+        std::lock_guard<std::mutex> g(m_);
+        return heads_;
+    }
+
+private:
+    std::mutex m_;
+    std::string heads_;
+    ScriptedServer server_;
+};
+
 // The trace names of the status codes: the standard ones without their prefix, the
 // rest in decimal; the steps the downloader reports carry the standard numbers.
 // A proxy that wants Basic credentials (407) gets them as Proxy-Authorization, never as
 // the server's Authorization, on this request and the next ones.
 TEST(NetDownloaderAuth, ProxyCredentials) {
     std::string expected = "Basic cHJveHk6cGFzcw==";  // proxy:pass
-    // each request's head as the proxy read it (a kept connection is recorded by the
-    // server only when it closes)
-    std::mutex m;
-    std::string heads;
-    ScriptedServer proxy([&](ScriptedConnection& c) {
-        for (;;) {
-            std::string head = c.readHead();
-            if (head.empty()) return;
-            {
-                std::lock_guard<std::mutex> g(m);
-                heads += head;
-            }
-            if (head.find("\r\nProxy-Authorization: " + expected + "\r\n") != std::string::npos) {
-                c.send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\njar");
-            } else {
-                c.send(
-                    "HTTP/1.1 407 Proxy\r\nProxy-Authenticate: Basic realm=\"gate\"\r\n"
-                    "Content-Length: 2\r\n\r\nno");
-            }
-        }
+    RecordingProxy proxy([&](const std::string& head) -> std::string {
+        if (head.find("\r\nProxy-Authorization: " + expected + "\r\n") != std::string::npos)
+            return "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\njar";
+        return "HTTP/1.1 407 Proxy\r\nProxy-Authenticate: Basic realm=\"gate\"\r\nContent-Length: 2\r\n\r\nno";
     });
     ASSERT_TRUE(proxy.ok());
     // the destination's proxy (the environment's) holds for the downloader's session (the
@@ -301,11 +316,7 @@ TEST(NetDownloaderAuth, ProxyCredentials) {
     }
     variable.reset();
     EXPECT_EQ(std::vector<std::string>({"gate"}), credentials.realms) << "asked once for both";
-    std::string received;
-    {
-        std::lock_guard<std::mutex> g(m);
-        received = heads;
-    }
+    std::string received = proxy.heads();
     EXPECT_NE(std::string::npos, received.find("GET http://other.example/b.jar")) << received;
     EXPECT_EQ(std::string::npos, received.find("\r\nAuthorization:")) << received;
 }
@@ -376,19 +387,8 @@ TEST(NetDownloaderPost, BodyOnTheServerAndOnlyA2xxCounts) {
 // our own. 127.0.0.2 is no name the loopback exception covers, and nothing listens there:
 // a request that went direct is refused.
 TEST(NetDownloaderSession, TheDestinationChoosesTheProxyAndTheAgentGoesAlong) {
-    std::mutex m;
-    std::string heads;
-    ScriptedServer proxy([&](ScriptedConnection& c) {
-        for (;;) {
-            std::string head = c.readHead();
-            if (head.empty()) return;
-            {
-                std::lock_guard<std::mutex> g(m);
-                heads += head;
-            }
-            c.send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\njar");
-        }
-    });
+    RecordingProxy proxy(
+        [](const std::string&) -> std::string { return "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\njar"; });
     ASSERT_TRUE(proxy.ok());
     const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
     const std::string target = "http://127.0.0.2:" + std::to_string(proxy.port()) + "/a.jar";
@@ -414,11 +414,7 @@ TEST(NetDownloaderSession, TheDestinationChoosesTheProxyAndTheAgentGoesAlong) {
         settings.destination(k.destination);
         settings.userAgent(k.agent);
         int32_t held = ConnMgrHeldConnections();
-        size_t seen;
-        {
-            std::lock_guard<std::mutex> g(m);
-            seen = heads.size();
-        }
+        size_t seen = proxy.heads().size();
         TraceLines trace;
         int32_t result;
         {
@@ -429,11 +425,7 @@ TEST(NetDownloaderSession, TheDestinationChoosesTheProxyAndTheAgentGoesAlong) {
                 << name << ": the connection is held while the downloader lives";
         }
         EXPECT_EQ(held, ConnMgrHeldConnections()) << name << ": and released with it";
-        std::string head;
-        {
-            std::lock_guard<std::mutex> g(m);
-            head = heads.substr(seen);
-        }
+        std::string head = proxy.heads().substr(seen);
         std::string agent = k.agent && k.agent[0] ? k.agent : ownAgent;
         std::string lines = trace.lines();
         EXPECT_NE(std::string::npos, lines.find(std::string("m_OtaConnMgr.checkStatus=") + k.status + "\n"))
