@@ -1,6 +1,7 @@
 // Two runs in one process start from the same VM variables and give the same results.
 #include <gtest/gtest.h>
 
+#include "fibclass.h"
 #include "support/vmasm.h"
 
 using namespace vmasm;
@@ -38,23 +39,7 @@ Snapshot runOnce() {
         .op(OP_IADD)
         .putstatic("T", "runs", "I")
         .op(OP_RETURN);
-    t.method("fib", "(I)I", ACC_STATIC)
-        .code.iload(0)
-        .iconst(2)
-        .branch(OP_IF_ICMPGE, "r")
-        .iload(0)
-        .op(OP_IRETURN)
-        .label("r")
-        .iload(0)
-        .iconst(1)
-        .op(OP_ISUB)
-        .invokestatic("T", "fib", "(I)I")
-        .iload(0)
-        .iconst(2)
-        .op(OP_ISUB)
-        .invokestatic("T", "fib", "(I)I")
-        .op(OP_IADD)
-        .op(OP_IRETURN);
+    addFibMethod(t, "T");
     t.method("main", "([Ljava/lang/String;)V", ACC_PUBLIC | ACC_STATIC)
         .code.iconst(15)
         .invokestatic("T", "fib", "(I)I")
