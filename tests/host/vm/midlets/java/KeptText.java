@@ -52,7 +52,7 @@ public class KeptText extends MIDlet implements CommandListener, ItemCommandList
 
     private void tell(String when) {
         String t = text();
-        System.out.println(when + ": [" + escape(t) + "] " + t.length());
+        System.out.println(when + ": [" + Shown.escape(t) + "] " + t.length());
         notifyDestroyed();
     }
 
@@ -66,7 +66,7 @@ public class KeptText extends MIDlet implements CommandListener, ItemCommandList
                 }
             });
             String t = text();
-            System.out.println("as the screen changes: [" + escape(t) + "] " + t.length());
+            System.out.println("as the screen changes: [" + Shown.escape(t) + "] " + t.length());
         } else {
             tell(c.getLabel());
         }
@@ -74,19 +74,6 @@ public class KeptText extends MIDlet implements CommandListener, ItemCommandList
 
     public void commandAction(Command c, Item item) {
         tell("item " + c.getLabel());
-    }
-
-    private static String escape(String s) {
-        StringBuffer out = new StringBuffer();
-        for (int i = 0; i < s.length(); i++) {
-            char c = s.charAt(i);
-            if (c == '\n') {
-                out.append("\\n");
-            } else {
-                out.append(c);
-            }
-        }
-        return out.toString();
     }
 
     protected void pauseApp() {}

@@ -24,7 +24,7 @@ public class TypedText extends MIDlet implements Runnable {
             // the text is read while it is typed: only the whole of it is told
             String now = box.getString();
             if (now.endsWith("!")) {
-                System.out.println("text: [" + escape(now) + "] " + now.length());
+                System.out.println("text: [" + Shown.escape(now) + "] " + now.length());
                 break;
             }
             try {
@@ -34,23 +34,6 @@ public class TypedText extends MIDlet implements Runnable {
             }
         }
         notifyDestroyed();
-    }
-
-    private static String escape(String s) {
-        StringBuffer out = new StringBuffer();
-        for (int i = 0; i < s.length(); i++) {
-            char c = s.charAt(i);
-            if (c == '\n') {
-                out.append("\\n");
-            } else if (c == '\r') {
-                out.append("\\r");
-            } else if (c > 126) {
-                out.append("\\u").append(Integer.toHexString(c));
-            } else {
-                out.append(c);
-            }
-        }
-        return out.toString();
     }
 
     protected void pauseApp() {}
