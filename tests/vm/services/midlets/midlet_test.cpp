@@ -16,6 +16,7 @@
 #include "natives/lib/push_natives.h"
 #include "platform/bitmap_font.h"
 #include "platform/font.h"
+#include "platform/trace.h"
 #include "vm/loader/classpath.h"
 #include "vm/services/events.h"
 #include "vm/services/keymap.h"
@@ -281,6 +282,7 @@ TEST(MidletSuites, TestRunOfTheStartRecordsJar) {
         std::vector<const char*> vmParams;
         int32_t result;
         bool reachesKvm;
+        const char* traced = nullptr;  // a line the run traces
     } cases[] = {
         {"a test run", "quelt.midp.tck.TCK", 0, testrun::readJar, RUN_HEAP, 0, {}, 2, true},
         {"a test run whose kvm_main failed", "quelt.cldc.tck.TCK", 0, testrun::readJar, RUN_HEAP, 127, {}, 2, true},
@@ -315,7 +317,16 @@ TEST(MidletSuites, TestRunOfTheStartRecordsJar) {
         {"a JAR read that brings nothing", "quelt.midp.tck.TCK", 0, testrun::readNothing, RUN_HEAP, 0, {}, -1, false},
         {"a JAR read that fails", "quelt.midp.tck.TCK", 0, testrun::readFailing, RUN_HEAP, 0, {}, -1, false},
         // the agent's HTTP client is not there: the fetch fails
-        {"a test that cannot be fetched", "quelt.midp.tck.TCK", 1, testrun::readJar, RUN_HEAP, 0, {}, 0, false},
+        {"a test that cannot be fetched",
+         "quelt.midp.tck.TCK",
+         1,
+         testrun::readJar,
+         RUN_HEAP,
+         0,
+         {},
+         0,
+         false,
+         "The test could not be fetched (-2): the descriptor could not be fetched.\n"},
     };
     VmRunHooks hooks = LoaderRunHooks;
     hooks.kvmMain = testrun::kvm;
@@ -339,10 +350,14 @@ TEST(MidletSuites, TestRunOfTheStartRecordsJar) {
         std::vector<int32_t> lengths;
         for (const char* p : c.vmParams) lengths.push_back((int32_t)strlen(p));
         mvVm_setRunHooks(&hooks);
+        std::string traced;
+        TraceSetCapture([](int ch, void* text) { ((std::string*)text)->push_back((char)ch); }, &traced);
         int32_t result = mvVmStartMIDP(1, c.heapSize, heap.data(), &app, nullptr, (int32_t)c.vmParams.size(),
                                        c.vmParams.data(), lengths.data());
+        TraceSetCapture(nullptr, nullptr);
         mvVm_setRunHooks(&LoaderRunHooks);
         EXPECT_EQ(c.result, result) << c.name;
+        if (c.traced != nullptr) EXPECT_NE(std::string::npos, traced.find(c.traced)) << c.name << ":\n" << traced;
         EXPECT_EQ(0, VmState.vmRunning) << c.name;
         EXPECT_EQ(c.reachesKvm, !testrun::Argv.empty()) << c.name;
         if (c.read == testrun::readNothing) {
