@@ -22,7 +22,6 @@ const char DEL_NOTIFY_FILE[] = "\\DelNotify";
 namespace {
 
 enum { NOTICE_TIMEOUT_MS = 5000 };
-enum : UINT { MB_ICONEXCLAMATION = 0x30 };
 const char NOTICE_TEXT[] = "912 Deletion Notification";
 
 std::mutex& noticeLock = *new std::mutex;

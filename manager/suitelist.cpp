@@ -17,7 +17,6 @@ namespace {
 enum { LIST_SUITES = 0, LIST_MIDLETS = 1 };
 enum { MENU_SUITES = 201, MENU_MIDLETS = 202 };
 enum { IMAGE_SUITE = 0, IMAGE_MIDLET = 1 };
-enum : UINT { MB_ICONEXCLAMATION = 0x30 };
 
 struct ListScreen {
     AmsListView view;

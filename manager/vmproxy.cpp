@@ -11,7 +11,6 @@
 namespace {
 
 enum { VM_WATCH_TIMER = 7, VM_WATCH_MS = 500 };
-enum : UINT { MB_ICONEXCLAMATION = 0x30 };
 
 VmLauncher launcher;
 bool watching;
