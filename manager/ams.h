@@ -102,6 +102,10 @@ struct AmsRecord {
 };
 extern AmsRecord ams;
 
+// An install is under way (states 3 and 5): its screen stays over whatever the VM
+// program does meanwhile.
+inline bool AmsInstalling(void) { return ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING; }
+
 // ---- entry and start-up ----
 // Runs the manager on the command line; the quit code, or 0 when start-up ends early.
 int32_t AmsWinMain(void* instance, const wchar_t* commandLine, int32_t showCommand);

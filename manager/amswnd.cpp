@@ -114,12 +114,11 @@ LRESULT OnCreateVmProcess(UINT, WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-// While an install runs (states 3 and 5) a VM notice records only the VM's sub-state: the
-// install screen stays and the install thread goes on.
-bool installing() { return ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING; }
+// While an install runs a VM notice records only the VM's sub-state: the install screen
+// stays and the install thread goes on.
 
 LRESULT OnStartMidlet(UINT, WPARAM, LPARAM) {
-    if (installing()) {
+    if (AmsInstalling()) {
         ams.vmSubState = 1;
         AmsWaitCursor(false);
         SendMessageW(ams.mainWindow, AMS_SHOW_JAVA_LOGO, 0, 0);
@@ -134,13 +133,13 @@ LRESULT OnStartMidlet(UINT, WPARAM, LPARAM) {
 }
 
 LRESULT OnSuspendMidlet(UINT, WPARAM, LPARAM) {
-    if (!installing()) ams.AmsState = AMS_STATE_RUNNING;
+    if (!AmsInstalling()) ams.AmsState = AMS_STATE_RUNNING;
     ams.vmSubState = 2;
     return 1;
 }
 
 LRESULT OnResumeMidlet(UINT, WPARAM, LPARAM) {
-    if (!installing()) ams.AmsState = AMS_STATE_RUNNING;
+    if (!AmsInstalling()) ams.AmsState = AMS_STATE_RUNNING;
     ams.vmSubState = 1;
     return 1;
 }
@@ -228,7 +227,7 @@ LRESULT AmsWndProc_Route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     // the install thread's messages reach the install screen in any state
     bool fromInstall = message >= AMS_INST_SHOW_CONFIRM && message <= AMS_INST_CREDENTIALS;
-    if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING || fromInstall) {
+    if (AmsInstalling() || fromInstall) {
         LRESULT r = AmsInstall_WndProc(hwnd, message, wParam, lParam, &handled);
         if (handled) return r;
     }

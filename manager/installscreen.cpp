@@ -1,19 +1,18 @@
 // The install screen: a panel over the main window's client area with the progress bar
 // at its top and the text below, and the menu bar 210 with two soft keys. The install
-// thread stores a text and a soft-key set and posts; the window shows them. An answer
-// counts only from a key the set enables, and each question starts with no answer, so
-// an old press never answers a new question.
+// thread puts a text and a soft-key set in the exchange and posts; the window shows them.
+// An answer counts only from a key the set enables, and only for the question on the
+// screen (installexchange.h). Text that does not fit scrolls, with a mark at the edge
+// where more lies.
 #include "manager/installscreen.h"
 
-#include <string.h>
-
-#include <condition_variable>
 #include <mutex>
 
 #include "host/common/hosttrace.h"
 #include "manager/ams.h"
 #include "manager/amsui.h"
 #include "manager/dialogs.h"
+#include "manager/installexchange.h"
 #include "platform/control_draw.h"
 #include "platform/font.h"
 #include "platform/menubar.h"
@@ -24,38 +23,37 @@
 
 namespace {
 
-enum { PROGRESS_HEIGHT = 24, SCROLL_STEP = 12 };
-enum : uint16_t { TEXT_PIXEL_BACKGROUND = 0xFFFF, TEXT_PIXEL = 0x0000 };
+enum { PROGRESS_HEIGHT = 24, SCROLL_STEP = 12, MARK_WIDTH = 7, TEXT_MARGIN = 2 };
 
-struct Shared {
-    std::mutex lock;
-    std::condition_variable changed;
+// What the install thread shows: a text and its soft keys.
+struct Status {
     std::wstring text;
-    int32_t softKeys = 0;  // the set last requested
-    int32_t shownKeys = 0;  // the set the window shows
-    int32_t answer = 0;
-    bool asking = false;
-    uint64_t stored = 0;  // the number of the text and set last stored
-    uint64_t shown = 0;   // the number of those the window shows
-    bool abort = false;
-    std::vector<std::wstring> queue;
-    std::vector<int32_t> positions;
-    // the install thread's question about the running MIDlet, and the window's answer
-    uint64_t queryAsked = 0;
-    uint64_t queryAnswered = 0;
-    bool midletRuns = false;
-    bool suiteKnown = false;
-    QmmsSuiteInfo runningSuite;
-    // the install thread's request for a name and password, and the window's answer
-    uint64_t credentialsAsked = 0;
-    uint64_t credentialsAnswered = 0;
-    uint64_t credentialsShown = 0;  // the request whose dialog is open
-    std::wstring credentialsPrompt;
-    bool credentialsGiven = false;
+    int32_t softKeys = 0;
+};
+// The window's word on the VM program, for the install thread's question.
+struct RunningMidlet {
+    bool runs = false;
+    bool known = false;  // its suite's record was found
+    QmmsSuiteInfo record{};
+};
+struct NoQuestion {};
+struct Credentials {
+    bool given = false;
     std::wstring user, password;
 };
-Shared& shared = *new Shared;
+InstallExchange<Status, int32_t>& status = *new InstallExchange<Status, int32_t>;
+InstallExchange<NoQuestion, RunningMidlet>& midletQuery = *new InstallExchange<NoQuestion, RunningMidlet>;
+InstallExchange<std::wstring, Credentials>& credentials = *new InstallExchange<std::wstring, Credentials>;
 
+// The inputs queued behind the running one, and the progress positions shown.
+struct Inputs {
+    std::mutex lock;
+    std::vector<std::wstring> queue;
+    std::vector<int32_t> positions;
+};
+Inputs& inputs = *new Inputs;
+
+// The window thread's own.
 struct Screen {
     bool created = false;
     HWND panel = 0;
@@ -63,12 +61,20 @@ struct Screen {
     HWND text = 0;
     HWND menuBar = 0;
     int32_t scroll = 0;
-    bool running = false;  // an install thread exists
+    bool running = false;           // an install thread exists
+    int32_t shownKeys = 0;          // the soft-key set shown
+    uint64_t credentialsShown = 0;  // the request whose dialog is open
+    std::wstring credentialsPrompt;
 };
 Screen screen;
 
+void stopExchanges() {
+    status.stop();
+    midletQuery.stop();
+    credentials.stop();
+}
+
 const wchar_t TEXT_CLASS[] = L"AmsInstallText";
-const wchar_t PANEL_CLASS[] = L"AmsInstallPanel";
 
 // The text's lines as they fit the width: at line breaks, else before the word that
 // does not fit (a word wider than the line is cut).
@@ -117,80 +123,70 @@ std::vector<std::wstring> wrap(const std::wstring& text, const MkFont* font, int
 
 int32_t lineHeight(const MkFont* font) { return font ? font->height : 14; }
 
-// The scroll position kept within the text: 0 up to the lines below the window.
-int32_t clampScroll(HWND hwnd, int32_t scroll) {
+// The text window's lines as they fit beside the scroll mark, and the most it scrolls.
+std::vector<std::wstring> textLines(HWND hwnd, const MkFont* font, int32_t* most) {
     RECT r;
     GetClientRect(hwnd, &r);
-    const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
     wchar_t buffer[2048];
     int32_t n = GetWindowTextW(hwnd, buffer, 2048);
-    int32_t height = (int32_t)wrap(std::wstring(buffer, (size_t)(n > 0 ? n : 0)), font, r.right - 4).size() *
-                     lineHeight(font);
-    int32_t most = height > r.bottom ? height - r.bottom : 0;
+    std::vector<std::wstring> lines =
+        wrap(std::wstring(buffer, (size_t)(n > 0 ? n : 0)), font, r.right - 2 * TEXT_MARGIN - MARK_WIDTH);
+    int32_t height = (int32_t)lines.size() * lineHeight(font);
+    *most = height > r.bottom ? height - r.bottom : 0;
+    return lines;
+}
+
+// The scroll position kept within the text: 0 up to the lines below the window.
+int32_t clampScroll(HWND hwnd, int32_t scroll) {
+    int32_t most = 0;
+    textLines(hwnd, FontGetDefaultRecord(0, 0, 0, 0), &most);
     return scroll < 0 ? 0 : scroll > most ? most : scroll;
 }
 
-void paintText(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+// A small triangle at the right edge, pointing up (at the top) or down (at the bottom):
+// more text lies that way.
+void drawMark(ControlCanvas* c, int32_t right, int32_t bottom, bool up) {
+    const int32_t left = right - TEXT_MARGIN - MARK_WIDTH, rows = (MARK_WIDTH + 1) / 2;
+    for (int32_t i = 0; i < rows; i++) {
+        int32_t y = up ? TEXT_MARGIN + i : bottom - TEXT_MARGIN - 1 - i;
+        ControlFill(c, left + rows - 1 - i, y, left + rows + i, y + 1, STATIC_PIXEL_TEXT);
+    }
+}
+
+void paintText(HWND hwnd, HDC dc) {
     RECT r;
     GetClientRect(hwnd, &r);
     ControlCanvas c;
-    if (ControlCanvasOpen(&c, r.right, r.bottom)) {
-        ControlFill(&c, 0, 0, r.right, r.bottom, TEXT_PIXEL_BACKGROUND);
-        const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
-        wchar_t buffer[2048];
-        int32_t n = GetWindowTextW(hwnd, buffer, 2048);
-        std::vector<std::wstring> lines = wrap(std::wstring(buffer, (size_t)(n > 0 ? n : 0)), font, r.right - 4);
-        int32_t y = -screen.scroll;
-        for (const std::wstring& line : lines) {
-            if (y + lineHeight(font) > 0 && y < r.bottom) {
-                int32_t x = 2;
-                for (wchar_t ch : line) x += ControlDrawUnit(&c, font, (uint16_t)ch, x, y, TEXT_PIXEL);
-            }
-            y += lineHeight(font);
+    if (!ControlCanvasOpen(&c, r.right, r.bottom)) return;
+    ControlFill(&c, 0, 0, r.right, r.bottom, STATIC_PIXEL_BACKGROUND);
+    const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
+    int32_t most = 0;
+    std::vector<std::wstring> lines = textLines(hwnd, font, &most);
+    int32_t y = -screen.scroll;
+    for (const std::wstring& line : lines) {
+        if (y + lineHeight(font) > 0 && y < r.bottom) {
+            int32_t x = TEXT_MARGIN;
+            for (wchar_t ch : line) x += ControlDrawUnit(&c, font, (uint16_t)ch, x, y, STATIC_PIXEL_TEXT);
         }
-        ControlCanvasCopy(&c, dc);
-        ControlCanvasClose(&c);
+        y += lineHeight(font);
     }
-    EndPaint(hwnd, &ps);
+    if (screen.scroll > 0) drawMark(&c, r.right, r.bottom, true);
+    if (screen.scroll < most) drawMark(&c, r.right, r.bottom, false);
+    ControlCanvasCopy(&c, dc);
+    ControlCanvasClose(&c);
 }
 
-// The text window draws its text over several lines and hands the keys to the main
-// window, where the install screen takes them.
+// The text window is a STATIC that draws its text scrolled, with the marks, and hands
+// the keys to the main window, where the install screen takes them.
 LRESULT TextWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
-            paintText(hwnd);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_SETTEXT: {
-            LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
-            InvalidateRect(hwnd, nullptr, 0);
-            return done;
-        }
+            return ControlPaint(hwnd, paintText);
         case WM_KEYDOWN:
         case WM_KEYUP:
             return ams.mainWindow != 0 ? SendMessageW(ams.mainWindow, message, wParam, lParam) : 0;
     }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-// The panel: its children (the bar and the text) cover it whole, so it paints nothing
-// over them.
-LRESULT PanelWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            return 1;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    return StaticWndProc(hwnd, message, wParam, lParam);
 }
 
 void registerClasses() {
@@ -199,10 +195,7 @@ void registerClasses() {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = TextWndProc;
     wc.lpszClassName = TEXT_CLASS;
-    WNDCLASSW panel = {};
-    panel.lpfnWndProc = PanelWndProc;
-    panel.lpszClassName = PANEL_CLASS;
-    registered = RegisterClassW(&wc) != 0 && RegisterClassW(&panel) != 0;
+    registered = RegisterClassW(&wc) != 0;
 }
 
 void showMenuBar(int32_t set) {
@@ -249,17 +242,19 @@ void showMenuBar(int32_t set) {
 
 void setPosition(int32_t position) {
     if (screen.progress != 0) SendMessageW(screen.progress, PBM_SETPOS, (WPARAM)position, 0);
-    std::lock_guard<std::mutex> g(shared.lock);
-    if (shared.positions.empty() || shared.positions.back() != position) shared.positions.push_back(position);
+    std::lock_guard<std::mutex> g(inputs.lock);
+    if (inputs.positions.empty() || inputs.positions.back() != position) inputs.positions.push_back(position);
 }
 
 void createScreen() {
     registerClasses();
-    screen.panel = CreateWindowExW(0, PANEL_CLASS, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, ams.mainWindow, nullptr, nullptr, nullptr);
-    screen.progress = CreateWindowExW(0, L"msctls_progress32", L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, 0, 0, 0, screen.panel,
-                                      nullptr, nullptr, nullptr);
+    screen.panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, ams.mainWindow, nullptr,
+                                   nullptr, nullptr);
+    screen.progress = CreateWindowExW(0, L"msctls_progress32", L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, 0, 0, 0,
+                                      screen.panel, nullptr, nullptr, nullptr);
     if (screen.progress != 0) SendMessageW(screen.progress, PBM_SETRANGE, 0, (LPARAM)(100 << 16));
-    screen.text = CreateWindowExW(0, TEXT_CLASS, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, screen.panel, nullptr, nullptr, nullptr);
+    screen.text =
+        CreateWindowExW(0, TEXT_CLASS, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, screen.panel, nullptr, nullptr, nullptr);
     screen.scroll = 0;
     screen.created = true;
     showMenuBar(0);
@@ -275,30 +270,24 @@ void destroyScreen() {
     if (screen.panel != 0) DestroyWindow(screen.panel);
     screen.text = screen.progress = screen.panel = 0;
     screen.created = false;
-    std::lock_guard<std::mutex> g(shared.lock);
-    shared.answer = 0;
-    shared.asking = false;
-    shared.shownKeys = 0;
+    screen.shownKeys = 0;
 }
 
 // A key of the bar: the left one (true) or the right one; a key the set shown does not
 // enable answers nothing.
 void softKey(bool left) {
-    {
-        std::lock_guard<std::mutex> g(shared.lock);
-        // a question counts only once it is on the screen; a press is read by the keys shown
-        if (shared.asking && shared.shown != shared.stored) return;
-        int32_t set = shared.shownKeys;
-        if (left) {
-            if (!(set & (INST_KEY_YES | INST_KEY_OK))) return;
-            shared.answer = set == INST_KEYS_OK_CANCEL ? INST_ANSWER_OK : INST_ANSWER_YES;
-        } else {
-            if (!(set & (INST_KEY_NO | INST_KEY_CANCEL))) return;
-            shared.answer = set == INST_KEYS_OK_CANCEL ? INST_ANSWER_CANCEL : INST_ANSWER_NO;
-        }
-        TraceLogA("AmsInstall: answer %d to the set %d\n", shared.answer, set);
-        shared.changed.notify_all();
+    // a press answers the question on the screen, read by the keys shown with it
+    const int32_t set = screen.shownKeys;
+    int32_t answer;
+    if (left) {
+        if (!(set & (INST_KEY_YES | INST_KEY_OK))) return;
+        answer = set == INST_KEYS_OK_CANCEL ? INST_ANSWER_OK : INST_ANSWER_YES;
+    } else {
+        if (!(set & (INST_KEY_NO | INST_KEY_CANCEL))) return;
+        answer = set == INST_KEYS_OK_CANCEL ? INST_ANSWER_CANCEL : INST_ANSWER_NO;
     }
+    if (!status.answer(status.seen().shown, answer)) return;
+    TraceLogA("AmsInstall: answer %d to the set %d\n", answer, set);
     if (left && screen.progress != 0) SendMessageW(screen.progress, PBM_SETPOS, 0, 0);
 }
 
@@ -327,19 +316,22 @@ void trace(const char* name, UINT message, WPARAM wParam, LPARAM lParam) {
 
 InstallScreenView AmsInstall_View(void) {
     InstallScreenView v;
-    std::lock_guard<std::mutex> g(shared.lock);
+    auto seen = status.seen();
     v.exists = screen.created;
-    bool current = shared.shown == shared.stored;
-    v.asking = shared.asking && current;
-    v.question = v.asking ? shared.shown : 0;
-    v.answer = shared.answer;
-    v.softKeys = shared.shownKeys;
-    v.text = current ? shared.text : std::wstring();
-    v.queued = (int32_t)shared.queue.size();
-    v.positions = shared.positions;
+    bool current = seen.shown == seen.number;
+    v.asking = seen.asking && !seen.answered && !seen.stopped && current;
+    v.question = v.asking ? seen.shown : 0;
+    v.answer = seen.answered ? seen.answer : 0;
+    v.softKeys = screen.shownKeys;
+    v.text = current ? seen.question.text : std::wstring();
+    {
+        std::lock_guard<std::mutex> g(inputs.lock);
+        v.queued = (int32_t)inputs.queue.size();
+        v.positions = inputs.positions;
+    }
     v.scroll = screen.scroll;
-    v.credentials = shared.credentialsShown;
-    v.credentialsPrompt = shared.credentialsShown != 0 ? shared.credentialsPrompt : std::wstring();
+    v.credentials = screen.credentialsShown;
+    v.credentialsPrompt = screen.credentialsShown != 0 ? screen.credentialsPrompt : std::wstring();
     return v;
 }
 
@@ -373,8 +365,8 @@ int32_t AmsInstall_Running(void) { return screen.running ? 1 : 0; }
 void Ams_StartOtaInstall(const std::wstring& path) {
     if (screen.running) {
         {
-            std::lock_guard<std::mutex> g(shared.lock);
-            shared.queue.push_back(path);
+            std::lock_guard<std::mutex> g(inputs.lock);
+            inputs.queue.push_back(path);
         }
         TraceLogA("cOtaInstThread::queueRequest(%s)\n", WideToSystemText(path).c_str());
         AmsInstall_Raise();
@@ -388,15 +380,14 @@ void Ams_StartOtaInstall(const std::wstring& path) {
 }
 
 void AmsInstall_OpenScreen(void) {
+    status.reset();
+    midletQuery.reset();
+    credentials.reset();
+    screen.shownKeys = 0;
     {
-        std::lock_guard<std::mutex> g(shared.lock);
-        shared.abort = false;
-        shared.answer = 0;
-        shared.asking = false;
-        shared.text.clear();
-        shared.softKeys = shared.shownKeys = 0;
-        shared.queue.clear();
-        shared.positions.clear();
+        std::lock_guard<std::mutex> g(inputs.lock);
+        inputs.queue.clear();
+        inputs.positions.clear();
     }
     // the list's views stay under the panel, hidden until the list comes back
     if (AmsList_View().suiteList != 0) ShowWindow(AmsList_View().suiteList, SW_HIDE);
@@ -440,15 +431,10 @@ LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOO
             return 0;
         case AMS_INST_SHOW_CONFIRM: {
             trace("OnShowConfirm", message, wParam, lParam);
-            std::wstring text;
-            bool asking;
-            {
-                std::lock_guard<std::mutex> g(shared.lock);
-                text = shared.text;
-                asking = shared.asking;
-            }
+            auto seen = status.seen();
+            const std::wstring& text = seen.question.text;
             // a question waits for the user: no bar full from the work before it
-            if (asking) setPosition(0);
+            if (seen.asking) setPosition(0);
             if (screen.text != 0) {
                 // setting the text does not repaint the window
                 SetWindowTextW(screen.text, text.c_str());
@@ -460,53 +446,34 @@ LRESULT AmsInstall_WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, BOO
         case AMS_INST_SET_MENUBAR: {
             trace("OnSetMenubar", message, wParam, lParam);
             if (screen.created) showMenuBar((int32_t)wParam);
-            {
-                std::lock_guard<std::mutex> g(shared.lock);
-                shared.shownKeys = (int32_t)wParam;
-                if ((uint64_t)lParam > shared.shown) shared.shown = (uint64_t)lParam;
-                shared.changed.notify_all();
-            }
+            // text and keys are both on the screen: from now a press answers
+            screen.shownKeys = (int32_t)wParam;
+            status.show((uint64_t)lParam, nullptr);
             return 0;
         }
         case AMS_INST_PROGRESS:
             setPosition((int32_t)wParam);
             return 0;
         case AMS_INST_QUERY: {
-            bool runs = ams.vmWindow != 0 && ams.vmSubState != 0 && VmWindowAlive(ams.vmWindow);
-            QmmsSuiteInfo record;
-            memset(&record, 0, sizeof record);
-            bool known = runs && ams.runSuite != 0xFFFF && QmmsList_GetSuite(ams.runSuite, &record);
-            {
-                std::lock_guard<std::mutex> g(shared.lock);
-                shared.midletRuns = runs;
-                shared.suiteKnown = known;
-                shared.runningSuite = record;
-                if ((uint64_t)lParam > shared.queryAnswered) shared.queryAnswered = (uint64_t)lParam;
-                shared.changed.notify_all();
-            }
+            RunningMidlet midlet;
+            midlet.runs = ams.vmWindow != 0 && ams.vmSubState != 0 && VmWindowAlive(ams.vmWindow);
+            midlet.known = midlet.runs && ams.runSuite != 0xFFFF && QmmsList_GetSuite(ams.runSuite, &midlet.record);
+            midletQuery.answer((uint64_t)lParam, midlet);
             return 0;
         }
         case AMS_INST_CREDENTIALS: {
             trace("OnCredentials", message, wParam, lParam);
             const uint64_t number = (uint64_t)lParam;
             std::wstring prompt;
-            {
-                std::lock_guard<std::mutex> g(shared.lock);
-                if (shared.abort || number <= shared.credentialsAnswered) return 0;
-                prompt = shared.credentialsPrompt;
-                shared.credentialsShown = number;
-            }
-            std::wstring user, password;
-            const INT_PTR result = AmsPasswordDialog(ams.mainWindow, prompt, &user, &password);
-            {
-                std::lock_guard<std::mutex> g(shared.lock);
-                shared.credentialsShown = 0;
-                shared.credentialsGiven = result == 1;
-                shared.user = result == 1 ? user : std::wstring();
-                shared.password = result == 1 ? password : std::wstring();
-                if (number > shared.credentialsAnswered) shared.credentialsAnswered = number;
-                shared.changed.notify_all();
-            }
+            if (!credentials.show(number, &prompt)) return 0;
+            screen.credentialsShown = number;
+            screen.credentialsPrompt = prompt;
+            Credentials given;
+            given.given = AmsPasswordDialog(ams.mainWindow, prompt, &given.user, &given.password) == 1;
+            if (!given.given) given = Credentials();
+            screen.credentialsShown = 0;
+            screen.credentialsPrompt.clear();
+            credentials.answer(number, given);
             return 0;
         }
         case WM_SIZE:
@@ -571,11 +538,10 @@ LRESULT OnAmsInstComplete(UINT, WPARAM wParam, LPARAM lParam) {
 }
 
 void AmsInstall_Shutdown(void) {
+    stopExchanges();
     {
-        std::lock_guard<std::mutex> g(shared.lock);
-        shared.abort = true;
-        shared.queue.clear();
-        shared.changed.notify_all();
+        std::lock_guard<std::mutex> g(inputs.lock);
+        inputs.queue.clear();
     }
     OtaInstall_Join();
     screen.running = false;
@@ -589,91 +555,66 @@ namespace {
 // The text, its keys and whether they ask change at once: a question must never seem to
 // be on the screen while the text before it still is, or a press on that text would
 // answer it.
-void storeStatus(const std::wstring& text, int32_t softKeys, bool asking) {
-    uint64_t number;
-    {
-        std::lock_guard<std::mutex> g(shared.lock);
-        if (asking) {
-            shared.answer = 0;
-            shared.asking = true;
-        }
-        shared.text = text;
-        shared.softKeys = softKeys;
-        number = ++shared.stored;
-    }
+uint64_t putStatus(const std::wstring& text, int32_t softKeys, bool asking) {
+    Status shown;
+    shown.text = text;
+    shown.softKeys = softKeys;
+    uint64_t number = status.put(shown, asking);
     PostMessageW(ams.mainWindow, AMS_INST_SHOW_CONFIRM, 0, 0);
     PostMessageW(ams.mainWindow, AMS_INST_SET_MENUBAR, (WPARAM)softKeys, (LPARAM)number);
+    return number;
 }
 
 }  // namespace
 
-void AmsInstall_SetStatus(const std::wstring& text, int32_t softKeys) { storeStatus(text, softKeys, false); }
+void AmsInstall_SetStatus(const std::wstring& text, int32_t softKeys) { putStatus(text, softKeys, false); }
 
 int32_t AmsInstall_Ask(const std::wstring& text, int32_t softKeys) {
-    storeStatus(text, softKeys, true);
-    std::unique_lock<std::mutex> g(shared.lock);
-    shared.changed.wait(g, [] { return shared.answer != 0 || shared.abort; });
-    int32_t answer = shared.answer;
-    if (answer == 0) answer = softKeys == INST_KEYS_OK_CANCEL ? INST_ANSWER_CANCEL : INST_ANSWER_NO;
-    shared.answer = 0;
-    shared.asking = false;
+    int32_t answer = 0;
+    // the manager's end answers as the negative key
+    if (!status.wait(putStatus(text, softKeys, true), &answer))
+        answer = softKeys == INST_KEYS_OK_CANCEL ? INST_ANSWER_CANCEL : INST_ANSWER_NO;
     return answer;
 }
 
 int32_t AmsInstall_AskUserInput(void) {
-    std::lock_guard<std::mutex> g(shared.lock);
-    int32_t answer = shared.answer;
-    shared.answer = 0;
-    return shared.abort || answer == INST_ANSWER_CANCEL || answer == INST_ANSWER_NO ? 2 : 0;
+    int32_t answer = 0;
+    bool pressed = status.poll(&answer);
+    return status.stopped() || (pressed && (answer == INST_ANSWER_CANCEL || answer == INST_ANSWER_NO))
+               ? INST_ANSWER_CANCEL
+               : 0;
 }
 
 bool AmsInstall_AskCredentials(const std::wstring& prompt, std::string* user, std::string* password) {
-    uint64_t asked;
-    {
-        std::lock_guard<std::mutex> g(shared.lock);
-        if (shared.abort) return false;
-        asked = ++shared.credentialsAsked;
-        shared.credentialsPrompt = prompt;
-    }
+    if (credentials.stopped()) return false;
+    uint64_t asked = credentials.put(prompt, true);
     PostMessageW(ams.mainWindow, AMS_INST_CREDENTIALS, 0, (LPARAM)asked);
-    std::unique_lock<std::mutex> g(shared.lock);
-    shared.changed.wait(g, [asked] { return shared.credentialsAnswered >= asked || shared.abort; });
-    if (shared.abort || !shared.credentialsGiven) return false;
-    *user = WideToUtf8(shared.user.data(), shared.user.size());
-    *password = WideToUtf8(shared.password.data(), shared.password.size());
-    shared.user.clear();
-    shared.password.clear();
+    Credentials given;
+    if (!credentials.wait(asked, &given) || !given.given) return false;
+    *user = WideToUtf8(given.user.data(), given.user.size());
+    *password = WideToUtf8(given.password.data(), given.password.size());
     return true;
 }
 
-void AmsInstall_SetProgress(int32_t position) {
-    PostMessageW(ams.mainWindow, AMS_INST_PROGRESS, (WPARAM)position, 0);
-}
+void AmsInstall_SetProgress(int32_t position) { PostMessageW(ams.mainWindow, AMS_INST_PROGRESS, (WPARAM)position, 0); }
 
 bool AmsInstall_NextQueued(std::wstring* path) {
-    std::lock_guard<std::mutex> g(shared.lock);
-    if (shared.queue.empty() || shared.abort) return false;
-    *path = shared.queue.front();
-    shared.queue.erase(shared.queue.begin());
+    if (status.stopped()) return false;
+    std::lock_guard<std::mutex> g(inputs.lock);
+    if (inputs.queue.empty()) return false;
+    *path = inputs.queue.front();
+    inputs.queue.erase(inputs.queue.begin());
     return true;
 }
 
 bool AmsInstall_RunningSuite(QmmsSuiteInfo* record) {
-    uint64_t asked;
-    {
-        std::lock_guard<std::mutex> g(shared.lock);
-        asked = ++shared.queryAsked;
-    }
+    uint64_t asked = midletQuery.put(NoQuestion(), true);
     PostMessageW(ams.mainWindow, AMS_INST_QUERY, 0, (LPARAM)asked);
-    std::unique_lock<std::mutex> g(shared.lock);
-    shared.changed.wait(g, [asked] { return shared.queryAnswered >= asked || shared.abort; });
-    if (shared.abort || !shared.midletRuns) return false;
+    RunningMidlet midlet;
+    if (!midletQuery.wait(asked, &midlet) || !midlet.runs) return false;
     if (record == nullptr) return true;
-    *record = shared.runningSuite;
-    return shared.suiteKnown;
+    *record = midlet.record;
+    return midlet.known;
 }
 
-bool AmsInstall_Aborted(void) {
-    std::lock_guard<std::mutex> g(shared.lock);
-    return shared.abort;
-}
+bool AmsInstall_Aborted(void) { return status.stopped(); }

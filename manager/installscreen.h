@@ -1,8 +1,9 @@
 // Installing from the manager: the install screen of the main window (progress bar, text,
 // two soft keys) and the install thread that works through the queue of "-I" inputs,
 // drives the store's install requests, asks the user on that screen and tells the main
-// window at the end (AMS_INST_COMPLETE). The two threads share only the record of the
-// screen below, under its lock; the install thread never waits for the window thread.
+// window at the end (AMS_INST_COMPLETE). The two threads share only the exchanges of
+// installexchange.h and the queue; the install thread waits for the window thread only
+// for an answer, and a stop ends that wait.
 #pragma once
 
 #include <stdint.h>
@@ -66,7 +67,7 @@ enum : uint32_t {
     STR_INST_KEEP_DATA_SIGNER = 3242,  // name: the keep question of such an update
 };
 
-// What the script and the tests read of the install screen (a copy, taken under the lock).
+// What the script and the tests read of the install screen (a copy).
 struct InstallScreenView {
     bool exists;          // the screen is up
     bool asking;          // the install thread waits for an answer to what is shown
@@ -106,8 +107,8 @@ void AmsInstall_SetStatus(const std::wstring& text, int32_t softKeys);
 // Asks: the answer is cleared, the text and set shown, and the thread waits for an answer
 // of an enabled key (or the manager's end, which answers as the negative key).
 int32_t AmsInstall_Ask(const std::wstring& text, int32_t softKeys);
-// Without waiting: 2 when the user cancelled (or the manager ends) since the last look, else
-// 0; the answer is cleared.
+// Without waiting: INST_ANSWER_CANCEL when the user cancelled (or the manager ends) since
+// the last look, else 0; the answer is cleared.
 int32_t AmsInstall_AskUserInput(void);
 void AmsInstall_SetProgress(int32_t position);
 // A server wants a name and password: the window asks them in a dialog saying prompt.

@@ -31,6 +31,9 @@ namespace {
 class OtaInstThread;
 std::atomic<OtaInstThread*> current{nullptr};
 
+// A failure the input's preparation has shown already.
+constexpr int32_t PREPARE_SHOWN = -1;
+
 // The page size as the chunk of a download.
 int32_t pageSize() {
     long n = sysconf(_SC_PAGESIZE);
@@ -45,6 +48,17 @@ uint32_t networkTimeoutMs() {
 }
 
 std::wstring utf8(const char* text, size_t max) { return Utf8ToWide(text, strnlen(text, max)); }
+
+// A URL as the user may see it: without user information (a password).
+std::wstring shownUrl(const std::string& url) {
+    size_t scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+    std::string shown = url;
+    if (at != std::string::npos && at >= start) shown.erase(start, at + 1 - start);
+    return Utf8ToWide(shown.data(), shown.size());
+}
 
 // The server part of a URL ("host:port"), without user information.
 std::wstring serverOf(const std::string& url) {
@@ -100,13 +114,13 @@ public:
                   NetDownloader::statusName(status).c_str());
     }
     // NetDownloader::IUserCancel
-    bool isCancelled() override { return AmsInstall_AskUserInput() == 2; }
+    bool isCancelled() override { return AmsInstall_AskUserInput() == INST_ANSWER_CANCEL; }
     // NetDownloader::ICredentials: the server's question goes to the user in a dialog
     bool askCredentials(const std::string& url, const std::string& realm, std::string* user,
                         std::string* password) override {
         TraceLogA("Auth needed\n");
-        std::wstring prompt =
-            FormatString(LoadResString(STR_DLG_PASSWORD_PROMPT), {serverOf(url), Utf8ToWide(realm.data(), realm.size())});
+        std::wstring prompt = FormatString(LoadResString(STR_DLG_PASSWORD_PROMPT),
+                                           {serverOf(url), Utf8ToWide(realm.data(), realm.size())});
         bool given = AmsInstall_AskCredentials(prompt, user, password);
         TraceLogA("credentials %s\n", given ? "given" : "refused");
         return given;
@@ -124,7 +138,7 @@ public:
 
 private:
     int32_t step(int32_t total, int32_t value, uint32_t stringId) {
-        if (AmsInstall_AskUserInput() == 2) {
+        if (AmsInstall_AskUserInput() == INST_ANSWER_CANCEL) {
             status_ = QMMS_OTA_CANCELLED;
             return 0;
         }
@@ -157,6 +171,12 @@ private:
 
     // A failure names the input it is about, as the user gave it (a path or a URL).
     std::wstring aboutInput(const std::wstring& text) const { return text + L" (" + current_ + L")"; }
+
+    // A download that failed names the URL it could not fetch.
+    void sayDownloadFailed(int32_t error, const std::string& url) {
+        say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT) + L" (" +
+            shownUrl(url) + L")");
+    }
 
     bool freeSpaceOk() {
         char device[1024], host[1024];
@@ -208,9 +228,8 @@ private:
         if (AmsInstall_Ask(text, INST_KEYS_YES_NO) == INST_ANSWER_NO || AmsInstall_Aborted()) return false;
         uint32_t keepQuestion = signerChanges ? STR_INST_KEEP_DATA_SIGNER : STR_INST_KEEP_DATA;
         *keepData =
-            AmsInstall_Ask(FormatString(LoadResString(keepQuestion), {name}), INST_KEYS_YES_NO) == INST_ANSWER_YES
-                ? 1
-                : 0;
+            AmsInstall_Ask(FormatString(LoadResString(keepQuestion), {name}), INST_KEYS_YES_NO) == INST_ANSWER_YES ? 1
+                                                                                                                   : 0;
         return !AmsInstall_Aborted();
     }
 
@@ -226,15 +245,13 @@ private:
     // The notify URL of a descriptor the store refused (its check may not have read it).
     static std::string notifyUrlOf(const InstallFile& descriptor) {
         char value[OTA_NOTIFY_URL_LIMIT + 2];
-        if (descriptor.data == nullptr ||
-            qmms_getAttribute((const char*)descriptor.data, (int)descriptor.size, "MIDlet-Install-Notify", value,
-                              (int)sizeof value, 1) != 0)
+        if (descriptor.data == nullptr || qmms_getAttribute((const char*)descriptor.data, (int)descriptor.size,
+                                                            "MIDlet-Install-Notify", value, (int)sizeof value, 1) != 0)
             return std::string();
         return value;
     }
 
-    // A descriptor named by its URL, fetched; 0, a string id, or -1 when the failure was
-    // shown already.
+    // A descriptor named by its URL, fetched; 0, a string id, or PREPARE_SHOWN.
     int32_t fetchDescriptor(const std::string& url, InstallInput* in) {
         AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
         MemoryOutputStream out(4096, INSTALL_MAX_DESCRIPTOR);
@@ -246,11 +263,10 @@ private:
             if (error == NETDL_TOO_LARGE) {
                 // no notify URL is known yet: the user alone hears it
                 showFailure(QMMS_OTA_NO_MEMORY, STR_INST_FAILED_ERRNO);
-                return -1;
+                return PREPARE_SHOWN;
             }
-            if (error != NETDL_CANCELLED)
-                say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
-            return -1;
+            if (error != NETDL_CANCELLED) sayDownloadFailed(error, url);
+            return PREPARE_SHOWN;
         }
         in->descriptor.set(std::string((const char*)out.data(), (size_t)out.size()));
         in->descriptor.path = url;
@@ -270,16 +286,19 @@ private:
         return value;
     }
 
-    // One input: true when it was installed.
-    bool installOne(const std::wstring& path) {
+    // ---- the steps of one input ----
+
+    // The descriptor (and a JAR on the machine) read or fetched; false when the input
+    // ends here, its failure shown.
+    bool readInput(const std::wstring& path, InstallInput* in) {
         current_ = path;
         std::string hostPath = WideToSystemText(path);
         TraceLogA("InputFile = %s\n", hostPath.c_str());
-        InstallInput in;
         timeoutMs_ = networkTimeoutMs();
-        bool remote = Install_IsUrl(hostPath);
-        int32_t prepared = remote ? fetchDescriptor(hostPath, &in) : Install_PrepareInput(hostPath, &in);
-        if (prepared == -1) return false;
+        descriptorUrl_ = Install_IsUrl(hostPath) ? hostPath : std::string();
+        notify_.clear();
+        int32_t prepared = descriptorUrl_.empty() ? Install_PrepareInput(hostPath, in) : fetchDescriptor(hostPath, in);
+        if (prepared == PREPARE_SHOWN) return false;
         if (prepared != 0) {
             say(aboutInput(LoadResString((uint32_t)prepared)));
             return false;
@@ -288,74 +307,81 @@ private:
             say(LoadResString(INSTALL_STRING_LOW_MEMORY));
             return false;
         }
-        // the descriptor check
+        return true;
+    }
+
+    // The store's check of the descriptor; a refusal is reported and shown.
+    bool checkDescriptor(const InstallInput& in) {
         memset(&result_, 0, sizeof result_);
         status_ = QMMS_OTA_SUCCESS;
-        QmmsSource jad = memorySource(in.descriptor);
-        QmmsSource none;
+        QmmsSource jad = memorySource(in.descriptor), none;
         memset(&none, 0, sizeof none);
         none.kind = QMMS_SOURCE_NONE;
-        std::string descriptorUrl = remote ? hostPath : std::string();
-        qmms_setDownloadInfo(0, &jad, descriptorUrl.c_str(), &none, 0, &result_, checkCallback, installCallback);
+        qmms_setDownloadInfo(0, &jad, descriptorUrl_.c_str(), &none, 0, &result_, checkCallback, installCallback);
         qmms_ota_checkJADInternal();
         if (status_ != QMMS_OTA_SUCCESS) {
             if (status_ != QMMS_OTA_CANCELLED) report(status_, notifyUrlOf(in.descriptor).c_str());
             showFailure(status_, STR_INST_FAILED);
             return false;
         }
-        std::string notify(result_.installNotify, strnlen(result_.installNotify, sizeof result_.installNotify));
-        int keepData = 0;
-        if (!confirm(&keepData)) {
-            // the user said no: the server hears it as a cancel
-            report(QMMS_OTA_CANCELLED, notify.c_str());
+        notify_.assign(result_.installNotify, strnlen(result_.installNotify, sizeof result_.installNotify));
+        return true;
+    }
+
+    // The JAR from its URL, into in->jar; a failure is reported and shown.
+    bool downloadJar(InstallInput* in) {
+        std::string url = in->jarUrl;
+        for (char& c : url)
+            if (c == '\\') c = '/';
+        AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
+        downloadPhase_ = false;
+        lastPosition_ = -1;
+        // the body stops at the size the descriptor declares, and at the largest JAR
+        int64_t declared = declaredJarSize();
+        bool sizeDeclared = declared > 0 && declared <= QMMS_MAX_JAR_SIZE;
+        MemoryOutputStream out(4096, sizeDeclared ? declared : (int64_t)QMMS_MAX_JAR_SIZE);
+        int32_t error = net_->Download(url.c_str(), &out, pageSize(), timeoutMs_);
+        if (error != 0) {
+            TraceLogA("download of %s failed: %d (HTTP %d) after %lld bytes\n", url.c_str(), error, net_->httpStatus(),
+                      (long long)net_->bodyBytes());
+        }
+        if (error == NETDL_TOO_LARGE) {
+            int32_t status = sizeDeclared ? QMMS_OTA_SIZE_MISMATCH : QMMS_OTA_NO_MEMORY;
+            report(status, notify_.c_str());
+            showFailure(status, STR_INST_FAILED_ERRNO);
             return false;
         }
-        if (in.download) {
-            std::string url = in.jarUrl;
-            for (char& c : url)
-                if (c == '\\') c = '/';
-            AmsInstall_SetStatus(LoadResString(STR_INST_DOWNLOADING), INST_KEYS_CANCEL);
-            downloadPhase_ = false;
-            lastPosition_ = -1;
-            // the body stops at the size the descriptor declares, and at the largest JAR
-            int64_t declared = declaredJarSize();
-            bool mismatch = declared > 0 && declared <= QMMS_MAX_JAR_SIZE;
-            MemoryOutputStream out(4096, mismatch ? declared : (int64_t)QMMS_MAX_JAR_SIZE);
-            int32_t error = net_->Download(url.c_str(), &out, pageSize(), timeoutMs_);
-            if (error != 0) {
-                TraceLogA("download of %s failed: %d (HTTP %d) after %lld bytes\n", url.c_str(), error,
-                          net_->httpStatus(), (long long)net_->bodyBytes());
-            }
-            if (error == NETDL_TOO_LARGE) {
-                int32_t status = mismatch ? QMMS_OTA_SIZE_MISMATCH : QMMS_OTA_NO_MEMORY;
-                report(status, notify.c_str());
-                showFailure(status, STR_INST_FAILED_ERRNO);
-                return false;
-            }
-            if (error != 0) {
-                report(error == NETDL_CANCELLED ? QMMS_OTA_CANCELLED : 903, notify.c_str());
-                say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT));
-                return false;
-            }
-            TraceLogA("nmos.GetSize()=%d\n", out.size());
-            in.jar.size = (uint32_t)out.size();
-            in.jar.data = out.release();
-            in.jar.loaded = true;
+        if (error != 0) {
+            report(error == NETDL_CANCELLED ? QMMS_OTA_CANCELLED : QMMS_OTA_LOSS_OF_SERVICE, notify_.c_str());
+            sayDownloadFailed(error, url);
+            return false;
         }
-        PostMessageW(ams.mainWindow, AMS_DL_COMPLETE, 0, 0);
-        // the install
+        TraceLogA("nmos.GetSize()=%d\n", out.size());
+        in->jar.size = (uint32_t)out.size();
+        in->jar.data = out.release();
+        in->jar.loaded = true;
+        return true;
+    }
+
+    // The store installs the suite from the descriptor and the JAR; the outcome is
+    // reported, a failure shown.
+    bool store(const InstallInput& in, int keepData) {
         status_ = QMMS_OTA_SUCCESS;
         installedId_ = -1;
-        QmmsSource jar = memorySource(in.jar);
-        qmms_setDownloadInfo(0, &jad, descriptorUrl.c_str(), &jar, keepData, &result_, checkCallback,
-                             installCallback);
+        QmmsSource jad = memorySource(in.descriptor), jar = memorySource(in.jar);
+        qmms_setDownloadInfo(0, &jad, descriptorUrl_.c_str(), &jar, keepData, &result_, checkCallback, installCallback);
         int32_t stored = qmms_parseManifest();
         if (status_ == QMMS_OTA_SUCCESS && stored != QMMS_OTA_SUCCESS) status_ = stored;
-        report(status_, notify.c_str());
+        report(status_, notify_.c_str());
         if (status_ != QMMS_OTA_SUCCESS) {
             showFailure(status_, STR_INST_FAILED_ERRNO);
             return false;
         }
+        return true;
+    }
+
+    // The installed suite offered to run (after the queue).
+    void offerRun() {
         std::wstring name = utf8(result_.name, sizeof result_.name);
         bool midletRuns = AmsInstall_RunningSuite(nullptr);
         int32_t answer = AmsInstall_Ask(
@@ -363,6 +389,22 @@ private:
             INST_KEYS_YES_NO);
         TraceLogA("m_sInstalled_suiteID=%d\n", installedId_);
         if (answer == INST_ANSWER_YES && !AmsInstall_Aborted()) runId_ = installedId_;
+    }
+
+    // One input: true when it was installed.
+    bool installOne(const std::wstring& path) {
+        InstallInput in;
+        if (!readInput(path, &in) || !checkDescriptor(in)) return false;
+        int keepData = 0;
+        if (!confirm(&keepData)) {
+            // the user said no: the server hears it as a cancel
+            report(QMMS_OTA_CANCELLED, notify_.c_str());
+            return false;
+        }
+        if (in.download && !downloadJar(&in)) return false;
+        PostMessageW(ams.mainWindow, AMS_DL_COMPLETE, 0, 0);
+        if (!store(in, keepData)) return false;
+        offerRun();
         return true;
     }
 
@@ -410,8 +452,11 @@ private:
     uint32_t timeoutMs_ = 30000;
     int32_t statusKeys_ = INST_KEYS_OK;
     std::wstring shownText_;
-    std::wstring current_;  // the input being installed
+    std::wstring current_;          // the input being installed
     NetDownloader* net_ = nullptr;  // the current input's
+    // the URL the current input's descriptor came from (empty for a file), its notify URL
+    std::string descriptorUrl_;
+    std::string notify_;
 };
 
 OtaInstThread* thread;

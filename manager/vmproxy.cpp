@@ -209,7 +209,7 @@ LRESULT OnVmNotifyStopMidlet(UINT, WPARAM, LPARAM lParam) {
     uint32_t flags = (uint32_t)lParam;
     std::wstring reason;
     reason.swap(ams.stopReason);
-    if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING) {
+    if (AmsInstalling()) {
         // the install screen stays; the list follows the install
         ams.vmSubState = 0;
         ams.runSuite = ams.runMidlet = 0xFFFF;
@@ -255,7 +255,7 @@ LRESULT OnVmNotifyKillVmProcess(UINT, WPARAM, LPARAM) {
     ams.vmSubState = 0;
     SendMessageW(ams.mainWindow, AMS_SHOW_JAVA_LOGO, 0, 0);
     AmsWaitCursor(false);
-    if (ams.AmsState == AMS_STATE_DOWNLOADED || ams.AmsState == AMS_STATE_INSTALLING) return 1;
+    if (AmsInstalling()) return 1;
     ShowMainWindow(SW_SHOW);
     ams.AmsState = AMS_STATE_LIST;
     if (wasRunning) OnAmsListBegin(AMS_LIST_BEGIN, 1, 0);

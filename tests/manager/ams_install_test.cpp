@@ -15,6 +15,7 @@
 #include "storage/qmms_manager.h"
 #include "storage/qmms_ota.h"
 #include "storage/qmms_suitefiles.h"
+#include "support/screen_picture.h"
 #include "support/testcerts.h"
 #include "support/zipwriter.h"
 #include "vm/services/descriptor_store.h"
@@ -300,7 +301,8 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
              s.jarUrl = server.url("/missing.jar");
              return putFiles(s, false);
          },
-         confirmThen, 20, "ask 16 Cannot connect to server", "903 Loss of Service"},
+         confirmThen, 20, "ask 16 Cannot connect to server (" + server.url("/missing.jar") + ")\n",
+         "903 Loss of Service"},
         {"the server stalls past the time-out",
          [&](Suite& s) {
              s.jarUrl = server.url("/stall");
@@ -314,7 +316,7 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
              return putFiles(s, false);
          },
          "wait asking\nkey F1\nwait cancel\nkey F2\nwait asking\nprint install\nkey F1\n", 20,
-         "ask 16 Cannot connect to server", "902 User Cancelled"},
+         "ask 16 Cannot connect to server (" + server.url("/stall") + ")\n", "902 User Cancelled"},
         {"the user declines the install", [&](Suite& s) { return putFiles(s); }, "wait asking\nprint install\nkey F2\n",
          20, std::string(kConfirmTulip), "902 User Cancelled"},
         {"the signature does not match the JAR",
@@ -351,7 +353,8 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
     }
 }
 
-// An input that cannot be installed is named in the failure shown, as the user gave it.
+// An input that cannot be installed is named in the failure shown, as the user gave it; a
+// URL the server does not answer for, as it was asked for.
 TEST_F(AmsInstall, AFailureNamesItsInput) {
     Suite noUrl;
     noUrl.name = "NoUrl";
@@ -360,6 +363,7 @@ TEST_F(AmsInstall, AFailureNamesItsInput) {
     badVersion.name = "BadVersion";
     badVersion.version = "one";
     writeText(dir_ + "/in/notes.txt", "not a suite");
+    SuiteServer server;
     struct Case {
         const char* what;
         std::string input;
@@ -370,6 +374,7 @@ TEST_F(AmsInstall, AFailureNamesItsInput) {
         {"a descriptor without a JAR URL", putFiles(noUrl, false), "Missing Jar-Url property in Jad file"},
         {"a file that is no suite", dir_ + "/in/notes.txt", "Error extracting Jad file"},
         {"a descriptor the store refuses", putFiles(badVersion), "Installation failed"},
+        {"a descriptor the server does not have", server.url("/missing.jad"), "Cannot connect to server"},
     };
     storeDone();
     for (const Case& c : cases) {
@@ -396,7 +401,7 @@ TEST_F(AmsInstall, AServerThatWantsAPasswordIsAnsweredByTheUser) {
         std::string script;
         std::vector<std::string> refused;  // the paths the server refused, in order
         int prompts;
-        const char* lastAsk;
+        std::string lastAsk;
         const char* report;
     };
     const std::string runQuestion = "wait asking\nprint install\nkey F2\n";
@@ -420,7 +425,7 @@ TEST_F(AmsInstall, AServerThatWantsAPasswordIsAnsweredByTheUser) {
          "wait asking\nkey F1\nwait password\nprint password\nkey F2\nwait asking\nprint install\nkey F1\n",
          {"/locked/2/tulip.jar"},
          1,
-         "ask 16 Cannot connect to server",
+         "ask 16 Cannot connect to server (" + server.url("/locked/2/tulip.jar") + ")",
          "902 User Cancelled"},
         {"the descriptor, its JAR and the report behind one password",
          true,
@@ -457,7 +462,7 @@ TEST_F(AmsInstall, AServerThatWantsAPasswordIsAnsweredByTheUser) {
         EXPECT_EQ(prompts, (size_t)c.prompts) << said;
         size_t last = said.rfind("ask ");
         ASSERT_NE(last, std::string::npos) << said;
-        EXPECT_EQ(said.substr(last), std::string(c.lastAsk) + "\n") << said;
+        EXPECT_EQ(said.substr(last), c.lastAsk + "\n") << said;
         std::vector<std::string> refused = server.refused();
         EXPECT_EQ(std::vector<std::string>(refused.begin() + (ptrdiff_t)refusedBefore, refused.end()), c.refused);
         std::vector<std::string> posts = server.posts();
@@ -747,7 +752,9 @@ TEST_F(AmsInstall, TheDestinationNetworkChoosesTheProxy) {
         std::string said = told(out());
         size_t last = said.rfind("ask ");
         ASSERT_NE(last, std::string::npos) << said;
-        EXPECT_EQ(said.substr(last), c.said + "\n") << said;
+        // a descriptor that could not be fetched is named
+        std::string expected = c.proxied ? c.said : c.said + " (" + site + folder + "tulip.jad)";
+        EXPECT_EQ(said.substr(last), expected + "\n") << said;
         std::vector<std::string> requests = proxy.requests();
         requests.erase(requests.begin(), requests.begin() + (ptrdiff_t)before);
         if (!c.proxied) {
@@ -999,6 +1006,66 @@ TEST_F(AmsInstall, ARunRequestDuringAnInstallWaitsForItsEnd) {
             ASSERT_TRUE(QmmsList_GetSuite(i, &r));
             ASSERT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
         }
+    }
+}
+
+// A question taller than the text area scrolls, and a mark at the area's right edge shows
+// where more of it lies: below before the user scrolls, above once the end is shown. On
+// the default screen the same question fits and shows no mark.
+TEST_F(AmsInstall, AQuestionTallerThanTheScreenScrollsWithAMark) {
+    struct Case {
+        int width, height;
+        bool markBelowFirst;  // before scrolling
+        bool markAboveAtEnd;  // once scrolled to the end
+    };
+    const Case cases[] = {{128, 128, true, true}, {240, 320, false, false}};
+    Suite s;
+    s.name = "Tulip Garden Deluxe";
+    std::string input = putFiles(s);
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        ASSERT_EQ(RegistrySetDword(HKEY_CURRENT_USER, "Software\\Movane", "ScreenWidth", (uint32_t)c.width), REG_OK);
+        ASSERT_EQ(RegistrySetDword(HKEY_CURRENT_USER, "Software\\Movane", "ScreenHeight", (uint32_t)c.height), REG_OK);
+        // more presses than the end needs: the last press may still wait in the queue when
+        // the frame is taken
+        std::string down;
+        for (int i = 0; i < 8; i++) down += "key Down\n";
+        ASSERT_EQ(runManager("wait asking\nframe first" + size + "\n" + down + "frame end" + size + "\nkey F2\n",
+                             {"-I", bracketed(input)}),
+                  0)
+            << readText(err());
+        struct Marks {
+            bool above = false, below = false;
+        };
+        // the ink in the strip at the right edge, at the top of the text area (under the
+        // 24-pixel bar) and at its bottom (above the dark menu bar)
+        auto marksOf = [&](const std::string& frame) {
+            Marks m;
+            int w = 0, h = 0, n = 0;
+            uint8_t* p = stbi_load((dir_ + "/frames/" + frame + ".png").c_str(), &w, &h, &n, 1);
+            EXPECT_NE(p, nullptr) << frame;
+            if (p == nullptr) return m;
+            auto dark = [&](int x, int y) { return p[(size_t)y * w + x] < 128; };
+            int barTop = h;
+            for (int y = 24; y < h && barTop == h; y++) {
+                bool all = true;
+                for (int x = 0; x < w && all; x++) all = dark(x, y);
+                if (all) barTop = y;
+            }
+            // the text wraps before the strip
+            for (int x = w - 9; x < w - 2; x++) {
+                for (int y = 24; y < 32; y++) m.above = m.above || dark(x, y);
+                for (int y = barTop - 8; y < barTop; y++) m.below = m.below || dark(x, y);
+            }
+            stbi_image_free(p);
+            return m;
+        };
+        Marks first = marksOf("first" + size), end = marksOf("end" + size);
+        EXPECT_FALSE(first.above);
+        EXPECT_EQ(first.below, c.markBelowFirst) << "more text below";
+        EXPECT_EQ(end.above, c.markAboveAtEnd) << "text scrolled above";
+        EXPECT_FALSE(end.below) << "the end is not shown";
     }
 }
 
