@@ -354,7 +354,7 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
 }
 
 // An input that cannot be installed is named in the failure shown, as the user gave it; a
-// URL the server does not answer for, as it was asked for.
+// URL the server does not answer for, as it was asked for, without its password.
 TEST_F(AmsInstall, AFailureNamesItsInput) {
     Suite noUrl;
     noUrl.name = "NoUrl";
@@ -368,19 +368,23 @@ TEST_F(AmsInstall, AFailureNamesItsInput) {
         const char* what;
         std::string input;
         std::string said;  // without the input's name
+        std::string named = "";  // the name in the text, when not the input as given
     };
+    const std::string missing = server.url("/missing.jad");
     const Case cases[] = {
         {"a descriptor that is not there", dir_ + "/in/missing.jad", "Error loading Jar file"},
         {"a descriptor without a JAR URL", putFiles(noUrl, false), "Missing Jar-Url property in Jad file"},
         {"a file that is no suite", dir_ + "/in/notes.txt", "Error extracting Jad file"},
         {"a descriptor the store refuses", putFiles(badVersion), "Installation failed"},
-        {"a descriptor the server does not have", server.url("/missing.jad"), "Cannot connect to server"},
+        {"a descriptor the server does not have", missing, "Cannot connect to server"},
+        {"a descriptor the server does not have, asked for with a password",
+         "http://tester:secret@" + missing.substr(7), "Cannot connect to server", missing},
     };
     storeDone();
     for (const Case& c : cases) {
         ASSERT_EQ(runManager("wait asking\nprint install\nkey F1\n", {"-I", bracketed(c.input)}), 0)
             << c.what << ": " << readText(err());
-        EXPECT_EQ(told(out()), "ask 16 " + c.said + " (" + c.input + ")\n") << c.what;
+        EXPECT_EQ(told(out()), "ask 16 " + c.said + " (" + (c.named.empty() ? c.input : c.named) + ")\n") << c.what;
     }
     EXPECT_EQ(installed().size(), 0u);
 }
