@@ -663,11 +663,11 @@ HWND FindWindowW(const wchar_t* className, const wchar_t* title) {
     ensureSlot();
     auto c = classes.find(cls);
     if (c != classes.end() && c->second->listenFd >= 0) return 0;  // the class is ours
+    // A refused connection may be a dead process's socket, but it is left for the next
+    // registration of the class to replace: removed here, it could be the socket a
+    // starting process has just bound in its place.
     int fd = connectionFor(socketPathFor(cls), nullptr);
-    if (fd < 0) {
-        if (errno == ECONNREFUSED) unlink(socketPathFor(cls).c_str());  // its process died
-        return 0;
-    }
+    if (fd < 0) return 0;
     std::string payload = toUtf8(className);
     payload += '\0';
     payload += toUtf8(title);

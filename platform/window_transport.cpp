@@ -141,6 +141,12 @@ namespace {
 
 void handlePacket(int fd, const PacketHeader& h, const uint8_t* data);
 
+// Whether the other end of a connection is still there.
+bool connectionAlive(int fd) {
+    pollfd p = {fd, 0, 0};
+    return poll(&p, 1, 0) == 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 void dropConnection(int fd) {
     close(fd);
     for (size_t i = 0; i < connections.size(); i++) {
@@ -234,7 +240,11 @@ void ensureReader() {
 void handlePacket(int fd, const PacketHeader& h, const uint8_t* data) {
     switch (h.kind) {
         case PK_HELLO: {
-            peerFds[h.slot] = fd;
+            // The first live connection with a process stays the road to it: a find
+            // greets over one of its own and closes it once it has its answer, and what
+            // was posted into that one meanwhile would never be read.
+            auto known = peerFds.find(h.slot);
+            if (known == peerFds.end() || !connectionAlive(known->second)) peerFds[h.slot] = fd;
             if (h.id == 0) {  // a question: answer with our slot
                 PacketHeader reply = {PK_HELLO, 1, 0, 0, 0, 0, processSlot, 0};
                 sendPacket(fd, reply, nullptr);
@@ -329,7 +339,10 @@ uint32_t greet(int fd) {
 
 namespace window_internal {
 
-// Connection to the process holding the class socket at path, or -1. Lock held.
+// Connection to the process holding the class socket at path, or -1. Lock held, but let
+// go while the peer answers the greeting: its reader needs its own lock to answer, and
+// a thread of the peer greeting this process at the same moment would hold that lock
+// while it waits for this process's reader.
 int connectionFor(const std::string& path, uint32_t* slot) {
     if (runtimeDirRefused) {
         errno = ENOENT;
@@ -337,16 +350,19 @@ int connectionFor(const std::string& path, uint32_t* slot) {
     }
     int fd = connectSocket(path);
     if (fd < 0) return -1;
+    lock.unlock();
     uint32_t peer = greet(fd);
+    lock.lock();
     if (peer == 0 || peer == processSlot) {
         close(fd);
         return -1;
     }
     auto it = peerFds.find(peer);
-    if (it != peerFds.end()) {
+    if (it != peerFds.end() && connectionAlive(it->second)) {
         close(fd);
         fd = it->second;
     } else {
+        // a slot whose old process died before its end was read belongs to the new one
         peerFds[peer] = fd;
         connections.push_back(fd);
         ensureReader();

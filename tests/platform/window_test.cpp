@@ -673,6 +673,39 @@ TEST(WindowProcesses, FindPostSendAndCopyDataAcrossTwoProcesses) {
     DestroyWindow(mine);
 }
 
+// A find opens a connection of its own to the class's process and drops it once that
+// process turns out to be known: the other side keeps posting over the connection it
+// has (posts into the dropped one were lost), and its post that has to greet anew does
+// not hold up the find's greeting (each waited for the other's lock, and the find
+// answered no window). Each echo is asked for just before a find, so the two meet.
+TEST(WindowProcesses, PostsMadeWhileTheOtherProcessFindsArriveAll) {
+    HWND mine = makeWindow(L"HostClass", hostProc);
+    Peer peer;
+    peer.start();
+    ASSERT_NE(peer.window, 0u);
+    const UINT rounds = 200;
+    for (UINT n = 0; n < rounds; n++) {
+        ASSERT_NE(PostMessageW(peer.window, WM_USER + 3, mine, 6), 0) << "request " << n;
+        ASSERT_EQ(FindWindowW(L"PeerClass", nullptr), peer.window) << "find " << n;
+    }
+    std::vector<std::string> log;
+    journal = &log;
+    MSG msg;
+    for (uint64_t deadline = msNow() + 30000; log.size() < rounds && msNow() < deadline;) {
+        if (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        } else {
+            usleep(1000);
+        }
+    }
+    journal = nullptr;
+    EXPECT_EQ(log.size(), (size_t)rounds) << "echoes lost: " << rounds - log.size();
+    PostMessageW(peer.window, WM_CLOSE, 0, 0);
+    int status = peer.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    DestroyWindow(mine);
+}
+
 TEST(WindowProcesses, ADeadProcessLeavesNoStaleClass) {
     Peer peer;
     peer.start();
