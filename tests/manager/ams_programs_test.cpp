@@ -192,6 +192,37 @@ TEST_F(AmsPrograms, AWindowClosedUnderTheManagerBringsTheListBack) {
     EXPECT_EQ(readText(err()).find("The VM program ended"), std::string::npos) << readText(err());
 }
 
+// Run, exit, run again: the one VM program the manager started serves every round, and
+// the manager never takes it for gone between one MIDlet's end and the next Enter.
+// MOVANE_CYCLE_ROUNDS runs the cycle longer by hand (under the sanitizers or a race
+// detector).
+TEST_F(AmsPrograms, RunExitRunKeepsOneVmProgramRoundAfterRound) {
+    ASSERT_GE(installSuite(panel("Alpha")), 0);
+    storeDone();
+    const char* asked = getenv("MOVANE_CYCLE_ROUNDS");
+    int rounds = asked != nullptr && atoi(asked) > 0 ? atoi(asked) : 4;
+    writeText(dir_ + "/vm.input",
+              "0 wait painted\n0 key press 5\n50 key release 5\n5000 key press 5\n5050 key release 5\n");
+    std::string script = "wait list\n", expected;
+    for (int i = 0; i < rounds; i++) {
+        script += "key Return\nwait running\nwait list\n";
+        expected += "started Alpha Panel\nended Alpha Panel\n";
+    }
+    script += "exit\n";
+    traced_ = true;
+    ASSERT_EQ(runManager(script), 0) << readText(err());
+    EXPECT_EQ(told(out()), expected) << readText(err());
+    std::string trace = readText(this->trace());
+    EXPECT_EQ(trace.find("is gone"), std::string::npos) << "taken for gone between rounds";
+    size_t launches = 0;
+    for (size_t at = trace.find("RunExeThread::run() begin"); at != std::string::npos;
+         at = trace.find("RunExeThread::run() begin", at + 1))
+        launches++;
+    EXPECT_EQ(launches, 1u) << "one VM program for every round";
+    EXPECT_EQ(readText(err()).find("The VM program ended"), std::string::npos) << readText(err());
+    EXPECT_FALSE(vmLeft_);
+}
+
 TEST_F(AmsPrograms, AVmProgramThatCannotStartLeavesTheListUsable) {
     ASSERT_GE(installSuite(panel("Alpha")), 0);
     storeDone();
