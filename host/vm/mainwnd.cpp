@@ -270,7 +270,9 @@ LRESULT OnMidletStarted(UINT, WPARAM, LPARAM) {
     hostState.waitCursorShown = 0;
     if (hostState.focused) {
         BackLightOn();
-        PostToManager(VM_NOTIFY_START_MIDLET, 0, 0);
+        // sent, as the stop notice is: the manager takes sent messages before posted
+        // ones, and a posted start that a quick stop overtook hid its list for good
+        SendToManager(VM_NOTIFY_START_MIDLET, 0, 0);
         ShowSoftKeyBar(1);
         RestartFrameTimer();
         ScreenSetActive(1);
@@ -566,13 +568,13 @@ LRESULT NotifyMidletPaused(void) {
     hostGlue.setKveThreadPriority(3);
     hostState.HostState = HOST_PAUSED;
     hostState.pausedReports++;
-    PostToManager(VM_NOTIFY_SUSPEND_MIDLET, 0, 0);
+    SendToManager(VM_NOTIFY_SUSPEND_MIDLET, 0, 0);
     return 1;
 }
 
 LRESULT NotifyMidletResumed(void) {
     hostState.HostState = HOST_RUNNING;
-    PostToManager(VM_NOTIFY_RESUME_MIDLET, 0, 0);
+    SendToManager(VM_NOTIFY_RESUME_MIDLET, 0, 0);
     if (GetScreenOrientation() == ORIENTATION_PORTRAIT) hostGlue.openDisplay();
     BackLightOn();
     HWND main = GetMainWindow();

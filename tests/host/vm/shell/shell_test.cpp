@@ -333,6 +333,31 @@ TEST_F(Shell, StateMachine) {
              s->vm(4);
          },
          HOST_NONE, "VM_NOTIFY_START_MIDLET(0) VM_NOTIFY_STOP_MIDLET(4)", ""},
+        // the manager takes sent notices before posted ones: a start or resume notice
+        // posted just before the stop came after it there, and hid the list for good
+        {"a MIDlet that ends as soon as it has started is told in that order",
+         [&](Shell* s) {
+             start(s, 0);
+             HostVmStateCallback(1, 20, 0);
+             HostVmStateCallback(1, 4, 0);
+             pump();
+         },
+         HOST_NONE, "VM_NOTIFY_START_MIDLET(0) VM_NOTIFY_STOP_MIDLET(4)", ""},
+        {"a MIDlet that ends as soon as it has resumed is told in that order",
+         [&](Shell* s) {
+             start(s, 0);
+             s->vm(20);
+             HostGlueStateNotice(2);
+             HostGlueMidletPaused();
+             pump();
+             HostGlueStateNotice(1);
+             HostGlueMidletResumed();
+             HostVmStateCallback(1, 4, 0);
+             pump();
+         },
+         HOST_NONE,
+         "VM_NOTIFY_START_MIDLET(0) VM_NOTIFY_SUSPEND_MIDLET(0) VM_NOTIFY_RESUME_MIDLET(0) VM_NOTIFY_STOP_MIDLET(4)",
+         ""},
         {"a start that fails is reported as failed",
          [&](Shell* s) {
              start(s, 0);
