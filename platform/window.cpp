@@ -1,10 +1,10 @@
-// The window system. One lock guards every window, class, queue and timer; each thread
-// that has windows has a queue with its own condition variable. A message sent to a
-// window of another thread or process waits in that thread's list of sent messages; a
-// thread waiting for its own send's answer keeps handling sends made to it, so two
-// threads (or processes) that send to each other never deadlock. GetMessageW takes, in
-// this order: sent messages, posted messages (WM_QUIT ends the loop once no posted
-// message is left), WM_PAINT for a window with an invalid area, WM_TIMER for a due timer.
+// The window system: classes, windows, sending and posting, focus and painting. One lock
+// guards every window, class, queue and timer; each thread that has windows has a queue
+// with its own condition variable. A message sent to a window of another thread or
+// process waits in that thread's list of sent messages; a thread waiting for its own
+// send's answer keeps handling sends made to it, so two threads (or processes) that send
+// to each other never deadlock. The message loop and timers are in window_loop.cpp, hot
+// keys and input in window_keys.cpp, message boxes in window_box.cpp.
 #include "platform/window.h"
 
 #include "platform/button.h"
@@ -22,15 +22,12 @@
 #include "platform/window_internal.h"
 
 #include <errno.h>
-#include <stdio.h>
 #include <time.h>
 #include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,23 +41,24 @@ namespace window_internal {
 std::mutex& lock = *new std::mutex;
 std::map<uint32_t, Window*>& windows = *new std::map<uint32_t, Window*>;  // by handle
 std::map<std::wstring, WindowClass*>& classes = *new std::map<std::wstring, WindowClass*>;
+HWND focus = 0;
+HWND active = 0;
+WindowDisplayHooks displayHooks = {nullptr, nullptr, 0, nullptr};
+ThreadQueue* displayQueue = nullptr;
+
+uint64_t nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
+bool isPopup(const Window* w) { return w->parent == 0 && (w->style & WS_POPUP) != 0; }
 
 }  // namespace window_internal
 
 namespace {
 
-struct HotKey {
-    HWND hwnd;
-    int32_t id;
-    UINT modifiers;
-    UINT vk;
-};
-
-std::vector<HotKey>& hotKeys = *new std::vector<HotKey>;
 uint32_t nextIndex = 1;
-HWND focus = 0;
-HWND active = 0;
-uint32_t nextTimerId = 0x7000;
 uint64_t nextZ = 1;
 
 uint16_t* screenPixels = nullptr;
@@ -71,15 +69,6 @@ bool screenChanged = false;
 std::mutex& frameLock = *new std::mutex;
 std::condition_variable& frameFree = *new std::condition_variable;
 bool frameHeld = false;
-WindowDisplayHooks displayHooks = {nullptr, nullptr, 0, nullptr};
-ThreadQueue* displayQueue = nullptr;
-void (*boxObserver)(HWND, const wchar_t*, const wchar_t*) = nullptr;
-
-uint64_t nowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
 
 // The wire's words of the pointer-wide parameters: they carry values, never addresses.
 bool fitsWire(WPARAM wParam, LPARAM lParam) {
@@ -204,7 +193,7 @@ void foregroundLocal(HWND hwnd) {
     Window* w = findWindow(hwnd);
     if (w == nullptr) return;
     // the window thread activates it; the display raises the desktop window
-    postLocal(w->handle, WM_NULL + 0xFFFF, 0, 0);
+    postLocal(w->handle, WM_INTERNAL_FOREGROUND, 0, 0);
 }
 
 }  // namespace window_internal
@@ -249,8 +238,6 @@ HDC makeDc(Window* w, const RECT* sub) {
     return dc;
 }
 
-bool isPopup(const Window* w) { return w->parent == 0 && (w->style & WS_POPUP) != 0; }
-
 bool overlaps(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -280,14 +267,6 @@ Window* topLevelOf(Window* w) {
     return w;
 }
 
-bool hasInvalidAncestor(const Window* w) {
-    for (Window* a = w->parent ? findWindow(w->parent) : nullptr; a != nullptr;
-         a = a->parent ? findWindow(a->parent) : nullptr) {
-        if (a->invalid) return true;
-    }
-    return false;
-}
-
 // After w painted: the visible pop-ups above it that it may have drawn over paint again,
 // with their children (a child of a pop-up makes only the pop-ups above that one paint).
 void repaintPopupsAbove(Window* w) {
@@ -312,8 +291,6 @@ void repaintUnder(const Window* gone) {
 }
 
 void destroyLocked(std::unique_lock<std::mutex>& g, Window* w);
-
-enum : UINT { WM_INTERNAL_FOREGROUND = 0xFFFF };
 
 }  // namespace
 
@@ -457,13 +434,7 @@ void destroyLocked(std::unique_lock<std::mutex>& g, Window* w) {
             i++;
         }
     }
-    for (size_t i = 0; i < hotKeys.size();) {
-        if (hotKeys[i].hwnd == h) {
-            hotKeys.erase(hotKeys.begin() + i);
-        } else {
-            i++;
-        }
-    }
+    dropHotKeys(h);
     if (focus == h) focus = 0;
     if (active == h) active = 0;
     repaintUnder(w);
@@ -748,149 +719,9 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-void PostQuitMessage(int32_t exitCode) {
-    std::lock_guard<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    q->quit = true;
-    q->quitCode = exitCode;
-    q->cv.notify_all();
-}
-
 BOOL InSendMessage(void) {
     std::lock_guard<std::mutex> g(lock);
     return myQueue()->inSend > 0;
-}
-
-namespace {
-// One pass over the queue: true with a message in *msg.
-bool takeMessage(std::unique_lock<std::mutex>& g, ThreadQueue* q, MSG* msg, bool remove) {
-    processSentLocked(g, q);
-    if (!q->posted.empty()) {
-        const PostedMessage& p = q->posted.front();
-        *msg = p.msg;
-        if (p.toFocus && focus != 0 && focus != msg->hwnd) {
-            Window* now = findWindow(focus);
-            if (now != nullptr && now->queue == q) msg->hwnd = focus;
-        }
-        if (remove) q->posted.pop_front();
-        return true;
-    }
-    if (q->quit) {
-        *msg = {0, WM_QUIT, (WPARAM)q->quitCode, 0, (DWORD)nowMs(), {0, 0}};
-        if (remove) q->quit = false;
-        return true;
-    }
-    for (auto& e : windows) {
-        Window* w = e.second;
-        // a parent paints before its children, which paint over it
-        if (w->queue == q && w->invalid && !hasInvalidAncestor(w)) {
-            *msg = {w->handle, WM_PAINT, 0, 0, (DWORD)nowMs(), {0, 0}};
-            return true;
-        }
-    }
-    uint64_t now = nowMs();
-    for (Timer& t : q->timers) {
-        if (t.due <= now) {
-            *msg = {t.hwnd, WM_TIMER, t.id, (LPARAM)t.proc, (DWORD)now, {0, 0}};
-            if (remove) t.due = now + t.period;
-            return true;
-        }
-    }
-    return false;
-}
-
-void pumpDisplay(std::unique_lock<std::mutex>& g, ThreadQueue* q) {
-    if (q != displayQueue || displayHooks.pumpInput == nullptr) return;
-    void (*pump)(void) = displayHooks.pumpInput;
-    g.unlock();
-    pump();
-    g.lock();
-}
-}  // namespace
-
-BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-    if (msg == nullptr) return -1;
-    std::unique_lock<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    for (;;) {
-        pumpDisplay(g, q);
-        if (takeMessage(g, q, msg, true)) {
-            if (msg->message == WM_INTERNAL_FOREGROUND) {
-                HWND h = msg->hwnd;
-                g.unlock();
-                SetForegroundWindow(h);
-                g.lock();
-                continue;
-            }
-            return msg->message != WM_QUIT;
-        }
-        uint64_t now = nowMs(), wake = UINT64_MAX;
-        for (Timer& t : q->timers) wake = std::min(wake, t.due);
-        if (q == displayQueue && displayHooks.pumpInput) wake = std::min(wake, now + (uint64_t)displayHooks.pumpMs);
-        if (wake == UINT64_MAX) {
-            q->cv.wait(g);
-        } else if (wake > now) {
-            q->cv.wait_for(g, std::chrono::milliseconds(wake - now));
-        }
-    }
-}
-
-BOOL WaitMessage(void) {
-    std::unique_lock<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    MSG msg;
-    for (;;) {
-        pumpDisplay(g, q);
-        if (takeMessage(g, q, &msg, false)) return 1;
-        uint64_t now = nowMs(), wake = UINT64_MAX;
-        for (Timer& t : q->timers) wake = std::min(wake, t.due);
-        if (q == displayQueue && displayHooks.pumpInput) wake = std::min(wake, now + (uint64_t)displayHooks.pumpMs);
-        if (wake == UINT64_MAX) {
-            q->cv.wait(g);
-        } else if (wake > now) {
-            q->cv.wait_for(g, std::chrono::milliseconds(wake - now));
-        }
-    }
-}
-
-BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove) {
-    if (msg == nullptr) return 0;
-    std::unique_lock<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    pumpDisplay(g, q);
-    return takeMessage(g, q, msg, (remove & PM_REMOVE) != 0);
-}
-
-BOOL TranslateMessage(const MSG* msg) {
-    if (msg == nullptr || msg->message != WM_KEYDOWN) return 0;
-    UINT ch = msg->wParam == VK_BACK || msg->wParam == VK_RETURN || msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE
-                  ? (UINT)msg->wParam
-                  : 0;
-    if (ch == 0) return 0;
-    std::lock_guard<std::mutex> g(lock);
-    return postLocal(msg->hwnd, WM_CHAR, ch, msg->lParam);
-}
-
-LRESULT DispatchMessageW(const MSG* msg) {
-    if (msg == nullptr) return 0;
-    if (msg->message == WM_TIMER && msg->lParam != 0) {
-        TIMERPROC proc = (TIMERPROC)msg->lParam;
-        proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
-        return 0;
-    }
-    WNDPROC proc;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        Window* w = findWindow(msg->hwnd);
-        if (w == nullptr) return 0;
-        proc = w->proc;
-    }
-    LRESULT result = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-    if (msg->message == WM_PAINT) {
-        // a window that did not paint is taken as painted, as the default procedure would
-        ValidateRect(msg->hwnd, nullptr);
-    }
-    return result;
 }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -916,47 +747,6 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CONTEXTMENU: {
             HWND parent = GetParent(hwnd);
             return parent ? SendMessageW(parent, WM_CONTEXTMENU, wParam, lParam) : 0;
-        }
-    }
-    return 0;
-}
-
-// ---- timers ----
-
-uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t elapseMs, TIMERPROC proc) {
-    std::lock_guard<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    if (hwnd != 0) {
-        Window* w = findWindow(hwnd);
-        if (w == nullptr) return 0;
-        q = w->queue;
-    } else {
-        id = nextTimerId++;
-    }
-    if (elapseMs == 0) elapseMs = 1;
-    for (Timer& t : q->timers) {
-        if (t.hwnd == hwnd && t.id == id) {
-            t = {hwnd, id, elapseMs, proc, nowMs() + elapseMs};
-            return id ? id : 1;
-        }
-    }
-    q->timers.push_back({hwnd, id, elapseMs, proc, nowMs() + elapseMs});
-    q->cv.notify_all();
-    return id ? id : 1;
-}
-
-BOOL KillTimer(HWND hwnd, uint32_t id) {
-    std::lock_guard<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    if (hwnd != 0) {
-        Window* w = findWindow(hwnd);
-        if (w == nullptr) return 0;
-        q = w->queue;
-    }
-    for (size_t i = 0; i < q->timers.size(); i++) {
-        if (q->timers[i].hwnd == hwnd && q->timers[i].id == id) {
-            q->timers.erase(q->timers.begin() + i);
-            return 1;
         }
     }
     return 0;
@@ -1116,118 +906,6 @@ void FillRectPixel(HDC dc, const RECT* rect, uint16_t pixel) {
     }
 }
 
-// ---- hot keys and input ----
-
-BOOL RegisterHotKey(HWND hwnd, int32_t id, UINT modifiers, UINT virtualKey) {
-    std::lock_guard<std::mutex> g(lock);
-    if (findWindow(hwnd) == nullptr) return 0;
-    for (HotKey& k : hotKeys) {
-        if (k.vk == virtualKey) return 0;
-    }
-    hotKeys.push_back({hwnd, id, modifiers, virtualKey});
-    return 1;
-}
-
-BOOL UnregisterHotKey(HWND hwnd, int32_t id) {
-    std::lock_guard<std::mutex> g(lock);
-    for (size_t i = 0; i < hotKeys.size(); i++) {
-        if (hotKeys[i].hwnd == hwnd && hotKeys[i].id == id) {
-            hotKeys.erase(hotKeys.begin() + i);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-void WindowPostKey(UINT virtualKey, BOOL down, BOOL repeat) {
-    std::lock_guard<std::mutex> g(lock);
-    for (HotKey& k : hotKeys) {
-        if (k.vk != virtualKey) continue;
-        if (!down && !(k.modifiers & MOD_KEYUP)) return;
-        postLocal(k.hwnd, WM_HOTKEY, (WPARAM)k.id,
-                  (LPARAM)((virtualKey << 16) | (down ? 0 : MOD_KEYUP) | (k.modifiers & 7)));
-        return;
-    }
-    if (focus == 0) return;
-    // repeat count 1; bit 30 the previous state, bit 31 set on release
-    uint32_t lParam = 1u | ((down ? (repeat ? 1u : 0u) : 1u) << 30) | ((down ? 0u : 1u) << 31);
-    postLocal(focus, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, (LPARAM)lParam, true);
-}
-
-namespace {
-// The window a stylus press went to keeps the stylus until it is lifted, as a drag
-// that leaves a control still belongs to it.
-HWND pointerOwner = 0;
-
-// The deepest visible, enabled child under the point (screen coordinates), the window
-// itself when none; later children lie above earlier ones.
-Window* windowAt(Window* w, int32_t x, int32_t y) {
-    for (size_t i = w->children.size(); i-- > 0;) {
-        Window* c = findWindow(w->children[i]);
-        if (c && c->visible && c->enabled && x >= c->rect.left && x < c->rect.right && y >= c->rect.top &&
-            y < c->rect.bottom)
-            return windowAt(c, x, y);
-    }
-    return w;
-}
-
-// The top-level window a press at the point goes to: the active pop-up, else the
-// topmost visible pop-up under the point, else the active (or focused) window.
-Window* pressTarget(int32_t x, int32_t y) {
-    Window* w = findWindow(active ? active : focus);
-    if (w != nullptr && isPopup(w)) return w;
-    Window* best = nullptr;
-    for (auto& e : windows) {
-        Window* p = e.second;
-        if (isPopup(p) && p->visible && p->enabled && p->queue != nullptr && x >= p->rect.left && x < p->rect.right &&
-            y >= p->rect.top && y < p->rect.bottom && (best == nullptr || p->z > best->z))
-            best = p;
-    }
-    return best ? best : w;
-}
-}  // namespace
-
-void WindowPostPointer(UINT message, int32_t x, int32_t y) {
-    std::lock_guard<std::mutex> g(lock);
-    Window* w = pressTarget(x, y);
-    if (w == nullptr) return;
-    Window* owner = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ? nullptr : findWindow(pointerOwner);
-    if (owner == nullptr) owner = windowAt(w, x, y);
-    if (message == WM_LBUTTONDOWN) {
-        pointerOwner = owner->handle;
-        // a child hears of the press first, as a control that starts editing on it wants
-        if (owner != w)
-            postLocal(owner->handle, WM_SETCURSOR, owner->handle, (LPARAM)(HTCLIENT | WM_LBUTTONDOWN << 16));
-    }
-    if (message == WM_LBUTTONUP) pointerOwner = 0;
-    int32_t cx = x - owner->rect.left, cy = y - owner->rect.top;
-    postLocal(owner->handle, message, message == WM_MOUSEMOVE ? 0 : 1,
-              (LPARAM)((uint32_t)(cy & 0xFFFF) << 16 | (uint32_t)(cx & 0xFFFF)));
-}
-
-BOOL WindowPostContextMenu(int32_t x, int32_t y) {
-    std::lock_guard<std::mutex> g(lock);
-    Window* w = pressTarget(x, y);
-    if (w == nullptr) return 0;
-    Window* at = windowAt(w, x, y);
-    return postLocal(at->handle, WM_CONTEXTMENU, at->handle,
-                     (LPARAM)((uint32_t)(y & 0xFFFF) << 16 | (uint32_t)(x & 0xFFFF)));
-}
-
-BOOL WindowPostToFocus(UINT message, WPARAM wParam, LPARAM lParam) {
-    std::lock_guard<std::mutex> g(lock);
-    return focus != 0 && postLocal(focus, message, wParam, lParam, true);
-}
-
-void WindowRequestTextInput(BOOL on) {
-    void (*hook)(int);
-    {
-        std::lock_guard<std::mutex> g(lock);
-        hook = displayHooks.textInput;
-    }
-    if (hook) hook(on != 0);
-}
-
 void WindowSetScreen(uint16_t* pixels, int32_t width, int32_t height) {
     std::unique_lock<std::mutex> f(frameLock);
     frameFree.wait(f, [] { return !frameHeld; });
@@ -1303,98 +981,4 @@ BOOL WindowTakeScreenChanged(void) {
     bool was = screenChanged;
     screenChanged = false;
     return was;
-}
-
-BOOL WindowQueueSettled(void) {
-    std::lock_guard<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    if (!q->posted.empty() || !q->sent.empty() || q->quit) return 0;
-    for (auto& e : windows) {
-        if (e.second->queue == q && e.second->invalid) return 0;
-    }
-    return 1;
-}
-
-void WindowSetMessageBoxObserver(void (*observer)(HWND, const wchar_t*, const wchar_t*)) {
-    std::lock_guard<std::mutex> g(lock);
-    boxObserver = observer;
-}
-
-// ---- message boxes ----
-
-namespace {
-struct BoxState {
-    std::wstring text;
-    UINT type;
-    int32_t answer;
-    bool ended;
-};
-std::map<HWND, BoxState*>& boxes = *new std::map<HWND, BoxState*>;  // guarded by lock
-
-int32_t firstButton(UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
-int32_t lastButton(UINT type) { return (type & 0xF) == MB_YESNO ? IDNO : IDOK; }
-
-LRESULT boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    BoxState* box = nullptr;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        auto it = boxes.find(hwnd);
-        if (it != boxes.end()) box = it->second;
-    }
-    if (box == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-    switch (message) {
-        case WM_COMMAND:
-            box->answer = (int32_t)(wParam & 0xFFFF);
-            box->ended = true;
-            return 0;
-        case WM_KEYUP:
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-                box->answer = wParam == VK_RETURN ? firstButton(box->type) : lastButton(box->type);
-                box->ended = true;
-            }
-            return 0;
-        case WM_CLOSE:
-            box->answer = lastButton(box->type) == IDNO ? IDNO : IDOK;
-            box->ended = true;
-            return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-}  // namespace
-
-int32_t MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-    {
-        std::lock_guard<std::mutex> g(lock);
-        if (!classes.count(L"Dialog")) {
-            WindowClass* c = new WindowClass();
-            c->name = L"Dialog";
-            c->proc = boxProc;
-            classes[c->name] = c;
-        }
-    }
-    HWND box = CreateWindowExW(0, L"Dialog", caption, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 0, nullptr, nullptr, nullptr);
-    if (box == 0) return 0;
-    BoxState state = {text ? text : L"", type, 0, false};
-    void (*observer)(HWND, const wchar_t*, const wchar_t*);
-    {
-        std::lock_guard<std::mutex> g(lock);
-        boxes[box] = &state;
-        observer = boxObserver;
-    }
-    fprintf(stderr, "%s: %s\n", toUtf8(caption).c_str(), toUtf8(text).c_str());
-    HWND previousActive = SetActiveWindow(box);
-    HWND previousFocus = SetFocus(box);
-    if (observer) observer(box, caption ? caption : L"", state.text.c_str());
-    ModalQuit end = RunModalLoop([&] { return !state.ended && IsWindow(box); });
-    {
-        std::lock_guard<std::mutex> g(lock);
-        boxes.erase(box);
-    }
-    DestroyWindow(box);
-    if (IsWindow(previousActive)) SetActiveWindow(previousActive);
-    if (IsWindow(previousFocus)) SetFocus(previousFocus);
-    RepostQuit(end);
-    (void)owner;
-    return state.ended ? state.answer : 0;
 }

@@ -1,6 +1,7 @@
-// What the window system (window.cpp) and its transport between processes
-// (window_transport.cpp) share: the records, the state both touch and the helpers each
-// lends the other. Nothing outside these two files includes it; callers use window.h.
+// What the window system's files (window.cpp, window_loop.cpp, window_keys.cpp,
+// window_box.cpp) and its transport between processes (window_transport.cpp) share: the
+// records, the state they touch and the helpers each lends the others. Nothing outside
+// these files includes it; callers use window.h.
 #pragma once
 
 #include <stdint.h>
@@ -111,6 +112,13 @@ enum { PACKET_DATA_MAX = 64 * 1024 };
 extern std::mutex& lock;
 extern std::map<uint32_t, Window*>& windows;  // by handle
 extern std::map<std::wstring, WindowClass*>& classes;
+extern HWND focus;
+extern HWND active;
+extern WindowDisplayHooks displayHooks;
+extern ThreadQueue* displayQueue;  // the queue of the thread that set the display's hooks
+
+// Posted to a window to bring it to the front on its own thread.
+enum : UINT { WM_INTERNAL_FOREGROUND = 0xFFFF };
 
 // Owned by the transport.
 extern uint32_t processSlot;
@@ -120,13 +128,18 @@ extern uint32_t nextPendingId;
 // The window system's side, lent to the transport. Called with the lock held (toUtf8
 // and myQueue need none).
 std::string toUtf8(const wchar_t* text);
+uint64_t nowMs();
 ThreadQueue* myQueue();
+bool isPopup(const Window* w);
 Window* findWindow(HWND hwnd);
 HWND findLocal(const std::wstring& cls, const wchar_t* title);
 bool postLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus = false);
 SentItem* queueSend(Window* w, UINT message, WPARAM wParam, LPARAM lParam, ThreadQueue* sender);
 void processSentLocked(std::unique_lock<std::mutex>& g, ThreadQueue* q);
 void foregroundLocal(HWND hwnd);
+
+// The hot keys' side: forgets a window's keys as it goes. Called with the lock held.
+void dropHotKeys(HWND hwnd);
 
 // The transport's side, lent to the window system. Called with the lock held.
 bool sendPacket(int fd, const PacketHeader& header, const void* data);
