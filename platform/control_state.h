@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/window.h"
 
@@ -39,6 +40,29 @@ public:
     void erase(HWND hwnd) {
         std::lock_guard<std::mutex> g(lock);
         states.erase(hwnd);
+    }
+    // Removes the window's state and gives it back (absent when there was none).
+    T take(HWND hwnd, const T& absent = T()) {
+        std::lock_guard<std::mutex> g(lock);
+        auto it = states.find(hwnd);
+        if (it == states.end()) return absent;
+        T old = it->second;
+        states.erase(it);
+        return old;
+    }
+    // Runs fn on the window's state (a fresh one when it has none) under the lock, for a
+    // change of several fields at once; gives back what fn returns. fn sends no message:
+    // the lock is held.
+    template <typename F>
+    auto with(HWND hwnd, F fn) -> decltype(fn(std::declval<T&>())) {
+        std::lock_guard<std::mutex> g(lock);
+        return fn(states[hwnd]);
+    }
+    // Runs fn(hwnd, state) for every window's state, under the lock.
+    template <typename F>
+    void forEach(F fn) const {
+        std::lock_guard<std::mutex> g(lock);
+        for (const auto& e : states) fn(e.first, e.second);
     }
 
 private:

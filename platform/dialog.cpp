@@ -4,40 +4,33 @@
 
 #include "platform/button.h"
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 #include "platform/edit.h"
 #include "platform/menubar.h"
 
 #include <wchar.h>
 
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
 
 struct DialogState {
-    DLGPROC proc;
-    bool ended;
-    INT_PTR result;
+    DLGPROC proc = nullptr;  // null: no dialog
+    bool ended = false;
+    INT_PTR result = 0;
 };
 
-std::mutex& dialogLock = *new std::mutex;
-std::map<HWND, DialogState>& dialogs = *new std::map<HWND, DialogState>;
+ControlState<DialogState>& dialogs = *new ControlState<DialogState>;
 // The title band above a full-screen dialog, by dialog.
-std::map<HWND, HWND>& titles = *new std::map<HWND, HWND>;
+ControlState<HWND>& titles = *new ControlState<HWND>;
 
-DLGPROC procOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(dialogLock);
-    auto it = dialogs.find(hwnd);
-    return it == dialogs.end() ? nullptr : it->second.proc;
-}
+DLGPROC procOf(HWND hwnd) { return dialogs.get(hwnd).proc; }
 
 bool ended(HWND hwnd, INT_PTR* result) {
-    std::lock_guard<std::mutex> g(dialogLock);
-    auto it = dialogs.find(hwnd);
-    if (it == dialogs.end()) return true;
-    *result = it->second.result;
-    return it->second.ended;
+    const DialogState d = dialogs.get(hwnd);
+    if (d.proc == nullptr) return true;
+    *result = d.result;
+    return d.ended;
 }
 
 bool takesFocus(HWND h) {
@@ -109,15 +102,8 @@ void paintTitle(HWND hwnd, HDC dc) {
 }
 
 void dropTitle(HWND dialog) {
-    HWND title = 0;
-    {
-        std::lock_guard<std::mutex> g(dialogLock);
-        auto it = titles.find(dialog);
-        if (it == titles.end()) return;
-        title = it->second;
-        titles.erase(it);
-    }
-    if (IsWindow(title)) DestroyWindow(title);
+    const HWND title = titles.take(dialog, 0);
+    if (title != 0 && IsWindow(title)) DestroyWindow(title);
 }
 
 }  // namespace
@@ -127,11 +113,7 @@ int32_t DialogTitleHeight(void) {
     return (font ? font->height : 14) + 8;
 }
 
-HWND DialogTitleWindow(HWND dialog) {
-    std::lock_guard<std::mutex> g(dialogLock);
-    auto it = titles.find(dialog);
-    return it == titles.end() ? 0 : it->second;
-}
+HWND DialogTitleWindow(HWND dialog) { return titles.get(dialog, 0); }
 
 LRESULT DialogTitleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -251,10 +233,7 @@ INT_PTR DialogBoxIndirectParamW(void*, const DialogTemplate* tmpl, HWND owner, D
         lastRefusal = DIALOG_WINDOW_NOT_MADE;
         return -1;
     }
-    {
-        std::lock_guard<std::mutex> g(dialogLock);
-        dialogs[dialog] = {proc, false, 0};
-    }
+    dialogs.put(dialog, {proc, false, 0});
     bool made = true;
     for (uint16_t i = 0; i < tmpl->count && made; i++) {
         const DialogItemTemplate& it = tmpl->items[i];
@@ -305,18 +284,13 @@ INT_PTR DialogBoxIndirectParamW(void*, const DialogTemplate* tmpl, HWND owner, D
         DestroyWindow(dialog);
         dropTitle(dialog);
     }
-    std::lock_guard<std::mutex> g(dialogLock);
     dialogs.erase(dialog);
     return result;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
-    std::lock_guard<std::mutex> g(dialogLock);
-    auto it = dialogs.find(dialog);
-    if (it == dialogs.end()) return 0;
-    it->second.ended = true;
-    it->second.result = result;
-    return 1;
+    const DialogState d = dialogs.get(dialog);
+    return d.proc != nullptr && dialogs.update(dialog, {d.proc, true, result});
 }
 
 HWND GetDlgItem(HWND dialog, int32_t id) {
@@ -372,8 +346,7 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
             if (title == 0) {
                 title = CreateWindowExW(0, L"DialogTitle", text, WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, 0, w, top, 0,
                                         nullptr, nullptr, nullptr);
-                std::lock_guard<std::mutex> g(dialogLock);
-                if (title != 0) titles[info->hDlg] = title;
+                if (title != 0) titles.put(info->hDlg, title);
             } else {
                 SetWindowTextW(title, text);
                 MoveWindow(title, 0, 0, w, top, 1);

@@ -3,10 +3,9 @@
 #include "platform/listbox.h"
 
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,7 @@ struct List {
     int32_t top = 0;
 };
 
-std::mutex& listLock = *new std::mutex;
-std::map<HWND, List>& lists = *new std::map<HWND, List>;
+ControlState<List>& lists = *new ControlState<List>;
 
 int32_t rowHeight() {
     const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
@@ -51,11 +49,7 @@ void paint(HWND hwnd, HDC dc) {
     GetClientRect(hwnd, &r);
     ControlCanvas c;
     if (!ControlCanvasOpen(&c, r.right, r.bottom)) return;
-    List l;
-    {
-        std::lock_guard<std::mutex> g(listLock);
-        l = lists[hwnd];
-    }
+    const List l = lists.with(hwnd, [](const List& state) { return state; });
     const bool border = (GetWindowLongW(hwnd, GWL_STYLE) & WS_BORDER) != 0;
     const bool focused = GetFocus() == hwnd;
     const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
@@ -88,39 +82,38 @@ void notifyChange(HWND hwnd) {
 
 // Selects row (kept inside the rows) as the user does: the parent hears of a change.
 void choose(HWND hwnd, int32_t row) {
-    bool changed;
-    {
-        std::lock_guard<std::mutex> g(listLock);
-        List& l = lists[hwnd];
-        if (l.rows.empty()) return;
+    bool empty = false;
+    const bool changed = lists.with(hwnd, [&](List& l) {
+        empty = l.rows.empty();
+        if (empty) return false;
         row = std::max<int32_t>(0, std::min<int32_t>(row, (int32_t)l.rows.size() - 1));
-        changed = row != l.selected;
+        const bool moved = row != l.selected;
         l.selected = row;
         keepInView(hwnd, l);
-    }
+        return moved;
+    });
+    if (empty) return;
     InvalidateRect(hwnd, nullptr, 0);
     if (changed) notifyChange(hwnd);
 }
 
 LRESULT insert(HWND hwnd, int32_t at, const wchar_t* text) {
-    std::lock_guard<std::mutex> g(listLock);
-    List& l = lists[hwnd];
-    if (at < 0) at = (int32_t)l.rows.size();
-    if (at > (int32_t)l.rows.size()) return LB_ERR;
-    l.rows.insert(l.rows.begin() + at, Row{text ? text : L"", 0});
-    if (l.selected >= at) l.selected++;
-    return at;
+    return lists.with(hwnd, [&](List& l) -> LRESULT {
+        if (at < 0) at = (int32_t)l.rows.size();
+        if (at > (int32_t)l.rows.size()) return LB_ERR;
+        l.rows.insert(l.rows.begin() + at, Row{text ? text : L"", 0});
+        if (l.selected >= at) l.selected++;
+        return at;
+    });
 }
 
 }  // namespace
 
 LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE: {
-            std::lock_guard<std::mutex> g(listLock);
-            lists[hwnd] = List();
+        case WM_CREATE:
+            lists.put(hwnd, List());
             return 0;
-        }
         case WM_PAINT:
             return ControlPaint(hwnd, paint);
         case WM_ERASEBKGND:
@@ -133,12 +126,11 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_KEYDOWN: {
-            int32_t selected, count;
-            {
-                std::lock_guard<std::mutex> g(listLock);
-                selected = lists[hwnd].selected;
-                count = (int32_t)lists[hwnd].rows.size();
-            }
+            int32_t selected = -1, count = 0;
+            lists.with(hwnd, [&](const List& l) {
+                selected = l.selected;
+                count = (int32_t)l.rows.size();
+            });
             if (wParam == VK_UP) choose(hwnd, selected < 0 ? 0 : selected - 1);
             if (wParam == VK_DOWN) choose(hwnd, selected + 1);
             if (wParam == VK_HOME) choose(hwnd, 0);
@@ -148,12 +140,11 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN: {
             if (GetFocus() != hwnd) SetFocus(hwnd);
             const int32_t y = (int16_t)((uint32_t)lParam >> 16);
-            int32_t top, count;
-            {
-                std::lock_guard<std::mutex> g(listLock);
-                top = lists[hwnd].top;
-                count = (int32_t)lists[hwnd].rows.size();
-            }
+            int32_t top = 0, count = 0;
+            lists.with(hwnd, [&](const List& l) {
+                top = l.top;
+                count = (int32_t)l.rows.size();
+            });
             const int32_t b = (GetWindowLongW(hwnd, GWL_STYLE) & WS_BORDER) ? 1 : 0;
             const int32_t row = rowsShown(hwnd) == 1 ? top : top + (y - b) / rowHeight();
             if (y >= b && row < count) choose(hwnd, row);
@@ -166,96 +157,78 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return at;
         }
         case LB_DELETESTRING: {
-            LRESULT left;
-            {
-                std::lock_guard<std::mutex> g(listLock);
-                List& l = lists[hwnd];
+            const LRESULT left = lists.with(hwnd, [&](List& l) -> LRESULT {
                 const int32_t at = (int32_t)wParam;
                 if (at < 0 || at >= (int32_t)l.rows.size()) return LB_ERR;
                 l.rows.erase(l.rows.begin() + at);
                 if (l.selected == at) l.selected = -1;
                 if (l.selected > at) l.selected--;
                 keepInView(hwnd, l);
-                left = (LRESULT)l.rows.size();
-            }
+                return (LRESULT)l.rows.size();
+            });
+            if (left == LB_ERR) return LB_ERR;
             InvalidateRect(hwnd, nullptr, 0);
             return left;
         }
-        case LB_RESETCONTENT: {
-            {
-                std::lock_guard<std::mutex> g(listLock);
-                lists[hwnd] = List();
-            }
+        case LB_RESETCONTENT:
+            lists.put(hwnd, List());
             InvalidateRect(hwnd, nullptr, 0);
             return 0;
-        }
         case LB_SETCURSEL: {
-            LRESULT answer;
-            {
-                std::lock_guard<std::mutex> g(listLock);
-                List& l = lists[hwnd];
+            const LRESULT answer = lists.with(hwnd, [&](List& l) -> LRESULT {
                 const int32_t at = (int32_t)wParam;
                 const bool valid = at >= 0 && at < (int32_t)l.rows.size();
                 l.selected = valid ? at : -1;
                 keepInView(hwnd, l);
-                answer = valid ? at : LB_ERR;
-            }
+                return valid ? at : LB_ERR;
+            });
             InvalidateRect(hwnd, nullptr, 0);
             return answer;
         }
-        case LB_GETCURSEL: {
-            std::lock_guard<std::mutex> g(listLock);
-            return lists[hwnd].selected;
-        }
+        case LB_GETCURSEL:
+            return lists.with(hwnd, [](const List& l) { return (LRESULT)l.selected; });
         case LB_GETITEMHEIGHT:
             return rowHeight();
-        case LB_GETTOPINDEX: {
-            std::lock_guard<std::mutex> g(listLock);
-            return lists[hwnd].top;
-        }
-        case LB_GETCOUNT: {
-            std::lock_guard<std::mutex> g(listLock);
-            return (LRESULT)lists[hwnd].rows.size();
-        }
+        case LB_GETTOPINDEX:
+            return lists.with(hwnd, [](const List& l) { return (LRESULT)l.top; });
+        case LB_GETCOUNT:
+            return lists.with(hwnd, [](const List& l) { return (LRESULT)l.rows.size(); });
         case LB_GETTEXT:
         case LB_GETTEXTLEN:
         case LB_GETITEMDATA:
-        case LB_SETITEMDATA: {
-            std::lock_guard<std::mutex> g(listLock);
-            List& l = lists[hwnd];
-            const int32_t at = (int32_t)wParam;
-            if (at < 0 || at >= (int32_t)l.rows.size()) return LB_ERR;
-            Row& row = l.rows[at];
-            if (message == LB_GETTEXTLEN) return (LRESULT)row.text.size();
-            if (message == LB_GETITEMDATA) return row.data;
-            if (message == LB_SETITEMDATA) {
-                row.data = lParam;
-                return 0;
-            }
-            if (lParam == 0) return LB_ERR;
-            wchar_t* out = (wchar_t*)lParam;
-            row.text.copy(out, row.text.size());
-            out[row.text.size()] = 0;
-            return (LRESULT)row.text.size();
-        }
+        case LB_SETITEMDATA:
+            return lists.with(hwnd, [&](List& l) -> LRESULT {
+                const int32_t at = (int32_t)wParam;
+                if (at < 0 || at >= (int32_t)l.rows.size()) return LB_ERR;
+                Row& row = l.rows[at];
+                if (message == LB_GETTEXTLEN) return (LRESULT)row.text.size();
+                if (message == LB_GETITEMDATA) return row.data;
+                if (message == LB_SETITEMDATA) {
+                    row.data = lParam;
+                    return 0;
+                }
+                if (lParam == 0) return LB_ERR;
+                wchar_t* out = (wchar_t*)lParam;
+                row.text.copy(out, row.text.size());
+                out[row.text.size()] = 0;
+                return (LRESULT)row.text.size();
+            });
         case LB_FINDSTRINGEXACT: {
             if (lParam == 0) return LB_ERR;
-            std::lock_guard<std::mutex> g(listLock);
-            const List& l = lists[hwnd];
             const std::wstring want = (const wchar_t*)lParam;
-            const int32_t n = (int32_t)l.rows.size();
-            const int32_t start = (int32_t)wParam < 0 || (int32_t)wParam >= n ? -1 : (int32_t)wParam;
-            for (int32_t k = 1; k <= n; k++) {
-                const int32_t i = (start + k) % n;
-                if (l.rows[i].text == want) return i;
-            }
-            return LB_ERR;
+            return lists.with(hwnd, [&](const List& l) -> LRESULT {
+                const int32_t n = (int32_t)l.rows.size();
+                const int32_t start = (int32_t)wParam < 0 || (int32_t)wParam >= n ? -1 : (int32_t)wParam;
+                for (int32_t k = 1; k <= n; k++) {
+                    const int32_t i = (start + k) % n;
+                    if (l.rows[i].text == want) return i;
+                }
+                return LB_ERR;
+            });
         }
-        case WM_DESTROY: {
-            std::lock_guard<std::mutex> g(listLock);
+        case WM_DESTROY:
             lists.erase(hwnd);
             return 0;
-        }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -7,11 +7,10 @@
 #include "platform/listview.h"
 
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 #include "platform/menu.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,14 +39,9 @@ struct ListView {
     HIMAGELIST small = nullptr;
 };
 
-std::mutex& listLock = *new std::mutex;
-std::map<HWND, ListView*>& lists = *new std::map<HWND, ListView*>;
+ControlState<ListView*>& lists = *new ControlState<ListView*>;
 
-ListView* listOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(listLock);
-    auto it = lists.find(hwnd & ~1u);
-    return it == lists.end() ? nullptr : it->second;
-}
+ListView* listOf(HWND hwnd) { return lists.get(hwnd & ~1u, nullptr); }
 
 const MkFont* font() { return FontGetDefaultRecord(0, 0, 0, 0); }
 int32_t lineHeight() { return (font() ? font()->height : 14) + 2; }
@@ -355,8 +349,7 @@ LRESULT ListViewWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {
         ListView* l = new ListView();
         l->hwnd = hwnd;
-        std::lock_guard<std::mutex> g(listLock);
-        lists[hwnd] = l;
+        lists.put(hwnd, l);
         return 0;
     }
     ListView* l = listOf(hwnd);
@@ -364,12 +357,10 @@ LRESULT ListViewWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const int32_t count = (int32_t)l->rows.size();
     const int32_t row = (int32_t)wParam;
     switch (message) {
-        case WM_DESTROY: {
-            std::lock_guard<std::mutex> g(listLock);
+        case WM_DESTROY:
             lists.erase(hwnd);
             delete l;
             return 0;
-        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);

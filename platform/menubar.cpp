@@ -3,10 +3,9 @@
 #include "platform/menubar.h"
 
 #include "platform/control_draw.h"
+#include "platform/control_state.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,17 +29,12 @@ struct Bar {
 
 enum { HOTKEY_LEFT = 0x5301, HOTKEY_RIGHT = 0x5302 };
 
-std::mutex& barLock = *new std::mutex;
-std::map<HWND, Bar*>& bars = *new std::map<HWND, Bar*>;
-uint64_t nextOrder = 1;
+ControlState<Bar*>& bars = *new ControlState<Bar*>;
+uint64_t nextOrder = 1;  // guarded by the bars' lock
 // What the next bar window's creation takes.
 thread_local Bar* creating = nullptr;
 
-Bar* barOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(barLock);
-    auto it = bars.find(hwnd & ~1u);
-    return it == bars.end() ? nullptr : it->second;
-}
+Bar* barOf(HWND hwnd) { return bars.get(hwnd & ~1u, nullptr); }
 
 const MkFont* font() { return FontGetDefaultRecord(0, 0, 0, 0); }
 
@@ -139,17 +133,14 @@ void activate(HWND hwnd, Bar* b, int32_t i) {
 void giveSoftKeys() {
     HWND newest = 0;
     std::vector<HWND> all;
-    {
-        std::lock_guard<std::mutex> g(barLock);
-        uint64_t best = 0;
-        for (auto& e : bars) {
-            all.push_back(e.first);
-            if (e.second->order > best) {
-                best = e.second->order;
-                newest = e.first;
-            }
+    uint64_t best = 0;
+    bars.forEach([&](HWND h, Bar* b) {
+        all.push_back(h);
+        if (b->order > best) {
+            best = b->order;
+            newest = h;
         }
-    }
+    });
     for (HWND h : all) {
         UnregisterHotKey(h, HOTKEY_LEFT);
         UnregisterHotKey(h, HOTKEY_RIGHT);
@@ -170,10 +161,11 @@ void freeBar(Bar* b) {
 int32_t MenuBarHeight(void) { return (font() ? font()->height : 14) + 8; }
 
 HWND MenuBarFind(HWND owner) {
-    std::lock_guard<std::mutex> g(barLock);
-    for (auto& e : bars)
-        if (e.second->owner == owner && owner != 0) return e.first;
-    return 0;
+    HWND found = 0;
+    bars.forEach([&](HWND h, const Bar* b) {
+        if (found == 0 && b->owner == owner && owner != 0) found = h;
+    });
+    return found;
 }
 
 HWND MenuBarCreate(HWND owner, const MenuBarButton* buttons, int32_t count) {
@@ -207,9 +199,11 @@ HWND MenuBarCreate(HWND owner, const MenuBarButton* buttons, int32_t count) {
 LRESULT MenuBarWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {
         if (creating == nullptr) return -1;  // only MenuBarCreate makes bars
-        std::lock_guard<std::mutex> g(barLock);
-        creating->order = nextOrder++;
-        bars[hwnd] = creating;
+        Bar* made = creating;
+        bars.with(hwnd, [made](Bar*& slot) {
+            made->order = nextOrder++;
+            slot = made;
+        });
         creating = nullptr;
         return 0;
     }
@@ -217,10 +211,7 @@ LRESULT MenuBarWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (b == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
         case WM_DESTROY: {
-            {
-                std::lock_guard<std::mutex> g(barLock);
-                bars.erase(hwnd);
-            }
+            bars.erase(hwnd);
             if (MenuTrackingWindow() != 0 && b->pressed >= 0) EndMenu();
             freeBar(b);
             UnregisterHotKey(hwnd, HOTKEY_LEFT);

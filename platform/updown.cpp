@@ -1,6 +1,6 @@
 // The up-down control: range, position and buddy live in a map by window; a buddy's
 // keys reach the control through a subclass of the buddy (its old procedure kept in a
-// second map). Everything runs on the windows' thread; each map has its lock.
+// second map, by buddy). Everything runs on the windows' thread; each map has its lock.
 #include "platform/updown.h"
 
 #include "platform/control_draw.h"
@@ -10,9 +10,6 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include <map>
-#include <mutex>
-
 namespace {
 
 struct UpDown {
@@ -20,13 +17,12 @@ struct UpDown {
     HWND buddy = 0;
 };
 struct Hook {
-    HWND updown;
-    WNDPROC old;
+    HWND updown = 0;  // 0: the window is no buddy
+    WNDPROC old = nullptr;
 };
 
-std::mutex& udLock = *new std::mutex;
 ControlState<UpDown>& controls = *new ControlState<UpDown>;
-std::map<HWND, Hook>& hooks = *new std::map<HWND, Hook>;
+ControlState<Hook>& hooks = *new ControlState<Hook>;
 
 UpDown stateOf(HWND hwnd) { return controls.get(hwnd); }
 
@@ -117,14 +113,8 @@ int32_t keyDelta(HWND updown, HWND buddy, WPARAM key) {
 }
 
 LRESULT buddyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Hook hook;
-    {
-        std::lock_guard<std::mutex> g(udLock);
-        auto it = hooks.find(hwnd);
-        if (it == hooks.end()) return DefWindowProcW(hwnd, message, wParam, lParam);
-        hook = it->second;
-        if (message == WM_DESTROY) hooks.erase(it);
-    }
+    const Hook hook = message == WM_DESTROY ? hooks.take(hwnd) : hooks.get(hwnd);
+    if (hook.updown == 0) return DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_DESTROY) {
         SetWindowProc(hwnd, hook.old);
         UpDown u = stateOf(hook.updown);
@@ -147,15 +137,8 @@ LRESULT buddyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Gives the buddy its own procedure back when this control hooked it.
 void unhook(HWND updown, HWND buddy) {
-    WNDPROC old = nullptr;
-    {
-        std::lock_guard<std::mutex> g(udLock);
-        auto it = hooks.find(buddy);
-        if (it == hooks.end() || it->second.updown != updown) return;
-        old = it->second.old;
-        hooks.erase(it);
-    }
-    SetWindowProc(buddy, old);
+    if (hooks.get(buddy).updown != updown) return;
+    SetWindowProc(buddy, hooks.take(buddy).old);
 }
 
 HWND setBuddy(HWND hwnd, HWND buddy) {
@@ -165,15 +148,9 @@ HWND setBuddy(HWND hwnd, HWND buddy) {
     u.buddy = IsWindow(buddy) ? buddy : 0;
     store(hwnd, u);
     if (u.buddy == 0) return old;
-    {
-        std::lock_guard<std::mutex> g(udLock);
-        if (hooks.count(buddy)) return old;  // another control's buddy already: keys stay with it
-    }
+    if (hooks.get(buddy).updown != 0) return old;  // another control's buddy already: keys stay with it
     WNDPROC previous = SetWindowProc(buddy, buddyProc);
-    {
-        std::lock_guard<std::mutex> g(udLock);
-        hooks[buddy] = {hwnd, previous};
-    }
+    hooks.put(buddy, {hwnd, previous});
     const uint32_t style = styleOf(hwnd);
     if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {
         // Placed at the buddy's edge inside the buddy's old width, as tall as the buddy.
