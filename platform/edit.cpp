@@ -10,6 +10,7 @@
 #include "platform/control_draw.h"
 #include "platform/control_state.h"
 #include "platform/textinput.h"
+#include "platform/textwrap.h"
 
 #include <string.h>
 
@@ -120,8 +121,15 @@ RECT textArea(HWND hwnd) {
             std::max(r.top + border + 1, r.bottom - border - 1)};
 }
 
+int32_t measureUnit(const void* context, int32_t at, int32_t* next) {
+    const Edit* e = (const Edit*)context;
+    *next = nextPos(e, at);
+    return widthBetween(e, at, *next);
+}
+
 // Lines at the breaks; a multi-line control without horizontal scrolling also wraps at
-// the text area's width, after the last blank that fits where there is one.
+// the text area's width. The blanks at a wrap end the line before it, so that the caret
+// can stand on them.
 void layout(HWND hwnd, Edit* e) {
     RECT client;
     GetClientRect(hwnd, &client);
@@ -129,34 +137,16 @@ void layout(HWND hwnd, Edit* e) {
     e->height = client.bottom - client.top;
     e->lines.clear();
     const int32_t n = length(e);
-    const bool wrap = multiLine(e) && !(e->style & ES_AUTOHSCROLL);
+    if (!multiLine(e)) {
+        e->lines.push_back({0, n});
+        return;
+    }
     RECT area = textArea(hwnd);
     const int32_t width = area.right - area.left;
-    int32_t start = 0;
-    for (;;) {
-        int32_t end = start;
-        while (end < n && !(multiLine(e) && e->text[end] == '\n')) end++;
-        int32_t breakEnd = end;  // the break's first unit
-        if (multiLine(e) && end > start && end < n && e->text[end - 1] == '\r') breakEnd = end - 1;
-        int32_t from = start;
-        while (wrap && width > 0) {
-            int32_t w = 0, i = from, lastBlank = -1;
-            while (i < breakEnd) {
-                int32_t next = nextPos(e, i);
-                int32_t cw = widthBetween(e, i, next);
-                if (w + cw > width && i > from) break;
-                w += cw;
-                if (e->text[i] == ' ') lastBlank = next;
-                i = next;
-            }
-            if (i >= breakEnd) break;
-            int32_t cut = lastBlank > from ? lastBlank : i;
-            e->lines.push_back({from, cut});
-            from = cut;
-        }
-        e->lines.push_back({from, breakEnd});
-        if (end >= n) break;
-        start = end + 1;
+    const bool wrap = !(e->style & ES_AUTOHSCROLL) && width > 0;
+    for (const TextWrapLine& l : TextWrapLayout(e->text.data(), n, wrap ? width : TEXTWRAP_NONE, measureUnit, e)) {
+        const bool wrapped = l.end < n && e->text[l.end] != '\r' && e->text[l.end] != '\n';
+        e->lines.push_back({l.start, wrapped ? l.next : l.end});
     }
 }
 

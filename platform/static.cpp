@@ -3,7 +3,9 @@
 
 #include "platform/control_draw.h"
 #include "platform/control_state.h"
+#include "platform/textwrap.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,34 +19,6 @@ int32_t widthOf(const MkFont* font, const std::wstring& s) {
     int32_t w = 0;
     for (wchar_t ch : s) w += ControlUnitWidth(font, (uint16_t)ch);
     return w;
-}
-
-// The text's lines (a line feed starts one; a carriage return is dropped); with wrap a
-// line wider than width breaks after its last blank that fits, or inside a word that
-// fills a whole line.
-std::vector<std::wstring> layoutLines(const MkFont* font, const wchar_t* text, int32_t n, int32_t width, bool wrap) {
-    std::vector<std::wstring> lines(1);
-    for (int32_t i = 0; i < n; i++) {
-        if (text[i] == L'\r') continue;
-        if (text[i] == L'\n') {
-            lines.emplace_back();
-            continue;
-        }
-        std::wstring& line = lines.back();
-        line.push_back(text[i]);
-        if (!wrap || line.size() < 2 || widthOf(font, line) <= width) continue;
-        size_t cut = line.find_last_of(L' ', line.size() - 2);
-        std::wstring rest;
-        if (cut != std::wstring::npos && cut > 0) {
-            rest = line.substr(cut + 1);
-            line.erase(cut);
-        } else {
-            rest = line.substr(line.size() - 1);
-            line.pop_back();
-        }
-        lines.push_back(rest);
-    }
-    return lines;
 }
 
 void paint(HWND hwnd, HDC dc) {
@@ -68,7 +42,10 @@ void paint(HWND hwnd, HDC dc) {
         const MkFont* font = FontGetDefaultRecord(0, 0, 0, 0);
         wchar_t text[1024];
         const int32_t n = GetWindowTextW(hwnd, text, 1024);
-        const std::vector<std::wstring> lines = layoutLines(font, text, n, r.right, (style & SS_TYPEMASK) == SS_LEFT);
+        // only left-aligned text wraps
+        const std::vector<std::wstring> lines =
+            TextWrapLines(font, std::wstring(text, (size_t)std::max(n, 0)),
+                          (style & SS_TYPEMASK) == SS_LEFT ? r.right : TEXTWRAP_NONE);
         const int32_t h = font ? font->height : 14;
         int32_t y = (style & SS_CENTERIMAGE) ? (r.bottom - h * (int32_t)lines.size()) / 2 : 0;
         for (const std::wstring& line : lines) {
