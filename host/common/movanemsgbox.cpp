@@ -12,6 +12,7 @@
 #include "platform/control_draw.h"
 #include "platform/menubar.h"
 #include "platform/static.h"
+#include "platform/textwrap.h"
 
 namespace {
 
@@ -34,48 +35,11 @@ const MkFont* titleFont() {
     return bold != nullptr ? bold : bodyFont();
 }
 
-}  // namespace
-
-std::vector<std::wstring> MovaneMsgBoxWrapText(const MkFont* font, const std::wstring& text, int32_t width) {
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        size_t from = start;
-        for (;;) {
-            // as many units as fit, measured once: the line and the unit after it
-            size_t cut = from, blank = std::wstring::npos;
-            int32_t w = 0;
-            while (cut < end) {
-                int32_t u = ControlUnitWidth(font, (uint16_t)text[cut]);
-                if (w + u > width) break;
-                if (text[cut] == L' ') blank = cut;
-                w += u;
-                cut++;
-            }
-            if (cut == end) {
-                lines.push_back(text.substr(from, end - from));
-                break;
-            }
-            if (blank != std::wstring::npos && blank > from) cut = blank;
-            if (cut == from) cut++;  // not even one unit fits: one a line
-            lines.push_back(text.substr(from, cut - from));
-            from = cut;
-            while (from < end && text[from] == L' ') from++;
-        }
-        start = end + 1;
-    }
-    return lines;
-}
-
-namespace {
-
 // The wrapped text into the canvas at (left, top), within width x height.
 void drawText(ControlCanvas* c, const std::wstring& text, int32_t left, int32_t top, int32_t width, int32_t height) {
     const MkFont* font = bodyFont();
     int32_t y = top, h = font ? font->height : 14;
-    for (const std::wstring& line : MovaneMsgBoxWrapText(font, text, width)) {
+    for (const std::wstring& line : TextWrapLines(font, text, width)) {
         if (y + h > top + height) break;
         int32_t x = left;
         for (wchar_t u : line) x += ControlDrawUnit(c, font, (uint16_t)u, x, y, PIXEL_TEXT);

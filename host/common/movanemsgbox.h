@@ -41,9 +41,5 @@ void MovaneMsgBox_OnSoftKeyUp(MovaneMsgBoxRecord* box, UINT virtualKey);
 // Called with each box as it opens, after it is shown (a test or a scripted user answers
 // it by posting keys); null removes it.
 void MovaneMsgBoxSetObserver(void (*observer)(HWND box, const wchar_t* caption, const wchar_t* text));
-// The text as the box shows it: broken into lines of at most width pixels at its line
-// feeds, else at the last blank that fits (the blanks there dropped), else inside a word
-// (one unit a line at least).
-std::vector<std::wstring> MovaneMsgBoxWrapText(const MkFont* font, const std::wstring& text, int32_t width);
 // The height of the title line above the text.
 int32_t MovaneMsgBoxTitleHeight(void);
