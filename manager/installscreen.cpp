@@ -20,6 +20,7 @@
 #include "platform/sip.h"
 #include "platform/static.h"
 #include "platform/text.h"
+#include "platform/textwrap.h"
 
 namespace {
 
@@ -76,49 +77,8 @@ void stopExchanges() {
 
 const wchar_t TEXT_CLASS[] = L"AmsInstallText";
 
-// The text's lines as they fit the width: at line breaks, else before the word that
-// does not fit (a word wider than the line is cut).
 std::vector<std::wstring> wrap(const std::wstring& text, const MkFont* font, int32_t width) {
-    std::vector<std::wstring> lines;
-    std::wstring line;
-    int32_t lineWidth = 0;
-    size_t lastBlank = std::wstring::npos;
-    for (size_t i = 0; i < text.size(); i++) {
-        wchar_t c = text[i];
-        if (c == L'\r') continue;
-        if (c == L'\n') {
-            lines.push_back(line);
-            line.clear();
-            lineWidth = 0;
-            lastBlank = std::wstring::npos;
-            continue;
-        }
-        int32_t w = ControlUnitWidth(font, (uint16_t)c);
-        if (lineWidth + w > width && !line.empty()) {
-            if (c == L' ') {
-                lines.push_back(line);
-                line.clear();
-                lineWidth = 0;
-                lastBlank = std::wstring::npos;
-                continue;
-            }
-            std::wstring rest;
-            if (lastBlank != std::wstring::npos) {
-                rest = line.substr(lastBlank + 1);
-                line.erase(lastBlank);
-            }
-            lines.push_back(line);
-            line = rest;
-            lineWidth = 0;
-            for (wchar_t r : line) lineWidth += ControlUnitWidth(font, (uint16_t)r);
-            lastBlank = std::wstring::npos;
-        }
-        if (c == L' ') lastBlank = line.size();
-        line += c;
-        lineWidth += w;
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
+    return TextWrapLines(font, text, width);
 }
 
 int32_t lineHeight(const MkFont* font) { return font ? font->height : 14; }
