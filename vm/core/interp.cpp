@@ -140,6 +140,23 @@ static bool arrayStoreAllowed(ArrayObject* array, OBJECT value) {
     } while (0)
 // Local operands of the combined instructions are byte offsets from locals.
 #define LOCAL_AT(operand) (*(cell*)((char*)lp + ((operand)&0xFC)))
+// A step's operand at ip[k], unpacked by its letter in the step table (steps.h): the
+// local of an index (l, d, i) or of an offset (o, and p's array), the two of a nibble
+// pair (n), p's bytes further in front, a constant (k) and a field's slot (s).
+#define AT_INDEX(k) (lp + ip[k])
+#define AT_OFFSET(k) (&LOCAL_AT(ip[k]))
+#define AT_HIGH(k) (lp + (ip[k] >> 4))
+#define AT_LOW(k) (lp + (ip[k] & 15))
+#define FURTHER_AT(k) (ip[k] & 3)
+#define CONST_AT(k) ((int8_t)ip[k])
+#define SLOT_AT(k) (ip[k])
+// A step's slice counts and length, by its handler's name, from the table.
+#define STEP_OF(name) StepTable[StepIndex_##name]
+#define CHARGE_STEP(name) CHARGE(STEP_OF(name).counts, STEP_OF(name).length)
+// the pending steps that take a count before their field share one handler
+static_assert(STEP_OF(lfop_pending).before == STEP_OF(fst_pending_add).before &&
+                  STEP_OF(fst_pending_add).before == STEP_OF(fst_pending_div).before,
+              "the pending steps with a count in front take the same");
 // Class check of the quick static forms: ready, or initialised by this very thread; else
 // the initialisation first and the instruction again.
 #define INIT_FIRST(c)                                                                                         \
@@ -188,7 +205,7 @@ __attribute__((optimize("no-tree-slp-vectorize", "no-crossjumping"))) void Inter
     static VMBSS const void* steps[256];
     if (steps[0] == nullptr) {
         for (const void*& step : steps) step = &&step_illegal;
-#define STEP_ENTRY(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) steps[n] = &&step_##name;
+#define STEP_ENTRY(n, NAME, name, pattern, operands, counts, before, raises, stack, gain) steps[n] = &&step_##name;
         FOR_EACH_STEP(STEP_ENTRY)
 #undef STEP_ENTRY
     }
@@ -1011,10 +1028,10 @@ op_step:  // the table's entry: DISPATCH jumps to the step itself
     goto* steps[ip[1]];
 // a local divided by a positive constant
 step_idiv_k:
-    *++sp = (int32_t)lp[ip[2]] / (int8_t)ip[3];
+    *++sp = (int32_t)*AT_INDEX(2) / CONST_AT(3);
     NEXT(4);
 step_irem_k:
-    *++sp = (int32_t)lp[ip[2]] % (int8_t)ip[3];
+    *++sp = (int32_t)*AT_INDEX(2) % CONST_AT(3);
     NEXT(4);
 step_illegal:
     SAVE_REGS();
@@ -1029,8 +1046,8 @@ step_illegal:
     }
     BALOAD_STEP(baload_ifeq, sp[-1], sp[0], 2, ==, 2, 4)
     BALOAD_STEP(baload_ifne, sp[-1], sp[0], 2, !=, 2, 4)
-    BALOAD_STEP(baload_ifeq_at, lp[ip[2] >> 4], lp[ip[2] & 15], 0, ==, 3, 5)
-    BALOAD_STEP(baload_ifne_at, lp[ip[2] >> 4], lp[ip[2] & 15], 0, !=, 3, 5)
+    BALOAD_STEP(baload_ifeq_at, *AT_HIGH(2), *AT_LOW(2), 0, ==, 3, 5)
+    BALOAD_STEP(baload_ifne_at, *AT_HIGH(2), *AT_LOW(2), 0, !=, 3, 5)
 #undef BALOAD_STEP
 // A long compare and the branch on its result, without the int in between.
 #define LCMP_STEP(name, op)                               \
@@ -1055,11 +1072,11 @@ step_illegal:
 #undef LENGTH_STEP
 // x < this.n: the int field of local 0, which holds this as for getfield_local0, compared
 // with the value on the stack.
-#define THIS_STEP(name, op)                                             \
-    step_this_##name : {                                                \
-        int32_t a = sp[0], b = ((OBJECT)(uintptr_t)lp[0])->data[ip[2]]; \
-        sp--;                                                           \
-        BRANCH_AT_IF(a op b, 1, 3, 5, stepOffsetAt);                    \
+#define THIS_STEP(name, op)                                                  \
+    step_this_##name : {                                                     \
+        int32_t a = sp[0], b = ((OBJECT)(uintptr_t)lp[0])->data[SLOT_AT(2)]; \
+        sp--;                                                                \
+        BRANCH_AT_IF(a op b, 1, 3, 5, stepOffsetAt);                         \
     }
     SIX_COMPARES(THIS_STEP, icmp)
 #undef THIS_STEP
@@ -1072,7 +1089,7 @@ step_fst_pending_mul:
 step_fst_pending_div:
     // the first instruction's count, taken while the field resolves and given back by
     // the resolution, as the step counts it again
-    COUNT_BEFORE(1u);
+    COUNT_BEFORE(STEP_OF(lfop_pending).before);
 step_field_pending_0:
 step_field_pending_1:
 step_field_pending_2:
@@ -1089,27 +1106,27 @@ step_upd_pending:
 // o.f: the reference goes from its local straight to the field read
 step_load_field:
 step_load_fieldp : {
-    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    OBJECT o = (OBJECT)(uintptr_t)*AT_OFFSET(2);
     if (o == nullptr) THROW(NullPointerException);
-    *++sp = o->data[ip[3]];
+    *++sp = o->data[SLOT_AT(3)];
     NEXT(4);
 }
 step_load_field2 : {
-    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    OBJECT o = (OBJECT)(uintptr_t)*AT_OFFSET(2);
     if (o == nullptr) THROW(NullPointerException);
-    moveTwoWords(sp + 1, &o->data[ip[3]]);
+    moveTwoWords(sp + 1, &o->data[SLOT_AT(3)]);
     sp += 2;
     NEXT(4);
 }
 step_load_field_n:
 step_load_fieldp_n : {
-    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    OBJECT o = (OBJECT)(uintptr_t)*AT_OFFSET(2);
     if (o == nullptr) THROW(NullPointerException);
     *++sp = o->data[stepSlotAt(ip + 3)];
     NEXT(5);
 }
 step_load_field2_n : {
-    OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);
+    OBJECT o = (OBJECT)(uintptr_t)*AT_OFFSET(2);
     if (o == nullptr) THROW(NullPointerException);
     moveTwoWords(sp + 1, &o->data[stepSlotAt(ip + 3)]);
     sp += 2;
@@ -1134,65 +1151,64 @@ step_dup_field2 : {
 
 // Double arithmetic on locals, and a pool constant's (dkl*, whose ldc2_w counts nothing):
 // all the group's counts at once (CHARGE).
-#define LOCAL_DOUBLE(operand) getDouble(lp + (operand))
 // two operations in a row, on the stack's top (dlx*) or a local (dllx*), into a local
-#define CHAIN_STEP(name, OP, second, OP2)                                                           \
-    step_dlx_##name##second : {                                                                     \
-        setDouble(lp + ip[4], (getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2])) OP2 LOCAL_DOUBLE(ip[3]));  \
-        sp -= 2;                                                                                    \
-        CHARGE(5u, 5);                                                                              \
-    }                                                                                               \
-    step_dllx_##name##second : {                                                                    \
-        setDouble(lp + ip[5], (LOCAL_DOUBLE(ip[2]) OP LOCAL_DOUBLE(ip[3]))OP2 LOCAL_DOUBLE(ip[4])); \
-        CHARGE(6u, 6);                                                                              \
+#define CHAIN_STEP(name, OP, second, OP2)                                                                     \
+    step_dlx_##name##second : {                                                                               \
+        setDouble(AT_INDEX(4), (getDouble(sp - 1) OP getDouble(AT_INDEX(2))) OP2 getDouble(AT_INDEX(3)));     \
+        sp -= 2;                                                                                              \
+        CHARGE_STEP(dlx_##name##second);                                                                      \
+    }                                                                                                         \
+    step_dllx_##name##second : {                                                                              \
+        setDouble(AT_INDEX(5), (getDouble(AT_INDEX(2)) OP getDouble(AT_INDEX(3)))OP2 getDouble(AT_INDEX(4))); \
+        CHARGE_STEP(dllx_##name##second);                                                                     \
     }
-#define DOUBLE_STEPS(name, OP)                                             \
-    step_dll_##name : {                                                    \
-        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP LOCAL_DOUBLE(ip[3]));     \
-        sp += 2;                                                           \
-        CHARGE(3u, 4);                                                     \
-    }                                                                      \
-    step_dl_##name : {                                                     \
-        setDouble(sp - 1, getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]));       \
-        CHARGE(2u, 3);                                                     \
-    }                                                                      \
-    step_ds_##name : {                                                     \
-        setDouble(lp + ip[2], getDouble(sp - 3) OP getDouble(sp - 1));     \
-        sp -= 4;                                                           \
-        CHARGE(2u, 3);                                                     \
-    }                                                                      \
-    step_dlls_##name : {                                                   \
-        setDouble(lp + ip[4], LOCAL_DOUBLE(ip[2]) OP LOCAL_DOUBLE(ip[3])); \
-        CHARGE(4u, 5);                                                     \
-    }                                                                      \
-    step_dls_##name : {                                                    \
-        setDouble(lp + ip[3], getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]));   \
-        sp -= 2;                                                           \
-        CHARGE(3u, 4);                                                     \
-    }                                                                      \
-    step_dkl_##name : {                                                    \
-        setDouble(sp + 1, poolDouble(cp, ip + 2) OP LOCAL_DOUBLE(ip[4]));  \
-        sp += 2;                                                           \
-        CHARGE(2u, 5);                                                     \
-    }                                                                      \
-    CHAIN_STEP(name, OP, add, +)                                           \
-    CHAIN_STEP(name, OP, sub, -)                                           \
-    CHAIN_STEP(name, OP, mul, *)                                           \
+#define DOUBLE_STEPS(name, OP)                                                    \
+    step_dll_##name : {                                                           \
+        setDouble(sp + 1, getDouble(AT_INDEX(2)) OP getDouble(AT_INDEX(3)));      \
+        sp += 2;                                                                  \
+        CHARGE_STEP(dll_##name);                                                  \
+    }                                                                             \
+    step_dl_##name : {                                                            \
+        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(AT_INDEX(2)));           \
+        CHARGE_STEP(dl_##name);                                                   \
+    }                                                                             \
+    step_ds_##name : {                                                            \
+        setDouble(AT_INDEX(2), getDouble(sp - 3) OP getDouble(sp - 1));           \
+        sp -= 4;                                                                  \
+        CHARGE_STEP(ds_##name);                                                   \
+    }                                                                             \
+    step_dlls_##name : {                                                          \
+        setDouble(AT_INDEX(4), getDouble(AT_INDEX(2)) OP getDouble(AT_INDEX(3))); \
+        CHARGE_STEP(dlls_##name);                                                 \
+    }                                                                             \
+    step_dls_##name : {                                                           \
+        setDouble(AT_INDEX(3), getDouble(sp - 1) OP getDouble(AT_INDEX(2)));      \
+        sp -= 2;                                                                  \
+        CHARGE_STEP(dls_##name);                                                  \
+    }                                                                             \
+    step_dkl_##name : {                                                           \
+        setDouble(sp + 1, poolDouble(cp, ip + 2) OP getDouble(AT_INDEX(4)));      \
+        sp += 2;                                                                  \
+        CHARGE_STEP(dkl_##name);                                                  \
+    }                                                                             \
+    CHAIN_STEP(name, OP, add, +)                                                  \
+    CHAIN_STEP(name, OP, sub, -)                                                  \
+    CHAIN_STEP(name, OP, mul, *)                                                  \
     CHAIN_STEP(name, OP, div, /)
     DOUBLE_STEPS(add, +)
     DOUBLE_STEPS(sub, -)
     DOUBLE_STEPS(mul, *)
     DOUBLE_STEPS(div, /)
 // x + a * b and x - a * b, the product of two locals, on the stack's top or into a local
-#define MULTIPLY_ADD_STEPS(name, OP)                                                           \
-    step_dllma_##name : {                                                                      \
-        setDouble(sp - 1, getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]) * LOCAL_DOUBLE(ip[3]));     \
-        CHARGE(4u, 4);                                                                         \
-    }                                                                                          \
-    step_dllmas_##name : {                                                                     \
-        setDouble(lp + ip[4], getDouble(sp - 1) OP LOCAL_DOUBLE(ip[2]) * LOCAL_DOUBLE(ip[3])); \
-        sp -= 2;                                                                               \
-        CHARGE(5u, 5);                                                                         \
+#define MULTIPLY_ADD_STEPS(name, OP)                                                                  \
+    step_dllma_##name : {                                                                             \
+        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(AT_INDEX(2)) * getDouble(AT_INDEX(3)));      \
+        CHARGE_STEP(dllma_##name);                                                                    \
+    }                                                                                                 \
+    step_dllmas_##name : {                                                                            \
+        setDouble(AT_INDEX(4), getDouble(sp - 1) OP getDouble(AT_INDEX(2)) * getDouble(AT_INDEX(3))); \
+        sp -= 2;                                                                                      \
+        CHARGE_STEP(dllmas_##name);                                                                   \
     }
     MULTIPLY_ADD_STEPS(add, +)
     MULTIPLY_ADD_STEPS(sub, -)
@@ -1200,53 +1216,55 @@ step_dup_field2 : {
 // A double field of a local's object as the second operand, the field store of a result
 // (the object under the operands) and the start of o.f op= x (the object and its field).
 // With a local first (lfop*), one test sees room for both counts and an object to read.
-#define FIELD_STEPS(name, OP)                                                                  \
-    step_fop_##name : {                                                                        \
-        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[2]);                                         \
-        if (o == nullptr) THROW(NullPointerException);                                         \
-        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&o->data[stepSlotAt(ip + 3)]));       \
-        ip += 5;                                                                               \
-        RESCHEDULE();                                                                          \
-    }                                                                                          \
-    step_lfop_##name : {                                                                       \
-        OBJECT o = (OBJECT)(uintptr_t)LOCAL_AT(ip[3]);                                         \
-        if (__builtin_expect(slice >= 2u && o != nullptr, 1)) {                                \
-            setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[stepSlotAt(ip + 4)])); \
-            slice -= 2u;                                                                       \
-            sp += 2;                                                                           \
-            NEXT(6);                                                                           \
-        }                                                                                      \
-        COUNT_BEFORE(1u);                                                                      \
-        if (o == nullptr) THROW(NullPointerException);                                         \
-        setDouble(sp + 1, LOCAL_DOUBLE(ip[2]) OP getDouble(&o->data[stepSlotAt(ip + 4)]));     \
-        sp += 2;                                                                               \
-        ip += 6;                                                                               \
-        RESCHEDULE();                                                                          \
-    }                                                                                          \
-    step_fst_##name : {                                                                        \
-        OBJECT o = (OBJECT)(uintptr_t)sp[-4];                                                  \
-        COUNT_BEFORE(1u);                                                                      \
-        if (o == nullptr) THROW(NullPointerException);                                         \
-        setDouble(&o->data[stepSlotAt(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));       \
-        sp -= 5;                                                                               \
-        NEXT(4);                                                                               \
-    }                                                                                          \
-    step_dastore_##name : {                                                                    \
-        COUNT_BEFORE(1u);                                                                      \
-        ARRAY_AT(sp[-5], sp[-4], a, i);                                                        \
-        setDouble(&a->u.cdata[2 * (uintptr_t)i], getDouble(sp - 3) OP getDouble(sp - 1));      \
-        sp -= 6;                                                                               \
-        ip += 2;                                                                               \
-        RESCHEDULE();                                                                          \
+#define LFOP_COUNTS(name) (STEP_OF(lfop_##name).before + STEP_OF(lfop_##name).counts)
+#define FIELD_STEPS(name, OP)                                                                     \
+    step_fop_##name : {                                                                           \
+        OBJECT o = (OBJECT)(uintptr_t)*AT_OFFSET(2);                                              \
+        if (o == nullptr) THROW(NullPointerException);                                            \
+        setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&o->data[stepSlotAt(ip + 3)]));          \
+        ip += 5;                                                                                  \
+        RESCHEDULE();                                                                             \
+    }                                                                                             \
+    step_lfop_##name : {                                                                          \
+        OBJECT o = (OBJECT)(uintptr_t)*AT_OFFSET(3);                                              \
+        if (__builtin_expect(slice >= LFOP_COUNTS(name) && o != nullptr, 1)) {                    \
+            setDouble(sp + 1, getDouble(AT_INDEX(2)) OP getDouble(&o->data[stepSlotAt(ip + 4)])); \
+            slice -= LFOP_COUNTS(name);                                                           \
+            sp += 2;                                                                              \
+            NEXT(6);                                                                              \
+        }                                                                                         \
+        COUNT_BEFORE(STEP_OF(lfop_##name).before);                                                \
+        if (o == nullptr) THROW(NullPointerException);                                            \
+        setDouble(sp + 1, getDouble(AT_INDEX(2)) OP getDouble(&o->data[stepSlotAt(ip + 4)]));     \
+        sp += 2;                                                                                  \
+        ip += 6;                                                                                  \
+        RESCHEDULE();                                                                             \
+    }                                                                                             \
+    step_fst_##name : {                                                                           \
+        OBJECT o = (OBJECT)(uintptr_t)sp[-4];                                                     \
+        COUNT_BEFORE(STEP_OF(fst_##name).before);                                                 \
+        if (o == nullptr) THROW(NullPointerException);                                            \
+        setDouble(&o->data[stepSlotAt(ip + 2)], getDouble(sp - 3) OP getDouble(sp - 1));          \
+        sp -= 5;                                                                                  \
+        NEXT(4);                                                                                  \
+    }                                                                                             \
+    step_dastore_##name : {                                                                       \
+        COUNT_BEFORE(STEP_OF(dastore_##name).before);                                             \
+        ARRAY_AT(sp[-5], sp[-4], a, i);                                                           \
+        setDouble(&a->u.cdata[2 * (uintptr_t)i], getDouble(sp - 3) OP getDouble(sp - 1));         \
+        sp -= 6;                                                                                  \
+        ip += 2;                                                                                  \
+        RESCHEDULE();                                                                             \
     }
     FIELD_STEPS(add, +)
     FIELD_STEPS(sub, -)
     FIELD_STEPS(mul, *)
     FIELD_STEPS(div, /)
 #undef FIELD_STEPS
+#undef LFOP_COUNTS
 step_upd:
 step_updp : {
-    cell self = LOCAL_AT(ip[2]);
+    cell self = *AT_OFFSET(2);
     OBJECT o = (OBJECT)(uintptr_t)self;
     if (o == nullptr) THROW(NullPointerException);
     sp[1] = self;
@@ -1255,7 +1273,7 @@ step_updp : {
     NEXT(5);
 }
 step_upd2 : {
-    cell self = LOCAL_AT(ip[2]);
+    cell self = *AT_OFFSET(2);
     OBJECT o = (OBJECT)(uintptr_t)self;
     if (o == nullptr) THROW(NullPointerException);
     sp[1] = self;
@@ -1265,7 +1283,6 @@ step_upd2 : {
 }
 #undef DOUBLE_STEPS
 #undef CHAIN_STEP
-#undef LOCAL_DOUBLE
 // A double compare and the branch on its result, without the int in between: the compare
 // counts as float work does and the taken branch too, both at once when it is taken. The
 // values compare once: with NaN a compare is false and its negation true, and the one that
@@ -1276,7 +1293,7 @@ step_upd2 : {
         sp -= (words);                                                    \
         if ((nanResult)cond 0 ? !(a negation b) : a cond b) {             \
             ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2);                 \
-            CHARGE(2u, 0);                                                \
+            CHARGE(STEP_OF(name).counts, 0);                              \
         }                                                                 \
         ip += (n);                                                        \
         RESCHEDULE();                                                     \
@@ -1302,14 +1319,14 @@ step_upd2 : {
 #define LOOP_STEP(name, value, second, exits, n)          \
     step_##name : {                                       \
         int32_t a = (int32_t)(value);                     \
-        lp[ip[2]] = a;                                    \
+        *AT_INDEX(2) = a;                                 \
         second##_FIRST(n);                                \
         int32_t b = (second(n));                          \
         if (!(exits)) {                                   \
             ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2); \
             RESCHEDULE();                                 \
         }                                                 \
-        CHARGE(2u, n);                                    \
+        CHARGE_STEP(name);                                \
     }
 #define LOOP_STEPS(kind, value, second, n)         \
     LOOP_STEP(kind##_eq, value, second, a == b, n) \
@@ -1318,22 +1335,22 @@ step_upd2 : {
     LOOP_STEP(kind##_ge, value, second, a >= b, n) \
     LOOP_STEP(kind##_gt, value, second, a > b, n)  \
     LOOP_STEP(kind##_le, value, second, a <= b, n)
-#define LOOP_LOCAL(n) lp[ip[(n)-3]]
+#define LOOP_LOCAL(n) *AT_INDEX((n)-3)
 #define LOOP_LOCAL_FIRST(n) (void)0
-#define LOOP_CONSTANT(n) (int8_t) ip[(n)-3]
+#define LOOP_CONSTANT(n) CONST_AT((n)-3)
 #define LOOP_CONSTANT_FIRST(n) (void)0
 // i < a.length (lenloop*): with a null array the loop's test runs and raises; it lies in
 // front of the body by six bytes and the operand's low bits
-#define LOOP_LENGTH(n) (int32_t)((ArrayObject*)(uintptr_t)LOCAL_AT(ip[3]))->length
-#define LOOP_LENGTH_FIRST(n)                                                          \
-    do {                                                                              \
-        if (LOCAL_AT(ip[3]) == 0) {                                                   \
-            ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2) - 6 - (intptr_t)(ip[3] & 3); \
-            RESCHEDULE();                                                             \
-        }                                                                             \
+#define LOOP_LENGTH(n) (int32_t)((ArrayObject*)(uintptr_t)*AT_OFFSET(3))->length
+#define LOOP_LENGTH_FIRST(n)                                                            \
+    do {                                                                                \
+        if (*AT_OFFSET(3) == 0) {                                                       \
+            ip += 1 + (intptr_t)stepOffsetAt(ip + (n)-2) - 6 - (intptr_t)FURTHER_AT(3); \
+            RESCHEDULE();                                                               \
+        }                                                                               \
     } while (0)
-#define INCREMENTED ((uint32_t)lp[ip[2]] + 1u)
-#define ADDED ((uint32_t)lp[ip[2]] + (uint32_t)lp[ip[3]])
+#define INCREMENTED ((uint32_t)*AT_INDEX(2) + 1u)
+#define ADDED ((uint32_t)*AT_INDEX(2) + (uint32_t)*AT_INDEX(3))
     LOOP_STEPS(loop, INCREMENTED, LOOP_LOCAL, 6)
     LOOP_STEPS(loopk, INCREMENTED, LOOP_CONSTANT, 6)
     LOOP_STEPS(addloop, ADDED, LOOP_LOCAL, 7)
@@ -1352,12 +1369,11 @@ step_upd2 : {
 // Int arithmetic on locals, in unsigned arithmetic so that it wraps as Java's does.
 #define INT_STEPS(name, OP)                                                       \
     step_ills_##name : {                                                          \
-        lp[ip[4]] = (cell)((uint32_t)lp[ip[2]] OP(uint32_t) lp[ip[3]]);           \
+        *AT_INDEX(4) = (cell)((uint32_t)*AT_INDEX(2) OP(uint32_t) * AT_INDEX(3)); \
         NEXT(5);                                                                  \
     }                                                                             \
     step_illsp_##name : {                                                         \
-        uint8_t loads = ip[2];                                                    \
-        lp[ip[3]] = (cell)((uint32_t)lp[loads >> 4] OP(uint32_t) lp[loads & 15]); \
+        *AT_INDEX(3) = (cell)((uint32_t)*AT_HIGH(2) OP(uint32_t) * AT_LOW(2));    \
         NEXT(4);                                                                  \
     }
     INT_STEPS(add, +)
@@ -1376,20 +1392,20 @@ step_upd2 : {
         work;                              \
         NEXT(n);                           \
     }
-#define PUSH_ELEMENT (sp[1] = lp[ip[2] >> 4], sp[2] = (cell)at, sp += 2)
+#define PUSH_ELEMENT (sp[1] = *AT_HIGH(2), sp[2] = (cell)at, sp += 2)
 #define STORE_ELEMENT(array, words, store) \
     ARRAY_AT(array, at, a, i);             \
     store;                                 \
     sp -= words
-#define LOAD_ELEMENT(load)              \
-    ARRAY_AT(lp[ip[2] >> 4], at, a, i); \
+#define LOAD_ELEMENT(load)           \
+    ARRAY_AT(*AT_HIGH(2), at, a, i); \
     load
-#define PLUS_CONSTANT ((uint32_t)lp[ip[2] & 15] + (uint32_t)(int8_t)ip[3])
-#define PLUS_LOCAL ((uint32_t)lp[ip[2] & 15] + (uint32_t)LOCAL_AT(ip[3]))
-#define STORE_STEPS(k, store)                                                              \
-    ELEMENT_STEP(k##astore_at, 3, lp[ip[2] & 15], STORE_ELEMENT(lp[ip[2] >> 4], 1, store)) \
-    ELEMENT_STEP(k##astore_add, 4, PLUS_CONSTANT, STORE_ELEMENT(lp[ip[2] >> 4], 1, store)) \
-    ELEMENT_STEP(k##astore_this, 3, sp[-1], STORE_ELEMENT(((OBJECT)(uintptr_t)lp[0])->data[ip[2]], 2, store))
+#define PLUS_CONSTANT ((uint32_t)*AT_LOW(2) + (uint32_t)CONST_AT(3))
+#define PLUS_LOCAL ((uint32_t)*AT_LOW(2) + (uint32_t)*AT_OFFSET(3))
+#define STORE_STEPS(k, store)                                                           \
+    ELEMENT_STEP(k##astore_at, 3, *AT_LOW(2), STORE_ELEMENT(*AT_HIGH(2), 1, store))     \
+    ELEMENT_STEP(k##astore_add, 4, PLUS_CONSTANT, STORE_ELEMENT(*AT_HIGH(2), 1, store)) \
+    ELEMENT_STEP(k##astore_this, 3, sp[-1], STORE_ELEMENT(((OBJECT)(uintptr_t)lp[0])->data[SLOT_AT(2)], 2, store))
     ELEMENT_STEP(element_add, 4, PLUS_CONSTANT, PUSH_ELEMENT)
     ELEMENT_STEP(element_local, 4, PLUS_LOCAL, PUSH_ELEMENT)
     ELEMENT_STEP(iaload_add, 4, PLUS_CONSTANT, LOAD_ELEMENT(*++sp = a->u.cdata[i]))
@@ -1397,14 +1413,14 @@ step_upd2 : {
 // a double element counts for the slice, as daload does
 #define DOUBLE_ELEMENT(push) \
     LOAD_ELEMENT(push; moveTwoWords(sp + 1, &a->u.cdata[2 * (uintptr_t)i]); sp += 2; ip += 3; RESCHEDULE())
-    ELEMENT_STEP(daload_at, 3, lp[ip[2] & 15], DOUBLE_ELEMENT((void)0))
-    ELEMENT_STEP(daload_dup, 3, lp[ip[2] & 15], DOUBLE_ELEMENT(PUSH_ELEMENT))
+    ELEMENT_STEP(daload_at, 3, *AT_LOW(2), DOUBLE_ELEMENT((void)0))
+    ELEMENT_STEP(daload_dup, 3, *AT_LOW(2), DOUBLE_ELEMENT(PUSH_ELEMENT))
 #undef DOUBLE_ELEMENT
 // a double element taken by an operation, or an operation's result stored into one
-#define DOUBLE_ELEMENT_STEPS(name, OP)    \
-    ELEMENT_STEP(                         \
-        daload_##name, 3, lp[ip[2] & 15], \
-        LOAD_ELEMENT(setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&a->u.cdata[2 * (uintptr_t)i])); CHARGE(2u, 3)))
+#define DOUBLE_ELEMENT_STEPS(name, OP)                                                                          \
+    ELEMENT_STEP(daload_##name, 3, *AT_LOW(2),                                                                  \
+                 LOAD_ELEMENT(setDouble(sp - 1, getDouble(sp - 1) OP getDouble(&a->u.cdata[2 * (uintptr_t)i])); \
+                              CHARGE_STEP(daload_##name)))
     DOUBLE_ELEMENT_STEPS(add, +)
     DOUBLE_ELEMENT_STEPS(sub, -)
     DOUBLE_ELEMENT_STEPS(mul, *)

@@ -16,15 +16,8 @@ const StackWords OpcodeStackWords[256] = {
 #undef OPCODE_WORDS
 };
 
-const StepInfo StepTable[STEP_COUNT] = {
-#define STEP_INFO(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) \
-    {#name, pattern, length, slices, raises, stack, branch, gain},
-    FOR_EACH_STEP(STEP_INFO)
-#undef STEP_INFO
-};
-
 const StackWords StepStackWords[STEP_COUNT] = {
-#define STEP_WORDS(n, NAME, name, pattern, length, slices, raises, stack, branch, gain) stackWordsOf(stack),
+#define STEP_WORDS(n, NAME, name, pattern, operands, counts, before, raises, stack, gain) stackWordsOf(stack),
     FOR_EACH_STEP(STEP_WORDS)
 #undef STEP_WORDS
 };

@@ -12,13 +12,13 @@
 static void resolveFieldGroup(uint8_t* ip, uint8_t step, uint32_t slot, int kind) {
     if (step == STEP_FOP_PENDING) {
         ip[1] = (uint8_t)(STEP_FOP_ADD + (ip[2] & 3));
-        ip[2] = (uint8_t)(4 * (ip[2] >> 2));
+        ip[2] = packLocalOffset(ip[2] >> 2);
     } else if (step == STEP_LFOP_PENDING) {
         ip[1] = (uint8_t)(STEP_LFOP_ADD + (ip[3] & 3));
-        ip[3] = (uint8_t)(4 * (ip[3] >> 2));
+        ip[3] = packLocalOffset(ip[3] >> 2);
     } else if (step == STEP_UPD_PENDING) {
         ip[1] = (uint8_t)(STEP_UPD + kind);
-        ip[2] = (uint8_t)(4 * ip[2]);
+        ip[2] = packLocalOffset(ip[2]);
     } else {
         ip[1] = (uint8_t)(STEP_FST_ADD + (step - STEP_FST_PENDING_ADD));
     }
@@ -53,7 +53,7 @@ void resolvePendingField(uint8_t* ip) {
     } else if (step == STEP_FIELD_PENDING_N) {
         if (slot <= 0x7FFF) {
             ip[1] = (uint8_t)(STEP_LOAD_FIELD_N + kind);
-            ip[2] = (uint8_t)(4 * ip[2]);
+            ip[2] = packLocalOffset(ip[2]);
             writeStepSlot(ip + 3, slot);
         } else {
             ip[0] = OP_ALOAD;
@@ -64,11 +64,13 @@ void resolvePendingField(uint8_t* ip) {
         int local = step - STEP_FIELD_PENDING_0;
         if (slot <= 0xFF) {
             ip[1] = (uint8_t)(STEP_LOAD_FIELD + kind);
-            ip[2] = (uint8_t)(4 * local);
+            ip[2] = packLocalOffset(local);
             ip[3] = (uint8_t)slot;
         } else {
             ip[0] = (uint8_t)(OP_ALOAD_0 + local);
             ip[1] = OP_GETFIELD;
         }
     }
+    // the resolved step fills the pending one's place exactly
+    VM_ASSERT(ip[0] != OP_STEP || StepTable[stepAt(ip)].length == length);
 }

@@ -15,6 +15,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "platform/bytes.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/heap.h"
@@ -187,6 +189,111 @@ static void writeFused(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t
     leaders[at] |= LEADER_START;
 }
 
+// A step's bytes: the extended opcode, the step's index and its operands packed by their
+// letters in the step table, from the values in the letters' order (a nibble pair, p and
+// m take two values, a two-byte operand one). Asserts that it was given one value for
+// each and that each is in the range its letter holds. Returns the step's length.
+static uint32_t packStep(uint8_t* out, uint8_t step, std::initializer_list<int32_t> values) {
+    VM_ASSERT(step < STEP_COUNT);
+    const StepInfo& info = StepTable[step];
+    const int32_t* v = values.begin();
+    out[0] = OP_STEP;
+    out[1] = step;
+    uint32_t at = 2;
+    for (const char* letter = info.operands; *letter != 0; letter++, at++) {
+        VM_ASSERT(v < values.end());
+        switch (*letter) {
+            case 'l':
+            case 'd':
+            case 'i':
+                out[at] = packLocal(*v++);
+                break;
+            case 'o':
+                out[at] = packLocalOffset(*v++);
+                break;
+            case 'n':
+            case 'p':
+            case 'm':
+                VM_ASSERT(v + 1 < values.end());
+                out[at] = *letter == 'n'   ? packNibbles(v[0], v[1])
+                          : *letter == 'p' ? packLengthLoop(v[0], v[1])
+                                           : packFieldOperation(v[0], v[1]);
+                v += 2;
+                break;
+            case 'k':
+                VM_ASSERT(*v >= INT8_MIN && *v <= INT8_MAX);
+                out[at] = (uint8_t)*v++;
+                break;
+            case 's':
+                VM_ASSERT(*v >= 0 && *v <= MAX_SHORT_SLOT);
+                out[at] = (uint8_t)*v++;
+                break;
+            case 'S':
+                VM_ASSERT(*v >= 0 && *v <= 0x7FFF);
+                writeStepSlot(out + at++, (uint32_t)*v++);
+                letter++;
+                break;
+            case 'b':
+                writeStepOffset(out + at++, *v++);
+                letter++;
+                break;
+            case 'c':
+                VM_ASSERT(*v >= 0 && *v <= 0xFFFF);
+                writeStepSlot(out + at++, (uint32_t)*v++);
+                letter++;
+                break;
+            case 'x':
+                // a pending field's index stays as its field instruction had it
+                VM_ASSERT(*v >= 0 && *v <= 0xFFFF);
+                writeS16(out + at++, *v++);
+                letter++;
+                break;
+            default:
+                VM_ASSERT(!"a letter of the step table");
+        }
+    }
+    VM_ASSERT(v == values.end() && at == info.length);
+    return at;
+}
+
+// The words the instructions in [start, end) leave on the stack, net, by the opcode and
+// step tables, or STACK_UNKNOWN when one of them is described in neither.
+#if VM_ASSERTS_ON
+enum { STACK_UNKNOWN = -1000 };
+static int groupWords(const uint8_t* code, const uint8_t* leaders, uint32_t start, uint32_t end) {
+    int words = 0;
+    for (uint32_t pc = start; pc < end; pc = nextStart(leaders, pc, end)) {
+        uint8_t op = code[pc];
+        if (op == OP_DSTORE || (op >= OP_DSTORE_0 && op <= OP_DSTORE_3)) {
+            words -= 2;
+        } else if (op == OP_ISTORE || (op >= OP_ISTORE_0 && op <= OP_ISTORE_3)) {
+            words -= 1;
+        } else if (op == OP_DUP || op == OP_DUP2) {
+            words += op == OP_DUP ? 1 : 2;
+        } else if (op != OP_IINC) {
+            StackWords w = op == OP_STEP ? StepStackWords[stepAt(code + pc)] : OpcodeStackWords[op];
+            if (!w.byTable) return STACK_UNKNOWN;
+            words += w.left - w.taken;
+        }
+    }
+    return words;
+}
+#endif
+
+// Writes the step packed in `fused` over the group [start, end) as writeFused does: the
+// group's bytes hold the step, and the step leaves the words its group left.
+static void writeStep(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end, const uint8_t* fused) {
+    VM_ASSERT(fused[0] == OP_STEP && fused[1] < STEP_COUNT);
+    uint32_t length = StepTable[fused[1]].length;
+    VM_ASSERT(end - start >= length);
+#if VM_ASSERTS_ON
+    StackWords w = StepStackWords[fused[1]];
+    int group = groupWords(code, leaders, start, end);
+    VM_ASSERT(!w.byTable || group == STACK_UNKNOWN || group == w.left - w.taken);
+#endif
+    writeFused(code, leaders, start, end, fused, length);
+}
+
 // The triple at x, y, z ending at end; returns true when it was fused.
 static bool fuseTriple(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t z, uint32_t end) {
     uint8_t fused[5];
@@ -195,11 +302,8 @@ static bool fuseTriple(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, 
     uint8_t k;
     if (a >= 0 && (op == OP_IDIV || op == OP_IREM) && end - x >= 4 && smallConstant(code + y, &k) && (int8_t)k > 0) {
         // a positive divisor: nothing to raise, no overflow
-        fused[0] = OP_STEP;
-        fused[1] = op == OP_IDIV ? STEP_IDIV_K : STEP_IREM_K;
-        fused[2] = (uint8_t)a;
-        fused[3] = k;
-        writeFused(code, leaders, x, end, fused, 4);
+        packStep(fused, op == OP_IDIV ? STEP_IDIV_K : STEP_IREM_K, {a, (int8_t)k});
+        writeStep(code, leaders, x, end, fused);
         return true;
     }
     if (a >= 0 && op >= OP_IF_ICMPEQ && op <= OP_IF_ICMPLE) {
@@ -277,8 +381,9 @@ static bool fuseFieldLoad(MethodRecord* method, uint8_t* code, uint8_t* leaders,
     // which tests for null
     if (MOVANE_COMBINED_STEPS && slot <= MAX_SHORT_SLOT) {
         uint8_t kind = twoWords ? 2 : reference ? 1 : 0;
-        uint8_t fused[4] = {OP_STEP, (uint8_t)(STEP_LOAD_FIELD + kind), 0, (uint8_t)slot};
-        writeFused(code, leaders, x, y + 3, fused, 4);
+        uint8_t fused[4];
+        packStep(fused, (uint8_t)(STEP_LOAD_FIELD + kind), {0, (int32_t)slot});
+        writeStep(code, leaders, x, y + 3, fused);
         return true;
     }
     if (slot > 0x7FFF) return false;  // the quick forms read a signed slot
@@ -296,45 +401,28 @@ static inline int doubleArithmetic(uint8_t op) {
 // The pairs that become combined steps behind the extended opcode (vm/core/steps.h).
 static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t end) {
     uint8_t first = code[x], op = code[y];
-    uint8_t fused[4] = {OP_STEP, 0, 0, 0};
+    uint8_t fused[4];
+    // a branch's offset stays, in the host's order: it counts from the byte after the
+    // opcode, where the branch was
+    int32_t offset = (op >= OP_IFEQ && op <= OP_IF_ICMPLE) ? beS16(code + y + 1) : 0;
     if (first == OP_BALOAD && (op == OP_IFEQ || op == OP_IFNE)) {
-        // the offset stays, in the host's order: it counts from the byte after the opcode,
-        // where the branch was
-        fused[1] = op == OP_IFEQ ? STEP_BALOAD_IFEQ : STEP_BALOAD_IFNE;
-        writeStepOffset(fused + 2, beS16(code + y + 1));
-        writeFused(code, leaders, x, end, fused, 4);
-        return true;
-    }
-    if (first == OP_ARRAYLENGTH && op >= OP_IF_ICMPEQ && op <= OP_IF_ICMPLE) {
-        fused[1] = (uint8_t)(STEP_LEN_ICMPEQ + (op - OP_IF_ICMPEQ));
-        writeStepOffset(fused + 2, beS16(code + y + 1));
-        writeFused(code, leaders, x, end, fused, 4);
-        return true;
-    }
-    if ((first == OP_DCMPL || first == OP_DCMPG) && op >= OP_IFEQ && op <= OP_IFLE) {
-        fused[1] = (uint8_t)((first == OP_DCMPL ? STEP_DCMPL_IFEQ : STEP_DCMPG_IFEQ) + (op - OP_IFEQ));
-        writeStepOffset(fused + 2, beS16(code + y + 1));
-        writeFused(code, leaders, x, end, fused, 4);
-        return true;
-    }
-    if (doubleArithmetic(first) >= 0 && op == OP_DASTORE) {
-        fused[1] = (uint8_t)(STEP_DASTORE_ADD + doubleArithmetic(first));
-        writeFused(code, leaders, x, end, fused, 2);
-        return true;
-    }
-    if (first == OP_LCMP && op >= OP_IFEQ && op <= OP_IFLE) {
-        fused[1] = (uint8_t)(STEP_LCMP_IFEQ + (op - OP_IFEQ));
-        writeStepOffset(fused + 2, beS16(code + y + 1));
-        writeFused(code, leaders, x, end, fused, 4);
-        return true;
-    }
-    if (first == OP_DUP && op == OP_GETFIELD && PendingFieldSteps) {
+        packStep(fused, op == OP_IFEQ ? STEP_BALOAD_IFEQ : STEP_BALOAD_IFNE, {offset});
+    } else if (first == OP_ARRAYLENGTH && op >= OP_IF_ICMPEQ && op <= OP_IF_ICMPLE) {
+        packStep(fused, (uint8_t)(STEP_LEN_ICMPEQ + (op - OP_IF_ICMPEQ)), {offset});
+    } else if ((first == OP_DCMPL || first == OP_DCMPG) && op >= OP_IFEQ && op <= OP_IFLE) {
+        packStep(fused, (uint8_t)((first == OP_DCMPL ? STEP_DCMPL_IFEQ : STEP_DCMPG_IFEQ) + (op - OP_IFEQ)), {offset});
+    } else if (doubleArithmetic(first) >= 0 && op == OP_DASTORE) {
+        packStep(fused, (uint8_t)(STEP_DASTORE_ADD + doubleArithmetic(first)), {});
+    } else if (first == OP_LCMP && op >= OP_IFEQ && op <= OP_IFLE) {
+        packStep(fused, (uint8_t)(STEP_LCMP_IFEQ + (op - OP_IFEQ)), {offset});
+    } else if (first == OP_DUP && op == OP_GETFIELD && PendingFieldSteps) {
         // pending until the first run resolves the field; its index stays where it was
-        fused[1] = STEP_DUP_FIELD_PENDING;
-        writeFused(code, leaders, x, y + 1, fused, 2);
-        return true;
+        packStep(fused, STEP_DUP_FIELD_PENDING, {be16(code + y + 1)});
+    } else {
+        return false;
     }
-    return false;
+    writeStep(code, leaders, x, end, fused);
+    return true;
 }
 
 static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t end) {
@@ -405,16 +493,12 @@ static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint
         if (first == OP_ALOAD_0 && fuseFieldLoad(method, code, leaders, x, y)) return true;
         if (!PendingFieldSteps) return false;
         // the field is resolved where the getfield would resolve it, on the first run
-        if (first == OP_ALOAD) {
-            fused[0] = OP_STEP;
-            fused[1] = STEP_FIELD_PENDING_N;
-            fused[2] = (uint8_t)a;
-            writeFused(code, leaders, x, y + 1, fused, 3);
-            return true;
-        }
-        fused[0] = OP_STEP;
-        fused[1] = (uint8_t)(STEP_FIELD_PENDING_0 + a);
-        writeFused(code, leaders, x, y + 1, fused, 2);
+        uint8_t step[5];
+        if (first == OP_ALOAD)
+            packStep(step, STEP_FIELD_PENDING_N, {a, be16(code + y + 1)});
+        else
+            packStep(step, (uint8_t)(STEP_FIELD_PENDING_0 + a), {be16(code + y + 1)});
+        writeStep(code, leaders, x, end, step);
         return true;
     }
     return false;
@@ -436,13 +520,6 @@ static int32_t doubleConstant(ConstantPool* cp, const uint8_t* ip) {
     return (cpTags(cp)[index] & CP_TAG_MASK) == CONSTANT_Double ? index : -1;
 }
 
-// A constant's pool index in a step's operand, in the host's byte order: the step reads
-// it as one 16-bit word.
-static inline void writeIndex(uint8_t* p, int32_t index) {
-    uint16_t word = (uint16_t)index;
-    memcpy(p, &word, 2);
-}
-
 // A double constant and what uses it at once: constant load op, and constant compare
 // branch. Returns the instructions fused. (The constant alone with an operation, and a
 // load before the constant, gained nothing measurable on the speed programs.)
@@ -450,14 +527,12 @@ static int fuseDoubleConstant(ConstantPool* cp, uint8_t* code, uint8_t* leaders,
                               const uint32_t* ends, int count) {
     int32_t k = doubleConstant(cp, code + s[0]);
     if (k < 0 || count < 3) return 0;
-    uint8_t fused[6] = {OP_STEP, 0, 0, 0, 0, 0};
-    writeIndex(fused + 2, k);
+    uint8_t fused[6];
     int load = doubleLoad(code + s[1]);
     int op = doubleArithmetic(code[s[2]]);
     if (load >= 0 && op >= 0) {
-        fused[1] = (uint8_t)(STEP_DKL_ADD + op);
-        fused[4] = (uint8_t)load;
-        writeFused(code, leaders, s[0], ends[2], fused, 5);
+        packStep(fused, (uint8_t)(STEP_DKL_ADD + op), {k, load});
+        writeStep(code, leaders, s[0], ends[2], fused);
         return 3;
     }
     // the offset counts from the byte after the step's opcode, two bytes in front of the branch
@@ -465,9 +540,9 @@ static int fuseDoubleConstant(ConstantPool* cp, uint8_t* code, uint8_t* leaders,
     int32_t offset = beS16(code + s[2] + 1) + (int32_t)(s[2] - (ends[2] - 5));
     if ((compare != OP_DCMPL && compare != OP_DCMPG) || branch < OP_IFEQ || branch > OP_IFLE || offset > 32767)
         return 0;
-    fused[1] = (uint8_t)((compare == OP_DCMPL ? STEP_KCMPL_IFEQ : STEP_KCMPG_IFEQ) + (branch - OP_IFEQ));
-    writeStepOffset(fused + 4, offset);
-    writeFused(code, leaders, s[0], ends[2], fused, 6);
+    packStep(fused, (uint8_t)((compare == OP_DCMPL ? STEP_KCMPL_IFEQ : STEP_KCMPG_IFEQ) + (branch - OP_IFEQ)),
+             {k, offset});
+    writeStep(code, leaders, s[0], ends[2], fused);
     return 3;
 }
 
@@ -481,12 +556,13 @@ static int fuseDoubleChain(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
     int op1 = doubleArithmetic(code[s[1 + second]]), op2 = doubleArithmetic(code[s[3 + second]]);
     int load = doubleLoad(code + s[2 + second]), store = doubleStore(code + s[4 + second]);
     if (op1 < 0 || op2 < 0 || load < 0 || store < 0) return 0;
-    uint8_t fused[6] = {OP_STEP, (uint8_t)((second ? STEP_DLLX_ADDADD : STEP_DLX_ADDADD) + 4 * op1 + op2),
-                        (uint8_t)doubleLoad(code + s[0])};
-    if (second) fused[3] = (uint8_t)doubleLoad(code + s[1]);
-    fused[3 + second] = (uint8_t)load;
-    fused[4 + second] = (uint8_t)store;
-    writeFused(code, leaders, s[0], ends[4 + second], fused, 5 + (uint32_t)second);
+    uint8_t fused[6];
+    if (second)
+        packStep(fused, (uint8_t)(STEP_DLLX_ADDADD + 4 * op1 + op2),
+                 {doubleLoad(code + s[0]), doubleLoad(code + s[1]), load, store});
+    else
+        packStep(fused, (uint8_t)(STEP_DLX_ADDADD + 4 * op1 + op2), {doubleLoad(code + s[0]), load, store});
+    writeStep(code, leaders, s[0], ends[4 + second], fused);
     return 5 + second;
 }
 
@@ -499,7 +575,7 @@ static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
     if (chained > 0) return chained;
     int load0 = doubleLoad(code + s[0]);
     int op0 = doubleArithmetic(code[s[0]]);
-    uint8_t fused[5] = {OP_STEP, 0, 0, 0, 0};
+    uint8_t fused[5];
     if (load0 >= 0 && count >= 3) {
         int load1 = doubleLoad(code + s[1]);
         int op = doubleArithmetic(code[s[2]]);
@@ -508,26 +584,21 @@ static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
         int sum = count >= 4 && code[s[2]] == OP_DMUL ? doubleArithmetic(code[s[3]]) : -1;
         if (load1 >= 0 && (sum == 0 || sum == 1)) {
             int stored = count >= 5 ? doubleStore(code + s[4]) : -1;
-            fused[1] = (uint8_t)((stored >= 0 ? STEP_DLLMAS_ADD : STEP_DLLMA_ADD) + sum);
-            fused[2] = (uint8_t)load0;
-            fused[3] = (uint8_t)load1;
-            fused[4] = (uint8_t)stored;
-            writeFused(code, leaders, s[0], ends[stored >= 0 ? 4 : 3], fused, stored >= 0 ? 5 : 4);
+            if (stored >= 0)
+                packStep(fused, (uint8_t)(STEP_DLLMAS_ADD + sum), {load0, load1, stored});
+            else
+                packStep(fused, (uint8_t)(STEP_DLLMA_ADD + sum), {load0, load1});
+            writeStep(code, leaders, s[0], ends[stored >= 0 ? 4 : 3], fused);
             return stored >= 0 ? 5 : 4;
         }
         if (load1 >= 0 && op >= 0 && store >= 0 && ends[3] - s[0] >= 5) {
-            fused[1] = (uint8_t)(STEP_DLLS_ADD + op);
-            fused[2] = (uint8_t)load0;
-            fused[3] = (uint8_t)load1;
-            fused[4] = (uint8_t)store;
-            writeFused(code, leaders, s[0], ends[3], fused, 5);
+            packStep(fused, (uint8_t)(STEP_DLLS_ADD + op), {load0, load1, store});
+            writeStep(code, leaders, s[0], ends[3], fused);
             return 4;
         }
         if (load1 >= 0 && op >= 0 && ends[2] - s[0] >= 4) {
-            fused[1] = (uint8_t)(STEP_DLL_ADD + op);
-            fused[2] = (uint8_t)load0;
-            fused[3] = (uint8_t)load1;
-            writeFused(code, leaders, s[0], ends[2], fused, 4);
+            packStep(fused, (uint8_t)(STEP_DLL_ADD + op), {load0, load1});
+            writeStep(code, leaders, s[0], ends[2], fused);
             return 3;
         }
     }
@@ -535,25 +606,21 @@ static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, c
         int op = doubleArithmetic(code[s[1]]);
         int store = count >= 3 ? doubleStore(code + s[2]) : -1;
         if (op >= 0 && store >= 0 && ends[2] - s[0] >= 4) {
-            fused[1] = (uint8_t)(STEP_DLS_ADD + op);
-            fused[2] = (uint8_t)load0;
-            fused[3] = (uint8_t)store;
-            writeFused(code, leaders, s[0], ends[2], fused, 4);
+            packStep(fused, (uint8_t)(STEP_DLS_ADD + op), {load0, store});
+            writeStep(code, leaders, s[0], ends[2], fused);
             return 3;
         }
         if (op >= 0 && ends[1] - s[0] >= 3) {
-            fused[1] = (uint8_t)(STEP_DL_ADD + op);
-            fused[2] = (uint8_t)load0;
-            writeFused(code, leaders, s[0], ends[1], fused, 3);
+            packStep(fused, (uint8_t)(STEP_DL_ADD + op), {load0});
+            writeStep(code, leaders, s[0], ends[1], fused);
             return 2;
         }
     }
     if (op0 >= 0 && count >= 2) {
         int store = doubleStore(code + s[1]);
         if (store >= 0 && ends[1] - s[0] >= 3) {
-            fused[1] = (uint8_t)(STEP_DS_ADD + op0);
-            fused[2] = (uint8_t)store;
-            writeFused(code, leaders, s[0], ends[1], fused, 3);
+            packStep(fused, (uint8_t)(STEP_DS_ADD + op0), {store});
+            writeStep(code, leaders, s[0], ends[1], fused);
             return 2;
         }
     }
@@ -571,25 +638,28 @@ static int fuseFieldGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, co
     int op = a >= 0 && code[g[1]] == OP_GETFIELD ? doubleArithmetic(code[g[2]]) : -1;
     if (op >= 0) {
         // the local and the operation in one byte, the field's index behind them
-        uint8_t fused[6] = {OP_STEP, STEP_FOP_PENDING, (uint8_t)(a << 2 | op), code[g[1] + 1], code[g[1] + 2]};
+        uint8_t fused[6];
         if (d < 0) {
-            writeFused(code, leaders, s[0], ends[2], fused, 5);
+            packStep(fused, STEP_FOP_PENDING, {a, op, be16(code + g[1] + 1)});
+            writeStep(code, leaders, s[0], ends[2], fused);
             return 3;
         }
-        uint8_t local[6] = {OP_STEP, STEP_LFOP_PENDING, (uint8_t)d, fused[2], fused[3], fused[4]};
-        writeFused(code, leaders, s[0], ends[3], local, 6);
+        packStep(fused, STEP_LFOP_PENDING, {d, a, op, be16(code + g[1] + 1)});
+        writeStep(code, leaders, s[0], ends[3], fused);
         return 4;
     }
     if (d >= 0) return 0;
     if (a >= 0 && code[s[1]] == OP_DUP && code[s[2]] == OP_GETFIELD) {
-        uint8_t fused[5] = {OP_STEP, STEP_UPD_PENDING, (uint8_t)a, code[s[2] + 1], code[s[2] + 2]};
-        writeFused(code, leaders, s[0], ends[2], fused, 5);
+        uint8_t fused[5];
+        packStep(fused, STEP_UPD_PENDING, {a, be16(code + s[2] + 1)});
+        writeStep(code, leaders, s[0], ends[2], fused);
         return 3;
     }
     op = doubleArithmetic(code[s[0]]);
     if (op >= 0 && count >= 2 && code[s[1]] == OP_PUTFIELD) {
-        uint8_t fused[4] = {OP_STEP, (uint8_t)(STEP_FST_PENDING_ADD + op), code[s[1] + 1], code[s[1] + 2]};
-        writeFused(code, leaders, s[0], ends[1], fused, 4);
+        uint8_t fused[4];
+        packStep(fused, (uint8_t)(STEP_FST_PENDING_ADD + op), {be16(code + s[1] + 1)});
+        writeStep(code, leaders, s[0], ends[1], fused);
         return 2;
     }
     return 0;
@@ -624,22 +694,17 @@ static int fuseIntGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, cons
     int load1 = fusableLoad(code + s[1], OP_ILOAD, OP_ILOAD_0);
     int op = intArithmetic(code[s[2]]);
     if (load0 < 0 || load1 < 0 || op < 0) return 0;
-    uint8_t fused[5] = {OP_STEP, 0, (uint8_t)load0, (uint8_t)load1, 0};
+    uint8_t fused[5];
     int store = fusableLoad(code + s[3], OP_ISTORE, OP_ISTORE_0);
     if (store >= 0 && ends[3] - s[0] >= 5) {
-        fused[1] = (uint8_t)(STEP_ILLS_ADD + op);
-        fused[4] = (uint8_t)store;
-        writeFused(code, leaders, s[0], ends[3], fused, 5);
-        return 4;
+        packStep(fused, (uint8_t)(STEP_ILLS_ADD + op), {load0, load1, store});
+    } else if (store >= 0 && ends[3] - s[0] >= 4 && load0 < 16 && load1 < 16) {
+        packStep(fused, (uint8_t)(STEP_ILLSP_ADD + op), {load0, load1, store});
+    } else {
+        return 0;
     }
-    if (store >= 0 && ends[3] - s[0] >= 4 && load0 < 16 && load1 < 16) {
-        fused[1] = (uint8_t)(STEP_ILLSP_ADD + op);
-        fused[2] = (uint8_t)(load0 << 4 | load1);
-        fused[3] = (uint8_t)store;
-        writeFused(code, leaders, s[0], ends[3], fused, 4);
-        return 4;
-    }
-    return 0;
+    writeStep(code, leaders, s[0], ends[3], fused);
+    return 4;
 }
 
 // Double field groups and double and int arithmetic on locals, before the other groups:
@@ -695,20 +760,26 @@ static void fusePairs(MethodRecord* method, uint8_t* code, uint8_t* leaders, uin
     }
 }
 
+// What a loop's test compares its counter with: a local, a constant or an array's length.
+enum LoopTest { LOOP_AGAINST_LOCAL, LOOP_AGAINST_CONSTANT, LOOP_AGAINST_LENGTH };
+
 // The test a goto at pc jumps to (the fillers in front of it passed over), of the local
-// `counter`, whose exit lands right behind the goto: a combined test (its kind in *kind,
-// 0 to 5 against a local, 6 to 11 against a constant) or iload, aload and a length step
-// (12 to 17), and in *second the step's operand for the test's other value. Returns
+// `counter`, whose exit lands right behind the goto: a combined test against a local or a
+// constant, or iload, aload and a length step. *against says which, *compare the compare
+// (eq to le as 0 to 5), and second[] the values of the step's operand for the test's
+// other value (the array's local and the test's further bytes for a length). Returns
 // where the body starts behind the test, else -1.
 static int32_t loopTest(const uint8_t* code, const uint8_t* leaders, int32_t length, uint32_t pc, int counter,
-                        int* kind, uint8_t* second) {
+                        LoopTest* against, int* compare, int32_t* second) {
     int32_t t = (int32_t)pc + beS16(code + pc + 1);
     while (t >= 0 && t < length && (code[t] == OP_NOP || code[t] == OP_FILLER)) t += code[t] == OP_NOP ? 1 : 2;
     if (t < 0 || t + 5 > length || !(leaders[t] & LEADER_START)) return -1;
     if (code[t] >= OP_IF_ICMPEQ_LOCALS) {
         if ((code[t + 1] & 0xFC) != 4 * counter || t + 2 + beS16(code + t + 3) != (int32_t)pc + 3) return -1;
-        *kind = code[t] - OP_IF_ICMPEQ_LOCALS;
-        *second = code[t] >= OP_IF_ICMPEQ_CONST ? code[t + 2] : (uint8_t)((code[t + 2] & 0xFC) >> 2);
+        bool constant = code[t] >= OP_IF_ICMPEQ_CONST;
+        *against = constant ? LOOP_AGAINST_CONSTANT : LOOP_AGAINST_LOCAL;
+        *compare = code[t] - (constant ? OP_IF_ICMPEQ_CONST : OP_IF_ICMPEQ_LOCALS);
+        second[0] = constant ? (int8_t)code[t + 2] : (code[t + 2] & 0xFC) >> 2;
         return t + 5;
     }
     // iload, aload, length step, whose offset counts from the byte after its opcode; the
@@ -719,29 +790,24 @@ static int32_t loopTest(const uint8_t* code, const uint8_t* leaders, int32_t len
         !(leaders[l] & LEADER_START) || code[l] != OP_STEP || code[l + 1] < STEP_LEN_ICMPEQ ||
         code[l + 1] > STEP_LEN_ICMPLE || l + 1 + stepOffsetAt(code + l + 2) != (int32_t)pc + 3)
         return -1;
-    *kind = 12 + code[l + 1] - STEP_LEN_ICMPEQ;
-    *second = (uint8_t)(4 * array + (l - t - 2));
+    *against = LOOP_AGAINST_LENGTH;
+    *compare = code[l + 1] - STEP_LEN_ICMPEQ;
+    second[0] = array;
+    second[1] = l - t - 2;
     return l + 4;
 }
 
-// The counter of a loop's back edge at x, ending in the goto at y: iinc of 1 (loop*), or
-// an int add step that stores into one of its own locals (addloop*); else -1. `other` is
-// the local added, `base` the step of the test's first kind and `n` the step's length.
-static int loopCounter(const uint8_t* code, uint32_t x, uint32_t y, int* other, int* base, uint32_t* n) {
-    if (code[x] == OP_IINC && code[x + 2] == 1) {
-        *base = STEP_LOOP_EQ;
-        *n = 6;
-        return code[x + 1];
-    }
+// The counter of a loop's back edge at x: iinc of 1 (loop*), or an int add step that
+// stores into one of its own locals (addloop*, *other the local added); else -1.
+static int loopCounter(const uint8_t* code, uint32_t x, int* other) {
+    if (code[x] == OP_IINC && code[x + 2] == 1) return code[x + 1];
     if (code[x] != OP_STEP || (code[x + 1] != STEP_ILLS_ADD && code[x + 1] != STEP_ILLSP_ADD)) return -1;
     bool packed = code[x + 1] == STEP_ILLSP_ADD;
     int a = packed ? code[x + 2] >> 4 : code[x + 2];
     int b = packed ? code[x + 2] & 15 : code[x + 3];
-    int stored = code[y - 1];
+    int stored = stepStoredIntLocal(code + x);
     if (stored != a && stored != b) return -1;
     *other = stored == a ? b : a;
-    *base = STEP_ADDLOOP_EQ;
-    *n = 7;
     return stored;
 }
 
@@ -759,30 +825,37 @@ static_assert(STEP_LOAD_FIELD2 - STEP_LOAD_FIELD == 2 && STEP_LCMP_IFLE - STEP_L
 static_assert(OP_IF_ICMPLE_CONST == 255 && STEP_LOOPK_LE - STEP_LOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS &&
                   STEP_ADDLOOPK_LE - STEP_ADDLOOP_EQ == 255 - OP_IF_ICMPEQ_LOCALS,
               "the loop steps follow the combined tests in their order");
+// The first loop step of each counter (i++, i += j) and test (against a local, a constant,
+// a length); i += j against a length stays apart (0).
+static const uint8_t LoopSteps[2][3] = {{STEP_LOOP_EQ, STEP_LOOPK_EQ, STEP_LENLOOP_EQ},
+                                        {STEP_ADDLOOP_EQ, STEP_ADDLOOPK_EQ, 0}};
 static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
     int32_t length = (int32_t)method->codeLength;
     for (uint32_t x = start; x < end;) {
         uint32_t y = nextStart(leaders, x, end);
-        int other = 0, base = 0;
-        uint32_t n = 0;
-        int counter =
-            y < end && code[y] == OP_GOTO && !isLeader(leaders, y) ? loopCounter(code, x, y, &other, &base, &n) : -1;
-        int kind = -1;
-        uint8_t second = 0;
-        int32_t test = counter >= 0 ? loopTest(code, leaders, length, y, counter, &kind, &second) : -1;
-        uint32_t at = y + 3 - n;
-        int32_t body = test - (int32_t)(at + 1);
-        // i += j against a length stays apart
-        if (test >= 0 && (kind < 12 || n == 6) && body >= -32768 && body <= 32767) {
-            int step = kind < 12 ? base + kind : STEP_LENLOOP_EQ + kind - 12;
-            uint8_t fused[7] = {OP_STEP, (uint8_t)step, (uint8_t)counter, 0};
-            uint8_t* operand = fused + n - 3;
-            if (n == 7) fused[3] = (uint8_t)other;
-            operand[0] = second;
-            writeStepOffset(operand + 1, body);
-            writeFused(code, leaders, x, y + 3, fused, n);
-            y = nextStart(leaders, x, end);
+        int other = -1;
+        int counter = y < end && code[y] == OP_GOTO && !isLeader(leaders, y) ? loopCounter(code, x, &other) : -1;
+        LoopTest against = LOOP_AGAINST_LOCAL;
+        int compare = 0;
+        int32_t second[2] = {0, 0};
+        int32_t test = counter >= 0 ? loopTest(code, leaders, length, y, counter, &against, &compare, second) : -1;
+        uint8_t first = test >= 0 ? LoopSteps[other >= 0][against] : 0;
+        if (first != 0) {
+            uint8_t step = (uint8_t)(first + compare);
+            // the step ends where the goto did; its offset counts from the byte after its opcode
+            int32_t body = test - (int32_t)(y + 3 - StepTable[step].length + 1);
+            if (body >= INT16_MIN && body <= INT16_MAX) {
+                uint8_t fused[7];
+                if (against == LOOP_AGAINST_LENGTH)
+                    packStep(fused, step, {counter, second[0], second[1], body});
+                else if (other >= 0)
+                    packStep(fused, step, {counter, other, second[0], body});
+                else
+                    packStep(fused, step, {counter, second[0], body});
+                writeStep(code, leaders, x, y + 3, fused);
+                y = nextStart(leaders, x, end);
+            }
         }
         x = y;
     }
@@ -796,9 +869,10 @@ static void fuseFieldCompares(uint8_t* code, uint8_t* leaders, uint32_t start, u
         if (y < end && code[x] == OP_GETFIELD_LOCAL0 && code[y] >= OP_IF_ICMPEQ && code[y] <= OP_IF_ICMPLE &&
             !isLeader(leaders, y) && beS16(code + y + 1) < 32767) {
             uint32_t after = y + 3;
-            uint8_t fused[5] = {OP_STEP, (uint8_t)(STEP_THIS_ICMPEQ + (code[y] - OP_IF_ICMPEQ)), code[x + 2], 0, 0};
-            writeStepOffset(fused + 3, beS16(code + y + 1) + 1);
-            writeFused(code, leaders, x, after, fused, 5);
+            uint8_t fused[5];
+            packStep(fused, (uint8_t)(STEP_THIS_ICMPEQ + (code[y] - OP_IF_ICMPEQ)),
+                     {code[x + 2], beS16(code + y + 1) + 1});
+            writeStep(code, leaders, x, after, fused);
             y = nextStart(leaders, x, end);
         }
         x = y;
@@ -828,8 +902,10 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
             if (read) after++;
             uint8_t step = op == OP_IADD_LOCAL ? (read ? STEP_IALOAD_SUM : STEP_ELEMENT_LOCAL)
                                                : (read ? STEP_IALOAD_ADD : STEP_ELEMENT_ADD);
-            uint8_t fused[4] = {OP_STEP, step, (uint8_t)(array << 4 | index), k};
-            writeFused(code, leaders, x, after, fused, 4);
+            uint8_t fused[4];
+            // the local added is an offset in iadd_local, and stays one
+            packStep(fused, step, {array, index, op == OP_IADD_LOCAL ? k >> 2 : (int8_t)k});
+            writeStep(code, leaders, x, after, fused);
             x = after;
         } else if (op == OP_DALOAD ||
                    (op == OP_DUP2 && after < end && !isLeader(leaders, after) && code[after] == OP_DALOAD)) {
@@ -840,17 +916,18 @@ static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32
             int step = op == OP_DUP2     ? STEP_DALOAD_DUP
                        : arithmetic >= 0 ? STEP_DALOAD_ADD + arithmetic
                                          : STEP_DALOAD_AT;
-            uint8_t fused[3] = {OP_STEP, (uint8_t)step, (uint8_t)(array << 4 | index)};
+            uint8_t fused[3];
+            packStep(fused, (uint8_t)step, {array, index});
             if (op == OP_DUP2 || arithmetic >= 0) after++;
-            writeFused(code, leaders, x, after, fused, 3);
+            writeStep(code, leaders, x, after, fused);
             x = after;
         } else if (op == OP_STEP && (code[z + 1] == STEP_BALOAD_IFEQ || code[z + 1] == STEP_BALOAD_IFNE) &&
                    stepOffsetAt(code + z + 2) < INT16_MAX) {
             // the offset counts from one byte further in front
-            uint8_t fused[5] = {OP_STEP, code[z + 1] == STEP_BALOAD_IFEQ ? STEP_BALOAD_IFEQ_AT : STEP_BALOAD_IFNE_AT,
-                                (uint8_t)(array << 4 | index), 0, 0};
-            writeStepOffset(fused + 3, stepOffsetAt(code + z + 2) + 1);
-            writeFused(code, leaders, x, after, fused, 5);
+            uint8_t fused[5];
+            packStep(fused, code[z + 1] == STEP_BALOAD_IFEQ ? STEP_BALOAD_IFEQ_AT : STEP_BALOAD_IFNE_AT,
+                     {array, index, stepOffsetAt(code + z + 2) + 1});
+            writeStep(code, leaders, x, after, fused);
             x = after;
         } else {
             x = y;
@@ -964,9 +1041,14 @@ static void fuseElementStores(uint8_t* code, uint8_t* leaders, uint32_t start, u
         }
         int kind = code[pc] == OP_IASTORE ? 0 : code[pc] == OP_BASTORE ? 1 : 2;
         uint8_t step = (uint8_t)(field ? STEP_IASTORE_THIS + kind : STEP_IASTORE_AT + 2 * kind + add);
-        uint8_t operand = add || field ? code[x + 2] : (uint8_t)(array << 4 | index);
-        uint8_t fused[4] = {OP_STEP, step, operand, add ? code[x + 3] : (uint8_t)0};
-        uint32_t n = add ? 4 : 3, after = pc + 1, to = after - n - (pc - v);
+        uint8_t fused[4];
+        if (field)
+            packStep(fused, step, {code[x + 2]});
+        else if (add)
+            packStep(fused, step, {code[x + 2] >> 4, code[x + 2] & 15, (int8_t)code[x + 3]});
+        else
+            packStep(fused, step, {array, index});
+        uint32_t n = StepTable[step].length, after = pc + 1, to = after - n - (pc - v);
         for (uint32_t i = x + 1; i < after; i++) leaders[i] &= (uint8_t)~LEADER_START;
         for (uint32_t i = v; i < pc; i += (uint32_t)instructionLength(code, i)) leaders[i - v + to] |= LEADER_START;
         memmove(code + to, code + v, pc - v);

@@ -345,16 +345,18 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
     for (const Case& c : all) {
         const StepInfo& info = StepTable[c.step];
         covered.insert(c.step);
-        int length = 0, words = 0, references = 0;
+        int length = 0, words = 0, references = 0, counted = 0, branches = 0;
         for (Opcode op : c.group) {
             length += OpcodeTable[op].length;
+            // float work counts for the slice, and so do double elements and a branch (taken)
+            if (OpcodeTable[op].kind == OPK_FLOAT || op == OP_DALOAD || op == OP_DASTORE) counted++;
+            if (OpcodeTable[op].format == OPF_BRANCH16) branches++;
             if (op == OP_IINC) continue;  // the stack stays as it is
             if (op == OP_DUP || op == OP_DUP2) {
                 words += op == OP_DUP ? 1 : 2;
                 continue;
             }
             if (op == OP_DSTORE || op == OP_ISTORE || op == OP_ISTORE_3) {
-                // the store's local is the step's too (stepStoredLocal, stepStoredIntLocal)
                 words -= op == OP_DSTORE ? 2 : 1;
                 continue;
             }
@@ -371,25 +373,31 @@ TEST(StepTable, StepsAgreeWithTheirGroups) {
         int lastLeft = store ? 0 : OpcodeStackWords[c.group.back()].left;
         EXPECT_EQ(e.references >> (e.left - lastLeft), references) << info.name;
         EXPECT_LE(info.length, length) << info.name;
+        // the operand letters make the length, and the step's counts are its group's
+        EXPECT_EQ(info.length, 2 + strlen(info.operands)) << info.name;
+        // (a loop's step counts the test behind its goto too, on leaving)
+        EXPECT_EQ(info.counts + info.before, counted + branches + (c.group.back() == OP_GOTO)) << info.name;
         if (c.resolvedFrom != STEP_ILLEGAL) {
             EXPECT_EQ(StepTable[c.resolvedFrom].length, info.length) << info.name;
             EXPECT_EQ(StepTable[c.resolvedFrom].length, length) << StepTable[c.resolvedFrom].name;
             covered.insert(c.resolvedFrom);
         }
+        // a group with a branch keeps its offset, in the last two operand bytes
+        EXPECT_EQ(info.branch != 0, branches > 0) << info.name;
         if (info.branch != 0) {
             EXPECT_EQ(info.branch + 2, info.length) << info.name;
         }
+        // the collector's walk finds the local a step's store writes at its last operand byte
+        const uint8_t code[] = {OP_STEP, (uint8_t)c.step, 7, 8, 9, 10};
+        int last = 4 + info.length;
+        EXPECT_EQ(stepStoredLocal(code), store && c.group.back() == OP_DSTORE ? last : -1) << info.name;
+        EXPECT_EQ(stepStoredIntLocal(code), store && c.group.back() != OP_DSTORE ? last : -1) << info.name;
     }
     // every step but the illegal one is checked here
     EXPECT_EQ(covered.size() + 1, (size_t)STEP_COUNT);
-    // the collector's walk finds the local a step stores into at its last operand byte
-    for (int step = 0; step < STEP_COUNT; step++) {
+    for (int step : {(int)STEP_ILLEGAL, (int)STEP_FIELD_PENDING_N, (int)STEP_LFOP_PENDING, (int)STEP_FST_PENDING_ADD}) {
         const uint8_t code[] = {OP_STEP, (uint8_t)step, 7, 8, 9, 10};
-        const char* pattern = StepTable[step].pattern;
-        bool stores = strstr(pattern, "dstore") != nullptr;
-        int expected = !stores ? -1 : 4 + StepTable[step].length;
-        EXPECT_EQ(stepStoredLocal(code), expected) << StepTable[step].name;
-        int intExpected = strstr(pattern, "istore") == nullptr ? -1 : StepTable[step].length == 4 ? 8 : 9;
-        EXPECT_EQ(stepStoredIntLocal(code), intExpected) << StepTable[step].name;
+        EXPECT_EQ(stepStoredLocal(code), -1) << StepTable[step].name;
+        EXPECT_EQ(stepStoredIntLocal(code), -1) << StepTable[step].name;
     }
 }
