@@ -116,7 +116,9 @@
 // leaving (its back edge takes 1), a pending step once. before: those it takes in front
 // of its field or array access (COUNT_BEFORE). gain is the share of machine
 // instructions the step's group saves over the general speed programs and over the nine
-// (tests/host/vm/speed), with the programs it helps most.
+// (tests/host/vm/speed), with the programs it helps most; "alone": the step's family
+// switched off by itself, machine instructions counted on each of the seventeen (what a
+// step must pay is 0.5 % on one of them).
 // A step behind the extended opcode pays a second indirect jump: a group of two cheap
 // instructions gains nothing by it (iconst bastore and dup2 with an element read, both
 // measured at 0.0 % on the general programs, are not steps for that reason).
@@ -346,25 +348,25 @@
 #define LOOP_GAIN "general 1.3 %, nine 1.2 % (tile map 3.9, prime flags 3.9, sieve 3.7, mat mul 3.8)"
 #define ADD_GAIN "general 1.5 %, nine 1.3 % (prime flags 11.1, sieve 10.7)"
 #define DCMP_GAIN "general 0.85 %, nine 0.0 % (mandelbrot 4.8, particles 1.9)"
-#define LCMP_GAIN "general 0.3 %, nine 0.0 % (event queue 2.7)"
+#define LCMP_GAIN "alone: event queue 3.3 %, the others 0.0 %"
 #define LEN_GAIN "general 0.1 %, nine 0.3 % (scheduler 0.8, n-body 0.7, particles 0.3)"
 #define THIS_GAIN "general 0.2 %, nine 0.2 % (collections 1.4, event queue 0.8)"
-#define DKL_GAIN "general 0.5 %, nine 0.0 % (mandelbrot 3.8)"
-#define DX_GAIN "general 1.6 %, nine 0.0 % (mandelbrot 13.3)"
-#define KCMP_GAIN "general 0.6 %, nine 0.0 % (mandelbrot 4.5)"
+#define DKL_GAIN "alone: mandelbrot 5.5 %, the others 0.0 %"
+#define DX_GAIN "alone: mandelbrot 13.8 %, the others 0.0 %"
+#define KCMP_GAIN "alone: mandelbrot 6.3 %, the others 0.0 %"
 #define DLS_GAIN "general 1.0 %, nine 0.0 % (mandelbrot 6.9, particles 0.7)"
 #define STORE_GAIN "general 1.8 %, nine 2.3 % (prime flags 11.9, sieve 10.6, fannkuch 8.0, sorting 1.4)"
-#define THIS_STORE "general 0.3 %, nine 0.0 % (tile map 2.2)"
+#define THIS_STORE "alone: tile map 3.8 %, the others 0.0 %"
 #define LOAD_GAIN "general 0.7 %, nine 0.1 % (tile map 5.7, fannkuch 1.0, sorting 0.2)"
 #define BAT_GAIN "general 0.9 %, nine 0.6 % (prime flags 7.0, sieve 5.0)"
-#define DALOAD_GAIN "general 0.0 %, nine 2.0 % (mat mul 17.8)"
+#define DALOAD_GAIN "alone: mat mul 17.2 %, the others 0.0 %"
 #define DIVK_GAIN "general 0.9 %, nine 0.1 % (tile map 6.8, string build 1.2, mandelbrot 0.3)"
 #define FOP_GAIN "with lfop, upd, fst: general 0.1 %, nine 1.4 % (n-body 11.6, scheduler 0.9, event queue 0.5)"
-#define LFOP_GAIN "n-body 2.6 % of its own (without it fop takes the group)"
+#define LFOP_GAIN "alone: n-body 6.2 % (without it fop takes the group), the others 0.0 %"
 #define UPD_GAIN "n-body 2.0 %, scheduler 1.2 %, event queue 0.5 %, expr parser 0.3 %"
-#define FST_GAIN "n-body 2.0 %"
+#define FST_GAIN "alone: n-body 6.4 %, the others 0.0 %"
 #define LENLOOP_GAIN "general 0.9 %, nine 0.7 % (n-body 4.9, particles 3.7, sorting 1.7, expr parser 0.7)"
-#define DA_GAIN "with dastore_*: general 0.0 %, nine 1.3 % (mat mul 11.3)"
+#define DA_GAIN "alone, with dastore_*: mat mul 21.6 %, the others 0.0 %"
 #define MA_GAIN "general 0.3 %, nine 0.2 % (n-body 2.4, particles 2.1)"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
