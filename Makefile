@@ -15,9 +15,8 @@ all: build
 deps:
 	@tools/install-deps
 
-# build/ builds by default only the test programs its own test run uses; the others'
-# tests run in the sanitizer build (test-plain builds them here too). A folder configured
-# before either setting gets it too.
+# build/ builds only the test programs and files its own test run uses; the others'
+# tests run in the sanitizer build. A folder configured before either setting gets it too.
 configure: deps
 	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^MOVANE_PROFILE:BOOL=ON' $(BUILD)/CMakeCache.txt \
 	    || ! grep -q '^MOVANE_PLAIN_TESTS_ONLY:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
@@ -60,9 +59,9 @@ test: deps build build-sanitize
 	tools/check-aarch64 || status=1; \
 	exit $$status
 
+# build/'s share alone: the tests it builds (the others stand in its list as *_NOT_BUILT)
 test-plain: build
-	cmake --build $(BUILD) -j $(JOBS) --target movane_other_tests
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -E '_NOT_BUILT$$'
 
 run: build
 	@tools/run-demo $(BUILD)
