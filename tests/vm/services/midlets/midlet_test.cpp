@@ -357,7 +357,9 @@ TEST(MidletSuites, TestRunOfTheStartRecordsJar) {
         TraceSetCapture(nullptr, nullptr);
         mvVm_setRunHooks(&LoaderRunHooks);
         EXPECT_EQ(c.result, result) << c.name;
-        if (c.traced != nullptr) EXPECT_NE(std::string::npos, traced.find(c.traced)) << c.name << ":\n" << traced;
+        if (c.traced != nullptr) {
+            EXPECT_NE(std::string::npos, traced.find(c.traced)) << c.name << ":\n" << traced;
+        }
         EXPECT_EQ(0, VmState.vmRunning) << c.name;
         EXPECT_EQ(c.reachesKvm, !testrun::Argv.empty()) << c.name;
         if (c.read == testrun::readNothing) {
