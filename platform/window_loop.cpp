@@ -157,16 +157,23 @@ LRESULT DispatchMessageW(const MSG* msg) {
 
 // ---- timers ----
 
+namespace {
+
+// The queue a timer of hwnd lives in: its window's, or the calling thread's for none;
+// nullptr for a window that is gone. Lock held.
+ThreadQueue* timerQueue(HWND hwnd) {
+    if (hwnd == 0) return myQueue();
+    Window* w = findWindow(hwnd);
+    return w != nullptr ? w->queue : nullptr;
+}
+
+}  // namespace
+
 uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t elapseMs, TIMERPROC proc) {
     std::lock_guard<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    if (hwnd != 0) {
-        Window* w = findWindow(hwnd);
-        if (w == nullptr) return 0;
-        q = w->queue;
-    } else {
-        id = nextTimerId++;
-    }
+    ThreadQueue* q = timerQueue(hwnd);
+    if (q == nullptr) return 0;
+    if (hwnd == 0) id = nextTimerId++;
     if (elapseMs == 0) elapseMs = 1;
     for (Timer& t : q->timers) {
         if (t.hwnd == hwnd && t.id == id) {
@@ -181,12 +188,8 @@ uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t elapseMs, TIMERPROC proc) {
 
 BOOL KillTimer(HWND hwnd, uint32_t id) {
     std::lock_guard<std::mutex> g(lock);
-    ThreadQueue* q = myQueue();
-    if (hwnd != 0) {
-        Window* w = findWindow(hwnd);
-        if (w == nullptr) return 0;
-        q = w->queue;
-    }
+    ThreadQueue* q = timerQueue(hwnd);
+    if (q == nullptr) return 0;
     for (size_t i = 0; i < q->timers.size(); i++) {
         if (q->timers[i].hwnd == hwnd && q->timers[i].id == id) {
             q->timers.erase(q->timers.begin() + i);
