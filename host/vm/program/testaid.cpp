@@ -44,6 +44,7 @@ enum Kind {
     WAIT_PAUSED,
     WAIT_SHOWN,
     WAIT_PAINTED,
+    WAIT_CHANGED,
 };
 
 struct Step {
@@ -60,16 +61,17 @@ size_t next;
 std::string framesDir;
 bool started;
 std::chrono::steady_clock::time_point origin;
-uint32_t editorStartsAtOrigin;  // text input turned on before the MIDlet started
-uint32_t editorsWaitedFor;      // editor waits passed so far
-uint32_t pausesAtOrigin;        // the host's paused reports before the MIDlet started
-uint32_t pausesWaitedFor;       // pause waits passed so far
-uint32_t showings;              // the window shown since the MIDlet started
-uint32_t showingsWaitedFor;     // shown waits passed so far
-bool shownBefore;               // the window was shown at the last pump
-uint32_t pumpsSinceInput;       // pumps since the last input step was given
-int64_t copiesAtHandled = -1;   // the window's frame copies when all was seen handled
-int32_t drawnAtShowing;         // frames drawn when the window was last seen shown
+uint32_t editorStartsAtOrigin;    // text input turned on before the MIDlet started
+uint32_t editorsWaitedFor;        // editor waits passed so far
+uint32_t pausesAtOrigin;          // the host's paused reports before the MIDlet started
+uint32_t pausesWaitedFor;         // pause waits passed so far
+uint32_t showings;                // the window shown since the MIDlet started
+uint32_t showingsWaitedFor;       // shown waits passed so far
+bool shownBefore;                 // the window was shown at the last pump
+uint32_t pumpsSinceInput;         // pumps since the last input step was given
+int64_t copiesAtHandled = -1;     // the window's frame copies when all was seen handled
+int32_t drawnAtShowing;           // frames drawn when the window was last seen shown
+std::vector<uint16_t> lastFrame;  // the pixels of the frame last written
 
 bool refuse(const char* file, int line, const std::string& text, const char* why) {
     fprintf(stderr, "Movane_VM: MOVANE_INPUT %s line %d: %s: %s\n", file, line, why, text.c_str());
@@ -154,8 +156,11 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
             step->kind = WAIT_SHOWN;
         } else if (on == "painted") {
             step->kind = WAIT_PAINTED;
+        } else if (on == "changed") {
+            step->kind = WAIT_CHANGED;
         } else {
-            return refuse(file, number, line, "only the editor, a pause, the screen shown or painted is waited for");
+            return refuse(file, number, line,
+                          "only the editor, a pause, the screen shown, painted or changed is waited for");
         }
     } else {
         return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait, stop or close");
@@ -188,17 +193,32 @@ void toWindow(int32_t x, int32_t y, int32_t* wx, int32_t* wy) {
     *wy = (h - sh * scale) / 2 + y * scale + scale / 2;
 }
 
+// Kept even with no folder for frames: a changed wait compares with it.
 bool writeFrame(const std::string& name) {
-    if (framesDir.empty()) return true;
     int32_t w = 0, h = 0;
     ScreenGetDeviceSize(&w, &h, nullptr);
     std::vector<uint16_t> pixels((size_t)w * h);
+    if (framesDir.empty()) {
+        if (DisplayReadBack(pixels.data())) lastFrame.swap(pixels);
+        return true;
+    }
     std::string path = framesDir + "/" + name + ".png";
     if (!DisplayReadBack(pixels.data()) || !TestAidWritePng(path.c_str(), pixels.data(), w, h)) {
         fprintf(stderr, "Movane_VM: cannot write the frame %s\n", path.c_str());
         return false;
     }
+    lastFrame.swap(pixels);
     return true;
+}
+
+// Whether the window shows other pixels than the frame last written (something moved on
+// its own, by the MIDlet's clock).
+bool changedSinceFrame() {
+    int32_t w = 0, h = 0;
+    ScreenGetDeviceSize(&w, &h, nullptr);
+    std::vector<uint16_t> pixels((size_t)w * h);
+    if (lastFrame.size() != pixels.size() || !DisplayReadBack(pixels.data())) return false;
+    return pixels != lastFrame;
 }
 
 void play(const Step& s) {
@@ -248,11 +268,14 @@ void play(const Step& s) {
         case WAIT_PAUSED:
         case WAIT_SHOWN:
         case WAIT_PAINTED:
+        case WAIT_CHANGED:
             break;
     }
 }
 
-bool isWait(Kind k) { return k == WAIT_EDITOR || k == WAIT_PAUSED || k == WAIT_SHOWN || k == WAIT_PAINTED; }
+bool isWait(Kind k) {
+    return k == WAIT_EDITOR || k == WAIT_PAUSED || k == WAIT_SHOWN || k == WAIT_PAINTED || k == WAIT_CHANGED;
+}
 
 bool isInput(Kind k) {
     return k == KEY_PRESS || k == KEY_RELEASE || k == KEY_REPEAT || k == PEN_PRESS || k == PEN_DRAG ||
@@ -301,6 +324,10 @@ bool waitOver(const Step& s, int64_t now) {
             // the window may show before the MIDlet has drawn into it
             over = showings > showingsWaitedFor && ScreenFramesDrawn() > drawnAtShowing && settled();
             missing = showings > showingsWaitedFor ? "the screen shown was not painted" : "the screen was not shown";
+            break;
+        case WAIT_CHANGED:
+            over = settled() && changedSinceFrame();
+            missing = "the screen did not change from the last frame";
             break;
         default:
             over = settled();
@@ -382,6 +409,7 @@ bool TestAidLoad(void) {
     framesDir = frames != nullptr ? frames : "";
     const char* file = getenv("MOVANE_INPUT");
     steps.clear();
+    lastFrame.clear();
     next = 0;
     started = false;
     if (file == nullptr || *file == 0) return true;

@@ -24,6 +24,9 @@
 //                           <ms> wait shown       the same until the window has been shown
 //                                                 once more (the first time at the start),
 //                                                 then as wait painted
+//                           <ms> wait changed     as wait painted, and until the window
+//                                                 shows other pixels than the frame last
+//                                                 taken (what moves by the MIDlet's clock)
 //                           <ms> stop             stops the MIDlet; the program ends
 //   MOVANE_FRAMES=<dir>   where frames go; the last presented frame is also written there
 //                         as end.png when the program ends
