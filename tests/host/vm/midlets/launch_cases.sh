@@ -97,7 +97,13 @@ MOVANE_DEVICE_ROOT="$work/dev" MOVANE_REGISTRY="$work/closed.registry" \
   timeout -k 5 60 "$vm" -launch "$longJad" "$longJar" >"$work/closed.log" 2>&1 &
 pid=$!
 pids="$pids $pid"
-sleep 2
+# closed once the MIDlet runs (its startApp has said so), however long that took; a run
+# that never says so is closed at the deadline and shows it in its log
+tries=0
+while ! grep -q "^startApp" "$work/closed.log" 2>/dev/null && [ $tries -lt 300 ] && kill -0 $pid 2>/dev/null; do
+  sleep 0.1
+  tries=$((tries + 1))
+done
 kill -TERM $pid 2>/dev/null
 wait $pid
 rc=$?
