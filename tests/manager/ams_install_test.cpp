@@ -674,7 +674,7 @@ TEST_F(AmsInstall, ARunningSuiteIsNotReplaced) {
     ASSERT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
     storeDone();
     // the MIDlet runs until the test ends the programs
-    writeText(dir_ + "/vm.input", "800 frame run\n");
+    writeText(dir_ + "/vm.input", "0 wait shown\n0 frame run\n");
     writeText(dir_ + "/ams.script",
               "wait list\nkey Return\nwait running\nprint state\nwait asking\nprint install\nprint state\nkey F1\n"
               "wait running\nprint state\n");

@@ -111,8 +111,8 @@ struct Program {
 
 // The test folder of the programs: the settings name bin/ (where Movane_VM is) as the
 // programs' folder; in/ holds a test's inputs, vm.input ends each MIDlet with a key once
-// the VM program has shown it. The key comes again later for a MIDlet that was still
-// starting on a busy machine when the first came; one that ended restarts the script.
+// the VM program has shown it and it has painted, however busy the machine; one that
+// ended restarts the script.
 class ProgramsFixture : public StoreFixture {
 protected:
     ProgramsFixture() : StoreFixture("/bin") {}
@@ -121,8 +121,7 @@ protected:
         if (HasFatalFailure()) return;
         for (const char* folder : {"/frames", "/vmframes", "/in"}) mkdir((dir_ + folder).c_str(), 0700);
         symlink(MOVANE_VM_PROGRAM, (dir_ + "/bin/Movane_VM").c_str());
-        writeText(dir_ + "/vm.input",
-                  "800 frame run\n1000 key press 5\n1050 key release 5\n5000 key press 5\n5050 key release 5\n");
+        writeText(dir_ + "/vm.input", "0 wait shown\n0 frame run\n0 key press 5\n50 key release 5\n");
     }
     // The environment of the programs: the manager's script, the VM program's input
     // script. Entry 1 is MOVANE_DEVICE_ROOT, entry 5 MOVANE_AMS_SCRIPT.

@@ -147,7 +147,7 @@ TEST_F(AmsPrograms, AVmProgramKilledWhileAMidletRunsBringsTheListBack) {
     ASSERT_GE(installSuite(panel("Alpha")), 0);
     storeDone();
     // the MIDlet is never ended by its script
-    writeText(dir_ + "/vm.input", "800 frame run\n");
+    writeText(dir_ + "/vm.input", "0 wait shown\n0 frame run\n");
     writeText(dir_ + "/ams.script", "wait list\nkey Return\nwait running\nprint state\nwait list\nprint state\nexit\n");
     Program ams({MOVANE_AMS_PROGRAM}, env(dir_ + "/ams.script", dir_ + "/vm.input"), out(), err());
     ASSERT_TRUE(waitForText(out(), "started Alpha Panel"));
@@ -173,7 +173,7 @@ TEST_F(AmsPrograms, AVmProgramKilledWhileAMidletRunsBringsTheListBack) {
 TEST_F(AmsPrograms, AWindowClosedUnderTheManagerBringsTheListBack) {
     ASSERT_GE(installSuite(panel("Alpha")), 0);
     storeDone();
-    writeText(dir_ + "/vm.input", "800 frame run\n1000 close\n");
+    writeText(dir_ + "/vm.input", "0 wait shown\n0 frame run\n0 close\n");
     writeText(dir_ + "/ams.script",
               "wait list\nkey Return\nwait running\nwait list\nkey Return\nwait running\nwait list\nexit\n");
     Program ams({MOVANE_AMS_PROGRAM}, env(dir_ + "/ams.script", dir_ + "/vm.input"), out(), err());
@@ -438,7 +438,7 @@ TEST_F(AmsPrograms, APermissionChosenInTheDialogHoldsForTheNextRun) {
                           {"Blanket", "key Left\nkey Left\n", "status at start: 1"},
                           {"Not permitted", "key Right\n", "status at start: 0"}};
     // the MIDlet ends on *
-    writeText(dir_ + "/vm.input", "800 key press *\n850 key release *\n");
+    writeText(dir_ + "/vm.input", "0 wait shown\n0 key press *\n50 key release *\n");
     for (const Case& c : cases) {
         QmmsList_Init();
         SuiteSpec s;
