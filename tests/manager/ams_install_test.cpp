@@ -367,7 +367,7 @@ TEST_F(AmsInstall, AFailureNamesItsInput) {
     struct Case {
         const char* what;
         std::string input;
-        std::string said;  // without the input's name
+        std::string said;        // without the input's name
         std::string named = "";  // the name in the text, when not the input as given
     };
     const std::string missing = server.url("/missing.jad");
