@@ -690,14 +690,15 @@ TEST(WindowProcesses, PostsMadeWhileTheOtherProcessFindsArriveAll) {
     }
     std::vector<std::string> log;
     journal = &log;
+    // the echoes come as messages: wait for them, a timer ending the wait after 30 s
+    const uint32_t deadlineTimer = 77;
+    SetTimer(mine, deadlineTimer, 30000, nullptr);
     MSG msg;
-    for (uint64_t deadline = msNow() + 30000; log.size() < rounds && msNow() < deadline;) {
-        if (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&msg);
-        } else {
-            usleep(1000);
-        }
+    while (log.size() < rounds && GetMessageW(&msg, 0, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == mine && msg.wParam == deadlineTimer) break;
+        DispatchMessageW(&msg);
     }
+    KillTimer(mine, deadlineTimer);
     journal = nullptr;
     EXPECT_EQ(log.size(), (size_t)rounds) << "echoes lost: " << rounds - log.size();
     PostMessageW(peer.window, WM_CLOSE, 0, 0);
