@@ -2,6 +2,7 @@
 // counts, release.
 #include <gtest/gtest.h>
 
+#include "engine3d/context_fixture.h"
 #include "engine3d/engine3d_support.h"
 #include "engine3d/m3d_context.h"
 #include "engine3d/m3d_light.h"
@@ -10,14 +11,8 @@
 
 namespace {
 
+using e3t::Engine;
 using e3t::TestAllocator;
-
-struct Engine {
-    TestAllocator allocator;
-    m3d_Context context;
-    Engine() { m3d_initContext(&context, allocator.get()); }
-    ~Engine() { m3d_releaseContext(&context); }
-};
 
 // A 256 x 256 16-bit texture over the test's own texels.
 struct WrappedTexture {

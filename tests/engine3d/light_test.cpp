@@ -1,6 +1,7 @@
 // Lights, light levels, environment coordinates, the toon table and the ramp cache.
 #include <gtest/gtest.h>
 
+#include "engine3d/context_fixture.h"
 #include "engine3d/engine3d_support.h"
 #include "engine3d/m3d_context.h"
 #include "engine3d/m3d_light.h"
@@ -8,12 +9,7 @@
 
 namespace {
 
-struct Engine {
-    e3t::TestAllocator allocator;
-    m3d_Context context;
-    Engine() { m3d_initContext(&context, allocator.get()); }
-    ~Engine() { m3d_releaseContext(&context); }
-};
+using e3t::Engine;
 
 TEST(Light, Levels) {
     struct Case {

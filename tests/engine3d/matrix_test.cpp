@@ -5,19 +5,17 @@
 
 #include "engine3d/m3d_fixed.h"
 #include "engine3d/m3d_matrix.h"
+#include "engine3d/matrix_helpers.h"
 
 namespace {
 
-using Mat = std::array<int32_t, 12>;
+using e3t::Mat;
+using e3t::rows;
 
 Mat identity() {
     Mat m;
     m3d_matIdentity(m.data());
     return m;
-}
-
-Mat rows(std::array<int32_t, 3> r0, std::array<int32_t, 3> r1, std::array<int32_t, 3> r2, std::array<int32_t, 3> t) {
-    return {r0[0], r0[1], r0[2], t[0], r1[0], r1[1], r1[2], t[1], r2[0], r2[1], r2[2], t[2]};
 }
 
 TEST(Matrix, SetIdentityAndProducts) {

@@ -8,32 +8,30 @@
 #include "engine3d/m3d_context.h"
 #include "engine3d/m3d_model.h"
 #include "engine3d/m3d_motion.h"
+#include "engine3d/matrix_helpers.h"
 #include "engine3d/model_builder.h"
 
 namespace {
 
 using e3t::ByteStream;
+using e3t::Mat;
 using e3t::MotionAction;
 using e3t::MotionFile;
 using e3t::MotionTrack;
+using e3t::rows;
 using e3t::TestAllocator;
-using Mat = std::array<int32_t, 12>;
 
-Mat rows(std::array<int32_t, 3> r0, std::array<int32_t, 3> r1, std::array<int32_t, 3> r2, std::array<int32_t, 3> t) {
-    return {r0[0], r0[1], r0[2], t[0], r1[0], r1[1], r1[2], t[1], r2[0], r2[1], r2[2], t[2]};
-}
-
-struct Loaded {
+struct LoadedMotion {
     TestAllocator allocator;
     m3d_Motion motion;
     int32_t result;
-    explicit Loaded(const MotionFile& f) : Loaded(f.bytes()) {}
-    explicit Loaded(std::vector<uint8_t> bytes) {
+    explicit LoadedMotion(const MotionFile& f) : LoadedMotion(f.bytes()) {}
+    explicit LoadedMotion(std::vector<uint8_t> bytes) {
         m3d_initMotion(&motion, allocator.get());
         ByteStream s(std::move(bytes));
         result = m3d_loadMotion(&motion, s.get());
     }
-    ~Loaded() { m3d_releaseMotion(&motion); }
+    ~LoadedMotion() { m3d_releaseMotion(&motion); }
     Mat pose(int32_t action, int32_t bone, int32_t time, const Mat& rest) const {
         Mat out;
         m3d_evaluateTrack(&motion, action, bone, time, out.data(), rest.data());
@@ -41,7 +39,7 @@ struct Loaded {
     }
 };
 
-void expectEmpty(const Loaded& l, const char* name) {
+void expectEmpty(const LoadedMotion& l, const char* name) {
     EXPECT_EQ(l.result, 0) << name;
     EXPECT_EQ(l.motion.arena, nullptr) << name;
     EXPECT_EQ(l.motion.actionCount, 0) << name;
@@ -110,7 +108,7 @@ TEST(MotionArena, OversizedArenasAreRefused) {
         f.actionCount = c.actions;
         f.boneCount = c.bones;
         f.keyWords = c.keyWords;
-        Loaded loaded(f);
+        LoadedMotion loaded(f);
         expectEmpty(loaded, c.name);
         EXPECT_EQ(loaded.allocator.calls, 0) << c.name << ": nothing was allocated";
     }
@@ -145,7 +143,7 @@ TEST(MotionLoad, ArmReadsBack) {
         second.tracks = {MotionTrack{}, MotionTrack{}};
         second.pattern = {{0, 0x12345678}};
         f.actions.push_back(second);
-        Loaded l(f);
+        LoadedMotion l(f);
         ASSERT_EQ(l.result, 1) << "version " << version;
         EXPECT_EQ(l.allocator.live, 1) << "one block";
         EXPECT_EQ(m3d_motionActionCount(&l.motion), 2);
@@ -239,7 +237,7 @@ TEST(MotionLoad, RefusedFiles) {
         c.edit(f);
         std::vector<uint8_t> bytes = f.bytes();
         bytes.resize(bytes.size() - c.cut);
-        Loaded l(bytes);
+        LoadedMotion l(bytes);
         expectEmpty(l, c.name);
     }
 }
@@ -256,11 +254,11 @@ TEST(MotionLoad, RefusedHeaderCountsMatchedByTheBody) {
     a.tracks = {t, t};
     f.actions = {a};
     f.version = 4;
-    Loaded good(f);
+    LoadedMotion good(f);
     EXPECT_EQ(good.result, 1) << "a single key at frame 0 of a 0-frame action";
     f.kindCounts[2] = 1;
     f.kindCounts[0] = 1;  // room for the second record, counted under another kind
-    Loaded bad(f);
+    LoadedMotion bad(f);
     expectEmpty(bad, "c2 = 1 with two kind-2 tracks");
 }
 
@@ -321,7 +319,7 @@ TEST(MotionLoad, HeldModelReference) {
 
 // The public entry poses the model the motion holds, and does nothing without one.
 TEST(MotionLoad, ApplyToHeldModel) {
-    Loaded l(e3t::armMotion());
+    LoadedMotion l(e3t::armMotion());
     ASSERT_EQ(l.result, 1);
     TestAllocator allocator;
     m3d_Model model;
@@ -344,7 +342,7 @@ TEST(MotionLoad, ApplyToHeldModel) {
 
 // The arm of the builder: exact poses at three frames and outside the motion.
 TEST(MotionPose, ArmAtThreeFrames) {
-    Loaded l(e3t::armMotion());
+    LoadedMotion l(e3t::armMotion());
     ASSERT_EQ(l.result, 1);
     const Mat upperRest = rows({4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {10, 20, 30});
     const Mat foreRest = rows({4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}, {0, 0, 50});
@@ -400,7 +398,7 @@ TEST(MotionPose, EveryTrackKind) {
     a.tracks = {fixed, rest, direction3, roll4, swing5, slide6};
     a.pattern = {{0, 5}, {4, 9}};
     f.actions = {a};
-    Loaded l(f);
+    LoadedMotion l(f);
     ASSERT_EQ(l.result, 1);
 
     const Mat restPose = rows({4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {7, 8, 9});

@@ -4,6 +4,9 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#undef STB_IMAGE_WRITE_IMPLEMENTATION
+#undef STB_IMAGE_IMPLEMENTATION
+#undef STBI_ONLY_PNG
 
 #include <stdio.h>
 

@@ -16,10 +16,10 @@ using e3t::Canvas;
 using e3t::Textures;
 using e3t::V;
 
-const uint16_t kBackground = 0x2104;  // dark grey (4, 4, 4)
+const uint16_t kCanvasBackground = 0x2104;  // dark grey (4, 4, 4)
 
 TEST(Pictures, Flat) {
-    Canvas c(64, 48, kBackground);
+    Canvas c(64, 48, kCanvasBackground);
     struct Tri {
         uint16_t color;
         m3d_SetupVertex a, b, c;
@@ -34,14 +34,14 @@ TEST(Pictures, Flat) {
     }
     EXPECT_EQ(c.at(2, 2), 0xF800) << "the top-left vertex is drawn";
     EXPECT_EQ(c.at(29, 2), 0xF800);
-    EXPECT_EQ(c.at(30, 2), kBackground) << "the right end is not";
-    EXPECT_EQ(c.at(2, 30), kBackground) << "the bottom row is not";
+    EXPECT_EQ(c.at(30, 2), kCanvasBackground) << "the right end is not";
+    EXPECT_EQ(c.at(2, 30), kCanvasBackground) << "the bottom row is not";
     EXPECT_EQ(c.at(40, 20), 0x07C0);
     EXPECT_EQ(e3t::comparePicture(c, "flat"), "");
 }
 
 TEST(Pictures, Gouraud) {
-    Canvas c(64, 48, kBackground);
+    Canvas c(64, 48, kCanvasBackground);
     Textures tx;
     tx.bind(&c.target, 1);
     c.target.rampRow = 2;  // white
@@ -52,7 +52,7 @@ TEST(Pictures, Gouraud) {
     for (int y = 0; y < 48; y++)
         for (int x = 0; x < 30; x++) {
             uint16_t p = c.at(x, y);
-            if (p == kBackground) continue;
+            if (p == kCanvasBackground) continue;
             int step = 0;
             while (step < 32 && tx.ramp[2 * 32 + step] != p) step++;
             ASSERT_LT(step, 32) << "every lit pixel is a step of the white ramp, at " << x << "," << y;
@@ -66,7 +66,7 @@ TEST(Pictures, Gouraud) {
 }
 
 TEST(Pictures, Textured) {
-    Canvas c(64, 48, kBackground);
+    Canvas c(64, 48, kCanvasBackground);
     Textures tx;
     // left: shaded texture, transparent where the index is 0; right: 16-bit texture, opaque
     tx.bind(&c.target, 4);
@@ -75,14 +75,14 @@ TEST(Pictures, Textured) {
     tx.bind(&c.target, 3);
     m3d_SetupVertex e = V(62, 2, {64, 0}), f = V(62, 46, {64, 64}), g = V(33, 46, {0, 64});
     m3d_drawTriangleTextured(&c.target, m3d_rasterFnForPrimitive(8u << 16), &e, &f, &g);
-    EXPECT_EQ(c.at(1, 1), kBackground) << "texel (0, 0) has index 0: transparent";
+    EXPECT_EQ(c.at(1, 1), kCanvasBackground) << "texel (0, 0) has index 0: transparent";
     EXPECT_EQ(c.at(4, 1), tx.shade[31 * 256 + 1]) << "texel (4, 0): index 1 at full light";
     EXPECT_EQ(c.at(61, 45), tx.colors[63 * 256 + 62]);
     EXPECT_EQ(e3t::comparePicture(c, "textured"), "");
 }
 
 TEST(Pictures, EnvironmentAndToon) {
-    Canvas c(64, 48, kBackground);
+    Canvas c(64, 48, kCanvasBackground);
     Textures tx;
     // left: lit shaded texture with the environment map; right: lit ramp through the
     // toon table (two bands)
@@ -120,7 +120,7 @@ TEST(Pictures, BlendModes) {
 }
 
 TEST(Pictures, PointsAndLines) {
-    Canvas c(64, 48, kBackground);
+    Canvas c(64, 48, kCanvasBackground);
     c.clip(4, 4, 60, 44);
     for (int i = 0; i < 16; i++) {
         int32_t angle = i * 256;
@@ -130,9 +130,9 @@ TEST(Pictures, PointsAndLines) {
     for (int i = 0; i < 20; i++) m3d_drawPoint(&c.target, 4, 5 + i * 3, 5, 0x8410);
     m3d_drawLine(&c.target, 2, 0, 46, 63, 46, 0xF800);  // outside the clip
     EXPECT_EQ(c.at(32, 24), 0xFFC0) << "the last line drawn (i = 15) covers the centre";
-    EXPECT_EQ(c.at(3, 24), kBackground) << "left of the clip";
+    EXPECT_EQ(c.at(3, 24), kCanvasBackground) << "left of the clip";
     EXPECT_EQ(c.at(59, 24), 0x07DF) << "the horizontal ray up to the clip's right edge";
-    EXPECT_EQ(c.at(5, 5), m3d_blendAdd(kBackground, 0x8410));
+    EXPECT_EQ(c.at(5, 5), m3d_blendAdd(kCanvasBackground, 0x8410));
     EXPECT_EQ(e3t::comparePicture(c, "lines"), "");
 }
 

@@ -28,16 +28,16 @@ Bmp picture(int32_t width, int32_t height) {
 
 uint8_t expectedIndex(int32_t x, int32_t y) { return (uint8_t)(1 + (x + 3 * y) % 7); }
 
-struct Loaded {
+struct LoadedTexture {
     TestAllocator allocator;
     m3d_Texture texture;
     int32_t result;
-    Loaded(const Bmp& b, int32_t kind) {
+    LoadedTexture(const Bmp& b, int32_t kind) {
         m3d_initTexture(&texture, allocator.get());
         ByteStream s(b.bytes());
         result = m3d_loadTexture(&texture, s.get(), kind);
     }
-    ~Loaded() { m3d_releaseTexture(&texture); }
+    ~LoadedTexture() { m3d_releaseTexture(&texture); }
     uint8_t index(int32_t x, int32_t y) const { return ((const uint8_t*)texture.texels.pixels)[y * 256 + x]; }
     uint16_t color(int32_t x, int32_t y) const { return ((const uint16_t*)texture.texels.pixels)[y * 64 + x]; }
     uint16_t shade(int32_t level, int32_t i) const { return ((const uint16_t*)texture.shade.pixels)[level * 256 + i]; }
@@ -45,7 +45,7 @@ struct Loaded {
 
 TEST(BmpTexture, ShadedBottomUpAndTopDown) {
     for (int32_t height : {50, -50}) {
-        Loaded l(picture(100, height), 0);
+        LoadedTexture l(picture(100, height), 0);
         ASSERT_EQ(l.result, 1) << height;
         EXPECT_EQ(l.texture.renderFlags, 136);
         EXPECT_EQ(l.texture.texels.width, 256);
@@ -70,7 +70,7 @@ TEST(BmpTexture, UnshadedColours) {
     b.palette[5] = 0x000000;  // a black entry past 0 becomes 1
     b.palette[0] = 0xFFFFFF;  // entry 0 is 0 whatever its colour
     b.pixels[0] = 0;
-    Loaded l(b, 1);
+    LoadedTexture l(b, 1);
     ASSERT_EQ(l.result, 1);
     EXPECT_EQ(l.texture.renderFlags, 6);
     EXPECT_TRUE(m3d_isEnvironmentTexture(&l.texture));
@@ -83,7 +83,7 @@ TEST(BmpTexture, UnshadedColours) {
             uint16_t expected = i == 5 || i == 6 ? 1 : m3d_colorFrom24(b.palette[i]);
             ASSERT_EQ(l.color(x, y), expected) << x << "," << y;
         }
-    Loaded odd(picture(3, 2), 1);  // rows padded to four bytes
+    LoadedTexture odd(picture(3, 2), 1);  // rows padded to four bytes
     ASSERT_EQ(odd.result, 1);
     EXPECT_EQ(odd.color(0, 0), 0xF800) << "index 1";
     EXPECT_EQ(odd.color(1, 1), 0x8410) << "index 5";
@@ -114,7 +114,7 @@ TEST(BmpTexture, RefusedFiles) {
     for (const Case& c : cases) {
         Bmp b = picture(8, 8);
         c.edit(b);
-        Loaded l(b, c.kind);
+        LoadedTexture l(b, c.kind);
         EXPECT_EQ(l.result, 0) << c.name;
         EXPECT_FALSE(m3d_isImageValid(&l.texture.texels)) << c.name;
         EXPECT_EQ(l.texture.renderFlags, 0) << c.name;
@@ -127,11 +127,11 @@ TEST(BmpTexture, PaletteSizesGapsAndFailures) {
     Bmp b = picture(8, 8);
     b.colorsUsed = 0;  // 256 entries follow
     b.palette.resize(256, 0x010101);
-    Loaded all(b, 0);
+    LoadedTexture all(b, 0);
     EXPECT_EQ(all.result, 1);
     Bmp gap = picture(8, 8);
     gap.gap = 10;  // pixel data starts past the palette
-    Loaded skipped(gap, 0);
+    LoadedTexture skipped(gap, 0);
     ASSERT_EQ(skipped.result, 1);
     EXPECT_EQ(skipped.index(7, 7), expectedIndex(7, 7));
 
@@ -355,7 +355,7 @@ TEST(TwoD, BadRegionsDrawNothing) {
 
 TEST(TwoD, ShadedTextureDrawsAtFullLightAndFillClips) {
     TwoD d;
-    Loaded l(picture(20, 20), 0);
+    LoadedTexture l(picture(20, 20), 0);
     ASSERT_EQ(l.result, 1);
     m3d_setTexture(&d.context, &l.texture);
     ASSERT_EQ(m3d_drawTextureRegion(&d.context, 0, 0, 0, 0, 16, 12), 1);

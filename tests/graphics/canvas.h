@@ -15,6 +15,9 @@
 
 typedef std::vector<std::pair<int, int>> Points;
 
+// The colour the drawing tests draw with.
+constexpr uint16_t kInk = 0xFFFF;
+
 class Canvas {
 public:
     static constexpr uint16_t kGuard = 0xA5A5;

@@ -8,8 +8,6 @@
 
 namespace {
 
-const uint16_t kInk = 0xFFFF;
-
 std::string mirroredLeftRight(const Canvas& c) {
     std::string out;
     std::string pic = c.picture();

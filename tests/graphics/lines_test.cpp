@@ -7,7 +7,6 @@
 
 namespace {
 
-const uint16_t kInk = 0xFFFF;
 const MkClip kNoClip = {0, 0, 0, 0};  // a marker: the case passes no clip
 
 bool hasClip(const MkClip& c) { return c.width != 0 || c.height != 0 || c.x != 0 || c.y != 0; }

@@ -475,8 +475,8 @@ TEST_F(MkImageTest, ContextDrawingKeepsToTheClip) {
     MkImageDestroy(off);
 }
 
-MkSurface screen = {nullptr, 176, 208, 0, 1};
-void videoProperty(MkVideoProperty* out) { *out = {&screen, 1, 32768, 2, 1, 1, 1, 1, 2}; }
+MkSurface hostScreen = {nullptr, 176, 208, 0, 1};
+void videoProperty(MkVideoProperty* out) { *out = {&hostScreen, 1, 32768, 2, 1, 1, 1, 1, 2}; }
 
 TEST_F(MkImageTest, ScreenSizeAndVideoProperty) {
     MkHostHooks hooks = *mk_getHostHooks();
@@ -484,12 +484,12 @@ TEST_F(MkImageTest, ScreenSizeAndVideoProperty) {
     mk_setHostHooks(&hooks);
     MkVideoProperty got = {};
     MkVideoGetProperty(&got);
-    EXPECT_EQ(got.surface, &screen);
+    EXPECT_EQ(got.surface, &hostScreen);
     EXPECT_EQ(got.colorCount, 32768);
     EXPECT_EQ(got.softkeyCount, 2);
-    screen.width = 240;  // the host changed the screen: the next query sees it
-    EXPECT_EQ(MkGraphicsGetWidth(&screen), 240);
-    EXPECT_EQ(MkGraphicsGetHeight(&screen), 208);
+    hostScreen.width = 240;  // the host changed the screen: the next query sees it
+    EXPECT_EQ(MkGraphicsGetWidth(&hostScreen), 240);
+    EXPECT_EQ(MkGraphicsGetHeight(&hostScreen), 208);
     MkSurface other = {nullptr, 7, 9, 0, 1};
     EXPECT_EQ(MkGraphicsGetWidth(&other), 7);
     EXPECT_EQ(MkImageGetHeight(&other), 9);

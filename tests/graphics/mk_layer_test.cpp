@@ -47,11 +47,15 @@ void set(MkLayer* layer, int32_t code, std::vector<int32_t> values) {
 }
 MkLayer* L(void* record) { return static_cast<MkLayer*>(record); }
 
-// opaque pixels a..h, transparent T
+// opaque pixels a..h, transparent T; a test that draws pictures with them says
+// "using namespace layer_pixels" in its body, so that short names stay out of file scope
+namespace layer_pixels {
 const uint16_t a = 0x0821, b = 0x1063, c = 0x18A5, d = 0x20E7, e = 0x2929, f = 0x316B, T = 0x4000;
 const uint16_t W = 0xFFFF;
+}  // namespace layer_pixels
 
 TEST(MkLayerTest, SpriteFrameUnderEachTransform) {
+    using namespace layer_pixels;
     // two 3 x 2 frames side by side; the second one holds a b c / d T f
     Picture sheet(6, 2, {W, W, W, a, b, c, W, W, W, d, T, f});
     MkSprite* s = newSprite(&sheet.surface, 3, 2);
@@ -79,6 +83,7 @@ TEST(MkLayerTest, SpriteFrameUnderEachTransform) {
 }
 
 TEST(MkLayerTest, SpriteRecord) {
+    using namespace layer_pixels;
     Picture one(2, 2, {a, b, c, d});
     Picture other(4, 4, std::vector<uint16_t>(16, a));
     MkSprite* s = newSprite(&one.surface, 2, 1);
@@ -117,6 +122,7 @@ void* recordingAlloc(uint32_t size) {
 }
 
 TEST(MkLayerTest, TiledLayerCellsAndAnimatedTiles) {
+    using namespace layer_pixels;
     MkHostHooks saved = *mk_getHostHooks(), hooks = saved;
     hooks.memAllocPointer = recordingAlloc;
     hooks.memFreePointer = lowFree;
@@ -165,6 +171,7 @@ TEST(MkLayerTest, TiledLayerCellsAndAnimatedTiles) {
 }
 
 TEST(MkLayerTest, TiledLayerPaintsWithinTheClip) {
+    using namespace layer_pixels;
     // four 2 x 1 tiles in a 4 x 2 image: 1 = p q, 2 = r s, 3 = u v, 4 = w x
     const uint16_t p = 0x0821, q = 0x0822, r = 0x0823, s = 0x0824, u = 0x0825, v = 0x0826, w = 0x0827, x = 0x0828;
     Picture image(4, 2, {p, q, r, s, u, v, w, x});
@@ -211,6 +218,7 @@ TEST(MkLayerTest, TiledLayerPaintsWithinTheClip) {
 }
 
 TEST(MkLayerTest, Collisions) {
+    using namespace layer_pixels;
     Picture opaque(4, 4, std::vector<uint16_t>(16, a));
     std::vector<uint16_t> half(16, T);  // columns 0 and 1 opaque
     for (int i = 0; i < 16; i++)

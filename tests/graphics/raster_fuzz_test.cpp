@@ -13,7 +13,7 @@
 
 namespace {
 
-const uint16_t kBackground = 0x0001, kInk = 0xFFFF;
+const uint16_t kBackground = 0x0001;
 
 class Coordinates {
 public:

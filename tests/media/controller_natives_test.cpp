@@ -22,10 +22,13 @@
 #include "vm/core/heap.h"
 #include "vm/core/native.h"
 #include "vm/core/tables.h"
+#include "vm_run_helpers.h"
 
 using namespace vmasm;
 
 namespace {
+
+using mt::insideRun;
 
 std::vector<std::string> Calls;
 
@@ -241,13 +244,6 @@ struct Call {
         return std::u16string((const char16_t*)getStringCharsPointer(str), getStringLength(str));
     }
 };
-
-void insideRun(const std::function<void()>& fn) {
-    Vm vm;
-    vm.heapBytes = 256 * 1024;
-    RunResult r = vm.inside(fn);
-    ASSERT_EQ(0, r.exitCode) << r.trace;
-}
 
 TEST(ControllerNatives, IntNativesReachTheirSlots) {
     fillTables();

@@ -9,38 +9,34 @@
 #include "media/mediaregistry.h"
 #include "media_fixtures.h"
 #include "support/vmasm.h"
+#include "vm_run_helpers.h"
 
 using mt::Bytes;
 using namespace vmasm;
 
 namespace {
 
+using mt::insideRun;
+
 // What the fake handler's operations were called with: "d7" destroy of player 7, etc.
-std::vector<std::string> Calls;
+std::vector<std::string> HandlerCalls;
 
 int32_t fakeDestroy(int32_t id, MediaPlayerEntry*, const MediaHandler*) {
-    Calls.push_back("d" + std::to_string(id));
+    HandlerCalls.push_back("d" + std::to_string(id));
     return 0;
 }
 int32_t fakeSuspend(int32_t id, MediaPlayerEntry*, const MediaHandler*) {
-    Calls.push_back("s" + std::to_string(id));
+    HandlerCalls.push_back("s" + std::to_string(id));
     return 0;
 }
 int32_t fakeResume(int32_t id, MediaPlayerEntry*, const MediaHandler*) {
-    Calls.push_back("r" + std::to_string(id));
+    HandlerCalls.push_back("r" + std::to_string(id));
     return 0;
 }
 
 // A global of the program: its address fits the entries' words.
 MediaHandler Fake;
 MediaModule ModuleA, ModuleB;
-
-void insideRun(const std::function<void()>& fn) {
-    Vm vm;
-    vm.heapBytes = 256 * 1024;
-    RunResult r = vm.inside(fn);
-    ASSERT_EQ(0, r.exitCode) << r.trace;
-}
 
 TEST(MediaRegistry, HandlersAndDetection) {
     insideRun([] {
@@ -95,26 +91,26 @@ TEST(MediaRegistry, PlayersFollowTheRun) {
         Fake.destroy = fakeDestroy;
         Fake.suspend = fakeSuspend;
         Fake.resume = fakeResume;
-        Calls.clear();
+        HandlerCalls.clear();
         ASSERT_EQ(0, mvMedia_initialize());
         EXPECT_EQ(-1, mvMedia_addPlayer(0x7777, 1, nullptr));
         for (int id = 1; id <= 3; id++) ASSERT_EQ(0, mvMedia_addPlayer(0x7777, id, &Fake));
         EXPECT_EQ(-1, mvMedia_removePlayer(0x7777, 9));
         EXPECT_EQ(-1, mvMedia_removePlayer(0x7778, 2)) << "both values must match";
-        EXPECT_TRUE(Calls.empty()) << "no destroy for a player not in the list";
+        EXPECT_TRUE(HandlerCalls.empty()) << "no destroy for a player not in the list";
         mvMedia_suspendPlayers();
         mvMedia_suspendPlayers();
         mvMedia_resumePlayers();
         mvMedia_resumePlayers();
-        EXPECT_EQ((std::vector<std::string>{"s3", "s2", "s1", "r3", "r2", "r1"}), Calls)
+        EXPECT_EQ((std::vector<std::string>{"s3", "s2", "s1", "r3", "r2", "r1"}), HandlerCalls)
             << "suspended once, resumed once, newest first";
-        Calls.clear();
+        HandlerCalls.clear();
         EXPECT_EQ(0, mvMedia_removePlayer(0x7777, 2));
-        EXPECT_EQ((std::vector<std::string>{"d2"}), Calls);
+        EXPECT_EQ((std::vector<std::string>{"d2"}), HandlerCalls);
         ASSERT_EQ(0, mvMedia_addPlayer(0x7777, 4, &Fake));
-        Calls.clear();
+        HandlerCalls.clear();
         mvMedia_vmStopped(nullptr);
-        EXPECT_EQ((std::vector<std::string>{"d4", "d3", "d1"}), Calls) << "newest player first";
+        EXPECT_EQ((std::vector<std::string>{"d4", "d3", "d1"}), HandlerCalls) << "newest player first";
         EXPECT_EQ(nullptr, mvMedia_firstPlayer());
     });
     insideRun([] {

@@ -10,20 +10,10 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/display_libraries.h"
 #include "platform/menu.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-// SDL's off-screen driver keeps what it loads (see the display tests).
-struct DisplayLibraries {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler notTheirs;
-#endif
-};
 
 TEST(Cursor, SetReturnsThePreviousOne) {
     HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), wait = LoadCursorW(nullptr, IDC_WAIT);
@@ -50,15 +40,15 @@ TEST(Cursor, SetReturnsThePreviousOne) {
     SetCursor(arrow);
 }
 
-std::vector<UINT>& seen() {
+std::vector<UINT>& contextMenus() {
     static std::vector<UINT> list;
     return list;
 }
-LPARAM seenPoint = 0;
+LPARAM contextMenuPoint = 0;
 LRESULT recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CONTEXTMENU) {
-        seen().push_back(message);
-        seenPoint = lParam;
+        contextMenus().push_back(message);
+        contextMenuPoint = lParam;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -98,21 +88,21 @@ TEST(Cursor, TheDisplayDrawsTheWaitMarkAndTakesTheDesktopsMenuInputs) {
     EXPECT_EQ(before, after) << "the mark goes with the wait cursor";
 
     // the right mouse button at device (10, 5) (window pixels doubled), then the Menu key
-    seen().clear();
+    contextMenus().clear();
     DisplayInjectMouse(21, 11, SDL_BUTTON_RIGHT, 1);
     DisplayInjectMouse(21, 11, SDL_BUTTON_RIGHT, 0);
     DisplayInjectKey(SDLK_APPLICATION, 1);
     DisplayInjectKey(SDLK_APPLICATION, 0);
     MSG msg;
-    for (int i = 0; i < 100 && seen().size() < 2; i++) {
+    for (int i = 0; i < 100 && contextMenus().size() < 2; i++) {
         DisplayPump();
         while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
     }
-    EXPECT_EQ(2u, seen().size());
-    EXPECT_EQ(-1, seenPoint) << "the key's request comes last, without a point";
+    EXPECT_EQ(2u, contextMenus().size());
+    EXPECT_EQ(-1, contextMenuPoint) << "the key's request comes last, without a point";
     DestroyWindow(w);
     UnregisterClassW(L"CursorTestWindow", nullptr);
     {

@@ -26,7 +26,7 @@ using control_test::runScript;
 using control_test::tap;
 
 // What the test's dialog procedure saw and how it ends.
-struct Seen {
+struct DialogSeen {
     std::vector<UINT> commands;  // WM_COMMAND ids, in order
     LPARAM initParam = 0;
     HWND dialog = 0;
@@ -34,13 +34,13 @@ struct Seen {
     int32_t listAtEnd = -1;
     std::wstring numberAtEnd;
 };
-Seen seen;
+DialogSeen dialogSeen;
 
 INT_PTR testProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            seen.dialog = dialog;
-            seen.initParam = lParam;
+            dialogSeen.dialog = dialog;
+            dialogSeen.initParam = lParam;
             SendDlgItemMessageW(dialog, 20, LB_ADDSTRING, 0, (LPARAM)L"Blanket");
             SendDlgItemMessageW(dialog, 20, LB_ADDSTRING, 0, (LPARAM)L"Session");
             SendDlgItemMessageW(dialog, 20, LB_ADDSTRING, 0, (LPARAM)L"Oneshot");
@@ -52,13 +52,13 @@ INT_PTR testProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         case WM_COMMAND: {
             const UINT id = (UINT)(wParam & 0xFFFF);
-            if (id != 30) seen.commands.push_back(id);  // not the number's text changes
+            if (id != 30) dialogSeen.commands.push_back(id);  // not the number's text changes
             if (id == IDOK || id == IDCANCEL) {
-                seen.checkAtEnd = (int32_t)IsDlgButtonChecked(dialog, 10);
-                seen.listAtEnd = (int32_t)SendDlgItemMessageW(dialog, 20, LB_GETCURSEL, 0, 0);
+                dialogSeen.checkAtEnd = (int32_t)IsDlgButtonChecked(dialog, 10);
+                dialogSeen.listAtEnd = (int32_t)SendDlgItemMessageW(dialog, 20, LB_GETCURSEL, 0, 0);
                 wchar_t text[32];
                 GetDlgItemTextW(dialog, 30, text, 32);
-                seen.numberAtEnd = text;
+                dialogSeen.numberAtEnd = text;
                 EndDialog(dialog, id == IDOK ? 100 : 200);
             }
             return 1;
@@ -87,7 +87,7 @@ protected:
     }
     void SetUp() override {
         ControlTest::SetUp();
-        seen = Seen();
+        dialogSeen = DialogSeen();
     }
     HWND focusId() { return GetFocus() ? (HWND)GetDlgCtrlID(GetFocus()) : 0; }
 };
@@ -117,12 +117,12 @@ TEST_F(DialogTest, APersonChangesEveryControlAndSays) {
         {"a tap on the spinner", {VK_RETURN}, 1, 100, 0, 2, L"30"},  // the focus went to the list
     };
     for (const Case& c : cases) {
-        seen = Seen();
+        dialogSeen = DialogSeen();
         std::vector<std::function<void()>> steps;
         if (c.tapX >= 0) {
             steps.push_back([] {
                 RECT r;
-                GetWindowRect(GetDlgItem(seen.dialog, 21), &r);
+                GetWindowRect(GetDlgItem(dialogSeen.dialog, 21), &r);
                 tap(r.right - 3, r.top + 5);
             });
         }
@@ -130,11 +130,11 @@ TEST_F(DialogTest, APersonChangesEveryControlAndSays) {
         runScript(parent, steps);
         INT_PTR result = DialogBoxIndirectParamW(nullptr, &testTemplate, parent, testProc, 77);
         EXPECT_EQ(c.result, result) << c.name;
-        EXPECT_EQ(77, seen.initParam) << c.name;
-        EXPECT_EQ(c.check, seen.checkAtEnd) << c.name;
-        EXPECT_EQ(c.list, seen.listAtEnd) << c.name;
-        EXPECT_EQ(std::wstring(c.number), seen.numberAtEnd) << c.name;
-        EXPECT_FALSE(IsWindow(seen.dialog)) << c.name;
+        EXPECT_EQ(77, dialogSeen.initParam) << c.name;
+        EXPECT_EQ(c.check, dialogSeen.checkAtEnd) << c.name;
+        EXPECT_EQ(c.list, dialogSeen.listAtEnd) << c.name;
+        EXPECT_EQ(std::wstring(c.number), dialogSeen.numberAtEnd) << c.name;
+        EXPECT_FALSE(IsWindow(dialogSeen.dialog)) << c.name;
         EXPECT_TRUE(IsWindowEnabled(parent)) << c.name;
     }
 }
@@ -154,14 +154,14 @@ TEST_F(DialogTest, AFieldReachedByKeysIsChosenWhole) {
         {"by Up, round from the first control", {VK_UP}, "120", L"120"},
     };
     for (const Case& c : cases) {
-        seen = Seen();
+        dialogSeen = DialogSeen();
         std::vector<std::function<void()>> steps;
         for (UINT key : c.keys) steps.push_back([key] { pressKey(key); });
         for (const char* p = c.typed; *p; p++) steps.push_back([p] { WindowPostToFocus(WM_CHAR, (WPARAM)*p, 1); });
         steps.push_back([] { pressKey(VK_RETURN); });
         runScript(parent, steps);
         EXPECT_EQ(100, DialogBoxIndirectParamW(nullptr, &testTemplate, parent, testProc, 0)) << c.name;
-        EXPECT_EQ(std::wstring(c.number), seen.numberAtEnd) << c.name;
+        EXPECT_EQ(std::wstring(c.number), dialogSeen.numberAtEnd) << c.name;
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(DialogTest, ControlsTellTheProcedureAndTheOwnerWaits) {
                                                 [] { pressKey(VK_RETURN); }};
     runScript(parent, steps);
     EXPECT_EQ(100, DialogBoxIndirectParamW(nullptr, &testTemplate, parent, testProc, 0));
-    EXPECT_EQ((std::vector<UINT>{10, 20, IDOK}), seen.commands);
+    EXPECT_EQ((std::vector<UINT>{10, 20, IDOK}), dialogSeen.commands);
     EXPECT_EQ(5u, control_test::scriptStepsRun());
 }
 
@@ -181,8 +181,8 @@ TEST_F(DialogTest, Pictures) {
     // The dialog as it opens, with the focus moved to the spinner and the box ticked.
     std::string first, second;
     runScript(parent,
-              {[&] { first = comparePicture(seen.dialog, "dialog_controls"); }, [] { pressKey(' '); },
-               [] { pressKey(VK_DOWN); }, [&] { second = comparePicture(seen.dialog, "dialog_controls_focus"); },
+              {[&] { first = comparePicture(dialogSeen.dialog, "dialog_controls"); }, [] { pressKey(' '); },
+               [] { pressKey(VK_DOWN); }, [&] { second = comparePicture(dialogSeen.dialog, "dialog_controls_focus"); },
                [] { pressKey(VK_ESCAPE); }});
     EXPECT_EQ(200, DialogBoxIndirectParamW(nullptr, &testTemplate, parent, testProc, 0));
     EXPECT_EQ("", first);
@@ -201,10 +201,10 @@ TEST_F(DialogTest, ATallDialogScrollsToTheFocus) {
     RECT far = {}, label = {}, back = {};
     runScript(parent, {[] { pressKey(VK_DOWN); },
                        [&] {
-                           GetWindowRect(GetDlgItem(seen.dialog, 12), &far);
-                           GetWindowRect(GetDlgItem(seen.dialog, 11), &label);
+                           GetWindowRect(GetDlgItem(dialogSeen.dialog, 12), &far);
+                           GetWindowRect(GetDlgItem(dialogSeen.dialog, 11), &label);
                        },
-                       [] { pressKey(VK_DOWN); }, [&] { GetWindowRect(GetDlgItem(seen.dialog, 10), &back); },
+                       [] { pressKey(VK_DOWN); }, [&] { GetWindowRect(GetDlgItem(dialogSeen.dialog, 10), &back); },
                        [] { pressKey(VK_ESCAPE); }});
     EXPECT_EQ(200, DialogBoxIndirectParamW(nullptr, &t, parent, testProc, 0));
     EXPECT_LE(far.bottom, 200) << "the far box shows";
@@ -239,7 +239,7 @@ TEST_F(DialogTest, BadTemplatesAreRefused) {
     for (const Case& c : cases) {
         EXPECT_EQ(-1, DialogBoxIndirectParamW(nullptr, c.tmpl, parent, c.proc, 0)) << c.name;
         EXPECT_EQ(c.why, DialogLastRefusal()) << c.name;
-        EXPECT_EQ(0, seen.initParam) << c.name << ": never initialised";
+        EXPECT_EQ(0, dialogSeen.initParam) << c.name << ": never initialised";
         EXPECT_TRUE(IsWindowEnabled(parent)) << c.name;
     }
     // a dialog that runs leaves no reason behind
@@ -261,13 +261,13 @@ TEST_F(DialogTest, QuitEndsTheDialogAndReachesTheOuterLoop) {
 TEST_F(DialogTest, ShellInitialisationFillsTheScreenAboveTheBar) {
     RECT full = {}, above = {};
     runScript(parent, {[&] {
-                           SHINITDLGINFO info = {SHIDIM_FLAGS, seen.dialog, SHIDIF_FULLSCREENNOMENUBAR};
+                           SHINITDLGINFO info = {SHIDIM_FLAGS, dialogSeen.dialog, SHIDIF_FULLSCREENNOMENUBAR};
                            EXPECT_EQ(1, SHInitDialog(&info));
-                           GetWindowRect(seen.dialog, &full);
+                           GetWindowRect(dialogSeen.dialog, &full);
                            info.dwFlags = SHIDIF_SIZEDLGFULLSCREEN;
                            EXPECT_EQ(1, SHInitDialog(&info));
-                           GetWindowRect(seen.dialog, &above);
-                           SHINITDLGINFO noFlags = {0, seen.dialog, SHIDIF_SIZEDLGFULLSCREEN};
+                           GetWindowRect(dialogSeen.dialog, &above);
+                           SHINITDLGINFO noFlags = {0, dialogSeen.dialog, SHIDIF_SIZEDLGFULLSCREEN};
                            EXPECT_EQ(0, SHInitDialog(&noFlags));
                            SHINITDLGINFO noWindow = {SHIDIM_FLAGS, 0, SHIDIF_SIZEDLGFULLSCREEN};
                            EXPECT_EQ(0, SHInitDialog(&noWindow));
@@ -294,16 +294,16 @@ TEST_F(DialogTest, AFullScreenDialogShowsItsTitle) {
     };
     const Case cases[] = {{"titled", L"Settings", true}, {"untitled", L"", false}};
     for (const Case& c : cases) {
-        seen = Seen();
+        dialogSeen = DialogSeen();
         RECT dialogRect = {}, bandRect = {};
         HWND band = 0;
         wchar_t bandText[32] = L"";
         uint16_t bandCorner = 0;
         runScript(parent, {[&] {
-                               SHINITDLGINFO info = {SHIDIM_FLAGS, seen.dialog, SHIDIF_SIZEDLGFULLSCREEN};
+                               SHINITDLGINFO info = {SHIDIM_FLAGS, dialogSeen.dialog, SHIDIF_SIZEDLGFULLSCREEN};
                                EXPECT_EQ(1, SHInitDialog(&info));
-                               GetWindowRect(seen.dialog, &dialogRect);
-                               band = DialogTitleWindow(seen.dialog);
+                               GetWindowRect(dialogSeen.dialog, &dialogRect);
+                               band = DialogTitleWindow(dialogSeen.dialog);
                                if (band != 0) {
                                    GetWindowRect(band, &bandRect);
                                    GetWindowTextW(band, bandText, 32);
@@ -313,7 +313,7 @@ TEST_F(DialogTest, AFullScreenDialogShowsItsTitle) {
                            },
                            // ended by the program: this case is about the band, and the
                            // dialog's keys have cases of their own
-                           [] { EndDialog(seen.dialog, 200); }});
+                           [] { EndDialog(dialogSeen.dialog, 200); }});
         const DialogTemplate tmpl = {c.title, WS_VISIBLE, 10, 10, 50, 50, testItems, 8};
         EXPECT_EQ(200, DialogBoxIndirectParamW(nullptr, &tmpl, parent, testProc, 0)) << c.name;
         const int32_t top = c.band ? DialogTitleHeight() : 0;

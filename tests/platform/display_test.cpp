@@ -11,23 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/display_libraries.h"
 #include "platform/window.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-// SDL's off-screen driver loads its graphics libraries when the display opens and
-// unloads them when it closes; what they allocate on loading is never freed, and the
-// leak checker can only name it "<unknown module>". Our own allocations are checked by
-// the window tests, which open no display.
-struct DisplayLibraries {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler notTheirs;
-#endif
-};
 
 TEST(DisplayKeys, ParsesTheSettingsTableAndRefusesWhatItDoesNotUnderstand) {
     struct Case {

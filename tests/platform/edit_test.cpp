@@ -10,11 +10,8 @@
 
 #include "platform/control_support.h"
 #include "platform/display.h"
+#include "platform/display_libraries.h"
 #include "platform/textinput.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -51,9 +48,9 @@ protected:
     }
 };
 
-enum Op { SETTEXT, CHAR, KEY, SETSEL, REPLACE, LIMIT, READONLY, BACK };
-struct Step {
-    Op op;
+enum EditOp { SETTEXT, CHAR, KEY, SETSEL, REPLACE, LIMIT, READONLY, BACK };
+struct EditStep {
+    EditOp op;
     std::wstring s;
     int32_t a = 0, b = 0;
 };
@@ -63,7 +60,7 @@ TEST_F(EditTest, MessagesByTable) {
     struct Case {
         const char* name;
         uint32_t style;
-        std::vector<Step> steps;
+        std::vector<EditStep> steps;
         std::wstring text;
         DWORD from, to;
     };
@@ -212,7 +209,7 @@ TEST_F(EditTest, MessagesByTable) {
     };
     for (const Case& c : cases) {
         HWND h = make(c.style, 60, 40);
-        for (const Step& s : c.steps) {
+        for (const EditStep& s : c.steps) {
             switch (s.op) {
                 case SETTEXT:
                     EXPECT_EQ(1, SendMessageW(h, WM_SETTEXT, 0, (LPARAM)s.s.c_str())) << c.name;
@@ -533,16 +530,8 @@ TEST(EditText, Utf8ToUtf16ByTable) {
     for (const Case& c : cases) EXPECT_EQ(c.out, TextInputUtf8ToUtf16(c.in.data(), c.in.size())) << c.name;
 }
 
-// SDL's off-screen driver leaves allocations at loading that no one frees (see the
-// display tests); our own are checked by the cases above.
-struct DisplayLibraries {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler notTheirs;
-#endif
-};
-
 std::vector<std::string>* imeJournal = nullptr;
-LRESULT journalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT imeJournalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (imeJournal != nullptr) {
         if (message == WM_CHAR) imeJournal->push_back("char " + std::to_string(wParam));
         if (message == WM_IME_STARTCOMPOSITION) imeJournal->push_back("start");
@@ -577,7 +566,7 @@ TEST_F(EditDesktopTest, TextAndCompositionsArriveAsMessages) {
         CreateWindowExW(0, L"ControlTestParent", L"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
     HWND h = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 4, 4, 100, 22, parent, nullptr,
                              nullptr, nullptr);
-    SetWindowProc(h, journalProc);
+    SetWindowProc(h, imeJournalProc);
     std::vector<std::string> journal;
     imeJournal = &journal;
     deliver();

@@ -247,10 +247,10 @@ TEST(FsFreeSpaceTest, LargeVolumesSaturate) {
 
 // The disk fills up at the n-th write (counting from 1): that write gets half its bytes.
 int writesUntilFull;
-std::vector<std::string> steps;
+std::vector<std::string> hookSteps;
 int fillUp(int step, const char* hostPath, int count, int offset) {
     const char* base = strrchr(hostPath, '/');
-    steps.push_back(std::to_string(step) + " " + (base != nullptr ? base + 1 : hostPath));
+    hookSteps.push_back(std::to_string(step) + " " + (base != nullptr ? base + 1 : hostPath));
     if (step == FS_STEP_WRITE && --writesUntilFull == 0) return count / 2;
     return count;
 }
@@ -280,10 +280,10 @@ TEST_F(FsTest, ReplaceLeavesTheOldFileOrTheWholeNewOne) {
     for (const Case& c : cases) {
         put("f", "old");
         writesUntilFull = c.fullAtWrite;
-        steps.clear();
+        hookSteps.clear();
         EXPECT_EQ(FsReplaceFile(dev("f").c_str(), "new bytes", 9), c.result) << c.name;
         EXPECT_EQ(get("f"), c.after) << c.name;
-        EXPECT_EQ(steps, c.steps) << c.name;
+        EXPECT_EQ(hookSteps, c.steps) << c.name;
         EXPECT_EQ(namesIn(root_ + "/dev"), std::set<std::string>{"f"}) << c.name << ": no temporary file left";
     }
     FsSetStepHook(nullptr);
@@ -351,16 +351,17 @@ TEST_F(FsTest, LockTryAnswersAtOnce) {
     FsLockClose(held);
 }
 
-std::vector<std::string> traced;
-void captureTrace(const char* line) { traced.push_back(line); }
+std::vector<std::string> tracedLines;
+void captureTrace(const char* line) { tracedLines.push_back(line); }
 
 TEST_F(FsTest, FailedOpenIsTraced) {
     FsSetTraceHook(captureTrace);
-    traced.clear();
+    tracedLines.clear();
     EXPECT_EQ(FsOpen(dev("none").c_str(), 64), nullptr);
     EXPECT_EQ(FsTruncateByPath("\\no\\such\\folder\\f", 1), -1);
     FsSetTraceHook(nullptr);
-    EXPECT_EQ(traced, (std::vector<std::string>{"CreateFileW() failed, err=2\n", "CreateFileW() failed, err=2\n"}));
+    EXPECT_EQ(tracedLines,
+              (std::vector<std::string>{"CreateFileW() failed, err=2\n", "CreateFileW() failed, err=2\n"}));
 }
 
 }  // namespace

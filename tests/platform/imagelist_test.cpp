@@ -61,7 +61,7 @@ TEST(Bitmaps, BadSizesAreRefused) {
     EXPECT_EQ(nullptr, CreateBitmapFromRgba(bytes.data(), 1, 1, BITMAP_MAX_SIDE + 1, 1));
     EXPECT_EQ(nullptr, CreateBitmap16(-1, 1, (const uint16_t*)bytes.data(), nullptr));
     EXPECT_EQ(nullptr, ImageList_Create(0, 16, ILC_COLOR16, 4, 4));
-    EXPECT_EQ(0, DeleteObject(nullptr));
+    EXPECT_EQ(0, DeleteObject((HBITMAP) nullptr));
 }
 
 TEST(Bitmaps, DrawnOverWhatIsThereByAlpha) {

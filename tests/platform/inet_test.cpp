@@ -23,7 +23,7 @@ struct Session {
     ~Session() { InetSessionClose(s); }
 };
 
-struct Result {
+struct FetchResult {
     int endResult = 0;
     int error = 0;
     int status = 0;
@@ -32,8 +32,8 @@ struct Result {
     int readError = 0;
 };
 
-Result fetch(InetSession* s, const std::string& url, int verb = INET_GET, int piece = 7) {
-    Result r;
+FetchResult fetch(InetSession* s, const std::string& url, int verb = INET_GET, int piece = 7) {
+    FetchResult r;
     int error = 0;
     InetRequest* q = InetRequestOpen(s, url.c_str(), verb, &error);
     if (q == nullptr) {
@@ -92,7 +92,7 @@ TEST(Inet, PlainRoutes) {
         {"/short", INET_GET, 200, "0123456789", INET_ERROR_CONNECTION_RESET},
     };
     for (const Case& c : cases) {
-        Result r = fetch(session.s, base + c.path, c.verb);
+        FetchResult r = fetch(session.s, base + c.path, c.verb);
         SCOPED_TRACE(c.path);
         EXPECT_EQ(0, r.endResult) << r.error;
         EXPECT_EQ(c.status, r.status);
@@ -162,13 +162,13 @@ TEST(Inet, FailuresAndTimeOut) {
     HttpTestServer server;
     ASSERT_TRUE(server.ok());
     Session session(400);
-    Result refused = fetch(session.s, "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/fixed");
+    FetchResult refused = fetch(session.s, "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/fixed");
     EXPECT_EQ(-1, refused.endResult);
     EXPECT_EQ(INET_ERROR_CANNOT_CONNECT, refused.error);
-    Result stalled = fetch(session.s, "http://127.0.0.1:" + std::to_string(server.port()) + "/stall");
+    FetchResult stalled = fetch(session.s, "http://127.0.0.1:" + std::to_string(server.port()) + "/stall");
     EXPECT_EQ(-1, stalled.endResult);
     EXPECT_EQ(INET_ERROR_TIMEOUT, stalled.error);
-    Result bad = fetch(session.s, "ftp://127.0.0.1/x");
+    FetchResult bad = fetch(session.s, "ftp://127.0.0.1/x");
     EXPECT_EQ(INET_ERROR_BAD_URL, bad.error);
     EXPECT_EQ(INET_ERROR_BAD_URL, fetch(session.s, "http://").error);
 }
@@ -279,7 +279,7 @@ TEST(Inet, ADirectSessionTakesNoProxy) {
         InetSession* s = InetSessionOpen(&o);
         ASSERT_NE(nullptr, s) << k.what;
         size_t seen = proxy.received().size();
-        Result r = fetch(s, target);
+        FetchResult r = fetch(s, target);
         InetSessionClose(s);
         std::string got = proxy.received().substr(seen);
         if (k.proxied) {

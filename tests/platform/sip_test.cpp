@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string> seen;
+std::vector<std::string> settingChanges;
 
 LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETTINGCHANGE) {
@@ -19,7 +19,7 @@ LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         GetWindowTextW(hwnd, title, 16);
         std::string name;
         for (const wchar_t* p = title; *p; p++) name += (char)*p;
-        seen.push_back(name + ":" + std::to_string(wParam));
+        settingChanges.push_back(name + ":" + std::to_string(wParam));
         return 0;
     }
     return message == WM_CREATE ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
@@ -70,7 +70,7 @@ TEST(InputPanel, ChangesAreToldToTheTopLevelWindows) {
     CreateWindowExW(0, L"SipTestClass", L"child", WS_CHILD, 0, 0, 5, 5, a, nullptr, nullptr, nullptr);
     SipShowIM(SIPF_OFF);
     pump();
-    seen.clear();
+    settingChanges.clear();
 
     struct Step {
         DWORD flags;
@@ -78,11 +78,11 @@ TEST(InputPanel, ChangesAreToldToTheTopLevelWindows) {
     };
     const Step steps[] = {{SIPF_ON, 2}, {SIPF_ON, 0}, {SIPF_OFF, 2}, {SIPF_OFF, 0}};
     for (const Step& s : steps) {
-        seen.clear();
+        settingChanges.clear();
         SipShowIM(s.flags);
         pump();
-        EXPECT_EQ(seen.size(), s.notices) << s.flags;
-        for (const std::string& n : seen) {
+        EXPECT_EQ(settingChanges.size(), s.notices) << s.flags;
+        for (const std::string& n : settingChanges) {
             EXPECT_TRUE(n == "a:224" || n == "b:224") << n << ": to a top-level window, with SPI_SETSIPINFO";
         }
     }

@@ -28,8 +28,6 @@ protected:
     const MkFont* font = nullptr;
 };
 
-}  // namespace
-
 TEST_F(TextWrap, LinesOfATableOfTexts) {
     const std::wstring x13(13, L'x');
     struct Case {
@@ -112,3 +110,5 @@ TEST_F(TextWrap, LongTextsAreMeasuredOnceOver) {
         EXPECT_LE(lookups, (uint64_t)n + lines.size()) << n << " ideographs: each measured once, and one a line more";
     }
 }
+
+}  // namespace

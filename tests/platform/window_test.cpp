@@ -47,7 +47,7 @@ struct RuntimeFolder {
     }
 } runtimeFolder;
 
-thread_local std::vector<std::string>* journal = nullptr;
+thread_local std::vector<std::string>* messageJournal = nullptr;
 
 std::string name(UINT message, WPARAM wParam) {
     switch (message) {
@@ -69,8 +69,8 @@ LRESULT journalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         BeginPaint(hwnd, &ps);
         EndPaint(hwnd, &ps);
     }
-    if (journal && (message >= WM_USER || message == WM_PAINT || message == WM_TIMER)) {
-        journal->push_back(name(message, wParam));
+    if (messageJournal && (message >= WM_USER || message == WM_PAINT || message == WM_TIMER)) {
+        messageJournal->push_back(name(message, wParam));
     }
     if (message == WM_CREATE || message == WM_DESTROY) return 0;
     return message >= WM_USER ? (LRESULT)(wParam * 10) : DefWindowProcW(hwnd, message, wParam, lParam);
@@ -91,7 +91,7 @@ HWND makeWindow(const wchar_t* cls = L"JournalClass", WNDPROC proc = journalProc
 // Runs the thread's loop until WM_QUIT or limit dispatched messages; the journal.
 std::vector<std::string> runLoop(size_t limit, int32_t* quitCode = nullptr) {
     std::vector<std::string> log;
-    journal = &log;
+    messageJournal = &log;
     MSG msg;
     size_t dispatched = 0;
     while (dispatched < limit) {
@@ -104,7 +104,7 @@ std::vector<std::string> runLoop(size_t limit, int32_t* quitCode = nullptr) {
         DispatchMessageW(&msg);
         dispatched++;
     }
-    journal = nullptr;
+    messageJournal = nullptr;
     return log;
 }
 
@@ -138,7 +138,7 @@ TEST(WindowMessages, OrderOfPostedSentPaintTimerAndQuit) {
     for (const Case& c : cases) {
         HWND w = makeWindow();
         std::vector<std::string> early;
-        journal = &early;
+        messageJournal = &early;
         for (const Step& s : c.steps) {
             if (s.op == POST) PostMessageW(w, WM_USER + s.n, 0, 0);
             if (s.op == SEND) SendMessageW(w, WM_USER + s.n, 0, 0);
@@ -146,7 +146,7 @@ TEST(WindowMessages, OrderOfPostedSentPaintTimerAndQuit) {
             if (s.op == INVALIDATE) InvalidateRect(w, nullptr, 0);
             if (s.op == TIMER) SetTimer(w, s.n, 1, nullptr);
         }
-        journal = nullptr;
+        messageJournal = nullptr;
         usleep(5000);  // the timer is due
         std::vector<std::string> log = runLoop(c.limit);
         early.insert(early.end(), log.begin(), log.end());
@@ -191,10 +191,10 @@ TEST(WindowMessages, SendsFromAnotherThreadAreHandledBeforePostedOnes) {
     });
     // the send is taken while the posted messages still wait
     std::vector<std::string> log;
-    journal = &log;
+    messageJournal = &log;
     MSG msg;
     while (log.empty()) PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
-    journal = nullptr;
+    messageJournal = nullptr;
     other.join();
     std::vector<std::string> rest = runLoop(3);
     log.insert(log.end(), rest.begin(), rest.end());
@@ -584,7 +584,8 @@ TEST(WindowInput, HotKeysGoToTheirWindowOtherKeysToTheFocus) {
 // ---- two processes ----
 
 LRESULT hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (journal && message >= WM_USER) journal->push_back(name(message, wParam) + "(" + std::to_string(wParam) + ")");
+    if (messageJournal && message >= WM_USER)
+        messageJournal->push_back(name(message, wParam) + "(" + std::to_string(wParam) + ")");
     if (message == WM_USER + 4) return (LRESULT)wParam + 1;
     return message == WM_CREATE ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -689,7 +690,7 @@ TEST(WindowProcesses, PostsMadeWhileTheOtherProcessFindsArriveAll) {
         ASSERT_EQ(FindWindowW(L"PeerClass", nullptr), peer.window) << "find " << n;
     }
     std::vector<std::string> log;
-    journal = &log;
+    messageJournal = &log;
     // the echoes come as messages: wait for them, a timer ending the wait after 30 s
     const uint32_t deadlineTimer = 77;
     SetTimer(mine, deadlineTimer, 30000, nullptr);
@@ -699,7 +700,7 @@ TEST(WindowProcesses, PostsMadeWhileTheOtherProcessFindsArriveAll) {
         DispatchMessageW(&msg);
     }
     KillTimer(mine, deadlineTimer);
-    journal = nullptr;
+    messageJournal = nullptr;
     EXPECT_EQ(log.size(), (size_t)rounds) << "echoes lost: " << rounds - log.size();
     PostMessageW(peer.window, WM_CLOSE, 0, 0);
     int status = peer.wait();

@@ -96,7 +96,6 @@ TEST_F(StartStopTest, AFailingModuleTakesTheOnesBeforeItDown) {
     ASSERT_EQ(0, GuiTkInitialize(0, nullptr, &host.table)) << "a failed start leaves the toolkit startable";
 }
 
-MkGraphicsContext* noContext(MkSurface*) { return MK_NO_CONTEXT; }
 MkFont* noFont(int32_t) { return (MkFont*)(intptr_t)-1; }
 
 TEST_F(StartStopTest, ScreenWithoutAContextOrNoDefaultFontFailsTheStart) {

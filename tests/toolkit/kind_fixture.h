@@ -14,8 +14,6 @@
 
 namespace {
 
-const uint32_t Black = 0xFF000000, White = 0xFFFFFFFF, LightGrey = 0xFFC0C0C0, DarkGrey = 0xFF808080;
-
 inline std::vector<GuiTkMessage>& log() {
     static std::vector<GuiTkMessage> list;
     return list;

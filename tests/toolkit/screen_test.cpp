@@ -125,8 +125,6 @@ protected:
     GuiTkGraphics gfx = GUITK_NONE;
 };
 
-const uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, White = 0xFFFFFFFF;
-
 TEST_F(ScreenTest, FramesRaisedSunkenSmallAndTransparent) {
     const std::vector<std::pair<char, uint32_t>> legend = {{'A', Red}, {'B', Green}, {'C', Blue}, {'F', White}};
     struct Case {
@@ -232,7 +230,6 @@ TEST_F(ScreenTest, ClipToNarrowsTheContextsClip) {
     GuiTkGfxSetClip(gfx, &full);
 }
 
-MkGraphicsContext* noContext(MkSurface*) { return MK_NO_CONTEXT; }
 void noScreen(MkVideoProperty* out) {
     memset(out, 0, sizeof *out);
     out->surface.w = 0xFFFFFFFFu;

@@ -13,7 +13,7 @@
 
 namespace {
 
-class TextTest : public ListTest {
+class TextEntryTest : public ListTest {
 protected:
     // The editor peers are kept across toolkit starts: a test that replaces them gets
     // the defaults back.

@@ -8,7 +8,7 @@
 
 namespace {
 
-class TextBoxTest : public TextTest {
+class TextBoxTest : public TextEntryTest {
 protected:
     // A box at (2, 2), 44 wide and rows lines tall inside its frame.
     int32_t make(const std::u16string& s, int32_t rows = 2) {

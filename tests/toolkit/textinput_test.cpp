@@ -6,10 +6,10 @@
 
 namespace {
 
-class TextInputTest : public TextTest {
+class TextInputTest : public TextEntryTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(TextTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(TextEntryTest::SetUp());
         CompSetDefaultHandler(sink);
         posted().clear();
     }

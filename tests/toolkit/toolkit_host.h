@@ -24,6 +24,13 @@
 
 #include <gtest/gtest.h>
 
+// Colours as the toolkit's pictures read back.
+constexpr uint32_t Black = 0xFF000000, White = 0xFFFFFFFF, LightGrey = 0xFFC0C0C0, DarkGrey = 0xFF808080;
+constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
+
+// A graphics-context factory that always fails, for the paths that find no context.
+inline MkGraphicsContext* noContext(MkSurface*) { return MK_NO_CONTEXT; }
+
 class ToolkitHost {
 public:
     explicit ToolkitHost(int width = 64, int height = 48) : screen(width, height, kPaper) {

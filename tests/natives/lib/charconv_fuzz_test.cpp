@@ -13,24 +13,24 @@
 
 namespace {
 
-struct Decoder {
+struct FuzzedDecoder {
     const char* name;
     ByteConverter convert;
     int32_t carrySize;
 };
 
-const Decoder Decoders[] = {
+const FuzzedDecoder Decoders[] = {
     {"Shift_JIS", convertSjisToUnicode, 1},
     {"UTF-8", convertUtf8ToUnicodeJava, UTF8_CARRY_SIZE},
     {"ISO-8859-1", convertLatin1ToUnicode, 0},
 };
 
-struct Encoder {
+struct FuzzedEncoder {
     const char* name;
     CharConverter convert;
 };
 
-const Encoder Encoders[] = {
+const FuzzedEncoder Encoders[] = {
     {"Shift_JIS", convertUnicodeToSjis},
     {"UTF-8", convertUnicodeToUtf8Java},
     {"ISO-8859-1", convertUnicodeToLatin1},
@@ -47,7 +47,7 @@ std::vector<uint8_t> randomBytes(std::mt19937& random, size_t n) {
 }
 
 // Decodes parts with a carry, each into a destination of its quick count plus one.
-std::vector<uint16_t> decodeInParts(const Decoder& d, const std::vector<uint8_t>& in, size_t cut) {
+std::vector<uint16_t> decodeInParts(const FuzzedDecoder& d, const std::vector<uint8_t>& in, size_t cut) {
     uint8_t carry[4] = {};
     std::vector<uint16_t> out;
     size_t from = 0;
@@ -86,7 +86,7 @@ TEST(ConverterFuzz, DecodersConsumeAllWithinTheCount) {
     std::mt19937 random(20061029);
     for (int round = 0; round < 400; round++) {
         std::vector<uint8_t> in = randomBytes(random, 1 + random() % 64);
-        for (const Decoder& d : Decoders) {
+        for (const FuzzedDecoder& d : Decoders) {
             std::vector<uint16_t> whole = decodeInParts(d, in, 0);
             size_t cut = random() % (in.size() + 1);
             ASSERT_EQ(decodeInParts(d, in, cut), whole) << d.name << " round " << round << " cut " << cut;
@@ -106,7 +106,7 @@ TEST(ConverterFuzz, EncodersStayWithinTheQuickCount) {
     for (int round = 0; round < 400; round++) {
         std::vector<uint16_t> in(1 + random() % 64);
         for (uint16_t& c : in) c = random() % 2 ? picks[random() % 16] : (uint16_t)random();
-        for (const Encoder& e : Encoders) {
+        for (const FuzzedEncoder& e : Encoders) {
             for (uint32_t flags : {(uint32_t)CHARCONV_SUBSTITUTE, (uint32_t)CHARCONV_SUBSTITUTE | 0x81A60000u,
                                    (uint32_t)CHARCONV_RAW, 0u}) {
                 if (e.convert == convertUnicodeToUtf8Java && flags == CHARCONV_RAW) continue;  // no raw form

@@ -18,23 +18,24 @@ namespace {
 
 // Calls a native on an operand stack of its own, as a static method (no receiver). The
 // stack lies in the low window, where the registers may be parked.
-struct NativeCall {
+struct StaticNativeCall {
     enum { WORDS = 16 };
     cell* stack;
     cell* saved;
     MethodRecord* savedMethod;
-    NativeCall() : stack((cell*)lowCalloc(WORDS, sizeof(cell))), saved(Regs.sp), savedMethod(CurrentNativeMethod) {
+    StaticNativeCall()
+        : stack((cell*)lowCalloc(WORDS, sizeof(cell))), saved(Regs.sp), savedMethod(CurrentNativeMethod) {
         Regs.sp = stack;
         CurrentNativeMethod = nullptr;
     }
-    ~NativeCall() {
+    ~StaticNativeCall() {
         Regs.sp = saved;
         CurrentNativeMethod = savedMethod;
         lowFree(stack);
     }
-    NativeCall(const NativeCall&) = delete;
-    NativeCall& operator=(const NativeCall&) = delete;
-    NativeCall& arg(int32_t v) {
+    StaticNativeCall(const StaticNativeCall&) = delete;
+    StaticNativeCall& operator=(const StaticNativeCall&) = delete;
+    StaticNativeCall& arg(int32_t v) {
         *++Regs.sp = v;
         return *this;
     }
@@ -95,16 +96,18 @@ TEST_F(DialogNatives, StateQuestions) {
     };
     for (const Case& c : cases) {
         VmState.stateFlags = c.flags;
-        EXPECT_EQ(c.interruption,
-                  NativeCall().arg(c.argument).call(Java_com_movane_security_UserConfirmDialog_nativeIsInterruption))
+        EXPECT_EQ(
+            c.interruption,
+            StaticNativeCall().arg(c.argument).call(Java_com_movane_security_UserConfirmDialog_nativeIsInterruption))
             << c.name;
-        EXPECT_EQ(c.flags, NativeCall().call(Java_com_movane_security_UserConfirmDialog_nativeGetAppState)) << c.name;
+        EXPECT_EQ(c.flags, StaticNativeCall().call(Java_com_movane_security_UserConfirmDialog_nativeGetAppState))
+            << c.name;
     }
     VmState.stateFlags = 0;
-    NativeCall().call(Java_com_movane_security_UserConfirmDialog_nativeRequestAppResume);
+    StaticNativeCall().call(Java_com_movane_security_UserConfirmDialog_nativeRequestAppResume);
     EXPECT_EQ(0, VmState.appPaused) << "without bit 0x01 nothing happens";
     VmState.stateFlags = 0x01;
-    NativeCall().call(Java_com_movane_security_UserConfirmDialog_nativeRequestAppResume);
+    StaticNativeCall().call(Java_com_movane_security_UserConfirmDialog_nativeRequestAppResume);
     EXPECT_EQ(1, VmState.appPaused);
     VmState.stateFlags = 0;
     VmState.appPaused = 0;
@@ -124,22 +127,23 @@ TEST_F(DialogNatives, KeysScreenAndEvents) {
         keyTable[1] = k.cancel;
         keyTable[4] = k.ok;
         EXPECT_EQ(k.okIndex,
-                  NativeCall().call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeGetOkKeyIndex))
+                  StaticNativeCall().call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeGetOkKeyIndex))
             << k.name;
-        EXPECT_EQ(k.cancelIndex,
-                  NativeCall().call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeGetCancelKeyIndex))
+        EXPECT_EQ(k.cancelIndex, StaticNativeCall().call(
+                                     Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeGetCancelKeyIndex))
             << k.name;
     }
-    NativeCall().arg(7).arg(1).arg(2).arg(30).arg(40).call(
+    StaticNativeCall().arg(7).arg(1).arg(2).arg(30).arg(40).call(
         Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeClearScreen);
-    NativeCall().call(Java_com_movane_security_UserConfirmDialog_obtainEventQueue);
-    NativeCall().call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativePostHideNotify);
-    NativeCall().call(Java_com_movane_security_UserConfirmDialog_releaseEventQueue);
+    StaticNativeCall().call(Java_com_movane_security_UserConfirmDialog_obtainEventQueue);
+    StaticNativeCall().call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativePostHideNotify);
+    StaticNativeCall().call(Java_com_movane_security_UserConfirmDialog_releaseEventQueue);
     EXPECT_EQ("clip 7 1,2,30,40;fill 16777215;obtain 1;show 0;release;", calls)
         << "the cleared area keeps its clip and becomes white";
+    EXPECT_EQ(1, StaticNativeCall().arg(1).call(
+                     Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeSetFullScreenMode));
     EXPECT_EQ(1,
-              NativeCall().arg(1).call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeSetFullScreenMode));
-    EXPECT_EQ(1, NativeCall().call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeGetFullScreenMode));
+              StaticNativeCall().call(Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeGetFullScreenMode));
 }
 
 // The dialog completes an event through the completion of an index: the record reaches

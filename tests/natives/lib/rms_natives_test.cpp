@@ -13,29 +13,29 @@ using namespace vmasm;
 
 namespace {
 
-struct Seen {
+struct PortingCalls {
     std::vector<int32_t> vendorLengths;
     std::vector<int32_t> nameLengths;
     int32_t opens = 0;
     int32_t position = 7;
     int32_t length = 40;
 };
-Seen seen;
+PortingCalls porting;
 
 int32_t openFile(const uint16_t*, int32_t, int32_t) {
-    seen.opens++;
+    porting.opens++;
     return 0x1000;
 }
 int32_t closeFile(int32_t) { return 0; }
 int32_t seekFile(int32_t, int32_t offset, int32_t whence) {
-    if (whence == 0) seen.position = offset;
-    if (whence == 2) seen.position = seen.length;
-    return seen.position;
+    if (whence == 0) porting.position = offset;
+    if (whence == 2) porting.position = porting.length;
+    return porting.position;
 }
 int32_t writeOutsideCommit(int32_t, const void*, int32_t) { return -2; }
 void noteSuite(const uint16_t*, int32_t vendorLength, const uint16_t*, int32_t nameLength) {
-    seen.vendorLengths.push_back(vendorLength);
-    seen.nameLengths.push_back(nameLength);
+    porting.vendorLengths.push_back(vendorLength);
+    porting.nameLengths.push_back(nameLength);
 }
 int32_t availSize(const uint16_t* v, int32_t vl, const uint16_t* n, int32_t nl) {
     noteSuite(v, vl, n, nl);
@@ -61,7 +61,7 @@ TEST(RecordStoreNatives, BridgeToThePortingLayer) {
     table.MkRecordStoreGetAvailSize = availSize;
     table.MkRecordStoreGetFileNameBySuite = fileName;
     HookScope<RmsPortingHooks> hooks(RmsPorting, table);
-    seen = Seen();
+    porting = PortingCalls();
 
     Vm vm;
     vm.cls("R")
@@ -134,18 +134,18 @@ TEST(RecordStoreNatives, BridgeToThePortingLayer) {
     RunResult result = vm.run("M");
     ASSERT_EQ(0, result.exitCode) << result.trace;
     EXPECT_EQ(-1, r[0]) << "mode 3 is refused";
-    EXPECT_EQ(0, seen.opens) << "mode 3 does not reach the porting layer";
+    EXPECT_EQ(0, porting.opens) << "mode 3 does not reach the porting layer";
     EXPECT_EQ(40, r[1]) << "the length";
-    EXPECT_EQ(7, seen.position) << "the length keeps the position";
+    EXPECT_EQ(7, porting.position) << "the length keeps the position";
     EXPECT_EQ(-2, r[2]) << "a write outside a commit";
     EXPECT_EQ(1234, r[3]) << "the available size";
     EXPECT_EQ(1024, r[4]) << "the preferred size when the layer answers 0";
     EXPECT_EQ(2, r[5]) << "the enumeration mode";
     EXPECT_EQ(1, r[6]) << "an unknown suite names no file";
-    ASSERT_EQ(4u, seen.vendorLengths.size());
-    for (size_t i = 0; i < seen.vendorLengths.size(); i++) {
-        EXPECT_EQ(200, seen.vendorLengths[i]) << "call " << i;
-        EXPECT_EQ(130, seen.nameLengths[i]) << "call " << i;
+    ASSERT_EQ(4u, porting.vendorLengths.size());
+    for (size_t i = 0; i < porting.vendorLengths.size(); i++) {
+        EXPECT_EQ(200, porting.vendorLengths[i]) << "call " << i;
+        EXPECT_EQ(130, porting.nameLengths[i]) << "call " << i;
     }
 }
 

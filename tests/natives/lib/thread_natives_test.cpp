@@ -63,7 +63,7 @@ Code& sleep0(Code& c, int64_t ms) { return c.ldc2Long(ms).invokestatic("N", "sle
 Code& newT(Code& c, const char* cls, int local) { return c.newObject(cls).astore(local); }
 Code& start(Code& c, int local) { return c.aload(local).invokevirtual("T", "nativeStart", "()V"); }
 
-struct Case {
+struct ThreadCase {
     const char* name;
     // Adds the case's worker classes and the body of main (locals 1 to 3 free).
     std::function<void(Vm&, MethodSpec& main)> build;
@@ -71,9 +71,9 @@ struct Case {
     const char* trace;  // a line the trace must hold, or null
 };
 
-void runCases(const Case* cases, size_t count) {
+void runCases(const ThreadCase* cases, size_t count) {
     for (size_t i = 0; i < count; i++) {
-        const Case& k = cases[i];
+        const ThreadCase& k = cases[i];
         Vm vm;
         addNatives(vm);
         // a worker that marks R.flag and remembers its currentThread
@@ -120,7 +120,7 @@ std::function<void(Vm&, MethodSpec&)> raises(const char* exceptionClass, std::fu
 }
 
 TEST_F(ThreadNatives, Thread) {
-    const Case cases[] = {
+    const ThreadCase cases[] = {
         {"setPriority0(0) stores 1",
          [](Vm&, MethodSpec& m) {
              newT(m.code, "Mark", 1)
@@ -255,8 +255,8 @@ TEST_F(ThreadNatives, Thread) {
     };
     // Sleeper sleeps 200 ms and Waiter waits on itself without limit; each leaves
     // r = 1 when its call returns and r = 2 when InterruptedException reaches it.
-    for (const Case& k : cases) {
-        Case c = k;
+    for (const ThreadCase& k : cases) {
+        ThreadCase c = k;
         c.build = [k](Vm& vm, MethodSpec& m) {
             MethodSpec& sleeper = vm.cls("Sleeper", "T").method("run", "()V");
             sleeper.code.label("s");
@@ -324,7 +324,7 @@ TEST_F(ThreadNatives, SetPriority0SetsTheTimeSlice) {
 }
 
 TEST_F(ThreadNatives, PrioritySchedule) {
-    const Case cases[] = {
+    const ThreadCase cases[] = {
         {"setDispatchPriority(6) then get",
          [](Vm&, MethodSpec& m) {
              m.code.iconst(6)

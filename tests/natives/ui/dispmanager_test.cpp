@@ -6,7 +6,8 @@
 #include "natives/ui/dispmanager.h"
 #include "support/vmasm.h"
 
-using namespace vmasm;
+using vmasm::RunResult;
+using vmasm::Vm;
 
 namespace {
 

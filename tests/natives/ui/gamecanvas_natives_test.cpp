@@ -14,7 +14,8 @@
 #include "platform/p32.h"
 #include "support/vmasm.h"
 
-using namespace vmasm;
+using vmasm::RunResult;
+using vmasm::Vm;
 
 namespace {
 

@@ -23,7 +23,8 @@
 #include "vm/services/vmreset.h"
 #include "vm/services/vmstate.h"
 
-using namespace vmasm;
+using vmasm::RunResult;
+using vmasm::Vm;
 
 namespace {
 
