@@ -19,7 +19,9 @@ using namespace amstest;
 namespace {
 
 // The lines of the script's prints and of the test MIDlets (the VM program writes more).
-std::string told(const std::string& path) { return linesWith(path, {"row ", "menu ", "state ", "started ", "ended "}); }
+std::string toldAboutPrograms(const std::string& path) {
+    return linesWith(path, {"row ", "menu ", "state ", "started ", "ended "});
+}
 
 // The children of a process (the VM program the manager started).
 std::vector<pid_t> childrenOf(pid_t parent) {
@@ -63,7 +65,7 @@ protected:
 TEST_F(AmsPrograms, AnEmptyStoreShowsItsPlaceholderWithTheItemsGrey) {
     storeDone();
     ASSERT_EQ(runManager("wait list\nprint rows\nprint menu\nframe empty\nexit\n"), 0) << readText(err());
-    EXPECT_EQ(told(out()),
+    EXPECT_EQ(toldAboutPrograms(out()),
               "row No applications installed\nmenu 101 0\nmenu 103 0\nmenu 114 0\nmenu 106 0\nmenu 107 0\n"
               "menu 109 1\nmenu 108 1\nmenu 110 1\n");
     EXPECT_FALSE(vmLeft_) << "the exit ends the VM program it started";
@@ -87,7 +89,7 @@ TEST_F(AmsPrograms, TheRoadOfARunAndBack) {
         "exit\nwait list\nkey Return\nwait midlets\nkey Down\nkey Return\nwait running\nwait midlets\n"
         "print state\nexit\nwait list\nexit\n";
     ASSERT_EQ(runManager(script), 0) << readText(err());
-    EXPECT_EQ(told(out()),
+    EXPECT_EQ(toldAboutPrograms(out()),
               "row Alpha\nrow Beta\nrow Gamma\n"
               "started Alpha Panel\nended Alpha Panel\n"
               "row Gamma\nrow Gamma Two\n"
@@ -106,7 +108,7 @@ TEST_F(AmsPrograms, BackKeysLeaveTheMidletList) {
         std::string script =
             std::string("wait list\nkey Return\nwait midlets\nkey ") + key + "\nwait list\nprint rows\nexit\n";
         ASSERT_EQ(runManager(script), 0) << key << ": " << readText(err());
-        EXPECT_EQ(told(out()), "row Gamma\n") << key;
+        EXPECT_EQ(toldAboutPrograms(out()), "row Gamma\n") << key;
     }
 }
 
@@ -122,7 +124,7 @@ TEST_F(AmsPrograms, ASecondInstanceRunsAMidletInTheFirst) {
     Program second({MOVANE_AMS_PROGRAM, "-R", "1_0"}, e, dir_ + "/out2.txt", dir_ + "/err2.txt");
     EXPECT_EQ(second.wait(), 0) << "the second instance hands its line over and ends";
     ASSERT_EQ(first.wait(), 0) << readText(err());
-    EXPECT_EQ(told(out()), "state 2\nstarted Beta Panel\nended Beta Panel\n");
+    EXPECT_EQ(toldAboutPrograms(out()), "state 2\nstarted Beta Panel\nended Beta Panel\n");
 }
 
 TEST_F(AmsPrograms, TheManagerBindsToARunningVmProgram) {
@@ -138,8 +140,8 @@ TEST_F(AmsPrograms, TheManagerBindsToARunningVmProgram) {
     ASSERT_TRUE(hasEntry(dir_ + "/run", "Movane_VM"));
     Program ams({MOVANE_AMS_PROGRAM}, e, out(), err());
     ASSERT_EQ(ams.wait(), 0) << readText(err());
-    EXPECT_EQ(told(out()), "") << "the MIDlet ran in the VM program already there";
-    EXPECT_EQ(told(dir_ + "/vmout.txt"), "started Alpha Panel\nended Alpha Panel\n");
+    EXPECT_EQ(toldAboutPrograms(out()), "") << "the MIDlet ran in the VM program already there";
+    EXPECT_EQ(toldAboutPrograms(dir_ + "/vmout.txt"), "started Alpha Panel\nended Alpha Panel\n");
     EXPECT_EQ(vm.wait(), 0) << "the manager's exit kills it";
 }
 
@@ -183,12 +185,12 @@ TEST_F(AmsPrograms, AWindowClosedUnderTheManagerBringsTheListBack) {
     // the second run
     auto end = std::chrono::steady_clock::now() + kProgramDeadline;
     std::string said;
-    while ((said = told(out())).find("started Alpha Panel\nstarted Alpha Panel\n") == std::string::npos &&
+    while ((said = toldAboutPrograms(out())).find("started Alpha Panel\nstarted Alpha Panel\n") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         usleep(10000);
     EXPECT_EQ(childrenOf(ams.pid), first) << "the same VM program: " << said << readText(err());
     ASSERT_EQ(ams.wait(), 0) << readText(err());
-    EXPECT_EQ(told(out()), "started Alpha Panel\nstarted Alpha Panel\n");
+    EXPECT_EQ(toldAboutPrograms(out()), "started Alpha Panel\nstarted Alpha Panel\n");
     EXPECT_EQ(readText(err()).find("The VM program ended"), std::string::npos) << readText(err());
 }
 
@@ -211,7 +213,7 @@ TEST_F(AmsPrograms, RunExitRunKeepsOneVmProgramRoundAfterRound) {
     script += "exit\n";
     traced_ = true;
     ASSERT_EQ(runManager(script), 0) << readText(err());
-    EXPECT_EQ(told(out()), expected) << readText(err());
+    EXPECT_EQ(toldAboutPrograms(out()), expected) << readText(err());
     std::string trace = readText(this->trace());
     EXPECT_EQ(trace.find("is gone"), std::string::npos) << "taken for gone between rounds";
     size_t launches = 0;
@@ -230,7 +232,7 @@ TEST_F(AmsPrograms, AVmProgramThatCannotStartLeavesTheListUsable) {
     ASSERT_EQ(runManager("wait list\nkey Return\nwait list\nprint rows\nexit\n"), 0) << readText(err());
     EXPECT_NE(readText(err()).find("AmsWnd: Load VM Failed\nNo such file or directory"), std::string::npos)
         << readText(err());
-    EXPECT_EQ(told(out()), "row Alpha\n");
+    EXPECT_EQ(toldAboutPrograms(out()), "row Alpha\n");
 }
 
 // A MIDlet that cannot start (it throws out of startApp, or uses a class of an optional
@@ -270,7 +272,7 @@ TEST_F(AmsPrograms, AMidletThatCannotStartSaysWhyInABox) {
         EXPECT_NE(found, std::string::npos) << c.midlet << ", in order: " << said;
         if (found != std::string::npos) at = found;
     }
-    EXPECT_EQ(told(out()),
+    EXPECT_EQ(toldAboutPrograms(out()),
               "started StartThrows\nrow StartThrows\nrow NeedsSensor\nstarted NeedsSensor\nrow StartThrows\n"
               "row NeedsSensor\n")
         << said;
@@ -306,7 +308,7 @@ TEST_F(AmsPrograms, AnInstallOptionWithoutBracketsSaysHowItIsWritten) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(runManager("wait list\nprint rows\nexit\n", c.args), 0) << c.what << ": " << readText(err());
-        EXPECT_EQ(told(out()), "row No applications installed\n") << c.what;
+        EXPECT_EQ(toldAboutPrograms(out()), "row No applications installed\n") << c.what;
         std::string said = readText(err());
         if (c.says.empty()) {
             EXPECT_EQ(said.find("angle brackets"), std::string::npos) << c.what << ": " << said;

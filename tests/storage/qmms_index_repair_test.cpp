@@ -25,7 +25,7 @@ const int SUITES = 17;  // page 0 full, two suites on page 1
 const size_t HEADER = 256, SLOT = 256, PAGE = 3840;
 
 std::string traced;
-void captureTrace(int, const char*, const char*, const char* text) { traced += std::string(text) + "\n"; }
+void appendTraceLine(int, const char*, const char*, const char* text) { traced += std::string(text) + "\n"; }
 
 QmmsSuiteInfo suiteRecord(int i) {
     std::string n = std::to_string(i);
@@ -116,7 +116,7 @@ protected:
         for (const auto& f : readFolder()) unlink(tree_.javaFile(f.first).c_str());
         for (const auto& f : files) tree_.write(tree_.javaFile(f.first), f.second);
         traced.clear();
-        qmfs_setTraceHook(captureTrace);
+        qmfs_setTraceHook(appendTraceLine);
         testing::internal::CaptureStderr();
         qmms_init(0);
         std::string err = testing::internal::GetCapturedStderr();

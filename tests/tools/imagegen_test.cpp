@@ -22,7 +22,7 @@ struct Generated {
     std::string output;  // standard output and error
 };
 
-Generated generate(const std::string& jar, const std::string& out) {
+Generated generateImage(const std::string& jar, const std::string& out) {
     std::string command = std::string("\"") + IMAGEGEN + "\" \"" + jar + "\" \"" + out + "\" 2>&1";
     Generated g;
     FILE* p = popen(command.c_str(), "r");
@@ -41,7 +41,7 @@ std::string dirFor(const std::string& name) {
     return dir;
 }
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& data) {
+void writeJarFile(const std::string& path, const std::vector<uint8_t>& data) {
     std::ofstream(path, std::ios::binary).write((const char*)data.data(), (std::streamsize)data.size());
 }
 
@@ -54,10 +54,10 @@ std::string readText(const std::string& path) {
 
 TEST(ImageGenerator, RefusesWhatItCannotLoad) {
     std::string dir = dirFor("refused");
-    writeFile(dir + "/text.jar", zipw::bytesOf("not an archive at all"));
+    writeJarFile(dir + "/text.jar", zipw::bytesOf("not an archive at all"));
     zipw::Archive broken;
     broken.add("java/lang/Object.class", std::string("\xCA\xFE\xBA\xBE truncated"));
-    writeFile(dir + "/broken.jar", broken.write());
+    writeJarFile(dir + "/broken.jar", broken.write());
     struct Case {
         const char* name;
         std::string jar;
@@ -71,7 +71,7 @@ TEST(ImageGenerator, RefusesWhatItCannotLoad) {
     };
     for (const Case& k : cases) {
         std::string out = dir + "/image.cpp";
-        Generated g = generate(k.jar, out);
+        Generated g = generateImage(k.jar, out);
         EXPECT_EQ(g.status, 1) << k.name << "\n" << g.output;
         EXPECT_NE(g.output.find(k.message), std::string::npos) << k.name << "\n" << g.output;
         EXPECT_FALSE(fs::exists(out)) << k.name;
@@ -80,8 +80,8 @@ TEST(ImageGenerator, RefusesWhatItCannotLoad) {
 
 TEST(ImageGenerator, WritesTheSameImageEveryTime) {
     std::string dir = dirFor("same");
-    Generated first = generate(LIBRARY_JAR, dir + "/first.cpp");
-    Generated second = generate(LIBRARY_JAR, dir + "/second.cpp");
+    Generated first = generateImage(LIBRARY_JAR, dir + "/first.cpp");
+    Generated second = generateImage(LIBRARY_JAR, dir + "/second.cpp");
     ASSERT_EQ(first.status, 0) << first.output;
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_NE(first.output.find("Class image: "), std::string::npos) << first.output;
@@ -99,7 +99,7 @@ TEST(ImageGenerator, WritesTheSameImageEveryTime) {
 // turns an address into a word.
 TEST(ImageGenerator, WritesAddressesAsLinkerSymbols) {
     std::string dir = dirFor("symbols");
-    Generated g = generate(LIBRARY_JAR, dir + "/image.cpp");
+    Generated g = generateImage(LIBRARY_JAR, dir + "/image.cpp");
     ASSERT_EQ(g.status, 0) << g.output;
     std::string source = readText(dir + "/image.cpp");
     EXPECT_EQ(source.find("uintptr_t"), std::string::npos) << "an address cast to a word in C++";
@@ -146,7 +146,7 @@ TEST(ImageGenerator, WritesAddressesAsLinkerSymbols) {
 
 TEST(ImageGenerator, ReportsAnOutputItCannotWrite) {
     std::string dir = dirFor("unwritable");
-    Generated g = generate(LIBRARY_JAR, dir + "/no/such/folder/image.cpp");
+    Generated g = generateImage(LIBRARY_JAR, dir + "/no/such/folder/image.cpp");
     EXPECT_EQ(g.status, 1) << g.output;
     EXPECT_NE(g.output.find("cannot write"), std::string::npos) << g.output;
 }
@@ -166,8 +166,8 @@ TEST(ImageGenerator, KeepsAPoolWithAnUnresolvableEntryWritable) {
     uint16_t missing = dangling.methodRef("java/lang/Object", "missing", "()V");
     dangling.method(0x0009, "call", "()V", 0, 0, {0xB8, testsupport::hi(missing), testsupport::lo(missing), 0xB1});
     library.add("Dangling.class", dangling.bytes());
-    writeFile(dir + "/library.jar", library.write());
-    Generated g = generate(dir + "/library.jar", dir + "/image.cpp");
+    writeJarFile(dir + "/library.jar", library.write());
+    Generated g = generateImage(dir + "/library.jar", dir + "/image.cpp");
     ASSERT_EQ(g.status, 0) << g.output;
     EXPECT_NE(g.output.find("Dangling: constant " + std::to_string(missing) + " (tag 10) stays unresolved"),
               std::string::npos)

@@ -26,7 +26,7 @@ extern char** environ;
 
 namespace {
 
-struct RunOutcome {
+struct StressRunOutcome {
     bool signalled = false;
     bool timedOut = false;
     int exitCode = -1;
@@ -41,7 +41,7 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs movane-kvm with the stress mode set, output to files; killed after `seconds`.
-RunOutcome runKvm(const std::vector<std::string>& args, int stress, int seconds) {
+StressRunOutcome runKvm(const std::vector<std::string>& args, int stress, int seconds) {
     std::string base = "/tmp/vm-sound-kvmfuzz-" + std::to_string(getpid());
     std::string outPath = base + ".out", errPath = base + ".err";
     posix_spawn_file_actions_t actions;
@@ -59,7 +59,7 @@ RunOutcome runKvm(const std::vector<std::string>& args, int stress, int seconds)
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back((char*)e.c_str());
     envp.push_back(nullptr);
-    RunOutcome r;
+    StressRunOutcome r;
     pid_t pid = 0;
     if (posix_spawn(&pid, MOVANE_KVM_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
@@ -149,7 +149,7 @@ TEST(RunnerFuzz, MutatedJarsAtSmallHeapsUnderCollectorStress) {
             for (int stress : {1, 2}) {
                 for (int n = 0; n <= fuzzRounds(); n++) {
                     ASSERT_TRUE(writeFile(jar, n == 0 ? basis : mutate(basis, rng)));
-                    RunOutcome r = runKvm({"-heapsize", heap, "-classpath", jar, "prog.Main"}, stress, 20);
+                    StressRunOutcome r = runKvm({"-heapsize", heap, "-classpath", jar, "prog.Main"}, stress, 20);
                     std::string what = std::string(b.name) + " at " + heap + ", stress " + std::to_string(stress) +
                                        ", mutant " + std::to_string(n);
                     ran++;

@@ -10,10 +10,9 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "storage/qmmm.h"
+#include "utf16_text.h"
 
 namespace {
-
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 TEST(MkServices, PropertiesAsUtf16) {
     struct Case {

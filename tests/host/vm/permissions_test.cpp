@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../storage/store_fixture.h"
 #include "storage/device_tree.h"
 #include "storage/qmms_hooks.h"
 #include "storage/qmms_index.h"
@@ -19,8 +20,6 @@
 #include "storage/qmms_suitefiles.h"
 
 namespace {
-
-int32_t plentyOfSpace() { return 0x7FFFFFFF; }
 
 std::u16string text(int32_t length, const uint16_t* buffer) {
     return length < 0 ? u"<error>" : std::u16string((const char16_t*)buffer, (size_t)length);

@@ -10,10 +10,10 @@
 #include "host/vm/rmsfiles.h"
 #include "storage/qmmm.h"
 #include "support/lowmem_fixture.h"
+#include "utf16_text.h"
 
 namespace {
 
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 const uint16_t* units(const std::u16string& s) { return (const uint16_t*)s.data(); }
 
 class RecordFiles : public StoreTest {

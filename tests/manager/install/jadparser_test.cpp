@@ -94,7 +94,7 @@ std::vector<uint8_t> jarWith(size_t iconSize, const std::string& manifest) {
     return a.write();
 }
 
-const std::string kManifest =
+const std::string kManifestWithIcon =
     "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Vendor: Movane\r\nMIDlet-Version: 1.2\r\n"
     "MIDlet-1: Game,,Game\r\nMIDlet-Icon: /icons/i.png\r\nMicroEdition-Profile: MIDP-2.0\r\n"
     "MicroEdition-Configuration: CLDC-1.1\r\n";
@@ -106,7 +106,7 @@ TEST(JadpJar, ManifestIconAndEntriesIntoTheSharedBuffer) {
     } cases[] = {{4096, 4096}, {4097, JADP_BAD_ARGUMENT}, {1, 1}};
     for (const Case& k : cases) {
         Context c;
-        LowBlock jar(jarWith(k.iconSize, kManifest));
+        LowBlock jar(jarWith(k.iconSize, kManifestWithIcon));
         int32_t err = 0;
         JadpJar* j = jadp_openJar(c.h, (int32_t)jar.size(), jar.data(), nullptr, &err);
         ASSERT_NE(JADP_INVALID_JAR, j) << err;
@@ -140,7 +140,7 @@ TEST(JadpJar, ManifestIconAndEntriesIntoTheSharedBuffer) {
 
 TEST(JadpJar, MismatchAndBadArchives) {
     Context c;
-    std::string other = kManifest;
+    std::string other = kManifestWithIcon;
     other.replace(other.find("Version: 1.2"), 12, "Version: 1.3");
     LowBlock jar(jarWith(10, other));
     int32_t err = 0;
@@ -154,7 +154,7 @@ TEST(JadpJar, MismatchAndBadArchives) {
     jadp_closeJar(c.h, j);
 
     // bytes after the end record, a directory offset past the end
-    std::vector<uint8_t> good = jarWith(10, kManifest);
+    std::vector<uint8_t> good = jarWith(10, kManifestWithIcon);
     std::vector<uint8_t> trailing = good;
     trailing.push_back(0);
     std::vector<uint8_t> farOffset = good;

@@ -23,6 +23,7 @@
 #include "host/common/hosttrace.h"
 #include "platform/inet.h"
 #include "platform/registry.h"
+#include "server_url.h"
 #include "support/http_test_server.h"
 #include "support/scripted_server.h"
 
@@ -46,8 +47,6 @@ struct CancelAt : NetDownloader::IUserCancel {
     explicit CancelAt(int n) : at(n) {}
     bool isCancelled() override { return ++asked >= at; }
 };
-
-std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
 struct Settings : ConnectionSettings {
     Settings() : ConnectionSettings("netdownloader") {}

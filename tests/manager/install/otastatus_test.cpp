@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "server_url.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -51,8 +52,6 @@ public:
     void setPending(const std::string& text) { std::ofstream(root_ + "/DelNotify", std::ios::binary) << text; }
     std::string root_;
 };
-
-std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
 // The status lines POSTed, in order, from what the server received.
 std::vector<std::string> postedLines(const std::string& received) {

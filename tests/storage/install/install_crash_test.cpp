@@ -21,9 +21,6 @@ int crashHook(int step, const char*, int count, int) {
     return count;
 }
 
-int pushAvailable(const char*, int) { return 1; }
-int pushStarts(int, int, const char*, int, const char*) { return 1; }
-
 class InstallCrashTest : public InstallTest {
 protected:
     void setPushHooks() {

@@ -115,6 +115,10 @@ inline int32_t recordCall(int32_t first, int32_t second, int32_t third, void* re
     return first >= 0 && second == CurrentCalls->cancelAt ? 0 : 1;
 }
 
+// Push hooks of a device where push is available and every connection starts.
+inline int pushAvailable(const char*, int) { return 1; }
+inline int pushStarts(int, int, const char*, int, const char*) { return 1; }
+
 // Every file of the store's folders, by folder and name.
 using StoreFiles = std::map<std::string, std::vector<uint8_t>>;
 

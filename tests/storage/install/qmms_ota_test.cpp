@@ -154,8 +154,6 @@ struct FailureCase {
 
 int refuseSignature(const void*, int, const void*, int, char*, int) { return -1; }
 int brokenVerifier(const void*, int, const void*, int, char*, int) { return -2; }
-int pushAvailable(const char*, int) { return 1; }
-int pushStarts(int, int, const char*, int, const char*) { return 1; }
 int pushRefusesStart(int, int, const char*, int, const char*) { return 0; }
 
 TEST_F(InstallTest, EachFailureStatusLeavesTheStoreAsItWas) {

@@ -1,14 +1,12 @@
 // Raising, catching and unwinding Java exceptions, uncaught exceptions and fatal errors.
 #include <gtest/gtest.h>
 
+#include "main_method.h"
 #include "support/vmasm.h"
 
 using namespace vmasm;
 
 namespace {
-
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 
 // What a probe native saw of the calling frame's operand stack.
 struct StackProbe {

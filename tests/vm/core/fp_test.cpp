@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "main_method.h"
 #include "support/hookscope.h"
 #include "support/vmasm.h"
 #include "vm/core/floating.h"
@@ -18,9 +19,6 @@
 using namespace vmasm;
 
 namespace {
-
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 
 const int32_t F_NAN = 0x7FC00000;
 const int32_t F_3E10 = 0x50DF8476;  // 3.0e10f
@@ -46,7 +44,7 @@ const int64_t D_MIN_INT = (int64_t)0xC1E0000000000000;  // -2147483648.0
 const int64_t D_5_5 = 0x4016000000000000;
 const int64_t D_2 = 0x4000000000000000;
 
-struct Case {
+struct ComputationCase {
     const char* name;
     bool wide;  // result is a long (two words), else an int
     std::function<void(Code&)> code;
@@ -54,8 +52,8 @@ struct Case {
 };
 
 // main computes one value and stores it in the static int r or the static long l.
-void runCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void runCases(const std::vector<ComputationCase>& cases) {
+    for (const ComputationCase& c : cases) {
         Vm vm;
         ClassSpec& t = vm.cls("F");
         t.field("r", "I", ACC_STATIC).field("l", "J", ACC_STATIC);
@@ -284,7 +282,7 @@ TEST(FloatingPoint, ConstantsLocalsAndArrays) {
 TEST(FloatingPoint, TwoWordMovesKeepEveryBit) {
     const int64_t D_SNAN = 0x7FF0000000000001;
     const int64_t HALVES = 0x0123456789ABCDEF;
-    std::vector<Case> cases;
+    std::vector<ComputationCase> cases;
     std::deque<std::string> names;  // the cases' names, kept in place
     for (int64_t v : {D_SNAN, HALVES}) {
         const char* suffix = v == D_SNAN ? " (signalling NaN)" : " (mixed halves)";

@@ -2,14 +2,12 @@
 // bottom frame.
 #include <gtest/gtest.h>
 
+#include "main_method.h"
 #include "support/vmasm.h"
 
 using namespace vmasm;
 
 namespace {
-
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 
 int chunksSeen;
 int framesAtChunkStart;

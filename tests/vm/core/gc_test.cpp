@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gcmaps.h"
+#include "main_method.h"
 #include "platform/sections.h"
 #include "support/hookscope.h"
 #include "support/vmasm.h"
@@ -34,9 +35,6 @@ int32_t recordNativeFinalizer(OBJECT instance, ClassRecord* clazz) {
     finalizerCalls.push_back(instance);
     return it->second;
 }
-
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 
 // Whether the block of an object now lies inside a free chunk.
 bool freed(const void* object) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "main_method.h"
 #include "methodcode.h"
 #include "platform/lowmem.h"
 #include "support/vmasm.h"
@@ -14,9 +15,6 @@
 using namespace vmasm;
 
 namespace {
-
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 
 using coretest::codeOf;
 

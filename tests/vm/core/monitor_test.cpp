@@ -37,7 +37,7 @@ int holderDepth(OBJECT o) {
     return 0;
 }
 
-struct Step {
+struct MonitorStep {
     char op;     // 'E' monitorEnter, 'X' monitorExit, 'H' identity hash
     int object;  // 0 or 1
     int thread;  // 0 or 1: made current for the step
@@ -49,7 +49,7 @@ struct Step {
 TEST(Monitor, LockStatesAndDepthsOfNestedEntries) {
     struct Case {
         const char* name;
-        std::vector<Step> steps;
+        std::vector<MonitorStep> steps;
     };
     const Case cases[] = {
         {"enter and leave without hash code", {{'E', 0, 0, 0, 1, 1}, {'X', 0, 0, 1, 0, 0}}},
@@ -112,7 +112,7 @@ TEST(Monitor, LockStatesAndDepthsOfNestedEntries) {
             }
             int32_t hashes[2] = {0, 0};
             for (size_t i = 0; i < k.steps.size(); i++) {
-                const Step& s = k.steps[i];
+                const MonitorStep& s = k.steps[i];
                 OBJECT o = objects[s.object];
                 CurrentThread = threads[s.thread];
                 int result = 0;

@@ -1,6 +1,7 @@
 // The native interface: what a native sees, protected calls and field lookup by name.
 #include <gtest/gtest.h>
 
+#include "main_method.h"
 #include "support/hookscope.h"
 #include "support/vmasm.h"
 #include "vm/core/gc.h"
@@ -10,20 +11,17 @@ using namespace vmasm;
 
 namespace {
 
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
-
-struct Seen {
+struct NativeAddSeen {
     int32_t lastArgument = 0;
     int ipBehindInvoke = -1;
     int32_t sum = 0;
-} seen;
+} nativeAddSeen;
 
 // static native int add(int a, int b): sp is at b, ip already behind the invoke (which
 // the first call has already rewritten to its quick form)
 void nativeAdd() {
-    seen.lastArgument = *Regs.sp;
-    seen.ipBehindInvoke = Regs.ip[-3] == OP_INVOKESTATIC_QUICK;
+    nativeAddSeen.lastArgument = *Regs.sp;
+    nativeAddSeen.ipBehindInvoke = Regs.ip[-3] == OP_INVOKESTATIC_QUICK;
     int32_t b = popInt();
     int32_t a = popInt();
     pushInt(a + b);
@@ -42,12 +40,12 @@ TEST(Native, SeesItsArgumentsAndLeavesItsResult) {
         .op(OP_RETURN);
     int32_t r = 0;
     vm.afterRun = [&] { r = *vm.staticAddress("T", "r"); };
-    seen = Seen();
+    nativeAddSeen = NativeAddSeen();
     RunResult result = vm.run("T");
     EXPECT_EQ(result.exitCode, 0) << result.trace;
     EXPECT_EQ(r, 42);
-    EXPECT_EQ(seen.lastArgument, 2);
-    EXPECT_EQ(seen.ipBehindInvoke, 1);
+    EXPECT_EQ(nativeAddSeen.lastArgument, 2);
+    EXPECT_EQ(nativeAddSeen.ipBehindInvoke, 1);
 }
 
 // Each protected-call native pushes a result word of what it saw.

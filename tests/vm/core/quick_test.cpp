@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "main_method.h"
 #include "methodcode.h"
 #include "support/hookscope.h"
 #include "support/vmasm.h"
@@ -18,9 +19,6 @@
 using namespace vmasm;
 
 namespace {
-
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 
 // The opcode at the probed site, read by a native at the end of main (before the run's
 // end puts cached call sites back).

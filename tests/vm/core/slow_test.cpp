@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "main_method.h"
 #include "methodcode.h"
 #include "support/vmasm.h"
 #include "vm/core/gc.h"
@@ -13,9 +14,6 @@
 using namespace vmasm;
 
 namespace {
-
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 
 using coretest::codeOf;
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "main_method.h"
 #include "platform/events.h"
 #include "support/vmasm.h"
 #include "vm/core/gc.h"
@@ -18,8 +19,6 @@ using namespace threadtest;
 
 namespace {
 
-const char* const MAIN_SIG = "([Ljava/lang/String;)V";
-const uint32_t MAIN_FLAGS = ACC_PUBLIC | ACC_STATIC;
 const char* const OBJ = "Ljava/lang/Object;";
 
 // The wake-up event and the elapsed-time clock exist between these two.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "classload_fixture.h"
+#include "record_lookup.h"
 
 namespace {
 
@@ -416,26 +417,6 @@ TEST(ClassLoadLimits, EachLimitAcceptsItsMaximumAndRefusesOneMore) {
 
 // ---------------------------------------------------------------------------------
 // What the loader writes
-
-std::string keyName(uint16_t key) {
-    int length = 0;
-    const char* text = changeKeyToName(key, &length);
-    return text ? std::string(text, length) : std::string("?");
-}
-
-MethodRecord* methodNamed(ClassRecord* c, const char* name) {
-    for (uint32_t i = 0; c->methodTable && i < c->methodTable->length; i++) {
-        if (keyName(c->methodTable->methods[i].nt.k.nameKey) == name) return &c->methodTable->methods[i];
-    }
-    return nullptr;
-}
-
-FieldRecord* fieldNamed(ClassRecord* c, const char* name) {
-    for (uint32_t i = 0; c->fieldTable && i < c->fieldTable->length; i++) {
-        if (keyName(c->fieldTable->fields[i].nameKey) == name) return &c->fieldTable->fields[i];
-    }
-    return nullptr;
-}
 
 TEST(ClassLoadRecords, ConstantPoolKeepsNoTrailingUtf8AndHighWordFirst) {
     ClassBuilder b = plainClass("A");

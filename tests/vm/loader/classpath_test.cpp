@@ -14,7 +14,8 @@ using namespace jartest;
 
 namespace {
 
-std::vector<uint8_t> jarOf(std::vector<std::pair<std::string, std::string>> entries, uint16_t method = zipw::DEFLATED) {
+std::vector<uint8_t> jarOfEntries(std::vector<std::pair<std::string, std::string>> entries,
+                                  uint16_t method = zipw::DEFLATED) {
     zipw::Archive a;
     for (auto& e : entries) a.add(e.first, e.second, method);
     return a.write();
@@ -60,7 +61,7 @@ std::string readAll(ClassFileStream* s) {
 }
 
 TEST(ClassPath, Entries) {
-    std::vector<uint8_t> jar = jarOf({{"a/A.class", "A"}});
+    std::vector<uint8_t> jar = jarOfEntries({{"a/A.class", "A"}});
     std::vector<uint8_t> notAJar = zipw::bytesOf(std::string(200, 'x'));
     struct Case {
         const char* name;
@@ -99,9 +100,10 @@ TEST(ClassPath, Entries) {
 
 TEST(ClassPath, ClassStreamsAndTheAppJarMark) {
     ClassPathRun run;
-    run.files["/tck.jar"] = jarOf({{"t/T.class", "tck class"}, {"shared.txt", "from tck"}});
-    run.files["/app.jar"] = jarOf({{"p/A.class", "app class"}, {"Top.class", "top"}, {"shared.txt", "from app"}});
-    run.files["/x.jar"] = jarOf({{"x/X.class", "third"}}, zipw::STORED);
+    run.files["/tck.jar"] = jarOfEntries({{"t/T.class", "tck class"}, {"shared.txt", "from tck"}});
+    run.files["/app.jar"] =
+        jarOfEntries({{"p/A.class", "app class"}, {"Top.class", "top"}, {"shared.txt", "from app"}});
+    run.files["/x.jar"] = jarOfEntries({{"x/X.class", "third"}}, zipw::STORED);
     run.classPath = "/tck.jar;/app.jar;/x.jar";
     struct Case {
         const char* name;
@@ -157,7 +159,7 @@ TEST(ClassPath, SystemClassesInJars) {
     };
     for (const Case& c : cases) {
         ClassPathRun run;
-        run.files[c.jarName] = jarOf({{c.entry, "bytes"}});
+        run.files[c.jarName] = jarOfEntries({{c.entry, "bytes"}});
         run.classPath = c.jarName;
         bool found = false;
         vmasm::RunResult r = run.run([&] { found = openClassPathFile(c.entry, c.isClass) != nullptr; });
@@ -189,7 +191,7 @@ vmasm::RunResult withStream(StreamKind kind, const std::vector<uint8_t>& bytes,
                             const std::function<void(ClassFileStream*)>& body) {
     ClassPathRun run;
     std::string text(bytes.begin(), bytes.end());
-    run.files["/app.jar"] = jarOf({{"S.class", text}});
+    run.files["/app.jar"] = jarOfEntries({{"S.class", text}});
     run.classPath = "/app.jar";
     callbackBytes = &bytes;
     LowBlock low(bytes);
@@ -285,7 +287,7 @@ TEST(ClassPath, ReadingPastTheEnd) {
 // The natives, called as the interpreter calls them: arguments on the operand stack.
 TEST(ClassPath, ResourceInputStreamNatives) {
     ClassPathRun run;
-    run.files["/app.jar"] = jarOf({{"res/data.bin", "0123456789"}});
+    run.files["/app.jar"] = jarOfEntries({{"res/data.bin", "0123456789"}});
     run.classPath = "/app.jar";
     std::vector<std::string> log;
     vmasm::RunResult r = run.run([&] {

@@ -22,7 +22,7 @@ struct Probe {
     bool isClass;
 };
 
-struct Outcome {
+struct OpenAndFindOutcome {
     bool opened = false;
     bool indexed = false;
     std::vector<std::string> answers;  // the entry's bytes, or "<miss>"
@@ -53,11 +53,11 @@ struct Options {
 };
 
 // archive must be the exact-size buffer the reader may touch (its low copy is exact too).
-inline Outcome openAndFind(const std::vector<uint8_t>& archive, const std::vector<Probe>& probes,
-                           Options options = {}) {
+inline OpenAndFindOutcome openAndFind(const std::vector<uint8_t>& archive, const std::vector<Probe>& probes,
+                                      Options options = {}) {
     vmasm::Vm vm;
     vm.heapBytes = options.heapBytes;
-    Outcome out;
+    OpenAndFindOutcome out;
     callbackArchive() = &archive;
     LowBlock low(archive);
     vmasm::RunResult r = vm.inside([&] {

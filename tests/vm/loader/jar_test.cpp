@@ -35,7 +35,7 @@ struct ArchiveCase {
 void runCases(const std::vector<ArchiveCase>& cases, Options options, const char* mode) {
     for (const ArchiveCase& c : cases) {
         std::vector<uint8_t> archive = c.build();
-        Outcome o = openAndFind(archive, c.probes, options);
+        OpenAndFindOutcome o = openAndFind(archive, c.probes, options);
         EXPECT_EQ(o.exitCode, 0) << c.name << " (" << mode << ")\n" << o.trace;
         EXPECT_EQ(o.opened, c.opens) << c.name << " (" << mode << ")";
         if (c.opens) {
@@ -334,7 +334,7 @@ TEST(JarReader, IndexAndLinearWalk) {
     for (const Case& c : cases) {
         Options o;
         o.withoutIndex = c.withoutIndex;
-        Outcome out = openAndFind(archive, c.probes, o);
+        OpenAndFindOutcome out = openAndFind(archive, c.probes, o);
         EXPECT_TRUE(out.opened) << c.name;
         EXPECT_EQ(out.indexed, c.indexed) << c.name;
         EXPECT_EQ(out.answers, c.answers) << c.name;
@@ -350,15 +350,15 @@ TEST(JarReader, LinearWalkNameLimit) {
     std::vector<uint8_t> archive = a.write();
     Options o;
     o.withoutIndex = true;
-    Outcome fits = openAndFind(archive, {{std::string(464, 'n'), false}}, o);
+    OpenAndFindOutcome fits = openAndFind(archive, {{std::string(464, 'n'), false}}, o);
     EXPECT_EQ(fits.exitCode, 0) << fits.trace;
     EXPECT_EQ(fits.answers, std::vector<std::string>{"464"});
     for (size_t length : {465, 600, 5000}) {
-        Outcome beyond = openAndFind(archive, {{std::string(length, 'm'), false}}, o);
+        OpenAndFindOutcome beyond = openAndFind(archive, {{std::string(length, 'm'), false}}, o);
         EXPECT_EQ(beyond.exitCode, 0) << length << "\n" << beyond.trace;
         EXPECT_EQ(beyond.answers, std::vector<std::string>{MISS}) << length;
     }
-    Outcome otherLength = openAndFind(archive, {{"short", false}}, o);
+    OpenAndFindOutcome otherLength = openAndFind(archive, {{"short", false}}, o);
     EXPECT_EQ(otherLength.exitCode, 0) << "names of another length are skipped unread";
     EXPECT_EQ(otherLength.answers, std::vector<std::string>{MISS});
 }

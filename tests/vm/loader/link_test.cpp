@@ -4,20 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "classload_fixture.h"
+#include "record_lookup.h"
 #include "vm/loader/verifier.h"
 
 namespace {
 
 using namespace loadtest;
-
-FieldRecord* fieldNamed(ClassRecord* c, const char* name) {
-    for (uint32_t i = 0; c->fieldTable && i < c->fieldTable->length; i++) {
-        int length = 0;
-        const char* text = changeKeyToName(c->fieldTable->fields[i].nameKey, &length);
-        if (std::string(text, length) == name) return &c->fieldTable->fields[i];
-    }
-    return nullptr;
-}
 
 ClassBuilder iface(const std::string& name, std::vector<std::string> supers = {}, uint16_t access = 0x0601) {
     ClassBuilder b = plainClass(name, "java/lang/Object", access);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "record_lookup.h"
 #include "support/vmasm.h"
 #include "vm/core/floating.h"
 #include "vm/core/stackmap.h"
@@ -24,15 +25,6 @@ enum : uint8_t {
     POP = OP_POP,
     IRET = OP_IRETURN,
 };
-
-MethodRecord* methodNamed(ClassRecord* c, const char* name) {
-    for (uint32_t i = 0; c->methodTable && i < c->methodTable->length; i++) {
-        MethodRecord* m = &c->methodTable->methods[i];
-        const char* text = changeKeyToName(m->nt.k.nameKey, nullptr);
-        if (text && strcmp(text, name) == 0) return m;
-    }
-    return nullptr;
-}
 
 Bytes codeOf(const MethodRecord* m) {
     const uint8_t* code = m->u.code;
@@ -112,17 +104,17 @@ bool fuseKeepingStarts(MethodRecord* m) {
     return true;
 }
 
-struct Outcome {
+struct RewriteOutcome {
     Bytes rewritten, compacted;
     std::vector<Range> handlers;
     bool startsKept = false;
     RunResult run;
 };
 
-Outcome prepareBytes(const Bytes& code, bool isStatic, const std::vector<Range>& ranges = {}) {
+RewriteOutcome prepareBytes(const Bytes& code, bool isStatic, const std::vector<Range>& ranges = {}) {
     Subject s;
     s.method(code, isStatic);
-    Outcome out;
+    RewriteOutcome out;
     out.run = s.vm.inside([&] {
         MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
         setHandlers(m, ranges);
@@ -136,8 +128,8 @@ Outcome prepareBytes(const Bytes& code, bool isStatic, const std::vector<Range>&
 }
 
 // Rewrites T.m as preparation does for loaded code or for the read-only image.
-Outcome rewriteAs(Subject& s, bool image) {
-    Outcome out;
+RewriteOutcome rewriteAs(Subject& s, bool image) {
+    RewriteOutcome out;
     out.run = s.vm.inside([&] {
         MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
         PendingFieldSteps = !image;
@@ -171,7 +163,7 @@ bool walksToTheEnd(const Bytes& code) {
 }
 
 // A rewrite that ran, left the expected code, and code the opcode table's lengths walk.
-void expectRewritten(const Outcome& out, const Bytes& expected, const char* name) {
+void expectRewritten(const RewriteOutcome& out, const Bytes& expected, const char* name) {
     EXPECT_EQ(0, out.run.exitCode) << name << out.run.trace;
     EXPECT_EQ(hex(expected), hex(out.rewritten)) << name;
     EXPECT_TRUE(walksToTheEnd(out.rewritten)) << name;
@@ -189,7 +181,7 @@ void expectFusions(const std::vector<FusionCase>& cases) {
     for (const FusionCase& c : cases) {
         Bytes rewritten = c.rewritten, compacted = c.compacted.empty() ? c.rewritten : c.compacted;
         if (!MOVANE_COMBINED_STEPS && rewritten != c.code) rewritten = compacted = c.code;
-        Outcome out = prepareBytes(c.code, true);
+        RewriteOutcome out = prepareBytes(c.code, true);
         EXPECT_EQ(0, out.run.exitCode) << c.name << "\n" << out.run.trace;
         EXPECT_EQ(hex(rewritten), hex(out.rewritten)) << c.name;
         EXPECT_EQ(hex(compacted), hex(out.compacted)) << c.name;
@@ -759,7 +751,7 @@ TEST(Prepare, FieldLoadsOfThis) {
         if (c.storesThis)
             code = {OP_ALOAD_0, OP_GETFIELD, 0, (uint8_t)index, POP, RET, OP_ACONST_NULL, OP_ASTORE_0, RET};
         s.method(code, c.isStatic);
-        Outcome out = rewriteAs(s, false);
+        RewriteOutcome out = rewriteAs(s, false);
         Bytes expected = c.rewritten;
         for (auto& b : expected) {
             if (b == F) b = (uint8_t)index;
@@ -880,7 +872,7 @@ TEST(Prepare, OtherFieldReadsWaitForTheirFirstRun) {
             }
         }
         s.method(code, false);
-        Outcome out = rewriteAs(s, c.image);
+        RewriteOutcome out = rewriteAs(s, c.image);
         // pending steps are combined steps: without them every getfield stays for its first run
         if (!MOVANE_COMBINED_STEPS) expected = code;
         expectRewritten(out, expected, c.name);
@@ -933,7 +925,7 @@ TEST(Prepare, HandlerRangesMoveWithTheCode) {
          {0, 4, 5}},
     };
     for (const Case& c : cases) {
-        Outcome out = prepareBytes(c.code, true, {c.range});
+        RewriteOutcome out = prepareBytes(c.code, true, {c.range});
         bool plain = c.fuses && !MOVANE_COMBINED_STEPS;
         Range moved = plain ? c.range : c.moved;
         EXPECT_EQ(0, out.run.exitCode) << c.name << out.run.trace;
@@ -977,7 +969,7 @@ TEST(Prepare, SwitchesAndCachedSitesKeepTheFillers) {
             std::copy(f.code.begin(), f.code.end(), code.begin());
             const Bytes& front = MOVANE_COMBINED_STEPS ? f.fused : f.plain;
             std::copy(front.begin(), front.end(), expected.begin());
-            Outcome out = prepareBytes(code, true);
+            RewriteOutcome out = prepareBytes(code, true);
             EXPECT_EQ(hex(expected), hex(out.rewritten)) << c.name << ", " << f.name;
             EXPECT_EQ(hex(expected), hex(out.compacted)) << c.name << ", " << f.name;
             EXPECT_TRUE(out.startsKept) << c.name << ", " << f.name;
@@ -1008,7 +1000,7 @@ TEST(Prepare, SwitchLengthCountsTheOpcodeByte) {
         Bytes body = {0, 0, 0, (uint8_t)(after - pc), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (uint8_t)(after - pc)};
         code.insert(code.end(), body.begin(), body.end());
         code.insert(code.end(), {OP_ALOAD_0, OP_GETFIELD, 0, field, POP, RET});
-        Outcome out = prepareBytes(code, false);
+        RewriteOutcome out = prepareBytes(code, false);
         EXPECT_EQ(0, out.run.exitCode) << c.name << out.run.trace;
         ASSERT_GE(out.rewritten.size(), after + 4u) << c.name;
         EXPECT_EQ(hex(read), hex(Bytes(out.rewritten.begin() + after, out.rewritten.begin() + after + 4))) << c.name;
@@ -1190,7 +1182,7 @@ TEST(Prepare, FramelessCallsAreMarked) {
     }
 }
 
-int pinnedBlocks() {
+int blocksWithPins() {
     int n = 0;
     for (cell* p = HeapStart; p < PermanentBoundary; p += headerSize((uint32_t)*p) + 1) {
         if (headerPins((uint32_t)*p) != 0) n++;
@@ -1267,9 +1259,9 @@ TEST(Prepare, LongMethodsGiveBackTheirWorkBuffers) {
     RunResult r = s.vm.inside([&] {
         MethodRecord* m = methodNamed(s.vm.classRecord("T"), "m");
         m->accessFlags &= ~(uint32_t)ACC_PREPARED;
-        before = pinnedBlocks();
+        before = blocksWithPins();
         prepareMethod(m);
-        after = pinnedBlocks();
+        after = blocksWithPins();
         prepared = codeOf(m);
     });
     EXPECT_EQ(0, r.exitCode) << r.trace;
@@ -2475,3 +2467,5 @@ TEST(Prepare, PreparedMethodsComputeWhatTheLoadedOnesCompute) {
 }
 
 }  // namespace
+
+#undef OFF

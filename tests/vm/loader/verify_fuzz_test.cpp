@@ -12,18 +12,18 @@ namespace {
 
 using namespace verifytest;
 
-struct Basis {
+struct ClassBasis {
     std::string name;  // slash form
     classfile::ClassFile cf;
 };
 
-std::vector<Basis> basesOf(const std::vector<uint8_t>& jar) {
+std::vector<ClassBasis> basesOf(const std::vector<uint8_t>& jar) {
     std::vector<classconv::ArchiveEntry> entries;
     std::string error;
-    std::vector<Basis> bases;
+    std::vector<ClassBasis> bases;
     if (!classconv::readArchive(jar, entries, error)) return bases;
     for (auto& e : entries) {
-        Basis s{e.name.substr(0, e.name.size() - 6), {}};
+        ClassBasis s{e.name.substr(0, e.name.size() - 6), {}};
         if (classfile::parse(e.data.data(), e.data.size(), s.cf, error)) bases.push_back(s);
     }
     return bases;
@@ -97,7 +97,7 @@ enum Ending { ACCEPTED, REFUSED, THROWN, FATAL, ENDINGS };
 TEST(VerifyFuzz, MutatedMethodsEndNormally) {
     std::vector<uint8_t> programs = readBytes(VERIFY_JAR);
     std::vector<uint8_t> library = readBytes(LIBRARY_JAR);
-    std::vector<Basis> bases = basesOf(programs);
+    std::vector<ClassBasis> bases = basesOf(programs);
     ASSERT_FALSE(bases.empty());
     std::vector<JarEntry> others;
     for (auto& s : bases) others.push_back({s.name + ".class", classfile::write(s.cf)});

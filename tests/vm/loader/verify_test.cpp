@@ -779,14 +779,14 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }
 
 // Every Java test program of this build: the converter's folder of each, made a JAR.
-struct Program {
+struct JavaTestProgram {
     std::string folder;
     std::vector<JarEntry> classes;
 };
 
-std::vector<Program> javaTestPrograms() {
+std::vector<JavaTestProgram> javaTestPrograms() {
     namespace fs = std::filesystem;
-    std::vector<Program> programs;
+    std::vector<JavaTestProgram> programs;
     std::error_code ec;
     fs::path library = fs::path(LIBRARY_CLDC).lexically_normal();
     for (auto it = fs::recursive_directory_iterator(BUILD_TREE, ec); !ec && it != fs::recursive_directory_iterator();
@@ -795,7 +795,7 @@ std::vector<Program> javaTestPrograms() {
         if (!it->is_directory() || p.filename() != "cldc" || !endsWith(p.parent_path().filename().string(), ".java"))
             continue;
         if (p.lexically_normal() == library) continue;
-        Program program{p.parent_path().string(), {}};
+        JavaTestProgram program{p.parent_path().string(), {}};
         for (auto& f : fs::recursive_directory_iterator(p)) {
             if (f.is_regular_file() && endsWith(f.path().string(), ".class"))
                 program.classes.push_back({fs::relative(f.path(), p).generic_string(), readBytes(f.path().string())});
@@ -806,7 +806,7 @@ std::vector<Program> javaTestPrograms() {
 }
 
 TEST(VerifyConverted, EveryClassOfTheJavaTestProgramsVerifies) {
-    std::vector<Program> programs = javaTestPrograms();
+    std::vector<JavaTestProgram> programs = javaTestPrograms();
     ASSERT_GE(programs.size(), 3u) << "the samples, the stored JAR and the verifier's programs at least";
     // A program may use another's classes: all of them stand behind its own.
     std::vector<JarEntry> everything;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const Jad =
+const char* const BasisJad =
     "MIDlet-Name: Game\r\nMIDlet-Vendor: Movane\r\nMIDlet-Version: 1.2.3\r\nMIDlet-Jar-URL: game.jar\r\n"
     "MIDlet-Jar-Size: 1234\r\nMIDlet-1: Game, /icon.png, game.Main\r\nMIDlet-2: Two,,game.Two\r\n"
     "MicroEdition-Profile: MIDP-2.0\r\nMicroEdition-Configuration: CLDC-1.1\r\nMIDlet-Icon: /icon.png\r\n"
@@ -63,7 +63,7 @@ TEST(DescriptorFuzz, MutatedJads) {
     // the environment's records hold its block's addresses in words
     LowBlock memory(256 * 1024);
     for (int round = 0; round < 3000; round++) {
-        std::vector<uint8_t> text(Jad, Jad + strlen(Jad));
+        std::vector<uint8_t> text(BasisJad, BasisJad + strlen(BasisJad));
         mutate(text, random);
         int32_t error = 0;
         QamsEnv* env = QamsEnvInitialize(memory.size(), memory.data(), &error);
@@ -95,7 +95,7 @@ int32_t readFuzzJar(uint8_t* buffer, int32_t offset, int32_t size) {
 TEST(DescriptorFuzz, MutatedJars) {
     std::mt19937 random(1210);
     zipw::Archive a;
-    a.add("META-INF/MANIFEST.MF", std::string(Jad), zipw::DEFLATED);
+    a.add("META-INF/MANIFEST.MF", std::string(BasisJad), zipw::DEFLATED);
     a.add("icon.png", std::string(300, 'i'), zipw::DEFLATED);
     a.add("game/Main.class", std::string(90, 'c'));
     const std::vector<uint8_t> original = a.write();

@@ -19,13 +19,13 @@
 
 namespace {
 
-struct Folder {
-    Folder() {
+struct HeadlessRuntimeFolder {
+    HeadlessRuntimeFolder() {
         std::string dir = "/tmp/movane-headless-test-" + std::to_string(getpid());
         setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 0);  // the race detector's run takes the dummy one
     }
-} folder;
+} headlessRuntimeFolder;
 
 enum : UINT { READ_BACK = WM_USER + 1, READ_BACK_STRAIGHT = WM_USER + 2 };
 

@@ -19,14 +19,14 @@ namespace {
 std::vector<MSG> received;
 
 // A runtime folder of this process's own, unless another test of it chose one first.
-struct Folder {
-    Folder() {
+struct OwnRuntimeFolder {
+    OwnRuntimeFolder() {
         std::string dir = "/tmp/movane-instance-test-" + std::to_string(getpid());
         setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 0);
     }
-} folder;
+} ownRuntimeFolder;
 
-LRESULT managerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT receivingManagerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_USER) received.push_back({hwnd, message, wParam, lParam, 0, {0, 0}});
     return message == WM_CREATE ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -96,7 +96,7 @@ struct ManagerWindow {
     ManagerWindow() {
         received.clear();
         WNDCLASSW wc = {};
-        wc.lpfnWndProc = managerProc;
+        wc.lpfnWndProc = receivingManagerProc;
         wc.lpszClassName = L"Movane_AMS";
         if (RegisterClassW(&wc) == 1)
             hwnd = CreateWindowExW(0, L"Movane_AMS", L"", 0, 0, 0, 1, 1, 0, nullptr, nullptr, nullptr);

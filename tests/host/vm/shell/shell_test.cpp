@@ -948,12 +948,10 @@ TEST_F(Shell, InputPanelGoingDownRedrawsTheWindow) {
     SetWindowProc(GetMainWindow(), MainWndProc);
 }
 
-}  // namespace
-
 // The resume tells the current text box that the VM runs again (so that it takes the
 // focus back), with the text box's own message, never the manager's resume command.
-static std::vector<std::pair<UINT, WPARAM>> textBoxMessages;
-static LRESULT textBoxSpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+std::vector<std::pair<UINT, WPARAM>> textBoxMessages;
+LRESULT textBoxSpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_USER) textBoxMessages.push_back({message, wParam});
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -980,3 +978,5 @@ TEST_F(Shell, ResumeTellsTheTextBox) {
     DestroyWindow(box);
     UnregisterClassW(L"ShellTestTextBox", nullptr);
 }
+
+}  // namespace

@@ -28,7 +28,7 @@ std::vector<int32_t>& leaveKeys() {
     return list;
 }
 
-LRESULT mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT noticeRecordingMainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == MAIN_EVENT_GUI) return PeerOnMainEventGui(hwnd, message, wParam, lParam);
     if (message == MAIN_EVENT_TEXT_INPUT) {
         textInputNotices().push_back(wParam);
@@ -45,7 +45,7 @@ protected:
     std::vector<int32_t> boxes;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makePeerMainWindow(CLASSES, mainProc, &main));
+        ASSERT_NO_FATAL_FAILURE(makePeerMainWindow(CLASSES, noticeRecordingMainProc, &main));
         TextBoxPeerReset();
         TextBoxPeerSetMainWindow(main);
         GuiTkPeers.MgurInit = MgurInit;
@@ -393,8 +393,6 @@ TEST_F(TextBoxPeerTest, SoftKeyLeavesTheTextBox) {
     EXPECT_EQ(main, GetFocus());
 }
 
-}  // namespace
-
 // A CR LF the MIDlet put in is one line break of the control, not two, and comes back as
 // one LF when editing ends.
 TEST_F(TextBoxPeerTest, MidletLineBreaksShowOnce) {
@@ -420,3 +418,5 @@ TEST_F(TextBoxPeerTest, ReCreatedControlKeepsTheText) {
     endEditing(c);
     EXPECT_EQ(u"1234", componentText(c)) << "the empty new control did not overwrite the text";
 }
+
+}  // namespace

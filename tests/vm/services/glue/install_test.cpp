@@ -13,29 +13,29 @@ using namespace gluetest;
 
 namespace {
 
-struct Seen {
+struct InstallStepLog {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::vector<int>> steps;
     bool offMainThread = true;
     pthread_t main;
 };
-Seen* Calls;
+InstallStepLog* InstallSteps;
 
 int32_t recordStep(int32_t first, int32_t second, int32_t third, void*) {
-    std::lock_guard<std::mutex> lock(Calls->mutex);
-    if (pthread_equal(pthread_self(), Calls->main)) Calls->offMainThread = false;
-    Calls->steps.push_back({first, second, third});
-    Calls->changed.notify_all();
+    std::lock_guard<std::mutex> lock(InstallSteps->mutex);
+    if (pthread_equal(pthread_self(), InstallSteps->main)) InstallSteps->offMainThread = false;
+    InstallSteps->steps.push_back({first, second, third});
+    InstallSteps->changed.notify_all();
     return 1;
 }
 
 // Waits for the final call of a request; its words, or none when the deadline passed.
 std::vector<int> waitForEnd(int total) {
-    std::unique_lock<std::mutex> lock(Calls->mutex);
+    std::unique_lock<std::mutex> lock(InstallSteps->mutex);
     std::vector<int> last;
-    Calls->changed.wait_for(lock, std::chrono::seconds(30), [&] {
-        for (const auto& s : Calls->steps) {
+    InstallSteps->changed.wait_for(lock, std::chrono::seconds(30), [&] {
+        for (const auto& s : InstallSteps->steps) {
             if (s[0] == -1 || (s[0] == total && s[1] == total)) {
                 last = s;
                 return true;
@@ -62,9 +62,9 @@ TEST_F(GlueInstall, RequestsServedOnThreadKveThenTheSuiteRuns) {
     const std::vector<uint8_t> jar = midlettest::suiteJar(manifestWith(hello));
     const std::string jad =
         SuiteHeader + hello + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
-    Seen seen;
+    InstallStepLog seen;
     seen.main = pthread_self();
-    Calls = &seen;
+    InstallSteps = &seen;
     ASSERT_EQ(0, mwe_init());
     LowBlock jadBytes(jad), jarBytes(jar);
     QmmsSource jadSource, jarSource;
@@ -121,7 +121,7 @@ TEST_F(GlueInstall, RequestsServedOnThreadKveThenTheSuiteRuns) {
     EXPECT_TRUE(window_.waitFor(VM_NOTIFY_STOP_MIDLET));
     EXPECT_EQ(2, mwe_onRunEnded());
     EXPECT_EQ("Hello constructed\nHello startApp\nHello thread\n", capture.finish());
-    Calls = nullptr;
+    InstallSteps = nullptr;
 }
 
 }  // namespace

@@ -135,14 +135,14 @@ TEST_F(GlueQueueTest, ClosedQueueEndsItsReader) {
 // ---------------------------------------------------------------------------------
 // The control dispatcher
 
-std::string Calls;
+std::string VmCommandCalls;
 std::string Reports;
 
-int32_t suspendDouble(int32_t) { return Calls += "suspend ", 0; }
-int32_t resumeDouble(int32_t) { return Calls += "resume ", 0; }
-int32_t stopDouble(int32_t) { return Calls += "stop ", 0; }
-int32_t pauseDouble(int32_t) { return Calls += "pause ", 0; }
-int32_t destroyDouble(int32_t) { return Calls += "destroy ", 0; }
+int32_t suspendDouble(int32_t) { return VmCommandCalls += "suspend ", 0; }
+int32_t resumeDouble(int32_t) { return VmCommandCalls += "resume ", 0; }
+int32_t stopDouble(int32_t) { return VmCommandCalls += "stop ", 0; }
+int32_t pauseDouble(int32_t) { return VmCommandCalls += "pause ", 0; }
+int32_t destroyDouble(int32_t) { return VmCommandCalls += "destroy ", 0; }
 void reportDouble(int32_t code) { Reports += std::to_string(code) + " "; }
 
 class ControlTest : public QueueTest {
@@ -153,7 +153,7 @@ protected:
         mwe_setVmCommands(&commands);
         memset(&MweControlState, 0, sizeof MweControlState);
         MweControlState.callback = reportDouble;
-        Calls.clear();
+        VmCommandCalls.clear();
         Reports.clear();
     }
     void TearDown() override {
@@ -416,7 +416,7 @@ TEST_F(GlueControlTest, StateTable) {
             result = mwe_dispatchControl(&e);
         }
         EXPECT_EQ(c.state, MweControlState.state) << c.name;
-        EXPECT_EQ(c.calls, Calls) << c.name;
+        EXPECT_EQ(c.calls, VmCommandCalls) << c.name;
         EXPECT_EQ(c.reports, Reports) << c.name;
         EXPECT_EQ(c.toKve, toKve()) << c.name;
         EXPECT_EQ(c.lastResult, result) << c.name;
@@ -455,23 +455,21 @@ TEST_F(GlueControlTest, PauseArmsItsWatchdogWithTheTimeOut) {
     }
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------
 // The test client's steps and the install steps, through a double of the client
 
-static std::string ClientCalls;
-static int32_t ClientState;
+std::string ClientCalls;
+int32_t ClientState;
 // data[0] of a step result is the state the client goes to; data[1] its answer
-static int32_t clientOnEvent(const MweEvent* e) {
+int32_t clientOnEvent(const MweEvent* e) {
     ClientCalls += "event(" + std::to_string(e->kind) + ") ";
     ClientState = e->data[0];
     return e->data[1];
 }
-static int32_t clientState() { return ClientState; }
-static int32_t clientTransaction(const MweEvent*) { return ClientCalls += "transaction ", 2; }
-static int32_t clientFetch(const MweEvent*) { return ClientCalls += "fetch ", 3; }
-static int32_t install(const MweEvent* e) { return ClientCalls += "install(" + std::to_string(e->kind) + ") ", 7; }
+int32_t clientState() { return ClientState; }
+int32_t clientTransaction(const MweEvent*) { return ClientCalls += "transaction ", 2; }
+int32_t clientFetch(const MweEvent*) { return ClientCalls += "fetch ", 3; }
+int32_t clientInstall(const MweEvent* e) { return ClientCalls += "install(" + std::to_string(e->kind) + ") ", 7; }
 
 TEST_F(GlueControlTest, TestClientAndInstallSteps) {
     struct Case {
@@ -510,7 +508,7 @@ TEST_F(GlueControlTest, TestClientAndInstallSteps) {
             shell.testClientState = clientState;
             shell.testClientTransaction = clientTransaction;
             shell.testClientFetch = clientFetch;
-            shell.installRequest = install;
+            shell.installRequest = clientInstall;
         }
         mwe_setShell(&shell);
         ClientCalls.clear();
@@ -523,3 +521,5 @@ TEST_F(GlueControlTest, TestClientAndInstallSteps) {
         mwe_setShell(nullptr);
     }
 }
+
+}  // namespace

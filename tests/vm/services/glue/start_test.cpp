@@ -194,7 +194,7 @@ int32_t clientStart(const char* url) {
     mwe_postSimpleEvent(2, 54);
     return 0;
 }
-int32_t clientOnEvent(const MweEvent* e) { return clientSteps++, e->kind == 54 ? 2 : 0; }
+int32_t countingClientOnEvent(const MweEvent* e) { return clientSteps++, e->kind == 54 ? 2 : 0; }
 
 TEST_F(GlueStart, TestServerStart) {
     EXPECT_EQ(-1, mwe_startVmWithTestServer("http://tests.example/")) << "no test client";
@@ -203,7 +203,7 @@ TEST_F(GlueStart, TestServerStart) {
 
     MweShell shell = *mwe_getShell();
     shell.testClientStart = clientStart;
-    shell.testClientOnEvent = clientOnEvent;
+    shell.testClientOnEvent = countingClientOnEvent;
     mwe_setShell(&shell);
     clientSteps = 0;
     ASSERT_EQ(0, mwe_init());
