@@ -56,7 +56,7 @@ std::vector<std::string>& traceLines() {
     return lines;
 }
 
-class PhoneBookTest : public TextTest {
+class PhoneBookTest : public TextEntryTest {
 protected:
     static constexpr PeerWindowClasses CLASSES = {L"PhoneBookTestMain", L"PhoneBookTestOther"};
     HWND main = 0;
@@ -72,7 +72,7 @@ protected:
         TextBoxPeerSetMainWindow(main);
         GuiTkPeers.MgurInit = MgurInit;
         notices().clear();
-        ASSERT_NO_FATAL_FAILURE(TextTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(TextEntryTest::SetUp());
         GuiTkEditorPeerHooks editors = DefaultGuiTkEditorPeers;
         editors.MgurClampTextSize = MgurClampTextSize;
         GuiTkEditorPeers = editors;
@@ -83,7 +83,7 @@ protected:
         EXPECT_EQ(0u, PhoneBookWindow());
         SetFocus(0);
         for (int32_t c : boxes) KivTextBoxDelete(c);
-        TextTest::TearDown();
+        TextEntryTest::TearDown();
         GuiTkPeers = DefaultGuiTkPeers;
         dropPeerWindows(CLASSES, main, other);
         TextBoxPeerReset();

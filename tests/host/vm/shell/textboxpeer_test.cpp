@@ -37,7 +37,7 @@ LRESULT noticeRecordingMainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-class TextBoxPeerTest : public TextTest {
+class TextBoxPeerTest : public TextEntryTest {
 protected:
     static constexpr PeerWindowClasses CLASSES = {L"PeerTestMain", L"PeerTestOther"};
     HWND main = 0;
@@ -56,7 +56,7 @@ protected:
         };
         textInputNotices().clear();
         leaveKeys().clear();
-        ASSERT_NO_FATAL_FAILURE(TextTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(TextEntryTest::SetUp());
         GuiTkEditorPeerHooks editors = DefaultGuiTkEditorPeers;
         editors.MgurClampTextSize = MgurClampTextSize;
         GuiTkEditorPeers = editors;
@@ -64,7 +64,7 @@ protected:
     void TearDown() override {
         for (int32_t c : boxes) KivTextBoxDelete(c);
         EXPECT_EQ(0, PeerWindowMapCount()) << "every control left the map";
-        TextTest::TearDown();
+        TextEntryTest::TearDown();
         GuiTkPeers = DefaultGuiTkPeers;
         hostGlue = hostGlueDefaults;
         SetFocus(0);
