@@ -5,7 +5,9 @@
 // Fusion writes each combined instruction (a combined opcode, or a combined step of
 // vm/core/steps.h behind the extended opcode) at the end of the group it replaces and
 // puts one filler (0, or 237 and a spare byte) in front, so no offset moves while fusing.
-// Any extended opcode already in the code is made the illegal step first.
+// Any extended opcode already in the code is made the illegal step first. A step whose
+// group is a fixed run of instructions is a row of a pattern table below, found by one
+// matcher; the groups of other shapes are found by hand, each saying why.
 // Compaction then drops every filler and nop and moves what counts in code offsets.
 // Built without combined steps (MOVANE_COMBINED_STEPS=0) preparation only resolves the
 // field reads of this (aload_0, getfield) into their quick forms, as it does with them,
@@ -189,19 +191,64 @@ static void writeFused(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t
     leaders[at] |= LEADER_START;
 }
 
+// Whether the values v[0..] (two for a nibble pair, p and m, else one) are in the range
+// the operand letter holds.
+static bool operandFits(char letter, const int32_t* v) {
+    switch (letter) {
+        case 'l':
+        case 'd':
+        case 'i':
+            return v[0] >= 0 && v[0] <= 255;
+        case 'o':
+            return v[0] >= 0 && v[0] < 64;
+        case 'n':
+            return v[0] >= 0 && v[0] < 16 && v[1] >= 0 && v[1] < 16;
+        case 'p':
+        case 'm':
+            return v[0] >= 0 && v[0] < 64 && v[1] >= 0 && v[1] <= 3;
+        case 'k':
+            return v[0] >= INT8_MIN && v[0] <= INT8_MAX;
+        case 'b':
+            return v[0] >= INT16_MIN && v[0] <= INT16_MAX;
+        case 's':
+            return v[0] >= 0 && v[0] <= MAX_SHORT_SLOT;
+        case 'S':
+            return v[0] >= 0 && v[0] <= 0x7FFF;
+        case 'c':
+        case 'x':
+            return v[0] >= 0 && v[0] <= 0xFFFF;
+        default:
+            return false;
+    }
+}
+
+// The values a letter takes: two for a nibble pair, p and m, else one.
+static constexpr int letterValues(char letter) { return letter == 'n' || letter == 'p' || letter == 'm' ? 2 : 1; }
+
+// Whether the step's operands hold the `count` values in the letters' order.
+static bool stepOperandsFit(uint8_t step, const int32_t* values, int count) {
+    int at = 0;
+    for (const char* letter = StepTable[step].operands; *letter != 0; letter++) {
+        if (at + letterValues(*letter) > count || !operandFits(*letter, values + at)) return false;
+        at += letterValues(*letter);
+        if (*letter == 'S' || *letter == 'b' || *letter == 'c' || *letter == 'x') letter++;
+    }
+    return at == count;
+}
+
 // A step's bytes: the extended opcode, the step's index and its operands packed by their
 // letters in the step table, from the values in the letters' order (a nibble pair, p and
 // m take two values, a two-byte operand one). Asserts that it was given one value for
 // each and that each is in the range its letter holds. Returns the step's length.
-static uint32_t packStep(uint8_t* out, uint8_t step, std::initializer_list<int32_t> values) {
+static uint32_t packStep(uint8_t* out, uint8_t step, const int32_t* values, int count) {
     VM_ASSERT(step < STEP_COUNT);
     const StepInfo& info = StepTable[step];
-    const int32_t* v = values.begin();
+    const int32_t* v = values;
     out[0] = OP_STEP;
     out[1] = step;
     uint32_t at = 2;
     for (const char* letter = info.operands; *letter != 0; letter++, at++) {
-        VM_ASSERT(v < values.end());
+        VM_ASSERT(v + letterValues(*letter) <= values + count && operandFits(*letter, v));
         switch (*letter) {
             case 'l':
             case 'd':
@@ -214,22 +261,17 @@ static uint32_t packStep(uint8_t* out, uint8_t step, std::initializer_list<int32
             case 'n':
             case 'p':
             case 'm':
-                VM_ASSERT(v + 1 < values.end());
                 out[at] = *letter == 'n'   ? packNibbles(v[0], v[1])
                           : *letter == 'p' ? packLengthLoop(v[0], v[1])
                                            : packFieldOperation(v[0], v[1]);
                 v += 2;
                 break;
             case 'k':
-                VM_ASSERT(*v >= INT8_MIN && *v <= INT8_MAX);
-                out[at] = (uint8_t)*v++;
-                break;
             case 's':
-                VM_ASSERT(*v >= 0 && *v <= MAX_SHORT_SLOT);
                 out[at] = (uint8_t)*v++;
                 break;
             case 'S':
-                VM_ASSERT(*v >= 0 && *v <= 0x7FFF);
+            case 'c':
                 writeStepSlot(out + at++, (uint32_t)*v++);
                 letter++;
                 break;
@@ -237,14 +279,8 @@ static uint32_t packStep(uint8_t* out, uint8_t step, std::initializer_list<int32
                 writeStepOffset(out + at++, *v++);
                 letter++;
                 break;
-            case 'c':
-                VM_ASSERT(*v >= 0 && *v <= 0xFFFF);
-                writeStepSlot(out + at++, (uint32_t)*v++);
-                letter++;
-                break;
             case 'x':
                 // a pending field's index stays as its field instruction had it
-                VM_ASSERT(*v >= 0 && *v <= 0xFFFF);
                 writeS16(out + at++, *v++);
                 letter++;
                 break;
@@ -252,8 +288,11 @@ static uint32_t packStep(uint8_t* out, uint8_t step, std::initializer_list<int32
                 VM_ASSERT(!"a letter of the step table");
         }
     }
-    VM_ASSERT(v == values.end() && at == info.length);
+    VM_ASSERT(v == values + count && at == info.length);
     return at;
+}
+static inline uint32_t packStep(uint8_t* out, uint8_t step, std::initializer_list<int32_t> values) {
+    return packStep(out, step, values.begin(), (int)values.size());
 }
 
 // The words the instructions in [start, end) leave on the stack, net, by the opcode and
@@ -294,18 +333,281 @@ static void writeStep(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t 
     writeFused(code, leaders, start, end, fused, length);
 }
 
-// The triple at x, y, z ending at end; returns true when it was fused.
+// dadd, dsub, dmul, ddiv as 0 to 3, else -1.
+static inline int doubleArithmetic(uint8_t op) {
+    if (op != OP_DADD && op != OP_DSUB && op != OP_DMUL && op != OP_DDIV) return -1;
+    return (op - OP_DADD) / 4;
+}
+
+// iadd, isub, imul, iand, ior, ixor as 0 to 5, else -1.
+static inline int intArithmetic(uint8_t op) {
+    switch (op) {
+        case OP_IADD:
+            return 0;
+        case OP_ISUB:
+            return 1;
+        case OP_IMUL:
+            return 2;
+        case OP_IAND:
+            return 3;
+        case OP_IOR:
+            return 4;
+        case OP_IXOR:
+            return 5;
+        default:
+            return -1;
+    }
+}
+
+// The local of a double load or store at ip (long or one-byte form), else -1.
+static int doubleLocal(const uint8_t* ip, uint8_t longForm, uint8_t shortBase) {
+    if (ip[0] == longForm) return ip[1];
+    if (ip[0] >= shortBase && ip[0] <= shortBase + 3) return ip[0] - shortBase;
+    return -1;
+}
+static inline int doubleLoad(const uint8_t* ip) { return doubleLocal(ip, OP_DLOAD, OP_DLOAD_0); }
+static inline int doubleStore(const uint8_t* ip) { return doubleLocal(ip, OP_DSTORE, OP_DSTORE_0); }
+
+// The pool index of an ldc2_w of a double at ip, else -1.
+static int32_t doubleConstant(ConstantPool* cp, const uint8_t* ip) {
+    if (ip[0] != OP_LDC2_W) return -1;
+    int32_t index = be16(ip + 1);
+    return (cpTags(cp)[index] & CP_TAG_MASK) == CONSTANT_Double ? index : -1;
+}
+
+// ---------------------------------------------------------------------------------
+// Groups that are a fixed sequence of instructions are rows of a pattern table: the
+// first step of their family, one piece per instruction, and which pieces' values the
+// step's operands take. A piece with choices adds its choice times its weight to the
+// step's index, so one row stands for a family laid out in its choices' order.
+
+// What a piece matches and the value it gives.
+enum PieceMatch : uint8_t {
+    PIECE_OPCODE,  // one of `choices` opcodes `stride` apart from `first`: the choice
+    PIECE_BRANCH,  // the same, a branch: its offset counted from the byte after the step's opcode
+    PIECE_FIELD,   // the field instruction `first`: the field's pool index
+    PIECE_THIS,    // getfield_local0: the slot
+    PIECE_DLOAD,   // a double local's load or store: the local
+    PIECE_DSTORE,
+    PIECE_ILOAD,  // an int or reference local's load or store, the local below 32
+    PIECE_ISTORE,
+    PIECE_ALOAD,
+    PIECE_IOP,       // iadd, isub, imul, iand, ior or ixor: the choice, 0 to 5
+    PIECE_DCONST,    // ldc2_w of a double: its pool index
+    PIECE_POSITIVE,  // bipush or iconst of a constant above 0: the constant
+};
+
+struct PatternPiece {
+    PieceMatch match;
+    uint8_t first, choices, stride;
+    uint8_t weight;  // what each choice adds to the step's index
+};
+
+enum { MAX_PATTERN_PIECES = 6 };
+struct StepPattern {
+    uint8_t step;                             // the step of every piece's first choice
+    bool pending;                             // a pending field step: only while fields resolve on their first run
+    PatternPiece pieces[MAX_PATTERN_PIECES];  // ends at the first piece without choices
+    const char* values;                       // the pieces whose values the operands take, in order
+};
+
+static constexpr PatternPiece exactly(uint8_t op) { return {PIECE_OPCODE, op, 1, 1, 0}; }
+static constexpr PatternPiece anyOf(uint8_t first, uint8_t choices, uint8_t stride, uint8_t weight) {
+    return {PIECE_OPCODE, first, choices, stride, weight};
+}
+static constexpr PatternPiece doubleOp(uint8_t weight = 1, uint8_t choices = 4) {
+    return {PIECE_OPCODE, OP_DADD, choices, 4, weight};
+}
+static constexpr PatternPiece branchOf(uint8_t first, uint8_t choices) { return {PIECE_BRANCH, first, choices, 1, 1}; }
+static constexpr PatternPiece fieldOf(uint8_t op) { return {PIECE_FIELD, op, 1, 1, 0}; }
+static constexpr PatternPiece piece(PieceMatch match) {
+    return {match, 0, (uint8_t)(match == PIECE_IOP ? 6 : 1), 1, (uint8_t)(match == PIECE_IOP ? 1 : 0)};
+}
+static constexpr PatternPiece DLOAD = piece(PIECE_DLOAD), DSTORE = piece(PIECE_DSTORE), ILOAD = piece(PIECE_ILOAD),
+                              ISTORE = piece(PIECE_ISTORE), ALOAD = piece(PIECE_ALOAD), IOP = piece(PIECE_IOP),
+                              DCONST = piece(PIECE_DCONST), GETFIELD = fieldOf(OP_GETFIELD),
+                              PUTFIELD = fieldOf(OP_PUTFIELD), IFZERO = branchOf(OP_IFEQ, 6),
+                              IFICMP = branchOf(OP_IF_ICMPEQ, 6);
+static constexpr uint8_t DCMP_WEIGHT = STEP_DCMPG_IFEQ - STEP_DCMPL_IFEQ,
+                         KCMP_WEIGHT = STEP_KCMPG_IFEQ - STEP_KCMPL_IFEQ;
+
+// Double field groups, double and int arithmetic on locals and double constants, in the
+// order they are tried at each instruction; the first row that matches and fits wins.
+static constexpr StepPattern ArithmeticPatterns[] = {
+    // the double field groups, pending until their first run; the local and the
+    // operation share one byte, the field's index behind them
+    {STEP_LFOP_PENDING, true, {DLOAD, ALOAD, GETFIELD, doubleOp(0)}, "0132"},
+    {STEP_FOP_PENDING, true, {ALOAD, GETFIELD, doubleOp(0)}, "021"},
+    {STEP_UPD_PENDING, true, {ALOAD, exactly(OP_DUP), GETFIELD}, "02"},
+    {STEP_FST_PENDING_ADD, true, {doubleOp(), PUTFIELD}, "1"},
+    // two operations in a row into a local, the first on two locals or on the stack's
+    // top; the first operation counts four in the step's index
+    {STEP_DLLX_ADDADD, false, {DLOAD, DLOAD, doubleOp(4), DLOAD, doubleOp(), DSTORE}, "0135"},
+    {STEP_DLX_ADDADD, false, {DLOAD, doubleOp(4), DLOAD, doubleOp(), DSTORE}, "024"},
+    // x + a * b or x - a * b, and its store
+    {STEP_DLLMAS_ADD, false, {DLOAD, DLOAD, exactly(OP_DMUL), doubleOp(1, 2), DSTORE}, "014"},
+    {STEP_DLLMA_ADD, false, {DLOAD, DLOAD, exactly(OP_DMUL), doubleOp(1, 2)}, "01"},
+    // the longest of load load op store, load load op, load op store, load op, op store
+    {STEP_DLLS_ADD, false, {DLOAD, DLOAD, doubleOp(), DSTORE}, "013"},
+    {STEP_DLL_ADD, false, {DLOAD, DLOAD, doubleOp()}, "01"},
+    {STEP_DLS_ADD, false, {DLOAD, doubleOp(), DSTORE}, "02"},
+    {STEP_DL_ADD, false, {DLOAD, doubleOp()}, "0"},
+    {STEP_DS_ADD, false, {doubleOp(), DSTORE}, "1"},
+    // a double constant and what uses it at once (the constant alone with an operation,
+    // and a load before the constant, gained nothing measurable on the speed programs)
+    {STEP_DKL_ADD, false, {DCONST, DLOAD, doubleOp()}, "01"},
+    {STEP_KCMPL_IFEQ, false, {DCONST, anyOf(OP_DCMPL, 2, 1, KCMP_WEIGHT), IFZERO}, "02"},
+    // load load op store; the short form packs both loaded locals, below 16, in one byte
+    {STEP_ILLS_ADD, false, {ILOAD, ILOAD, IOP, ISTORE}, "013"},
+    {STEP_ILLSP_ADD, false, {ILOAD, ILOAD, IOP, ISTORE}, "013"},
+};
+
+// A local divided by a positive constant: nothing to raise, no overflow.
+static constexpr StepPattern TriplePatterns[] = {
+    {STEP_IDIV_K,
+     false,
+     {ILOAD, piece(PIECE_POSITIVE), anyOf(OP_IDIV, 2, OP_IREM - OP_IDIV, STEP_IREM_K - STEP_IDIV_K)},
+     "01"},
+};
+
+// Pairs behind the other pair rewrites; a branch's offset stays as it was.
+static constexpr StepPattern PairPatterns[] = {
+    {STEP_BALOAD_IFEQ, false, {exactly(OP_BALOAD), branchOf(OP_IFEQ, 2)}, "1"},
+    {STEP_LEN_ICMPEQ, false, {exactly(OP_ARRAYLENGTH), IFICMP}, "1"},
+    {STEP_DCMPL_IFEQ, false, {anyOf(OP_DCMPL, 2, 1, DCMP_WEIGHT), IFZERO}, "1"},
+    {STEP_DASTORE_ADD, false, {doubleOp(), exactly(OP_DASTORE)}, ""},
+    {STEP_LCMP_IFEQ, false, {exactly(OP_LCMP), IFZERO}, "1"},
+    // its field's index stays where it was until the first run resolves it
+    {STEP_DUP_FIELD_PENDING, true, {exactly(OP_DUP), GETFIELD}, "1"},
+};
+
+// A field read of a local's object not resolved at preparation: resolved where the
+// getfield would resolve it, on the first run.
+static constexpr StepPattern FieldPendingPatterns[] = {
+    {STEP_FIELD_PENDING_0, true, {anyOf(OP_ALOAD_0, 4, 1, 1), GETFIELD}, "1"},
+    {STEP_FIELD_PENDING_N, true, {ALOAD, GETFIELD}, "01"},
+};
+
+// getfield_local0 of an int, then an if_icmp* on it: compared with the field in place.
+static constexpr StepPattern FieldComparePatterns[] = {
+    {STEP_THIS_ICMPEQ, false, {{PIECE_THIS, OP_GETFIELD_LOCAL0, 1, 1, 0}, IFICMP}, "01"},
+};
+
+// Each row's steps, from its first to its last choices, share the length of the first,
+// and its values are the ones the step's letters take from pieces it has.
+template <size_t N>
+static constexpr bool patternsAgree(const StepPattern (&rows)[N]) {
+    for (const StepPattern& row : rows) {
+        int n = 0, last = row.step, values = 0, taken = 0;
+        while (n < MAX_PATTERN_PIECES && row.pieces[n].choices != 0) {
+            last += (row.pieces[n].choices - 1) * row.pieces[n].weight;
+            n++;
+        }
+        if (n == 0 || last >= STEP_COUNT) return false;
+        for (int step = row.step; step <= last; step++)
+            if (StepTable[step].length != StepTable[row.step].length) return false;
+        for (const char* v = row.values; *v != 0; v++, values++)
+            if (*v < '0' || *v >= '0' + n) return false;
+        for (const char* letter = StepTable[row.step].operands; *letter != 0; letter++) {
+            taken += letterValues(*letter);
+            if (*letter == 'S' || *letter == 'b' || *letter == 'c' || *letter == 'x') letter++;
+        }
+        if (taken != values) return false;
+    }
+    return true;
+}
+static_assert(patternsAgree(ArithmeticPatterns) && patternsAgree(TriplePatterns) && patternsAgree(PairPatterns) &&
+                  patternsAgree(FieldPendingPatterns) && patternsAgree(FieldComparePatterns),
+              "every pattern row names a family of steps of one length and the values its operands take");
+
+// The piece at pc: its choice and its value, or false.
+static bool matchPiece(ConstantPool* cp, const uint8_t* code, const PatternPiece& p, uint32_t pc, int* choice,
+                       int32_t* value) {
+    const uint8_t* ip = code + pc;
+    *choice = 0;
+    switch (p.match) {
+        case PIECE_OPCODE:
+        case PIECE_BRANCH: {
+            int d = ip[0] - p.first;
+            if (d < 0 || d % p.stride != 0 || d / p.stride >= p.choices) return false;
+            *choice = d / p.stride;
+            *value = p.match == PIECE_BRANCH ? beS16(ip + 1) : *choice;
+            return true;
+        }
+        case PIECE_FIELD:
+            if (ip[0] != p.first) return false;
+            *value = be16(ip + 1);
+            return true;
+        case PIECE_THIS:
+            if (ip[0] != OP_GETFIELD_LOCAL0) return false;
+            *value = ip[2];
+            return true;
+        case PIECE_DLOAD:
+            return (*value = doubleLoad(ip)) >= 0;
+        case PIECE_DSTORE:
+            return (*value = doubleStore(ip)) >= 0;
+        case PIECE_ILOAD:
+            return (*value = intLoad(ip)) >= 0;
+        case PIECE_ISTORE:
+            return (*value = intStore(ip)) >= 0;
+        case PIECE_ALOAD:
+            return (*value = refLoad(ip)) >= 0;
+        case PIECE_IOP:
+            return (*value = *choice = intArithmetic(ip[0])) >= 0;
+        case PIECE_DCONST:
+            return cp != nullptr && (*value = doubleConstant(cp, ip)) >= 0;
+        case PIECE_POSITIVE: {
+            uint8_t k;
+            return smallConstant(ip, &k) && (*value = (int8_t)k) > 0;
+        }
+    }
+    return false;
+}
+
+// The first row of `rows` that the instructions at the starts s[0..count), ending at
+// ends[], match, written as its step when its operands hold the values and it fits in
+// the group's bytes. Returns the instructions fused, else 0.
+static int fuseByPattern(const StepPattern* rows, size_t rowCount, ConstantPool* cp, uint8_t* code, uint8_t* leaders,
+                         const uint32_t* s, const uint32_t* ends, int count) {
+    for (const StepPattern* row = rows; row < rows + rowCount; row++) {
+        if (row->pending && !PendingFieldSteps) continue;
+        int n = 0;
+        while (n < MAX_PATTERN_PIECES && row->pieces[n].choices != 0) n++;
+        uint32_t length = StepTable[row->step].length;
+        if (n > count || ends[n - 1] - s[0] < length) continue;
+        // a branch's offset counts from the byte after the step's opcode, at the group's end
+        uint32_t stepAt = ends[n - 1] - length;
+        int step = row->step, choice = 0, i = 0;
+        int32_t pieceValues[MAX_PATTERN_PIECES];
+        for (; i < n && matchPiece(cp, code, row->pieces[i], s[i], &choice, &pieceValues[i]); i++) {
+            step += choice * row->pieces[i].weight;
+            if (row->pieces[i].match == PIECE_BRANCH) pieceValues[i] += (int32_t)s[i] - (int32_t)(stepAt + 1);
+        }
+        if (i < n) continue;
+        VM_ASSERT(step < STEP_COUNT && StepTable[step].length == length);
+        int32_t values[MAX_PATTERN_PIECES];
+        int valueCount = 0;
+        for (const char* v = row->values; *v != 0; v++) values[valueCount++] = pieceValues[*v - '0'];
+        if (!stepOperandsFit((uint8_t)step, values, valueCount)) continue;
+        uint8_t fused[8];
+        packStep(fused, (uint8_t)step, values, valueCount);
+        writeStep(code, leaders, s[0], ends[n - 1], fused);
+        return n;
+    }
+    return 0;
+}
+#define FUSE_BY_PATTERN(rows, cp, code, leaders, s, ends, count) \
+    fuseByPattern(rows, sizeof rows / sizeof rows[0], cp, code, leaders, s, ends, count)
+
+// The triple at x, y, z ending at end; returns true when it was fused. Besides the
+// table's steps these are combined opcodes (not steps), each with its own operand
+// layout, and an acmp against a constant reorders its loads instead.
 static bool fuseTriple(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t z, uint32_t end) {
     uint8_t fused[5];
     uint8_t op = code[z];
+    const uint32_t triple[3] = {x, y, z}, tripleEnds[3] = {y, z, end};
+    if (FUSE_BY_PATTERN(TriplePatterns, nullptr, code, leaders, triple, tripleEnds, 3) > 0) return true;
     int a = intLoad(code + x);
-    uint8_t k;
-    if (a >= 0 && (op == OP_IDIV || op == OP_IREM) && end - x >= 4 && smallConstant(code + y, &k) && (int8_t)k > 0) {
-        // a positive divisor: nothing to raise, no overflow
-        packStep(fused, op == OP_IDIV ? STEP_IDIV_K : STEP_IREM_K, {a, (int8_t)k});
-        writeStep(code, leaders, x, end, fused);
-        return true;
-    }
     if (a >= 0 && op >= OP_IF_ICMPEQ && op <= OP_IF_ICMPLE) {
         int b = intLoad(code + y);
         uint8_t c;
@@ -361,7 +663,8 @@ static bool fuseTriple(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, 
     return false;
 }
 
-// aload_0, getfield: resolved now, so the pair runs without the slow path.
+// aload_0, getfield: resolved now, so the pair runs without the slow path. What it
+// becomes depends on the field found, which no pattern can say.
 static bool fuseFieldLoad(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y) {
     if (method->accessFlags & ACC_STATIC) return false;
     ClassRecord* clazz = method->ofClass;
@@ -392,39 +695,8 @@ static bool fuseFieldLoad(MethodRecord* method, uint8_t* code, uint8_t* leaders,
     return true;
 }
 
-// dadd, dsub, dmul, ddiv as 0 to 3, else -1.
-static inline int doubleArithmetic(uint8_t op) {
-    if (op != OP_DADD && op != OP_DSUB && op != OP_DMUL && op != OP_DDIV) return -1;
-    return (op - OP_DADD) / 4;
-}
-
-// The pairs that become combined steps behind the extended opcode (vm/core/steps.h).
-static bool fuseStep(uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t end) {
-    uint8_t first = code[x], op = code[y];
-    uint8_t fused[4];
-    // a branch's offset stays, in the host's order: it counts from the byte after the
-    // opcode, where the branch was
-    int32_t offset = (op >= OP_IFEQ && op <= OP_IF_ICMPLE) ? beS16(code + y + 1) : 0;
-    if (first == OP_BALOAD && (op == OP_IFEQ || op == OP_IFNE)) {
-        packStep(fused, op == OP_IFEQ ? STEP_BALOAD_IFEQ : STEP_BALOAD_IFNE, {offset});
-    } else if (first == OP_ARRAYLENGTH && op >= OP_IF_ICMPEQ && op <= OP_IF_ICMPLE) {
-        packStep(fused, (uint8_t)(STEP_LEN_ICMPEQ + (op - OP_IF_ICMPEQ)), {offset});
-    } else if ((first == OP_DCMPL || first == OP_DCMPG) && op >= OP_IFEQ && op <= OP_IFLE) {
-        packStep(fused, (uint8_t)((first == OP_DCMPL ? STEP_DCMPL_IFEQ : STEP_DCMPG_IFEQ) + (op - OP_IFEQ)), {offset});
-    } else if (doubleArithmetic(first) >= 0 && op == OP_DASTORE) {
-        packStep(fused, (uint8_t)(STEP_DASTORE_ADD + doubleArithmetic(first)), {});
-    } else if (first == OP_LCMP && op >= OP_IFEQ && op <= OP_IFLE) {
-        packStep(fused, (uint8_t)(STEP_LCMP_IFEQ + (op - OP_IFEQ)), {offset});
-    } else if (first == OP_DUP && op == OP_GETFIELD && PendingFieldSteps) {
-        // pending until the first run resolves the field; its index stays where it was
-        packStep(fused, STEP_DUP_FIELD_PENDING, {be16(code + y + 1)});
-    } else {
-        return false;
-    }
-    writeStep(code, leaders, x, end, fused);
-    return true;
-}
-
+// The pair at x, y: the combined opcodes (by hand, each its own layout), then the table's
+// pair steps, then the field reads of a local.
 static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint32_t x, uint32_t y, uint32_t end) {
     uint8_t fused[4];
     uint8_t op = code[y];
@@ -443,7 +715,8 @@ static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint
         writeFused(code, leaders, x, end, fused, 2);
         return true;
     }
-    if (fuseStep(code, leaders, x, y, end)) return true;
+    const uint32_t pair[2] = {x, y}, pairEnds[2] = {y, end};
+    if (FUSE_BY_PATTERN(PairPatterns, nullptr, code, leaders, pair, pairEnds, 2) > 0) return true;
     if ((a = intLoad(code + x)) >= 0) {
         if (op >= OP_IFEQ && op <= OP_IFLE) {
             fused[0] = (uint8_t)(OP_IFEQ_LOCAL + (op - OP_IFEQ));
@@ -491,220 +764,9 @@ static bool fusePair(MethodRecord* method, uint8_t* code, uint8_t* leaders, uint
         }
         if (op != OP_GETFIELD) return false;
         if (first == OP_ALOAD_0 && fuseFieldLoad(method, code, leaders, x, y)) return true;
-        if (!PendingFieldSteps) return false;
-        // the field is resolved where the getfield would resolve it, on the first run
-        uint8_t step[5];
-        if (first == OP_ALOAD)
-            packStep(step, STEP_FIELD_PENDING_N, {a, be16(code + y + 1)});
-        else
-            packStep(step, (uint8_t)(STEP_FIELD_PENDING_0 + a), {be16(code + y + 1)});
-        writeStep(code, leaders, x, end, step);
-        return true;
+        return FUSE_BY_PATTERN(FieldPendingPatterns, nullptr, code, leaders, pair, pairEnds, 2) > 0;
     }
     return false;
-}
-
-// The local of a double load or store at ip (long or one-byte form), else -1.
-static int doubleLocal(const uint8_t* ip, uint8_t longForm, uint8_t shortBase) {
-    if (ip[0] == longForm) return ip[1];
-    if (ip[0] >= shortBase && ip[0] <= shortBase + 3) return ip[0] - shortBase;
-    return -1;
-}
-static inline int doubleLoad(const uint8_t* ip) { return doubleLocal(ip, OP_DLOAD, OP_DLOAD_0); }
-static inline int doubleStore(const uint8_t* ip) { return doubleLocal(ip, OP_DSTORE, OP_DSTORE_0); }
-
-// The pool index of an ldc2_w of a double at ip, else -1.
-static int32_t doubleConstant(ConstantPool* cp, const uint8_t* ip) {
-    if (ip[0] != OP_LDC2_W) return -1;
-    int32_t index = be16(ip + 1);
-    return (cpTags(cp)[index] & CP_TAG_MASK) == CONSTANT_Double ? index : -1;
-}
-
-// A double constant and what uses it at once: constant load op, and constant compare
-// branch. Returns the instructions fused. (The constant alone with an operation, and a
-// load before the constant, gained nothing measurable on the speed programs.)
-static int fuseDoubleConstant(ConstantPool* cp, uint8_t* code, uint8_t* leaders, const uint32_t* s,
-                              const uint32_t* ends, int count) {
-    int32_t k = doubleConstant(cp, code + s[0]);
-    if (k < 0 || count < 3) return 0;
-    uint8_t fused[6];
-    int load = doubleLoad(code + s[1]);
-    int op = doubleArithmetic(code[s[2]]);
-    if (load >= 0 && op >= 0) {
-        packStep(fused, (uint8_t)(STEP_DKL_ADD + op), {k, load});
-        writeStep(code, leaders, s[0], ends[2], fused);
-        return 3;
-    }
-    // the offset counts from the byte after the step's opcode, two bytes in front of the branch
-    uint8_t compare = code[s[1]], branch = code[s[2]];
-    int32_t offset = beS16(code + s[2] + 1) + (int32_t)(s[2] - (ends[2] - 5));
-    if ((compare != OP_DCMPL && compare != OP_DCMPG) || branch < OP_IFEQ || branch > OP_IFLE || offset > 32767)
-        return 0;
-    packStep(fused, (uint8_t)((compare == OP_DCMPL ? STEP_KCMPL_IFEQ : STEP_KCMPG_IFEQ) + (branch - OP_IFEQ)),
-             {k, offset});
-    writeStep(code, leaders, s[0], ends[2], fused);
-    return 3;
-}
-
-// Two operations in a row on locals into a local: load load op load op store (dllx_*)
-// or, on the stack's top, load op load op store (dlx_*); the step's index holds both
-// operations, the first times four. Returns the instructions fused.
-static int fuseDoubleChain(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
-    if (count < 5 || doubleLoad(code + s[0]) < 0) return 0;
-    int second = doubleLoad(code + s[1]) >= 0 ? 1 : 0;  // the chain starts with two loads
-    if (count < 5 + second) return 0;
-    int op1 = doubleArithmetic(code[s[1 + second]]), op2 = doubleArithmetic(code[s[3 + second]]);
-    int load = doubleLoad(code + s[2 + second]), store = doubleStore(code + s[4 + second]);
-    if (op1 < 0 || op2 < 0 || load < 0 || store < 0) return 0;
-    uint8_t fused[6];
-    if (second)
-        packStep(fused, (uint8_t)(STEP_DLLX_ADDADD + 4 * op1 + op2),
-                 {doubleLoad(code + s[0]), doubleLoad(code + s[1]), load, store});
-    else
-        packStep(fused, (uint8_t)(STEP_DLX_ADDADD + 4 * op1 + op2), {doubleLoad(code + s[0]), load, store});
-    writeStep(code, leaders, s[0], ends[4 + second], fused);
-    return 5 + second;
-}
-
-// The double arithmetic group at the starts s[0..count) whose instructions end at
-// ends[]: load load dmul and dadd or dsub (with a store behind), else the longest of load
-// load op store, load load op, load op store, load op and op store whose step fits in the
-// group's bytes. Returns the instructions fused.
-static int fuseDoubleGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
-    int chained = fuseDoubleChain(code, leaders, s, ends, count);
-    if (chained > 0) return chained;
-    int load0 = doubleLoad(code + s[0]);
-    int op0 = doubleArithmetic(code[s[0]]);
-    uint8_t fused[5];
-    if (load0 >= 0 && count >= 3) {
-        int load1 = doubleLoad(code + s[1]);
-        int op = doubleArithmetic(code[s[2]]);
-        int store = count >= 4 ? doubleStore(code + s[3]) : -1;
-        // x + a * b or x - a * b, and its store
-        int sum = count >= 4 && code[s[2]] == OP_DMUL ? doubleArithmetic(code[s[3]]) : -1;
-        if (load1 >= 0 && (sum == 0 || sum == 1)) {
-            int stored = count >= 5 ? doubleStore(code + s[4]) : -1;
-            if (stored >= 0)
-                packStep(fused, (uint8_t)(STEP_DLLMAS_ADD + sum), {load0, load1, stored});
-            else
-                packStep(fused, (uint8_t)(STEP_DLLMA_ADD + sum), {load0, load1});
-            writeStep(code, leaders, s[0], ends[stored >= 0 ? 4 : 3], fused);
-            return stored >= 0 ? 5 : 4;
-        }
-        if (load1 >= 0 && op >= 0 && store >= 0 && ends[3] - s[0] >= 5) {
-            packStep(fused, (uint8_t)(STEP_DLLS_ADD + op), {load0, load1, store});
-            writeStep(code, leaders, s[0], ends[3], fused);
-            return 4;
-        }
-        if (load1 >= 0 && op >= 0 && ends[2] - s[0] >= 4) {
-            packStep(fused, (uint8_t)(STEP_DLL_ADD + op), {load0, load1});
-            writeStep(code, leaders, s[0], ends[2], fused);
-            return 3;
-        }
-    }
-    if (load0 >= 0 && count >= 2) {
-        int op = doubleArithmetic(code[s[1]]);
-        int store = count >= 3 ? doubleStore(code + s[2]) : -1;
-        if (op >= 0 && store >= 0 && ends[2] - s[0] >= 4) {
-            packStep(fused, (uint8_t)(STEP_DLS_ADD + op), {load0, store});
-            writeStep(code, leaders, s[0], ends[2], fused);
-            return 3;
-        }
-        if (op >= 0 && ends[1] - s[0] >= 3) {
-            packStep(fused, (uint8_t)(STEP_DL_ADD + op), {load0});
-            writeStep(code, leaders, s[0], ends[1], fused);
-            return 2;
-        }
-    }
-    if (op0 >= 0 && count >= 2) {
-        int store = doubleStore(code + s[1]);
-        if (store >= 0 && ends[1] - s[0] >= 3) {
-            packStep(fused, (uint8_t)(STEP_DS_ADD + op0), {store});
-            writeStep(code, leaders, s[0], ends[1], fused);
-            return 2;
-        }
-    }
-    return 0;
-}
-
-// The double field groups at the starts s[0..count) ending at ends[], pending until their
-// first run: dload aload getfield op, aload getfield op, aload dup getfield and op
-// putfield, the operation one of dadd, dsub, dmul and ddiv. Returns the instructions fused.
-static int fuseFieldGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
-    if (!PendingFieldSteps) return 0;
-    int d = count >= 4 ? doubleLoad(code + s[0]) : -1;
-    const uint32_t* g = d >= 0 ? s + 1 : s;  // the aload getfield op group behind the load
-    int a = count - (d >= 0) >= 3 ? refLoad(code + g[0]) : -1;
-    int op = a >= 0 && code[g[1]] == OP_GETFIELD ? doubleArithmetic(code[g[2]]) : -1;
-    if (op >= 0) {
-        // the local and the operation in one byte, the field's index behind them
-        uint8_t fused[6];
-        if (d < 0) {
-            packStep(fused, STEP_FOP_PENDING, {a, op, be16(code + g[1] + 1)});
-            writeStep(code, leaders, s[0], ends[2], fused);
-            return 3;
-        }
-        packStep(fused, STEP_LFOP_PENDING, {d, a, op, be16(code + g[1] + 1)});
-        writeStep(code, leaders, s[0], ends[3], fused);
-        return 4;
-    }
-    if (d >= 0) return 0;
-    if (a >= 0 && code[s[1]] == OP_DUP && code[s[2]] == OP_GETFIELD) {
-        uint8_t fused[5];
-        packStep(fused, STEP_UPD_PENDING, {a, be16(code + s[2] + 1)});
-        writeStep(code, leaders, s[0], ends[2], fused);
-        return 3;
-    }
-    op = doubleArithmetic(code[s[0]]);
-    if (op >= 0 && count >= 2 && code[s[1]] == OP_PUTFIELD) {
-        uint8_t fused[4];
-        packStep(fused, (uint8_t)(STEP_FST_PENDING_ADD + op), {be16(code + s[1] + 1)});
-        writeStep(code, leaders, s[0], ends[1], fused);
-        return 2;
-    }
-    return 0;
-}
-
-// iadd, isub, imul, iand, ior, ixor as 0 to 5, else -1.
-static inline int intArithmetic(uint8_t op) {
-    switch (op) {
-        case OP_IADD:
-            return 0;
-        case OP_ISUB:
-            return 1;
-        case OP_IMUL:
-            return 2;
-        case OP_IAND:
-            return 3;
-        case OP_IOR:
-            return 4;
-        case OP_IXOR:
-            return 5;
-        default:
-            return -1;
-    }
-}
-
-// The int group at the starts s[0..count): load load op store, when the step fits in
-// the group's bytes (with both loaded locals below 16 in one byte when it is four bytes
-// long). Returns the instructions fused.
-static int fuseIntGroup(uint8_t* code, uint8_t* leaders, const uint32_t* s, const uint32_t* ends, int count) {
-    if (count < 4) return 0;
-    int load0 = fusableLoad(code + s[0], OP_ILOAD, OP_ILOAD_0);
-    int load1 = fusableLoad(code + s[1], OP_ILOAD, OP_ILOAD_0);
-    int op = intArithmetic(code[s[2]]);
-    if (load0 < 0 || load1 < 0 || op < 0) return 0;
-    uint8_t fused[5];
-    int store = fusableLoad(code + s[3], OP_ISTORE, OP_ISTORE_0);
-    if (store >= 0 && ends[3] - s[0] >= 5) {
-        packStep(fused, (uint8_t)(STEP_ILLS_ADD + op), {load0, load1, store});
-    } else if (store >= 0 && ends[3] - s[0] >= 4 && load0 < 16 && load1 < 16) {
-        packStep(fused, (uint8_t)(STEP_ILLSP_ADD + op), {load0, load1, store});
-    } else {
-        return 0;
-    }
-    writeStep(code, leaders, s[0], ends[3], fused);
-    return 4;
 }
 
 // Double field groups and double and int arithmetic on locals, before the other groups:
@@ -714,18 +776,15 @@ static void fuseLocalArithmetic(MethodRecord* method, uint8_t* leaders, uint32_t
     uint32_t x = start;
     while (x < end) {
         // up to six instructions from x on, none but the first a branch target
-        uint32_t s[6] = {}, ends[6] = {};
+        uint32_t s[MAX_PATTERN_PIECES] = {}, ends[MAX_PATTERN_PIECES] = {};
         int count = 0;
         uint32_t pc = x;
-        while (count < 6 && pc < end && (count == 0 || !isLeader(leaders, pc))) {
+        while (count < MAX_PATTERN_PIECES && pc < end && (count == 0 || !isLeader(leaders, pc))) {
             s[count] = pc;
             pc = nextStart(leaders, pc, end);
             ends[count++] = pc;
         }
-        int fused = fuseFieldGroup(code, leaders, s, ends, count);
-        if (fused == 0) fused = fuseDoubleGroup(code, leaders, s, ends, count);
-        if (fused == 0) fused = fuseDoubleConstant(method->ofClass->constPool, code, leaders, s, ends, count);
-        if (fused == 0) fused = fuseIntGroup(code, leaders, s, ends, count);
+        int fused = FUSE_BY_PATTERN(ArithmeticPatterns, method->ofClass->constPool, code, leaders, s, ends, count);
         x = fused > 0 ? ends[fused - 1] : ends[0];
     }
 }
@@ -815,7 +874,8 @@ static int loopCounter(const uint8_t* code, uint32_t x, int* other) {
 // the loop's combined test of the counter (if_icmp* against a local or a constant) whose
 // exit lands right behind the goto. One step counts, tests and jumps into the body behind
 // the test; the test stays for the loop's first entry. A test in a block not fused yet
-// (a goto forward) stays apart.
+// (a goto forward) stays apart. By hand: the group is the goto and what it jumps to,
+// not a run of instructions in a row.
 static_assert(STEP_LOAD_FIELD2 - STEP_LOAD_FIELD == 2 && STEP_LCMP_IFLE - STEP_LCMP_IFEQ == OP_IFLE - OP_IFEQ &&
                   STEP_LEN_ICMPLE - STEP_LEN_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ &&
                   STEP_THIS_ICMPLE - STEP_THIS_ICMPEQ == OP_IF_ICMPLE - OP_IF_ICMPEQ &&
@@ -861,27 +921,24 @@ static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t s
     }
 }
 
-// getfield_local0 of an int, then an if_icmp* on it: one step that compares with the
-// field in place, the offset counted from its own operand.
+// getfield_local0 of an int, then an if_icmp* on it (by its table, after the pairs have
+// made the getfield_local0).
 static void fuseFieldCompares(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
     for (uint32_t x = start; x < end;) {
         uint32_t y = nextStart(leaders, x, end);
-        if (y < end && code[x] == OP_GETFIELD_LOCAL0 && code[y] >= OP_IF_ICMPEQ && code[y] <= OP_IF_ICMPLE &&
-            !isLeader(leaders, y) && beS16(code + y + 1) < 32767) {
-            uint32_t after = y + 3;
-            uint8_t fused[5];
-            packStep(fused, (uint8_t)(STEP_THIS_ICMPEQ + (code[y] - OP_IF_ICMPEQ)),
-                     {code[x + 2], beS16(code + y + 1) + 1});
-            writeStep(code, leaders, x, after, fused);
+        const uint32_t pair[2] = {x, y}, pairEnds[2] = {y, y < end ? nextStart(leaders, y, end) : end};
+        if (y < end && !isLeader(leaders, y) &&
+            FUSE_BY_PATTERN(FieldComparePatterns, nullptr, code, leaders, pair, pairEnds, 2) > 0)
             y = nextStart(leaders, x, end);
-        }
         x = y;
     }
 }
 
 // aload, iload, then an add of a constant or of a local (iadd_const, isub_const or
 // iadd_local by now): the array and the index pushed by one element step, both locals
-// below 16, when the step fits in the group's bytes.
+// below 16, when the step fits in the group's bytes. By hand: fillers may lie between the
+// loads and the add, an iaload behind is taken when it is there, and the add's operand
+// is turned around.
 static void fuseElements(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
     for (uint32_t x = start; x < end;) {
         uint32_t y = nextStart(leaders, x, end);
@@ -1010,7 +1067,8 @@ static inline bool intElementStore(uint8_t op) { return op == OP_IASTORE || (op 
 // as an element step): the value's instructions move in front and the store takes the
 // array and the index from the locals, as one step. The same for this.f[index] = value,
 // the array a field of this (local 0, never stored): the index's and the value's
-// instructions move in front of the field's read.
+// instructions move in front of the field's read. By hand: the value is any run of
+// instructions that leaves one word, and it moves.
 static void fuseElementStores(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
     for (uint32_t x = start; x < end;) {
         uint32_t y = nextStart(leaders, x, end), v = y;
