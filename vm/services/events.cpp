@@ -46,6 +46,7 @@ struct EventTables {
     int32_t httpStatus, httpCount;
     int32_t dialogQueueIds[DIALOG_QUEUE_COUNT];
     int32_t dialogThreadId;
+    int32_t dialogReading;  // a dialog holds the events: its reader counts as one
     int32_t dialogQueuesMade;
     int32_t uiQueuesMade;
 };
@@ -528,13 +529,24 @@ int32_t mvK6Event_allTakenAndWaiting(void) {
     MkLockEvents();
     bool all = Events.eventTotal == 0;
     for (int32_t i = 0; all && i < Events.threadCount; i++) {
-        if (Events.threads[i] != nullptr && Events.threads[i]->waiter == nullptr) all = false;
+        mvK6EventThread* t = Events.threads[i];
+        if (t != nullptr && t->id == Events.dialogThreadId && !Events.dialogReading) continue;
+        if (t != nullptr && t->waiter == nullptr) all = false;
     }
     for (int32_t i = 0; all && i < Events.groupThreadCount; i++) {
-        if (Events.groupThreads[i] != nullptr && Events.groupThreads[i]->waiter == nullptr) all = false;
+        mvK6EventGroupThread* g = Events.groupThreads[i];
+        // the dialog's thread ends with each dialog and is made again for the next
+        if (g != nullptr && g->id == Events.dialogThreadId && !Events.dialogReading) continue;
+        if (g != nullptr && g->waiter == nullptr) all = false;
     }
     MkUnlockEvents();
     return all ? 1 : 0;
+}
+
+void mvK6Event_setDialogReading(int32_t reading) {
+    MkLockEvents();
+    Events.dialogReading = reading;
+    MkUnlockEvents();
 }
 
 // ---------------------------------------------------------------------------------

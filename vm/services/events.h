@@ -104,6 +104,9 @@ int32_t mvK6Event_waitingThreads(void);
 // 1 when no event waits and every registered reader waits for the next one: all posted
 // so far has been handled, however busy other Java threads are. Any thread.
 int32_t mvK6Event_allTakenAndWaiting(void);
+// Whether a dialog holds the events now; the dialog's reader counts for the above only
+// then (its thread ends with each dialog). VM thread.
+void mvK6Event_setDialogReading(int32_t reading);
 
 // Process events {type, parameter}: 11 through notify, the others through post; a
 // failed post keeps the pair in the pending queue.
