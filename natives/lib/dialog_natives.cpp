@@ -5,12 +5,14 @@
 #include <string.h>
 
 #include "natives/lib/nativestack.h"
+#include "platform/atomicword.h"
 #include "platform/vmsections.h"
 #include "vm/core/classes.h"
 #include "vm/core/exceptions.h"
 #include "vm/core/interp.h"
 #include "vm/core/native.h"
 #include "vm/core/tables.h"
+#include "vm/services/events.h"
 #include "vm/services/vmstate.h"
 
 static const char DialogClassName[] = "com.movane.security.midp20.UserConfirmDialogImpl";
@@ -50,8 +52,14 @@ static VMHOOKS DialogScreenHooks DialogScreen;
 
 struct DialogNativeState {
     int32_t stateFieldIndex;  // of MIDlet's "_state", plus one; 0 while unknown
+    int32_t promptUnpainted;  // a prompt took the events and has not been painted yet
 };
 static VMBSS DialogNativeState Dialog;
+
+// Read by the window thread; kept across runs, as a script's waits count on.
+static VMHOOKS int32_t PromptsShown;
+
+int32_t confirmDialog_promptsShown(void) { return atomicLoad(&PromptsShown); }
 
 template <typename Fn>
 static void take(Fn* slot, Fn given, Fn fallback) {
@@ -124,10 +132,13 @@ void Java_com_movane_security_UserConfirmDialog_nativeGetDialog() {
 void Java_com_movane_security_UserConfirmDialog_obtainEventQueue() {
     dropReceiver(0);
     screen()->obtainEventQueue(1);
+    mvK6Event_setDialogReading(1);
+    Dialog.promptUnpainted = 1;
 }
 void Java_com_movane_security_UserConfirmDialog_releaseEventQueue() {
     dropReceiver(0);
     screen()->releaseEventQueue();
+    mvK6Event_setDialogReading(0);
 }
 
 void Java_com_movane_security_UserConfirmDialog_nativeIsInterruption() {
@@ -201,6 +212,11 @@ void Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeStartDraw() {
 void Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeEndDraw() {
     dropReceiver(0);
     screen()->endDraw();
+    // only the VM thread writes it
+    if (Dialog.promptUnpainted) {
+        Dialog.promptUnpainted = 0;
+        atomicStore(&PromptsShown, atomicLoad(&PromptsShown) + 1);
+    }
 }
 
 void Java_com_movane_security_midp20_UserConfirmDialogImpl_nativePostRepaint() {

@@ -28,6 +28,10 @@ struct ConfirmDialogScreen {
 // Takes the set entries; null gives the defaults back.
 void confirmDialog_setScreen(const ConfirmDialogScreen* screen);
 
+// The prompts put up so far in this process, each counted once its first paint is done:
+// what a test script waits for before it answers one. Any thread.
+int32_t confirmDialog_promptsShown(void);
+
 // 2 inside startAppWrap, 3 inside pauseAppWrap, 4 inside destroyAppWrap of a class
 // named MIDlet (in a package), the innermost deciding; 0 outside them.
 int32_t findAppStateCallback(void);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/vm/vmshell.h"
+#include "natives/lib/dialog_natives.h"
 #include "platform/atomicword.h"
 #include "platform/display.h"
 #include "platform/textinput.h"
@@ -45,6 +46,7 @@ enum Kind {
     WAIT_SHOWN,
     WAIT_PAINTED,
     WAIT_CHANGED,
+    WAIT_PROMPT,
 };
 
 struct Step {
@@ -61,10 +63,13 @@ size_t next;
 std::string framesDir;
 bool started;
 std::chrono::steady_clock::time_point origin;
-uint32_t editorStartsAtOrigin;    // text input turned on before the MIDlet started
-uint32_t editorsWaitedFor;        // editor waits passed so far
-uint32_t pausesAtOrigin;          // the host's paused reports before the MIDlet started
-uint32_t pausesWaitedFor;         // pause waits passed so far
+uint32_t editorStartsAtOrigin;  // text input turned on before the MIDlet started
+uint32_t editorsWaitedFor;      // editor waits passed so far
+uint32_t pausesAtOrigin;        // the host's paused reports before the MIDlet started
+uint32_t pausesWaitedFor;       // pause waits passed so far
+int32_t promptsAtOrigin;        // permission prompts shown before the MIDlet started
+int32_t promptsWaitedFor;       // prompt waits passed so far
+int64_t waitLimitMs = WAIT_LIMIT_MS;
 uint32_t showings;                // the window shown since the MIDlet started
 uint32_t showingsWaitedFor;       // shown waits passed so far
 bool shownBefore;                 // the window was shown at the last pump
@@ -158,9 +163,11 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
             step->kind = WAIT_PAINTED;
         } else if (on == "changed") {
             step->kind = WAIT_CHANGED;
+        } else if (on == "prompt") {
+            step->kind = WAIT_PROMPT;
         } else {
             return refuse(file, number, line,
-                          "only the editor, a pause, the screen shown, painted or changed is waited for");
+                          "only the editor, a pause, a prompt, the screen shown, painted or changed is waited for");
         }
     } else {
         return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait, stop or close");
@@ -269,12 +276,14 @@ void play(const Step& s) {
         case WAIT_SHOWN:
         case WAIT_PAINTED:
         case WAIT_CHANGED:
+        case WAIT_PROMPT:
             break;
     }
 }
 
 bool isWait(Kind k) {
-    return k == WAIT_EDITOR || k == WAIT_PAUSED || k == WAIT_SHOWN || k == WAIT_PAINTED || k == WAIT_CHANGED;
+    return k == WAIT_EDITOR || k == WAIT_PAUSED || k == WAIT_SHOWN || k == WAIT_PAINTED || k == WAIT_CHANGED ||
+           k == WAIT_PROMPT;
 }
 
 bool isInput(Kind k) {
@@ -305,7 +314,7 @@ bool settled() {
 }
 
 // Whether what the wait step is for came: the editor it is due for opened, the host had
-// the MIDlet paused (its VM suspended), or the window was shown, each once more than the
+// the MIDlet paused (its VM suspended), a prompt was painted, or the window was shown, each once more than the
 // waits of its kind before it saw; the screen shown is also painted, as for a painted
 // wait. Or the step waited its limit.
 bool waitOver(const Step& s, int64_t now) {
@@ -325,6 +334,12 @@ bool waitOver(const Step& s, int64_t now) {
             over = showings > showingsWaitedFor && ScreenFramesDrawn() > drawnAtShowing && settled();
             missing = showings > showingsWaitedFor ? "the screen shown was not painted" : "the screen was not shown";
             break;
+        case WAIT_PROMPT:
+            // the thread that asked may be the event reader, busy until the answer, while
+            // a game draws on: the VM need not settle, the prompt's own frame shows it
+            over = confirmDialog_promptsShown() - promptsAtOrigin > promptsWaitedFor && ScreenFrameShown();
+            missing = "no permission prompt was shown";
+            break;
         case WAIT_CHANGED:
             over = settled() && changedSinceFrame();
             missing = "the screen did not change from the last frame";
@@ -335,9 +350,10 @@ bool waitOver(const Step& s, int64_t now) {
             break;
     }
     if (over) return true;
-    if (now - s.at < WAIT_LIMIT_MS) return false;
-    fprintf(stderr, "Movane_VM: MOVANE_INPUT line %d: %s within %d ms (window %s, %d VM events, VM %s, frame %s)\n",
-            s.line, missing, (int)WAIT_LIMIT_MS, WindowQueueSettled() ? "settled" : "busy", mvK6Event_pendingTotal(),
+    if (now - s.at < waitLimitMs) return false;
+    fprintf(stderr, "Movane_VM: MOVANE_INPUT line %d: %s within %lld ms (window %s, %d VM events, VM %s, frame %s)\n",
+            s.line, missing, (long long)waitLimitMs, WindowQueueSettled() ? "settled" : "busy",
+            mvK6Event_pendingTotal(),
             mvK6Event_allTakenAndWaiting() ? "waiting"
             : atomicLoad(&VmThreadIdle)    ? "idle"
                                            : "running",
@@ -360,6 +376,8 @@ void pump(void) {
         editorsWaitedFor = 0;
         pausesAtOrigin = hostState.pausedReports;
         pausesWaitedFor = 0;
+        promptsAtOrigin = confirmDialog_promptsShown();
+        promptsWaitedFor = 0;
         shownBefore = DisplayIsShown() != 0;
         showings = shownBefore ? 1 : 0;
         // shown at the start: any frame the VM has drawn counts
@@ -388,6 +406,7 @@ void pump(void) {
             if (s.kind == WAIT_EDITOR) editorsWaitedFor++;
             if (s.kind == WAIT_PAUSED) pausesWaitedFor++;
             if (s.kind == WAIT_SHOWN) showingsWaitedFor++;
+            if (s.kind == WAIT_PROMPT) promptsWaitedFor++;
             copiesAtHandled = -1;
             // the steps after it keep their distance from the moment the wait ended
             origin += std::chrono::milliseconds(now - s.at);
@@ -408,6 +427,18 @@ bool TestAidLoad(void) {
     const char* frames = getenv("MOVANE_FRAMES");
     framesDir = frames != nullptr ? frames : "";
     const char* file = getenv("MOVANE_INPUT");
+    const char* limit = getenv("MOVANE_WAIT_LIMIT");
+    waitLimitMs = WAIT_LIMIT_MS;
+    if (limit != nullptr && *limit != 0) {
+        char* end = nullptr;
+        long long ms = strtoll(limit, &end, 10);
+        if (*end != 0 || ms <= 0 || ms > WAIT_LIMIT_MS) {
+            fprintf(stderr, "Movane_VM: MOVANE_WAIT_LIMIT %s is not a number of milliseconds from 1 to %d\n", limit,
+                    (int)WAIT_LIMIT_MS);
+            return false;
+        }
+        waitLimitMs = ms;
+    }
     steps.clear();
     lastFrame.clear();
     next = 0;

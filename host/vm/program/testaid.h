@@ -24,10 +24,16 @@
 //                           <ms> wait shown       the same until the window has been shown
 //                                                 once more (the first time at the start),
 //                                                 then as wait painted
+//                           <ms> wait prompt      the same until a permission prompt has
+//                                                 been put up once more and its first
+//                                                 paint is on the window (the VM need not
+//                                                 settle: the thread that asked waits)
 //                           <ms> wait changed     as wait painted, and until the window
 //                                                 shows other pixels than the frame last
 //                                                 taken (what moves by the MIDlet's clock)
 //                           <ms> stop             stops the MIDlet; the program ends
+//   MOVANE_WAIT_LIMIT=<ms> a wait's limit instead of 20 s (no more than that): for a
+//                         script whose wait is meant to run out
 //   MOVANE_FRAMES=<dir>   where frames go; the last presented frame is also written there
 //                         as end.png when the program ends
 #pragma once
