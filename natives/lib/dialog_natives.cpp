@@ -53,13 +53,11 @@ static VMHOOKS DialogScreenHooks DialogScreen;
 struct DialogNativeState {
     int32_t stateFieldIndex;  // of MIDlet's "_state", plus one; 0 while unknown
     int32_t promptUnpainted;  // a prompt took the events and has not been painted yet
+    int32_t promptsShown;     // read by the window thread
 };
 static VMBSS DialogNativeState Dialog;
 
-// Read by the window thread; kept across runs, as a script's waits count on.
-static VMHOOKS int32_t PromptsShown;
-
-int32_t confirmDialog_promptsShown(void) { return atomicLoad(&PromptsShown); }
+int32_t confirmDialog_promptsShown(void) { return atomicLoad(&Dialog.promptsShown); }
 
 template <typename Fn>
 static void take(Fn* slot, Fn given, Fn fallback) {
@@ -215,7 +213,7 @@ void Java_com_movane_security_midp20_UserConfirmDialogImpl_nativeEndDraw() {
     // only the VM thread writes it
     if (Dialog.promptUnpainted) {
         Dialog.promptUnpainted = 0;
-        atomicStore(&PromptsShown, atomicLoad(&PromptsShown) + 1);
+        atomicStore(&Dialog.promptsShown, Dialog.promptsShown + 1);
     }
 }
 

@@ -28,8 +28,9 @@ struct ConfirmDialogScreen {
 // Takes the set entries; null gives the defaults back.
 void confirmDialog_setScreen(const ConfirmDialogScreen* screen);
 
-// The prompts put up so far in this process, each counted once its first paint is done:
-// what a test script waits for before it answers one. Any thread.
+// The prompts put up so far in this run, each counted once its first paint is done: what
+// a test script waits for before it answers one (a prompt may come before the host
+// hears that the MIDlet started). Any thread.
 int32_t confirmDialog_promptsShown(void);
 
 // 2 inside startAppWrap, 3 inside pauseAppWrap, 4 inside destroyAppWrap of a class

@@ -67,7 +67,6 @@ uint32_t editorStartsAtOrigin;  // text input turned on before the MIDlet starte
 uint32_t editorsWaitedFor;      // editor waits passed so far
 uint32_t pausesAtOrigin;        // the host's paused reports before the MIDlet started
 uint32_t pausesWaitedFor;       // pause waits passed so far
-int32_t promptsAtOrigin;        // permission prompts shown before the MIDlet started
 int32_t promptsWaitedFor;       // prompt waits passed so far
 int64_t waitLimitMs = WAIT_LIMIT_MS;
 uint32_t showings;                // the window shown since the MIDlet started
@@ -337,7 +336,7 @@ bool waitOver(const Step& s, int64_t now) {
         case WAIT_PROMPT:
             // the thread that asked may be the event reader, busy until the answer, while
             // a game draws on: the VM need not settle, the prompt's own frame shows it
-            over = confirmDialog_promptsShown() - promptsAtOrigin > promptsWaitedFor && ScreenFrameShown();
+            over = confirmDialog_promptsShown() > promptsWaitedFor && ScreenFrameShown();
             missing = "no permission prompt was shown";
             break;
         case WAIT_CHANGED:
@@ -376,7 +375,6 @@ void pump(void) {
         editorsWaitedFor = 0;
         pausesAtOrigin = hostState.pausedReports;
         pausesWaitedFor = 0;
-        promptsAtOrigin = confirmDialog_promptsShown();
         promptsWaitedFor = 0;
         shownBefore = DisplayIsShown() != 0;
         showings = shownBefore ? 1 : 0;
