@@ -1,8 +1,8 @@
 #!/bin/sh
 # A MIDlet asked a thousand times keeps working, and a run holds as many global roots at
-# its end after a thousand prompts as after one. Soft key 2 answers each prompt with its
-# selected row ("Allow and ask me next time"); the presses come faster than the prompts
-# and run on until the MIDlet has ended itself.
+# its end after a thousand prompts as after one. Soft key 2 answers each prompt, once it is
+# shown, with its selected row ("Allow and ask me next time"); the script holds more
+# answers than prompts come, and the run ends with the MIDlet.
 # usage: many_prompts.sh <Movane_VM> <work folder> <jad asking once> <its jar>
 #        <jad asking a thousand times> <its jar>
 set -u
@@ -11,7 +11,7 @@ rm -rf "$work"
 mkdir -p "$work/run"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MOVANE_RUNTIME_DIR="$work/run"
 failures=0
-awk 'BEGIN { for (t = 500; t < 400000; t += 20) { print t " key press F2"; print t + 10 " key release F2" } }' \
+awk 'BEGIN { for (t = 0; t < 20100; t += 20) { print t " wait prompt"; print t " key press F2"; print t + 10 " key release F2" } }' \
   >"$work/answers.input"
 
 # name | jad | jar | expected standard output

@@ -73,11 +73,14 @@ struct Probe {
     }
 };
 
-// Soft key 2 every quarter second answers every permission prompt with its selected row,
-// "Allow and ask me next time".
-std::string allowEveryPrompt() {
+// Soft key 2 answers each permission prompt, once it is shown, with its selected row,
+// "Allow and ask me next time"; the run ends with the MIDlet, whatever is left.
+// The script's times count on from the first line's.
+std::string allowEveryPrompt(int from = 0, int prompts = 400) {
     std::ostringstream script;
-    for (int t = 500; t < 60000; t += 250) script << t << " key press F2\n" << t + 50 << " key release F2\n";
+    for (int t = from; t < from + prompts * 100; t += 100) {
+        script << t << " wait prompt\n" << t << " key press F2\n" << t + 50 << " key release F2\n";
+    }
     return script.str();
 }
 
@@ -110,8 +113,9 @@ TEST(NetMidlet, RedirectsToAnotherSchemeComeToTheMidlet) {
 TEST(NetMidlet, RefusedAtThePrompt) {
     Probe p;
     p.run("get",
-          "1500 key press Down\n1550 key release Down\n1650 key press Down\n1700 key release Down\n"
-          "1800 key press Return\n1850 key release Return\n2000 key press F2\n2050 key release F2\n");
+          "0 wait prompt\n0 key press Down\n50 key release Down\n100 wait painted\n100 key press Down\n"
+          "150 key release Down\n200 wait painted\n200 key press Return\n250 key release Return\n"
+          "300 wait painted\n300 key press F2\n350 key release F2\n");
     EXPECT_EQ("get: java.lang.SecurityException: javax.microedition.io.Connector.http\ndone\n", p.result.out)
         << p.result.err;
     EXPECT_EQ("", p.plain.received());
@@ -121,10 +125,11 @@ TEST(NetMidlet, RefusedAtThePrompt) {
 // connection works.
 TEST(NetMidlet, SuspendClosesTheOpenConnection) {
     Probe p;
-    // soft key 2 answers the prompt of the first connection and, twice, of the new one
-    p.run("suspend",
-          "500 key press F2\n550 key release F2\n2000 pause\n3000 resume\n"
-          "3500 key press F2\n3550 key release F2\n4500 key press F2\n4550 key release F2\n");
+    // soft key 2 answers the prompt of the first connection and the one the MIDlet asks
+    // once that connection is open; the pause comes then, the resume a second after the
+    // VM was suspended, and the new connection's prompts are answered
+    p.run("suspend", allowEveryPrompt(0, 2) + "200 wait painted\n200 pause\n200 wait paused\n1200 resume\n" +
+                         allowEveryPrompt(1200, 3));
     EXPECT_EQ("suspend: before 200\nsuspend: after connection closed\nsuspend: a new one 200\ndone\n", p.result.out)
         << p.result.err;
 }

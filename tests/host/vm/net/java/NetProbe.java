@@ -13,6 +13,8 @@ import javax.microedition.lcdui.Graphics;
 import javax.microedition.midlet.MIDlet;
 import javax.microedition.pki.Certificate;
 
+import com.movane.security.SecurityManager;
+
 /**
  * Talks to the test's local servers (their base URLs are the JAD attributes Net-Base and
  * Net-Secure-Base) and prints what it saw, one fact a line, then ends. The test's script
@@ -242,6 +244,8 @@ public class NetProbe extends MIDlet implements Runnable {
         } else if (name.equals("suspend")) {
             HttpConnection c = (HttpConnection) Connector.open(base + "/fixed");
             System.out.println("suspend: before " + c.getResponseCode());
+            // a prompt of its own, with no connection, tells the script that this one is open
+            SecurityManager.getInstance().checkPermission("javax.microedition.io.Connector.http", base);
             awaitPauseAndResume();
             try {
                 System.out.println("suspend: after body=" + line(body(c, 64)));
