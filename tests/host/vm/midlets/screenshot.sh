@@ -10,7 +10,10 @@ xpid=
 trap 'kill $xpid 2>/dev/null || true; rm -rf "$work"' EXIT
 xvfb_start "$work"
 mkdir -p "$work/device"
-echo "2500 pen press 10 10" >"$work/input"
+# the tap that ends the MIDlet comes a while after its screen is shown, however long the
+# start took: the screenshot is taken in between
+echo "0 wait shown" >"$work/input"
+echo "2500 pen press 10 10" >>"$work/input"
 echo "2550 pen release 10 10" >>"$work/input"
 SDL_VIDEODRIVER=x11 MOVANE_RUNTIME_DIR="$work/run" MOVANE_DEVICE_ROOT="$work/device" \
   MOVANE_REGISTRY="$work/registry" MOVANE_INPUT="$work/input" "$vm" -launch "$jad" "$jar" >"$work/out.txt" &
