@@ -454,11 +454,10 @@ TEST_F(AmsPrograms, APermissionChosenInTheDialogHoldsForTheNextRun) {
         std::string script = "wait list\n";
         if (c.change[0] != 0) {
             // Menu > Application > Permissions, down to the last row, the change, OK
-            script +=
-                "key F2\npause 100\nkey Down\npause 50\nkey Right\npause 50\nkey Down\npause 50\nkey Down\n"
-                "pause 50\nkey Return\npause 300\n";
-            for (int i = 0; i < 8; i++) script += "key Down\npause 50\n";
-            script += std::string(c.change) + "pause 100\nkey F1\npause 200\n";
+            // (each key is handled before the next step; the menu and the dialog are waited for)
+            script += "key F2\nwait menu\nkey Down\nkey Right\nkey Down\nkey Down\nkey Return\nwait dialog\n";
+            for (int i = 0; i < 8; i++) script += "key Down\n";
+            script += std::string(c.change) + "key F1\nwait list\n";
         }
         script += "key Return\nwait running\nwait list\nexit\n";
         ASSERT_EQ(runManager(script), 0) << c.name << ": " << readText(err());
