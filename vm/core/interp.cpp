@@ -280,16 +280,10 @@ op_ldc2_w : {
     sp += 2;
     NEXT(3);
 }
-// A reference is most often pushed for an index behind it (a[i]) or to be kept for a
-// field update (o.f += x): a direct jump there is predicted by the reference load's own
-// branch, where the indirect one that every load shares is not.
-#define PUSH_REFERENCE(value, n)            \
-    do {                                    \
-        *++sp = (value);                    \
-        ip += (n);                          \
-        if (*ip == OP_ILOAD) goto op_iload; \
-        if (*ip == OP_DUP) goto op_dup;     \
-        DISPATCH();                         \
+#define PUSH_REFERENCE(value, n) \
+    do {                         \
+        *++sp = (value);         \
+        NEXT(n);                 \
     } while (0)
 op_iload:
     *++sp = lp[ip[1]];
@@ -688,15 +682,20 @@ op_lookupswitch : {
     MethodRecord* m = caller->thisMethod;              \
     lp = (cell*)caller - m->frameSize;                 \
     cp = constantPoolOf(m)
-op_ireturn:
-op_freturn:
-op_areturn : {
-    UNLOCK_FRAME();
-    cell result = sp[0];
-    LEAVE_FRAME();
-    *++sp = result;
-    RESCHEDULE();
-}
+// A block for each one-word return: on one shared block the compiler enters all but one
+// of the labels through a jump, an instruction more on each return.
+#define RETURN_ONE_WORD(name) \
+    op_##name : {             \
+        UNLOCK_FRAME();       \
+        cell result = sp[0];  \
+        LEAVE_FRAME();        \
+        *++sp = result;       \
+        RESCHEDULE();         \
+    }
+    RETURN_ONE_WORD(ireturn)
+    RETURN_ONE_WORD(freturn)
+    RETURN_ONE_WORD(areturn)
+#undef RETURN_ONE_WORD
 op_lreturn:
 op_dreturn : {
     UNLOCK_FRAME();
@@ -1408,6 +1407,12 @@ step_upd2 : {
     ELEMENT_STEP(k##astore_this, 3, sp[-1], STORE_ELEMENT(((OBJECT)(uintptr_t)lp[0])->data[SLOT_AT(2)], 2, store))
     ELEMENT_STEP(element_add, 4, PLUS_CONSTANT, PUSH_ELEMENT)
     ELEMENT_STEP(element_local, 4, PLUS_LOCAL, PUSH_ELEMENT)
+// an array and an index pushed for what follows them
+step_aload_iload:
+    sp[1] = *AT_HIGH(2);
+    sp[2] = *AT_LOW(2);
+    sp += 2;
+    NEXT(3);
     ELEMENT_STEP(iaload_add, 4, PLUS_CONSTANT, LOAD_ELEMENT(*++sp = a->u.cdata[i]))
     ELEMENT_STEP(iaload_sum, 4, PLUS_LOCAL, LOAD_ELEMENT(*++sp = a->u.cdata[i]))
 // a double element counts for the slice, as daload does

@@ -333,7 +333,8 @@
     X(207, DLLMA_ADD, dllma_add, "dload dload dmul dadd", "ll", 4, 0, "-", "D>D", MA_GAIN)                       \
     X(208, DLLMA_SUB, dllma_sub, "dload dload dmul dsub", "ll", 4, 0, "-", "D>D", MA_GAIN)                       \
     X(209, DLLMAS_ADD, dllmas_add, "dload dload dmul dadd dstore", "lld", 5, 0, "-", "D>", MA_GAIN)              \
-    X(210, DLLMAS_SUB, dllmas_sub, "dload dload dmul dsub dstore", "lld", 5, 0, "-", "D>", MA_GAIN)
+    X(210, DLLMAS_SUB, dllmas_sub, "dload dload dmul dsub dstore", "lld", 5, 0, "-", "D>", MA_GAIN)              \
+    X(211, ALOAD_ILOAD, aload_iload, "aload iload (locals below 16)", "n", 0, 0, "-", ">AI", ALOAD_ILOAD_GAIN)
 #define BALOAD_GAIN "general 0.2 %, nine 0.2 % (prime flags 1.2, sieve 1.6)"
 #define FIELD_GAIN                                                                         \
     "general 0.1 %, nine 0.2 % (n-body 1.1, scheduler 0.8, event queue 0.7); as reads of " \
@@ -368,6 +369,10 @@
 #define LENLOOP_GAIN "general 0.9 %, nine 0.7 % (n-body 4.9, particles 3.7, sorting 1.7, expr parser 0.7)"
 #define DA_GAIN "alone, with dastore_*: mat mul 21.6 %, the others 0.0 %"
 #define MA_GAIN "general 0.3 %, nine 0.2 % (n-body 2.4, particles 2.1)"
+#define ALOAD_ILOAD_GAIN                                                                        \
+    "alone, with aload no longer testing what follows it: collections 3.8 %, scheduler 3.6 %, " \
+    "particles 3.6 %, binary trees 3.3 %, word count 3.2 %, event queue 1.9 %, expr parser "    \
+    "1.8 %, sorting 1.1 %, string build 1.1 %, fannkuch 0.9 %, the others 0.4 % or less"
 #define ELEMENT_GAIN "general 1.0 %, nine 0.0 % (prime flags 4.5, tile map 2.2, sorting 0.9, expr parser 0.3)"
 
 enum Step : uint8_t {

@@ -493,6 +493,11 @@ static constexpr StepPattern FieldComparePatterns[] = {
     {STEP_THIS_ICMPEQ, false, {{PIECE_THIS, OP_GETFIELD_LOCAL0, 1, 1, 0}, IFICMP}, "01"},
 };
 
+// An array and an index left over by the other groups: one dispatch for the two loads.
+static constexpr StepPattern ReferenceIndexPatterns[] = {
+    {STEP_ALOAD_ILOAD, false, {ALOAD, ILOAD}, "01"},
+};
+
 // Each row's steps, from its first to its last choices, share the length of the first,
 // and its values are the ones the step's letters take from pieces it has.
 template <size_t N>
@@ -517,7 +522,8 @@ static constexpr bool patternsAgree(const StepPattern (&rows)[N]) {
     return true;
 }
 static_assert(patternsAgree(ArithmeticPatterns) && patternsAgree(TriplePatterns) && patternsAgree(PairPatterns) &&
-                  patternsAgree(FieldPendingPatterns) && patternsAgree(FieldComparePatterns),
+                  patternsAgree(FieldPendingPatterns) && patternsAgree(FieldComparePatterns) &&
+                  patternsAgree(ReferenceIndexPatterns),
               "every pattern row names a family of steps of one length and the values its operands take");
 
 // The piece at pc: its choice and its value, or false.
@@ -1117,6 +1123,18 @@ static void fuseElementStores(uint8_t* code, uint8_t* leaders, uint32_t start, u
     }
 }
 
+// aload, iload left over, last: every other group that starts with them goes first.
+static void fuseReferenceIndexPairs(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+    for (uint32_t x = start; x < end;) {
+        uint32_t y = nextStart(leaders, x, end);
+        const uint32_t pair[2] = {x, y}, pairEnds[2] = {y, y < end ? nextStart(leaders, y, end) : end};
+        if (y < end && !isLeader(leaders, y) &&
+            FUSE_BY_PATTERN(ReferenceIndexPatterns, nullptr, code, leaders, pair, pairEnds, 2) > 0)
+            y = pairEnds[1];
+        x = y;
+    }
+}
+
 // Without combined steps only the field reads of this are resolved.
 static void quickenFieldLoads(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
@@ -1140,6 +1158,7 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
     fuseElementStores(method->u.code, leaders, start, end);
     fuseFieldCompares(method->u.code, leaders, start, end);
     fuseLoopBackEdges(method, leaders, start, end);
+    fuseReferenceIndexPairs(method->u.code, leaders, start, end);
 }
 
 // A work buffer: on the stack for short methods, else a pinned heap block.
