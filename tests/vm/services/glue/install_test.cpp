@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "glue_fixture.h"
@@ -62,7 +63,10 @@ TEST_F(GlueInstall, RequestsServedOnThreadKveThenTheSuiteRuns) {
     const std::vector<uint8_t> jar = midlettest::suiteJar(manifestWith(hello));
     const std::string jad =
         SuiteHeader + hello + "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) + "\n";
-    InstallStepLog seen;
+    // on the heap: a std::mutex ends without being destroyed, so on the stack the race
+    // detector took a later mutex at the same address for this one made again
+    std::unique_ptr<InstallStepLog> log(new InstallStepLog);
+    InstallStepLog& seen = *log;
     seen.main = pthread_self();
     InstallSteps = &seen;
     ASSERT_EQ(0, mwe_init());
