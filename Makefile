@@ -7,6 +7,9 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# Tests wait much of their time on other processes, windows and timers (under the
+# sanitizers a core's worth of tests used 40 % of it): two to a core keep the cores busy.
+TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 
 .PHONY: all deps configure configure-sanitize build build-sanitize test test-plain run clean
 
@@ -52,16 +55,16 @@ SANITIZE_SKIP = ^(speed\.|midlet\.|engine3d_render_smoke$$)|gc_stress|_under_xvf
 test: deps build build-sanitize
 	@status=0; \
 	tools/check-test-placement $(BUILD) '$(PLAIN_TESTS)' $(SANITIZE_BUILD) '$(SANITIZE_SKIP)' || status=1; \
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -R '$(PLAIN_TESTS)' || status=1; \
-	ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure -E '$(SANITIZE_SKIP)' || status=1; \
-	MOVANE_TEST_KVM=$(NOSTEPS_KVM) ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure \
+	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure -R '$(PLAIN_TESTS)' || status=1; \
+	ctest --test-dir $(SANITIZE_BUILD) -j $(TEST_JOBS) --output-on-failure -E '$(SANITIZE_SKIP)' || status=1; \
+	MOVANE_TEST_KVM=$(NOSTEPS_KVM) ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure \
 	  -R '$(NOSTEPS_TESTS)' || status=1; \
 	tools/check-aarch64 || status=1; \
 	exit $$status
 
 # build/'s share alone: the tests it builds (the others stand in its list as *_NOT_BUILT)
 test-plain: build
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -E '_NOT_BUILT$$'
+	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure -E '_NOT_BUILT$$'
 
 run: build
 	@tools/run-demo $(BUILD)
