@@ -9,12 +9,21 @@ import javax.microedition.midlet.MIDlet;
  * A GameCanvas that suppresses the game keys' events (so only 0, * and the clear key
  * reach it): 0 reads the key states and logs them, * draws a frame into the buffer and
  * flushes the top half of it, soft key 1 flushes while a system screen occupies the
- * display (nothing may change), soft key 2 hides the canvas for a while (a pause), the
- * clear key ends.
+ * display (nothing may change), the clear key ends. Paused by the host and resumed, it
+ * logs the key states a key pressed meanwhile left.
  */
 public class KeyStates extends MIDlet {
+    private States states;
+
     protected void startApp() {
-        Display.getDisplay(this).setCurrent(new States(this));
+        if (states == null) {
+            states = new States(this);
+        } else {
+            // resumed: a key pressed while paused is not reported
+            System.out.println("hidden: shown " + states.isShown() + ", key states 0x"
+                    + Integer.toHexString(states.getKeyStates()));
+        }
+        Display.getDisplay(this).setCurrent(states);
     }
 
     protected void pauseApp() {
@@ -66,32 +75,13 @@ public class KeyStates extends MIDlet {
                 flushGraphics();
                 UiStatuses.occupyScreenObject = null;
                 System.out.println("flushed while the screen was occupied");
-            } else if (keyCode != -7) {
+            } else {
                 midlet.notifyDestroyed();
             }
         }
 
         protected void keyReleased(int keyCode) {
             System.out.println("keyReleased " + keyCode);
-            if (keyCode == -7) {
-                hideForAWhile();
-            }
-        }
-
-        /** Paused, the canvas is hidden: a key pressed meanwhile is not reported. */
-        private void hideForAWhile() {
-            midlet.notifyPaused();
-            new Thread() {
-                public void run() {
-                    try {
-                        Thread.sleep(900);
-                    } catch (InterruptedException e) {
-                    }
-                    System.out.println("hidden: shown " + isShown() + ", key states 0x"
-                            + Integer.toHexString(getKeyStates()));
-                    midlet.resumeRequest();
-                }
-            }.start();
         }
 
         protected void hideNotify() {
