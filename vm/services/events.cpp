@@ -528,17 +528,14 @@ int32_t mvK6Event_waitingThreads(void) { return Events.waitingThreads; }
 int32_t mvK6Event_allTakenAndWaiting(void) {
     MkLockEvents();
     bool all = Events.eventTotal == 0;
-    for (int32_t i = 0; all && i < Events.threadCount; i++) {
-        mvK6EventThread* t = Events.threads[i];
-        if (t != nullptr && t->id == Events.dialogThreadId && !Events.dialogReading) continue;
-        if (t != nullptr && t->waiter == nullptr) all = false;
-    }
-    for (int32_t i = 0; all && i < Events.groupThreadCount; i++) {
-        mvK6EventGroupThread* g = Events.groupThreads[i];
-        // the dialog's thread ends with each dialog and is made again for the next
-        if (g != nullptr && g->id == Events.dialogThreadId && !Events.dialogReading) continue;
-        if (g != nullptr && g->waiter == nullptr) all = false;
-    }
+    // the dialog's thread ends with each dialog and is made again for the next: its
+    // reader counts only while a dialog holds the events
+    auto busy = [](auto reader) {
+        return reader != nullptr && reader->waiter == nullptr &&
+               (reader->id != Events.dialogThreadId || Events.dialogReading);
+    };
+    for (int32_t i = 0; all && i < Events.threadCount; i++) all = !busy(Events.threads[i]);
+    for (int32_t i = 0; all && i < Events.groupThreadCount; i++) all = !busy(Events.groupThreads[i]);
     MkUnlockEvents();
     return all ? 1 : 0;
 }
