@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/vm/mkservices.h"
 #include "host/vm/vmshell.h"
 #include "natives/lib/dialog_natives.h"
 #include "platform/atomicword.h"
@@ -22,10 +24,11 @@
 #include "platform/window.h"
 #include "vm/core/interp.h"
 #include "vm/services/events.h"
+#include "vm/services/hooks.h"
 
 namespace {
 
-enum { TEXT_EVENT_BYTES = 31, WAIT_LIMIT_MS = 20000 };
+enum { TEXT_EVENT_BYTES = 31, WAIT_LIMIT_MS = 20000, PROPERTY_KEY_BYTES = 100 };
 
 enum Kind {
     KEY_PRESS,
@@ -47,6 +50,7 @@ enum Kind {
     WAIT_PAINTED,
     WAIT_CHANGED,
     WAIT_PROMPT,
+    PROPERTY,
 };
 
 struct Step {
@@ -56,6 +60,7 @@ struct Step {
     SDL_Keycode key;
     int32_t x, y;
     std::string name;
+    std::vector<uint16_t> value;  // a property's
 };
 
 std::vector<Step> steps;
@@ -76,6 +81,16 @@ uint32_t pumpsSinceInput;         // pumps since the last input step was given
 int64_t copiesAtHandled = -1;     // the window's frame copies when all was seen handled
 int32_t drawnAtShowing;           // frames drawn when the window was last seen shown
 std::vector<uint16_t> lastFrame;  // the pixels of the frame last written
+
+// The properties the script has set: written by the window thread's pump, read by the VM
+// thread's property lookup.
+struct ScriptProperty {
+    std::string key;
+    std::vector<uint16_t> value;
+};
+std::mutex propertiesLock;
+std::vector<ScriptProperty> properties;
+uint16_t propertyValue[MK_PROPERTY_UNITS];  // the value last looked up, the VM thread's
 
 bool refuse(const char* file, int line, const std::string& text, const char* why) {
     fprintf(stderr, "Movane_VM: MOVANE_INPUT %s line %d: %s: %s\n", file, line, why, text.c_str());
@@ -145,6 +160,23 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
             step->kind = COMPOSE;
         }
         return true;
+    } else if (what == "property") {
+        if (!(in >> step->name)) return refuse(file, number, line, "no property key");
+        if (step->name.size() > PROPERTY_KEY_BYTES) return refuse(file, number, line, "a key of more than 100 bytes");
+        for (char c : step->name) {
+            if ((unsigned char)c >= 0x80) return refuse(file, number, line, "a key is ASCII");
+        }
+        // the value is the rest of the line after one space, spaces and all
+        std::string value;
+        std::getline(in, value);
+        if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+        if (!value.empty() && value.back() == '\r') value.pop_back();
+        step->value = TextInputUtf8ToUtf16(value.data(), value.size());
+        if (step->value.size() > MK_PROPERTY_UNITS) {
+            return refuse(file, number, line, "a value of more than 128 characters");
+        }
+        step->kind = PROPERTY;
+        return true;
     } else if (what == "pause") {
         step->kind = PAUSE;
     } else if (what == "resume") {
@@ -169,7 +201,8 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
                           "only the editor, a pause, a prompt, the screen shown, painted or changed is waited for");
         }
     } else {
-        return refuse(file, number, line, "not key, pen, text, compose, frame, pause, resume, wait, stop or close");
+        return refuse(file, number, line,
+                      "not key, pen, text, compose, frame, pause, resume, wait, property, stop or close");
     }
     std::string rest;
     if (in >> rest) return refuse(file, number, line, "more than the line takes");
@@ -188,6 +221,41 @@ void injectText(const std::string& text) {
         DisplayInjectText(text.substr(at, n).c_str());
         at += n;
     }
+}
+
+void setProperty(const std::string& key, const std::vector<uint16_t>& value) {
+    std::lock_guard<std::mutex> hold(propertiesLock);
+    for (ScriptProperty& p : properties) {
+        if (p.key == key) {
+            p.value = value;
+            return;
+        }
+    }
+    properties.push_back({key, value});
+}
+
+void clearProperties() {
+    std::lock_guard<std::mutex> hold(propertiesLock);
+    properties.clear();
+}
+
+// The script's properties come before the platform's: while a screen of the VM's own,
+// such as the date editor, takes every key and pen event, a MIDlet that asks for one is
+// how a script reaches it.
+const uint16_t* scriptProperty(const uint16_t* key, int32_t keyLength, int32_t* valueLength) {
+    if (key != nullptr && keyLength > 0) {
+        std::lock_guard<std::mutex> hold(propertiesLock);
+        for (const ScriptProperty& p : properties) {
+            if ((size_t)keyLength != p.key.size()) continue;
+            int32_t i = 0;
+            while (i < keyLength && key[i] == (unsigned char)p.key[i]) i++;
+            if (i < keyLength) continue;
+            std::copy(p.value.begin(), p.value.end(), propertyValue);
+            *valueLength = (int32_t)p.value.size();
+            return propertyValue;
+        }
+    }
+    return MkPropertyGetString(key, keyLength, valueLength);
 }
 
 // A device pixel's centre in window coordinates.
@@ -265,6 +333,9 @@ void play(const Step& s) {
             break;
         case TEXT:
             injectText(s.name);
+            break;
+        case PROPERTY:
+            setProperty(s.name, s.value);
             break;
         case COMPOSE:
             DisplayInjectComposition(s.name.c_str(),
@@ -383,6 +454,7 @@ void pump(void) {
         showingsWaitedFor = 0;
         pumpsSinceInput = 1;
         copiesAtHandled = -1;
+        clearProperties();
     } else {
         // the display shows and hides its window later in the same pump: each change is
         // seen here once
@@ -448,7 +520,7 @@ bool TestAidLoad(void) {
         return false;
     }
     std::string line;
-    Step step = {0, 0, STOP, SDLK_UNKNOWN, 0, 0, ""};
+    Step step = {0, 0, STOP, SDLK_UNKNOWN, 0, 0, "", {}};
     for (int number = 1; std::getline(in, line); number++) {
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
@@ -456,12 +528,18 @@ bool TestAidLoad(void) {
         if (!parse(file, number, line, &step)) return false;
         steps.push_back(step);
         step.name.clear();
+        step.value.clear();
     }
     return true;
 }
 
 void TestAidStart(void) {
-    if (!steps.empty()) DisplaySetPumpHook(pump);
+    if (steps.empty()) return;
+    DisplaySetPumpHook(pump);
+    clearProperties();
+    for (const Step& s : steps) {
+        if (s.kind == PROPERTY) ServiceHooks.MkPropertyGetString = scriptProperty;
+    }
 }
 
 void TestAidFinish(void) {

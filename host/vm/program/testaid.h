@@ -31,6 +31,12 @@
 //                           <ms> wait changed     as wait painted, and until the window
 //                                                 shows other pixels than the frame last
 //                                                 taken (what moves by the MIDlet's clock)
+//                           <ms> property <key> <value>   from then on the MIDlet's
+//                                                 System.getProperty(key) gives the value
+//                                                 (the rest of the line): how a script
+//                                                 reaches a MIDlet while a screen of the
+//                                                 VM's own, such as the date editor, takes
+//                                                 every key
 //                           <ms> stop             stops the MIDlet; the program ends
 //   MOVANE_WAIT_LIMIT=<ms> a wait's limit instead of 20 s (no more than that): for a
 //                         script whose wait is meant to run out
