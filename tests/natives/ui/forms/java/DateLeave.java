@@ -13,8 +13,9 @@ import javax.microedition.lcdui.ItemStateListener;
 /**
  * The ways a date editor ends without a save: "back" keeps the value and tells the
  * listener nothing; the program setting the date while the editor is open closes it and
- * the form comes back with its own soft keys. The program sets the date three seconds
- * after the start (the script has the editor open then) and ends on Exit.
+ * the form comes back with its own soft keys. The program sets the date once the script
+ * has set the property "dateleave.set" (the editor takes every key meanwhile) and ends on
+ * Exit.
  */
 public class DateLeave extends javax.microedition.midlet.MIDlet implements ItemStateListener, CommandListener {
     private static final TimeZone GMT = TimeZone.getTimeZone("GMT");
@@ -31,10 +32,12 @@ public class DateLeave extends javax.microedition.midlet.MIDlet implements ItemS
         Display.getDisplay(this).setCurrent(form);
         new Thread() {
             public void run() {
-                try {
-                    Thread.sleep(3000);
-                } catch (InterruptedException e) {
-                    return;
+                while (System.getProperty("dateleave.set") == null) {
+                    try {
+                        Thread.sleep(20);
+                    } catch (InterruptedException e) {
+                        return;
+                    }
                 }
                 day.setDate(at(2025, Calendar.DECEMBER, 24));
                 System.out.println("set by the program: " + show(day.getDate()));
