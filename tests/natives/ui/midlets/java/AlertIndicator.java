@@ -11,8 +11,9 @@ import javax.microedition.midlet.MIDlet;
 
 /**
  * An alert with a ticker and a progress indicator, and what an indicator may not be.
- * A thread raises the progress after a while; the alert's command leaves it for a
- * canvas; * ends.
+ * A thread raises the progress when the script sets the property "indicator.raise"
+ * (after its frame of the alert); the alert's command, once the raise is done, leaves it
+ * for a canvas; * ends.
  */
 public class AlertIndicator extends MIDlet implements CommandListener {
     static final Command DONE = new Command("Done", Command.OK, 1);
@@ -79,6 +80,11 @@ public class AlertIndicator extends MIDlet implements CommandListener {
     }
 
     public void commandAction(Command c, Displayable d) {
+        try {
+            raiser.join();
+        } catch (InterruptedException e) {
+            return;
+        }
         System.out.println("commandAction " + c.getLabel() + ", progress " + progress.getValue());
         display.setCurrent(board);
     }
@@ -105,17 +111,21 @@ public class AlertIndicator extends MIDlet implements CommandListener {
     }
 
     // the progress moves on a thread of its own, as a download would
-    {
-        new Thread() {
-            public void run() {
+    private final Thread raiser = new Thread() {
+        public void run() {
+            while (System.getProperty("indicator.raise") == null) {
                 try {
-                    Thread.sleep(2500);
+                    Thread.sleep(20);
                 } catch (InterruptedException e) {
                     return;
                 }
-                progress.setValue(8);
-                System.out.println("progress raised to " + progress.getValue());
             }
-        }.start();
+            progress.setValue(8);
+            System.out.println("progress raised to " + progress.getValue());
+        }
+    };
+
+    {
+        raiser.start();
     }
 }
