@@ -927,18 +927,22 @@ static void fuseLoopBackEdges(MethodRecord* method, uint8_t* leaders, uint32_t s
     }
 }
 
-// getfield_local0 of an int, then an if_icmp* on it (by its table, after the pairs have
-// made the getfield_local0).
-static void fuseFieldCompares(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
+// Two instructions in a row fused by one table's rows, left to right; a fused pair is
+// passed over whole. The table is a template argument: each walk matches against its
+// own constant table, as a walk written out for it would.
+template <const StepPattern* rows, size_t rowCount>
+static void fuseTablePairs(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
     for (uint32_t x = start; x < end;) {
         uint32_t y = nextStart(leaders, x, end);
         const uint32_t pair[2] = {x, y}, pairEnds[2] = {y, y < end ? nextStart(leaders, y, end) : end};
         if (y < end && !isLeader(leaders, y) &&
-            FUSE_BY_PATTERN(FieldComparePatterns, nullptr, code, leaders, pair, pairEnds, 2) > 0)
-            y = nextStart(leaders, x, end);
+            fuseByPattern(rows, rowCount, nullptr, code, leaders, pair, pairEnds, 2) > 0)
+            y = pairEnds[1];
         x = y;
     }
 }
+#define FUSE_TABLE_PAIRS(rows, code, leaders, start, end) \
+    fuseTablePairs<rows, sizeof rows / sizeof rows[0]>(code, leaders, start, end)
 
 // aload, iload, then an add of a constant or of a local (iadd_const, isub_const or
 // iadd_local by now): the array and the index pushed by one element step, both locals
@@ -1123,18 +1127,6 @@ static void fuseElementStores(uint8_t* code, uint8_t* leaders, uint32_t start, u
     }
 }
 
-// aload, iload left over, last: every other group that starts with them goes first.
-static void fuseReferenceIndexPairs(uint8_t* code, uint8_t* leaders, uint32_t start, uint32_t end) {
-    for (uint32_t x = start; x < end;) {
-        uint32_t y = nextStart(leaders, x, end);
-        const uint32_t pair[2] = {x, y}, pairEnds[2] = {y, y < end ? nextStart(leaders, y, end) : end};
-        if (y < end && !isLeader(leaders, y) &&
-            FUSE_BY_PATTERN(ReferenceIndexPatterns, nullptr, code, leaders, pair, pairEnds, 2) > 0)
-            y = pairEnds[1];
-        x = y;
-    }
-}
-
 // Without combined steps only the field reads of this are resolved.
 static void quickenFieldLoads(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t end) {
     uint8_t* code = method->u.code;
@@ -1156,9 +1148,12 @@ void fuseBlock(MethodRecord* method, uint8_t* leaders, uint32_t start, uint32_t 
     fusePairs(method, method->u.code, leaders, start, end);
     fuseElements(method->u.code, leaders, start, end);
     fuseElementStores(method->u.code, leaders, start, end);
-    fuseFieldCompares(method->u.code, leaders, start, end);
+    // getfield_local0 of an int, then an if_icmp* on it (after the pairs have made the
+    // getfield_local0)
+    FUSE_TABLE_PAIRS(FieldComparePatterns, method->u.code, leaders, start, end);
     fuseLoopBackEdges(method, leaders, start, end);
-    fuseReferenceIndexPairs(method->u.code, leaders, start, end);
+    // aload, iload left over, last: every other group that starts with them goes first
+    FUSE_TABLE_PAIRS(ReferenceIndexPatterns, method->u.code, leaders, start, end);
 }
 
 // A work buffer: on the stack for short methods, else a pinned heap block.
