@@ -573,6 +573,7 @@ LRESULT NotifyMidletPaused(void) {
 }
 
 LRESULT NotifyMidletResumed(void) {
+    hostState.resumedReports++;
     hostState.HostState = HOST_RUNNING;
     SendToManager(VM_NOTIFY_RESUME_MIDLET, 0, 0);
     if (GetScreenOrientation() == ORIENTATION_PORTRAIT) hostGlue.openDisplay();

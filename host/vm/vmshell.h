@@ -60,6 +60,8 @@ struct HostStateRecord {
     int32_t inputPanelUp;
     // the paused reports of the VM so far (window thread; a test script waits on it)
     uint32_t pausedReports;
+    // the resumed reports of the VM so far (the same)
+    uint32_t resumedReports;
 };
 extern HostStateRecord hostState;
 

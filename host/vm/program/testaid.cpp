@@ -46,6 +46,7 @@ enum Kind {
     COMPOSE,
     WAIT_EDITOR,
     WAIT_PAUSED,
+    WAIT_RESUMED,
     WAIT_SHOWN,
     WAIT_PAINTED,
     WAIT_CHANGED,
@@ -72,6 +73,8 @@ uint32_t editorStartsAtOrigin;  // text input turned on before the MIDlet starte
 uint32_t editorsWaitedFor;      // editor waits passed so far
 uint32_t pausesAtOrigin;        // the host's paused reports before the MIDlet started
 uint32_t pausesWaitedFor;       // pause waits passed so far
+uint32_t resumesAtOrigin;       // the host's resumed reports before the MIDlet started
+uint32_t resumesWaitedFor;      // resume waits passed so far
 int32_t promptsWaitedFor;       // prompt waits passed so far
 int64_t waitLimitMs = WAIT_LIMIT_MS;
 uint32_t showings;                // the window shown since the MIDlet started
@@ -188,6 +191,8 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
             step->kind = WAIT_EDITOR;
         } else if (on == "paused") {
             step->kind = WAIT_PAUSED;
+        } else if (on == "resumed") {
+            step->kind = WAIT_RESUMED;
         } else if (on == "shown") {
             step->kind = WAIT_SHOWN;
         } else if (on == "painted") {
@@ -197,8 +202,9 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         } else if (on == "prompt") {
             step->kind = WAIT_PROMPT;
         } else {
-            return refuse(file, number, line,
-                          "only the editor, a pause, a prompt, the screen shown, painted or changed is waited for");
+            return refuse(
+                file, number, line,
+                "only the editor, a pause, a resume, a prompt, the screen shown, painted or changed is waited for");
         }
     } else {
         return refuse(file, number, line,
@@ -343,6 +349,7 @@ void play(const Step& s) {
             break;
         case WAIT_EDITOR:
         case WAIT_PAUSED:
+        case WAIT_RESUMED:
         case WAIT_SHOWN:
         case WAIT_PAINTED:
         case WAIT_CHANGED:
@@ -352,8 +359,8 @@ void play(const Step& s) {
 }
 
 bool isWait(Kind k) {
-    return k == WAIT_EDITOR || k == WAIT_PAUSED || k == WAIT_SHOWN || k == WAIT_PAINTED || k == WAIT_CHANGED ||
-           k == WAIT_PROMPT;
+    return k == WAIT_EDITOR || k == WAIT_PAUSED || k == WAIT_RESUMED || k == WAIT_SHOWN || k == WAIT_PAINTED ||
+           k == WAIT_CHANGED || k == WAIT_PROMPT;
 }
 
 bool isInput(Kind k) {
@@ -384,9 +391,9 @@ bool settled() {
 }
 
 // Whether what the wait step is for came: the editor it is due for opened, the host had
-// the MIDlet paused (its VM suspended), a prompt was painted, or the window was shown, each once more than the
-// waits of its kind before it saw; the screen shown is also painted, as for a painted
-// wait. Or the step waited its limit.
+// the MIDlet paused (its VM suspended) or running again, a prompt was painted, or the
+// window was shown, each once more than the waits of its kind before it saw; the screen
+// shown or resumed is also painted, as for a painted wait. Or the step waited its limit.
 bool waitOver(const Step& s, int64_t now) {
     bool over = false;
     const char* missing = "";
@@ -398,6 +405,11 @@ bool waitOver(const Step& s, int64_t now) {
         case WAIT_PAUSED:
             over = hostState.pausedReports - pausesAtOrigin > pausesWaitedFor;
             missing = "the MIDlet was not paused";
+            break;
+        case WAIT_RESUMED:
+            // reported running, then as a painted wait: what the resume brings is drawn
+            over = hostState.resumedReports - resumesAtOrigin > resumesWaitedFor && settled();
+            missing = "the MIDlet was not resumed and painted";
             break;
         case WAIT_SHOWN:
             // the window may show before the MIDlet has drawn into it
@@ -446,6 +458,8 @@ void pump(void) {
         editorsWaitedFor = 0;
         pausesAtOrigin = hostState.pausedReports;
         pausesWaitedFor = 0;
+        resumesAtOrigin = hostState.resumedReports;
+        resumesWaitedFor = 0;
         promptsWaitedFor = 0;
         shownBefore = DisplayIsShown() != 0;
         showings = shownBefore ? 1 : 0;
@@ -475,6 +489,7 @@ void pump(void) {
             if (!waitOver(s, now)) return;
             if (s.kind == WAIT_EDITOR) editorsWaitedFor++;
             if (s.kind == WAIT_PAUSED) pausesWaitedFor++;
+            if (s.kind == WAIT_RESUMED) resumesWaitedFor++;
             if (s.kind == WAIT_SHOWN) showingsWaitedFor++;
             if (s.kind == WAIT_PROMPT) promptsWaitedFor++;
             copiesAtHandled = -1;

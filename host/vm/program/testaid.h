@@ -13,6 +13,9 @@
 //                                                 from it
 //                           <ms> wait paused      the same until the host has had the
 //                                                 MIDlet paused (its VM suspended) once more
+//                           <ms> wait resumed     the same until the host has had the
+//                                                 MIDlet running again after a pause once
+//                                                 more, then as wait painted
 //                           <ms> wait painted     the same until all given before it has
 //                                                 been handled and what it drew is on the
 //                                                 window: no window message and no VM event
