@@ -86,7 +86,9 @@ public final class AudioPlayer implements Player {
         }
     }
 
-    // Hands the bytes to the native player, pinned while it holds them.
+    // Hands the bytes to the native player, pinned while it holds them. The last-resort
+    // handler (content no other handler takes) refuses every content: its player holds
+    // none and goes through its life cycle as one with nothing to play, silent.
     private void setContent(byte[] bytes) throws MediaException {
         MediaBuffer pinned = new MediaBuffer(type, bytes);
         pinned.lock();
@@ -94,7 +96,7 @@ public final class AudioPlayer implements Player {
             pinned.unlock();
             control.set(null);
             if (type == MediaType.AMR) {
-                throw new MediaException("cannot play " + contentType + ": content of this type is not supported");
+                return;
             }
             throw new MediaException("cannot play " + contentType + ": the content is not valid");
         }
@@ -137,7 +139,8 @@ public final class AudioPlayer implements Player {
                 prefetch();
             }
             if (buffer == null) {
-                // a tone player without a sequence has nothing to play
+                // nothing to play: a tone player without a sequence, or content of the type
+                // that is never played
                 state = STARTED;
                 post(PlayerListener.STARTED, new Long(0));
                 state = PREFETCHED;

@@ -104,11 +104,6 @@ public final class PlayerFactory {
         if (code < 0) {
             throw new MediaException("unknown content");
         }
-        if (code == MediaType.AMR) {
-            // the content of a type that has no real player here: refused before it is realized
-            throw new MediaException("cannot play " + (type != null ? type : "audio/amr")
-                + ": content of this type is not supported");
-        }
         return new AudioPlayer(code, type != null ? type : nameOf(code), data);
     }
 

@@ -220,12 +220,7 @@ public class MediaPlayback extends MIDlet implements PlayerListener {
         System.out.println("after the error " + states(spoiled));
         spoiled.close();
 
-        // what cannot be played
-        try {
-            player(new byte[] {1, 2, 3, 4, 5}, null);
-        } catch (MediaException e) {
-            System.out.println("unknown data: " + e.getMessage());
-        }
+        // what cannot be played (content no handler plays goes to a silent player: MediaAmr)
         try {
             player(midi(), "video/mpeg");
         } catch (MediaException e) {
