@@ -200,6 +200,9 @@ enum {
     ACC_ARRAY_CLASS = 0x1000,
     ACC_ROM_CLASS = 0x2000,
     ACC_ROM_NON_INIT_CLASS = 0x4000,
+    // read from the application JAR (a bit class files never set): the classes it uses
+    // may not lie in an internal package
+    ACC_APP_CLASS = 0x8000,
     // method flags
     ACC_PREPARED = 0x1000,
     ACC_DOUBLE = 0x4000,   // two-word result or field
@@ -386,5 +389,6 @@ static_assert(methodTableWords(1) == 9 && fieldTableWords(1) == 5 && handlerTabl
 static_assert(recordWords<ClassRecord>() == 15 && recordWords<ArrayClassRecord>() == 10, "class record words");
 
 inline bool isArrayClass(const ClassRecord* c) { return (c->accessFlags & ACC_ARRAY_CLASS) != 0; }
+inline bool isApplicationClass(const ClassRecord* c) { return c != nullptr && (c->accessFlags & ACC_APP_CLASS) != 0; }
 inline ArrayClassRecord* asArrayClass(ClassRecord* c) { return (ArrayClassRecord*)c; }
 inline ClassRecord* asClass(ArrayClassRecord* c) { return (ClassRecord*)c; }

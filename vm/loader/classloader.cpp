@@ -314,7 +314,7 @@ static void fillPool(ClassReader* r, ConstantPool* cp) {
                 if ((memberType[0] == '(') != (tag != CONSTANT_Fieldref) ||
                     (tag != CONSTANT_Fieldref && strcmp(memberName, "<clinit>") == 0))
                     formatError("Bad name/type reference");
-                if (loadingFromAppJar) checkInternalPackage(poolUtf8At(r, rawValues(r)[classIndex]));
+                if (isApplicationClass(r->clazz)) checkInternalPackage(poolUtf8At(r, rawValues(r)[classIndex]));
                 cp->entries[i].u = value;
                 break;
             }
@@ -376,7 +376,7 @@ static void readClassInfo(ClassReader* r) {
     ConstantPool* cp = clazz->constPool;
     uint32_t flags = (uint32_t)readU2(r) & CLASS_FLAGS_MASK;
     requireClassFlags(flags);
-    clazz->accessFlags = (uint16_t)flags;
+    clazz->accessFlags = (uint16_t)(flags | (clazz->accessFlags & ACC_APP_CLASS));
     uint32_t thisIndex = (uint32_t)readU2(r);
     requirePoolEntry(cp, thisIndex, CONSTANT_Class);
     if (cp->entries[thisIndex].clazz != clazz) raiseException(NoClassDefFoundError);
@@ -387,7 +387,7 @@ static void readClassInfo(ClassReader* r) {
         requirePoolEntry(cp, superIndex, CONSTANT_Class);
         clazz->superClass = cp->entries[superIndex].clazz;
         // a subclass would reach an internal class's members through its own references
-        if (loadingFromAppJar) checkInternalClass(clazz->superClass);
+        if (isApplicationClass(clazz)) checkInternalClass(clazz->superClass);
     }
 }
 
@@ -400,7 +400,7 @@ static void readInterfaces(ClassReader* r) {
     for (int32_t i = 1; i <= count; i++) {
         uint32_t index = (uint32_t)readU2(r);
         requirePoolEntry(r->clazz->constPool, index, CONSTANT_Class);
-        if (loadingFromAppJar) checkInternalClass(r->clazz->constPool->entries[index].clazz);
+        if (isApplicationClass(r->clazz)) checkInternalClass(r->clazz->constPool->entries[index].clazz);
         table[i] = (uint16_t)index;
     }
 }
@@ -832,6 +832,8 @@ static void readClassBody(ClassReader* r) {
         getClassNameBuffer(clazz, text, sizeof text);
         raiseExceptionWithMessage(exception, text);
     }
+    // kept for the class's life: its loads by name follow the same rule as its references
+    clazz->accessFlags = loadingFromAppJar ? ACC_APP_CLASS : 0;
     checkMagicAndVersion(r);
     readConstantPool(r);
     readClassInfo(r);

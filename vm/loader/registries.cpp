@@ -63,11 +63,16 @@ void registerInternalPackages(const char* const* prefixes) {
     InternalPackages[InternalPackageCount++] = prefixes;
 }
 
-void checkInternalPackage(const char* className) {
-    if (className == nullptr) return;
+bool isInternalPackage(const char* className) {
+    if (className == nullptr) return false;
     for (int i = 0; i < INTERNAL_PACKAGE_SLOTS && InternalPackages[i] != nullptr; i++) {
-        if (listMatches(InternalPackages[i], className)) fatalVMError("Cannot use class in Movane internal package");
+        if (listMatches(InternalPackages[i], className)) return true;
     }
+    return false;
+}
+
+void checkInternalPackage(const char* className) {
+    if (isInternalPackage(className)) fatalVMError("Cannot use class in Movane internal package");
 }
 
 void initSystemPackages() {

@@ -478,7 +478,8 @@ TEST(ClassLoadRecords, MethodsFieldsHandlersAndStackMaps) {
     LoaderVm vm;
     vm.vm.cls("java/lang/Runnable", "java/lang/Object", 0x0601);
     Outcome out = vm.load(jarOf("A", b.bytes()), "A", [&](ClassRecord* c) {
-        EXPECT_EQ(0x0421, c->accessFlags);
+        // the file's flags within the class mask, and the mark of a class of the application JAR
+        EXPECT_EQ(0x0421 | ACC_APP_CLASS, c->accessFlags);
         ASSERT_NE(nullptr, c->interfaces);
         EXPECT_EQ(1, c->interfaces[0]);
         EXPECT_EQ(getRawClass("java/lang/Runnable"), c->constPool->entries[c->interfaces[1]].clazz);
