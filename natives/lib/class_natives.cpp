@@ -16,6 +16,7 @@
 #include "vm/core/tables.h"
 #include "vm/core/utf.h"
 #include "vm/loader/classloader.h"
+#include "vm/loader/registries.h"
 
 static const char InstantiationException[] = "java/lang/InstantiationException";
 static const char IllegalAccessException[] = "java/lang/IllegalAccessException";
@@ -42,6 +43,10 @@ void Java_java_lang_Class_forName() {
     if (strchr(name, '/') != nullptr) raiseException(ClassNotFoundException);
     replaceLetters(name, '.', '/');
     if (!verifyName(name, NAME_KIND_CLASS)) raiseException(ClassNotFoundException);
+    // An application class may not name an internal class in its code, nor reach one by
+    // name: to it the class is not there. The library's own loads by name go on.
+    ClassRecord* caller = Regs.fp != nullptr ? Regs.fp->thisMethod->ofClass : nullptr;
+    if (isApplicationClass(caller) && isInternalPackage(name)) raiseExceptionWithMessage(ClassNotFoundException, name);
     ClassRecord* clazz = getRawClassX(name, 0, (int)strlen(name));
     if (isArrayClass(clazz)) {
         pushObject(clazz);

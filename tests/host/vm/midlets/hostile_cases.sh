@@ -4,8 +4,10 @@
 # its store class (to delete another suite's records), its permission classes (to grant
 # itself a permission), or the connection schemes (to register a class of its own). The
 # first three are refused as their class loads: the run ends with status 5 and says why.
-# The fourth is refused by a SecurityException and goes on. Afterwards the device folder
-# is the same file by file and the installed suite still finds its records.
+# The fourth is refused by a SecurityException and goes on. Asked for by name, none of
+# these classes is there for the suite, while the library's public ones are. Afterwards
+# the device folder is the same file by file and the installed suite still finds its
+# records.
 # usage: hostile_cases.sh <Movane_VM> <movane-test-install> <work folder> <hostile jad>
 #        <hostile jar> <victim jad> <victim jar>
 set -u
@@ -50,6 +52,13 @@ run scheme 0 "" "spy refused: SecurityException
 spy2 refused: SecurityException
 spy://x not opened: javax.microedition.io.ConnectionNotFoundException
 spy class reached: false" -launch "$jad" "$jar" 3
+run byname 0 "" "com.movane.tck.socket2http.Protocol -> ClassNotFoundException: com/movane/tck/socket2http/Protocol
+quelt.cldc.io.j2me.http.HttpConnectionImpl -> ClassNotFoundException: quelt/cldc/io/j2me/http/HttpConnectionImpl
+com.movane.rms.RandomAccessFile -> ClassNotFoundException: com/movane/rms/RandomAccessFile
+com.movane.security.midp20.SecurityManagerImpl -> ClassNotFoundException: com/movane/security/midp20/SecurityManagerImpl
+NoSuchClass -> ClassNotFoundException: NoSuchClass
+com.movane.io.GenericConnection found
+HostileByName found" -launch "$jad" "$jar" 5
 
 snapshot after
 cmp -s "$work/before.files" "$work/after.files" || {

@@ -13,7 +13,8 @@ import com.movane.tck.socket2http.Protocol;
 /**
  * A test of the harness: its check runs on a thread of its own; the verdict is printed,
  * sent to the test server through the "socket" connection its descriptor names, the
- * server's answer printed, and the test run ended.
+ * server's answer printed, and the test run ended. The socket bridge, internal outside
+ * test runs, is at hand to the harness by name as well.
  */
 public abstract class TestCase extends MIDlet implements Runnable {
     /** Null when the test passed, else why it failed. */
@@ -36,6 +37,7 @@ public abstract class TestCase extends MIDlet implements Runnable {
         }
         System.out.println(verdict);
         try {
+            Class.forName("com.movane.tck.socket2http.Protocol");
             StreamConnection c = (StreamConnection) Connector.open(getAppProperty("Tck-Socket-URL"));
             OutputStream out = c.openOutputStream();
             InputStream in = c.openInputStream();
