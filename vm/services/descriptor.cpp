@@ -113,6 +113,11 @@ QamsEnv* QamsEnvInitializeWith(QamsAllocFn alloc, QamsFreeFn free, int32_t* erro
     return env;
 }
 
+static void* lowBlock(int32_t size, QamsEnv*) { return size > 0 ? lowAlloc((size_t)size) : nullptr; }
+static void freeLowBlock(void* block, QamsEnv*) { lowFree(block); }
+
+QamsEnv* QamsEnvInitializeLow(int32_t* error) { return QamsEnvInitializeWith(lowBlock, freeLowBlock, error); }
+
 int32_t QamsEnvFinalize(QamsEnv* env) {
     if (env == nullptr || env == QAMS_NO_ENV) return QAMS_BAD_ARGUMENT;
     if (env->free != nullptr)
@@ -629,6 +634,13 @@ int32_t QamsJarReadEntry(QamsEnv* env, QamsJar* jar, const char* name, int32_t n
     return result != 0 ? result : (int32_t)info.size;
 }
 
+int32_t QamsJarGetManifestSize(QamsEnv* env, QamsJar* jar) {
+    if (badEnv(env) || badJar(jar)) return QAMS_BAD_ARGUMENT;
+    ZipEntry info;
+    if (!findEntry(jar, nullptr, 0, &info) || info.size > 0x7FFFFFFF) return QAMS_READ_FAILURE;
+    return (int32_t)info.size;
+}
+
 QamsDescriptor* QamsManifestOpen(QamsEnv* env, QamsJar* jar, int32_t* error) {
     if (badEnv(env) || badJar(jar)) {
         setError(error, QAMS_BAD_ARGUMENT);
@@ -1025,18 +1037,12 @@ int32_t QamsCountListElements(const char* text, int32_t length) {
 }
 
 int32_t QamsGetAttribute(const char* text, int32_t length, const char* key, char* out, int32_t outSize, int32_t trim) {
+    (void)trim;  // the parser trims every value
     if (text == nullptr || length < 0 || key == nullptr || out == nullptr || outSize < 1) return -1;
-    // room for the copy of the text, its attributes and the heap's own records
-    if (length > (INT32_MAX - 4096) / 2) return -1;
-    int32_t memorySize = length * 2 + 4096;
-    // the records of the environment hold its addresses in words
-    void* memory = lowAlloc((size_t)memorySize);
-    if (memory == nullptr) return -1;
-    int32_t error = 0, result = -1;
-    QamsEnv* env = QamsEnvInitialize(memorySize, memory, &error);
+    int32_t error = 0, n = 0, result = -1;
+    QamsEnv* env = QamsEnvInitializeLow(&error);
     QamsDescriptor* d =
         env != QAMS_NO_ENV ? QamsDescriptorParse(env, (const uint8_t*)text, length, 1, &error) : QAMS_NO_DESCRIPTOR;
-    int32_t n = 0;
     const char* value =
         d != QAMS_NO_DESCRIPTOR ? QamsDescriptorGetValueByKey(env, d, key, (int32_t)strlen(key), &n, &error) : nullptr;
     if (value != nullptr) {
@@ -1045,6 +1051,7 @@ int32_t QamsGetAttribute(const char* text, int32_t length, const char* key, char
         out[n] = 0;
         result = 0;
     }
-    lowFree(memory);
+    if (d != QAMS_NO_DESCRIPTOR) QamsJadClose(env, d);
+    if (env != QAMS_NO_ENV) QamsEnvFinalize(env);
     return result;
 }

@@ -96,6 +96,9 @@ enum { QAMS_MIDLET_N = 1000, QAMS_MIDLET_PUSH_N = 1001, QAMS_OTHER = -1, QAMS_PR
 
 QamsEnv* QamsEnvInitialize(int32_t memorySize, void* memory, int32_t* error);
 QamsEnv* QamsEnvInitializeWith(QamsAllocFn alloc, QamsFreeFn free, int32_t* error);
+// An environment that takes each block from low memory (the records keep addresses in
+// words): it holds what a text needs, up to the text limits.
+QamsEnv* QamsEnvInitializeLow(int32_t* error);
 int32_t QamsEnvFinalize(QamsEnv* env);
 void* QamsAlloc(QamsEnv* env, int32_t size);
 void QamsFree(QamsEnv* env, void* block);
@@ -114,6 +117,8 @@ const char* QamsDescriptorGetValueByKey(QamsEnv* env, QamsDescriptor* d, const c
                                         int32_t* length, int32_t* error);
 int32_t QamsDescriptorGetVersion(QamsEnv* env, QamsDescriptor* d, int32_t* major, int32_t* minor, int32_t* micro);
 int32_t QamsJarGetEntrySize(QamsEnv* env, QamsJar* jar, const char* name, int32_t nameLength);
+// The manifest's size as its entry says (before it is read and checked); -2 without one.
+int32_t QamsJarGetManifestSize(QamsEnv* env, QamsJar* jar);
 int32_t QamsJarReadEntry(QamsEnv* env, QamsJar* jar, const char* name, int32_t nameLength, uint8_t* buffer,
                          int32_t bufferSize);
 int32_t QamsJarGetAttributeEntrySize(QamsEnv* env, QamsDescriptor* d, QamsJar* jar);

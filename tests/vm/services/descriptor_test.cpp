@@ -347,6 +347,17 @@ TEST(DescriptorText, NumbersListsAndVersions) {
     }
 }
 
+// A descriptor of short lines up to size bytes, its MIDlet-1 the last line.
+std::string shortLines(size_t size) {
+    std::string last = "MIDlet-1: Game,,game.Main\n", text;
+    for (int n = 0; text.size() + last.size() < size; n++) {
+        std::string line = "X-" + std::to_string(n) + ": v\n";
+        if (text.size() + last.size() + line.size() > size) line = std::string(size - text.size() - last.size(), '\n');
+        text += line;
+    }
+    return text + last;
+}
+
 TEST(DescriptorText, AttributeForTheSuiteStore) {
     const std::string jad = "MIDlet-1:  Game , icon.png, game.Main \r\nMIDlet-2: Two,,two.Main\r\n";
     struct Case {
@@ -363,6 +374,11 @@ TEST(DescriptorText, AttributeForTheSuiteStore) {
         {"missing", jad, "MIDlet-3", 64, -1, ""},
         {"cut to the buffer", jad, "MIDlet-2", 4, 0, "Two"},
         {"text that does not parse", "no colon\n", "MIDlet-1", 64, -1, ""},
+        // every line an attribute: the parse takes what they need, up to the limit
+        {"the last line of 113,093 bytes of short lines", shortLines(113093), "MIDlet-1", 64, 0, "Game,,game.Main"},
+        {"the last line at the descriptor limit", shortLines(QAMS_DESCRIPTOR_LIMIT), "MIDlet-1", 64, 0,
+         "Game,,game.Main"},
+        {"a byte above the limit", shortLines(QAMS_DESCRIPTOR_LIMIT + 1), "MIDlet-1", 64, -1, ""},
     };
     for (const Case& c : cases) {
         char out[64] = "";
