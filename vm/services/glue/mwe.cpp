@@ -156,32 +156,6 @@ static void teardown() {
 // ---------------------------------------------------------------------------------
 // What the suite store calls
 
-static int32_t getAttribute(const char* text, int length, const char* key, char* out, int outSize, int trim) {
-    if (text == nullptr || length < 1 || outSize < 1) return -1;
-    if (length > (INT32_MAX - 8192) / 4) return -1;
-    int32_t memory = length * 4 + 8192;
-    // the descriptor's records keep the area's addresses in words
-    void* area = lowAlloc((size_t)memory);
-    if (area == nullptr) return -1;
-    int32_t error = 0, n = 0, result = -1;
-    QamsEnv* env = QamsEnvInitialize(memory, area, &error);
-    QamsDescriptor* d =
-        env != QAMS_NO_ENV ? QamsDescriptorParse(env, (const uint8_t*)text, length, 1, &error) : QAMS_NO_DESCRIPTOR;
-    const char* value =
-        d != QAMS_NO_DESCRIPTOR ? QamsDescriptorGetValueByKey(env, d, key, (int32_t)strlen(key), &n, &error) : nullptr;
-    if (value != nullptr && trim) value = QamsTrimRange(value, n, &n, &error);
-    if (value != nullptr) {
-        if (n > outSize - 1) n = outSize - 1;
-        memcpy(out, value, (size_t)n);
-        out[n] = 0;
-        result = 0;
-    }
-    if (d != QAMS_NO_DESCRIPTOR) QamsJadClose(env, d);
-    if (env != QAMS_NO_ENV) QamsEnvFinalize(env);
-    lowFree(area);
-    return result;
-}
-
 static void postEventHook(int selector, const void* record) { mwe_postEvent(selector, (const MweEvent*)record); }
 static void postSimpleHook(int selector, int kind) { mwe_postSimpleEvent(selector, kind); }
 
@@ -192,7 +166,7 @@ static void connectStore() {
     hooks.setStateCallback = mwe_setStateCallback;
     hooks.postEvent = postEventHook;
     hooks.postSimpleEvent = postSimpleHook;
-    if (hooks.getAttribute == nullptr) hooks.getAttribute = getAttribute;
+    if (hooks.getAttribute == nullptr) hooks.getAttribute = QamsGetAttribute;
     qmms_setHooks(&hooks);
     qmms_setDescriptorOps(QamsStoreOps());
 }
@@ -318,6 +292,18 @@ static uint8_t* readWhole(const char* path, const char* what, int32_t* size) {
     return data;
 }
 
+static const char DescriptorTooLarge[] = "it is larger than 1 MB, the most a descriptor may have";
+
+// A descriptor file: one larger than the descriptor limit is refused before it is read.
+static uint8_t* readDescriptor(const char* path, int32_t* size) {
+    struct stat status;
+    if (stat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > QAMS_DESCRIPTOR_LIMIT) {
+        refuse("the descriptor %s is refused: %s", path, DescriptorTooLarge);
+        return nullptr;
+    }
+    return readWhole(path, "JAD", size);
+}
+
 // The line number of the descriptor line that starts with key and a colon; 0 if none.
 static int32_t lineOf(const uint8_t* text, int32_t size, const char* key) {
     size_t keyLength = strlen(key);
@@ -329,6 +315,26 @@ static int32_t lineOf(const uint8_t* text, int32_t size, const char* key) {
         i++;
     }
     return 0;
+}
+
+// The descriptor must be text an installation reads, within the one descriptor limit: a
+// text that is not is refused with the parser's reason, not taken for one without
+// MIDlet lines. True when it parses.
+static bool checkDescriptorText(const char* jadPath, const uint8_t* jad, int32_t jadSize) {
+    int32_t error = 0;
+    QamsEnv* env = QamsEnvInitializeLow(&error);
+    QamsDescriptor* d = env != QAMS_NO_ENV ? QamsDescriptorParse(env, jad, jadSize, 1, &error) : QAMS_NO_DESCRIPTOR;
+    if (d != QAMS_NO_DESCRIPTOR) QamsJadClose(env, d);
+    if (env != QAMS_NO_ENV) QamsEnvFinalize(env);
+    if (error == 0) return true;
+    char code[16];
+    snprintf(code, sizeof code, "%d", (int)error);
+    const char* why = error == QAMS_TOO_LARGE ? DescriptorTooLarge
+                      : error == QAMS_SYNTAX  ? "it is not descriptor text (a line without a colon or with a bad name, "
+                                                "a control character, or bytes that are not UTF-8)"
+                                              : "there is no memory to read it";
+    refuse("the descriptor %s is refused (%s): %s", jadPath, code, why);
+    return false;
 }
 
 static bool blank(const char* from, const char* to) {
@@ -344,7 +350,7 @@ static bool checkMidletLines(const char* jadPath, const uint8_t* jad, int32_t ja
     for (;; n++) {
         char key[24];
         snprintf(key, sizeof key, "MIDlet-%d", (int)n);
-        if (getAttribute((const char*)jad, jadSize, key, value, (int)sizeof value, 1) != 0) break;
+        if (QamsGetAttribute((const char*)jad, jadSize, key, value, (int)sizeof value, 1) != 0) break;
         const char* first = strchr(value, ',');
         const char* second = first != nullptr ? strchr(first + 1, ',') : nullptr;
         const char* why = nullptr;
@@ -374,7 +380,8 @@ static bool checkMidletLines(const char* jadPath, const uint8_t* jad, int32_t ja
 static bool checkDeclaredPermissions(const char* jadPath, const uint8_t* jad, int32_t jadSize) {
     // one byte more than the store takes, so that a list too long is seen as such
     char names[4097];
-    if (getAttribute((const char*)jad, jadSize, "MIDlet-Permissions", names, (int)sizeof names, 1) != 0) return true;
+    if (QamsGetAttribute((const char*)jad, jadSize, "MIDlet-Permissions", names, (int)sizeof names, 1) != 0)
+        return true;
     char refused[160];
     if (qmms_checkDeclaredPermissions(names, 0, refused, (int)sizeof refused) == 0) return true;
     if (qmms_lastStatus() == QMMS_STATUS_AUTHORIZATION) {
@@ -406,7 +413,7 @@ static bool checkAsInstalled(const char* jadPath, uint8_t* jad, int32_t jadSize,
     free(result);
     char signature[8];
     bool signedSuite =
-        getAttribute((const char*)jad, jadSize, "MIDlet-Jar-RSA-SHA1", signature, (int)sizeof signature, 1) == 0;
+        QamsGetAttribute((const char*)jad, jadSize, "MIDlet-Jar-RSA-SHA1", signature, (int)sizeof signature, 1) == 0;
     if (status == QMMS_OTA_SUCCESS && signedSuite) {
         int domain = 0, why = QMMS_OTA_AUTHENTICATION;
         if (qmms_getSignerDomain(jad, jadSize, jar, jarSize, &domain, &why) != 0)
@@ -428,9 +435,6 @@ static bool checkAsInstalled(const char* jadPath, uint8_t* jad, int32_t jadSize,
     return false;
 }
 
-static void* lowBlock(int32_t size, QamsEnv*) { return size > 0 ? lowAlloc((size_t)size) : nullptr; }
-static void freeLowBlock(void* block, QamsEnv*) { lowFree(block); }
-
 // Appends "key: value\n" for the manifest's value of key; false when it has none.
 static bool copyLine(QamsEnv* env, QamsDescriptor* manifest, const char* key, std::string* out) {
     int32_t length = 0, error = 0;
@@ -446,7 +450,7 @@ static bool copyLine(QamsEnv* env, QamsDescriptor* manifest, const char* key, st
 // cannot give one.
 static uint8_t* descriptorOfJar(const char* jarPath, const uint8_t* jar, int32_t jarSize, int32_t* jadSize) {
     int32_t error = 0;
-    QamsEnv* env = QamsEnvInitializeWith(lowBlock, freeLowBlock, &error);
+    QamsEnv* env = QamsEnvInitializeLow(&error);
     QamsJar* archive = env != QAMS_NO_ENV ? QamsJarOpen(env, jarSize, jar, nullptr, &error) : QAMS_NO_JAR;
     QamsDescriptor* manifest = archive != QAMS_NO_JAR ? QamsManifestOpen(env, archive, &error) : QAMS_NO_DESCRIPTOR;
     int32_t check = manifest != QAMS_NO_DESCRIPTOR ? QamsDescriptorCheckRequired(env, manifest) : error;
@@ -494,7 +498,7 @@ static uint8_t* descriptorBesideJar(const char* jarPath, const uint8_t* jar, int
     if (dot != std::string::npos && twin.find('/', dot) == std::string::npos) twin.resize(dot);
     twin += ".jad";
     struct stat status;
-    if (stat(twin.c_str(), &status) == 0) return readWhole(twin.c_str(), "JAD", jadSize);
+    if (stat(twin.c_str(), &status) == 0) return readDescriptor(twin.c_str(), jadSize);
     return descriptorOfJar(jarPath, jar, jarSize, jadSize);
 }
 
@@ -503,7 +507,7 @@ static int32_t startFromFilesLocked(const char* jadPath, const char* jarPath, in
     uint8_t* jad = nullptr;
     uint8_t* jar = nullptr;
     if (jadPath != nullptr) {
-        jad = readWhole(jadPath, "JAD", &jadSize);
+        jad = readDescriptor(jadPath, &jadSize);
         jar = jad != nullptr && jarPath != nullptr ? readWhole(jarPath, "JAR", &jarSize) : nullptr;
     } else if (jarPath != nullptr) {
         jar = readWhole(jarPath, "JAR", &jarSize);
@@ -511,8 +515,8 @@ static int32_t startFromFilesLocked(const char* jadPath, const char* jarPath, in
         jadPath = jarPath;
     }
     if (jad != nullptr && jar != nullptr &&
-        (!checkMidletLines(jadPath, jad, jadSize) || !checkDeclaredPermissions(jadPath, jad, jadSize) ||
-         !checkAsInstalled(jadPath, jad, jadSize, jar, jarSize))) {
+        (!checkDescriptorText(jadPath, jad, jadSize) || !checkMidletLines(jadPath, jad, jadSize) ||
+         !checkDeclaredPermissions(jadPath, jad, jadSize) || !checkAsInstalled(jadPath, jad, jadSize, jar, jarSize))) {
         lowFree(jar);
         lowFree(jad);
         return -1;

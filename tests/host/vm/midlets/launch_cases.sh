@@ -3,6 +3,7 @@
 # missing, and a suite that cannot start ends the program with the message instead of
 # leaving an empty window open.
 # A JAR alone runs as the installer takes one.
+# A descriptor of many short lines runs as the installer takes it.
 # A window closed under a running MIDlet (SIGTERM comes as the close button) stops it
 # and ends the program.
 # usage: launch_cases.sh <Movane_VM> <jad> <jar> <work folder> <jad> <jar of a MIDlet
@@ -44,6 +45,26 @@ mkdir -p "$odd"
 cp "$jad" "$odd/$name.jad"
 cp "$jar" "$odd/$name jar.jar"
 check odd_path "$work/dev" "$odd/$name jar.jar" 0 "greeting: Hello from the descriptor" "$odd/$name.jad"
+
+# a valid descriptor of 8,674 short lines (112,000 bytes): short lines of its own first,
+# then the suite's; it runs as its installation would
+python3 - "$jad" "$work/long.jad" <<'EOF'
+import sys
+base = open(sys.argv[1], "rb").read()
+if not base.endswith(b"\n"):
+    base += b"\n"
+lines, size = 8674, 112000
+pad = lines - base.count(b"\n")
+room = size - len(base)
+out = []
+for n in range(pad):
+    key = b"X%d: " % n
+    width = room // (pad - n)
+    out.append(key + b"v" * (width - len(key) - 1) + b"\n")
+    room -= width
+open(sys.argv[2], "wb").write(b"".join(out) + base)
+EOF
+check many_short_lines "$work/dev" "$jar" 0 "greeting: Hello from the descriptor" "$work/long.jad"
 
 # a JAR alone: with the descriptor beside it (the same name ending in ".jad"), else with
 # one made of its manifest; a JAR whose manifest names no MIDlet cannot make one

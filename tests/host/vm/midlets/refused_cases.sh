@@ -4,7 +4,8 @@
 # MIDlet-1 naming the selector, "-launch" with nothing or a JAD alone or a MIDlet named rather
 # than numbered, a FIFO given as the JAD,
 # a JAR whose MIDlet class entry is damaged, a descriptor an installation refuses (a
-# signer's certificate that expired or is not yet valid among them).
+# signer's certificate that expired or is not yet valid among them, one over the
+# descriptor limit, one that is not descriptor text).
 # usage: refused_cases.sh <Movane_VM> <work folder> <jad> <jar> (a sound suite; the cases
 # change its descriptor)
 set -u
@@ -131,6 +132,14 @@ else
   echo "case certificates: the openssl command could not make the test's certificates"
   failures=$((failures + 1))
 fi
+
+# a descriptor over the descriptor limit, or one that is not descriptor text: the
+# reason is said, as the installer says it
+{ cat "$jad"; printf 'X-Pad: '; head -c 1048576 /dev/zero | tr '\0' p; printf '\n'; } >"$work/large.jad"
+expect descriptor_over_the_limit "is refused: it is larger than 1 MB, the most a descriptor may have" 3 \
+  -launch "$work/large.jad" "$jar"
+{ cat "$jad"; printf 'a line without a colon\n'; } >"$work/no_colon.jad"
+expect descriptor_not_text "is refused (-4): it is not descriptor text" 3 -launch "$work/no_colon.jad" "$jar"
 
 mkfifo "$work/fifo.jad"
 expect fifo_as_jad "is not a regular file" 3 -launch "$work/fifo.jad" "$jar"
