@@ -106,6 +106,21 @@ int32_t prepareJar(const std::string& path, InstallInput* input) {
     return input->descriptor.read(host, INSTALL_MAX_DESCRIPTOR) ? 0 : descriptorFailure(input->descriptor);
 }
 
+// The size the JAR's directory gives its manifest, read in the fixed pool; below 0
+// when it has none or is no JAR.
+int32_t manifestSizeOf(const uint8_t* jar, uint32_t size) {
+    void* block = lowAlloc(JADP_POOL_SIZE);
+    JadpHandle h = block ? jadp_createContext(JADP_POOL_SIZE, block, nullptr) : JADP_INVALID_HANDLE;
+    JadpJar* j = h != JADP_INVALID_HANDLE && size <= 0x7FFFFFFF
+                     ? jadp_openJar(h, (int32_t)size, jar, nullptr, nullptr)
+                     : JADP_INVALID_JAR;
+    int32_t result = j != JADP_INVALID_JAR ? jadp_getManifestSize(h, j) : JADP_READ_FAILURE;
+    if (j != JADP_INVALID_JAR) jadp_closeJar(h, j);
+    jadp_destroyContext(h);
+    lowFree(block);
+    return result;
+}
+
 }  // namespace
 
 std::string Install_ReplaceExtension(const std::string& path, const char* ext) {
@@ -149,8 +164,11 @@ int32_t Install_PrepareInput(const std::string& path, InstallInput* input) {
 }
 
 int32_t Install_TempDescriptor(const uint8_t* jar, uint32_t size, const std::string& jarPath, std::string* text) {
-    void* block = lowAlloc(JADP_POOL_SIZE);
-    JadpHandle h = block ? jadp_createContext(JADP_POOL_SIZE, block, nullptr) : JADP_INVALID_HANDLE;
+    // a pool as large as the manifest needs, within the manifest limit
+    int32_t manifest = manifestSizeOf(jar, size);
+    int32_t pool = manifest >= 0 ? jadp_poolSizeFor(manifest) : JADP_BAD_ARGUMENT;
+    void* block = pool > 0 ? lowAlloc((size_t)pool) : nullptr;
+    JadpHandle h = block ? jadp_createContext(pool, block, nullptr) : JADP_INVALID_HANDLE;
     JadpJar* j = h != JADP_INVALID_HANDLE && size <= 0x7FFFFFFF
                      ? jadp_openJar(h, (int32_t)size, jar, nullptr, nullptr)
                      : JADP_INVALID_JAR;

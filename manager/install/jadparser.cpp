@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/lowmem.h"
+#include "vm/core/mvheap.h"
 
 static uint8_t EntryBuffer[JADP_ENTRY_BUFFER_SIZE];
 
@@ -14,16 +15,24 @@ static void setError(int32_t* err, int32_t code) {
 }
 
 JadpHandle jadp_createContext(int32_t blockSize, void* block, int32_t* err) {
-    (void)blockSize;  // every caller hands a block of the pool's size
-    if (block == nullptr || !isLowAddress(block) || !isLowAddress((uint8_t*)block + JADP_POOL_SIZE - 1)) {
+    int32_t poolSize = blockSize > JADP_POOL_SIZE ? blockSize : JADP_POOL_SIZE;
+    if (block == nullptr || !isLowAddress(block) || !isLowAddress((uint8_t*)block + poolSize - 1)) {
         setError(err, JADP_BAD_ARGUMENT);
         return JADP_INVALID_HANDLE;
     }
     JadpContext* context = (JadpContext*)block;
     context->self = context;
-    context->poolSize = JADP_POOL_SIZE;
+    context->poolSize = (uint32_t)poolSize;
     context->magic = JADP_CONTEXT_MAGIC;
-    return QamsEnvInitialize(JADP_POOL_SIZE - (int32_t)sizeof(JadpContext), context + 1, err);
+    return QamsEnvInitialize(poolSize - (int32_t)sizeof(JadpContext), context + 1, err);
+}
+
+int32_t jadp_poolSizeFor(int32_t manifestSize) {
+    if (manifestSize < 0 || manifestSize > QAMS_MANIFEST_LIMIT) return JADP_BAD_ARGUMENT;
+    // the fixed pool holds the handles and the inflater's tables; the text and one
+    // attribute for each line it can hold ("a:" and a line break) come on top
+    int32_t lines = manifestSize / 3 + 1;
+    return JADP_POOL_SIZE + manifestSize + lines * (int32_t)(sizeof(JadpAttribute) + MVHEAP_HEADER);
 }
 
 void jadp_destroyContext(JadpHandle h) {
@@ -46,6 +55,8 @@ JadpJar* jadp_openJar(JadpHandle h, int32_t length, const uint8_t* buffer, JadpR
 int32_t jadp_closeJar(JadpHandle h, JadpJar* jar) { return QamsJarClose(h, jar); }
 
 JadpDescriptor* jadp_parseManifest(JadpHandle h, JadpJar* jar, int32_t* err) { return QamsManifestOpen(h, jar, err); }
+
+int32_t jadp_getManifestSize(JadpHandle h, JadpJar* jar) { return QamsJarGetManifestSize(h, jar); }
 
 int32_t jadp_freeDescriptor(JadpHandle h, JadpDescriptor* d) { return QamsJadClose(h, d); }
 

@@ -1,7 +1,8 @@
 // The manager's descriptor interface: JAD files and JAR manifests read into attribute
-// lists, checked, matched and merged, and named JAR entries read, all from one fixed
-// 8192-byte pool in a block the caller supplies (from lowAlloc: the records keep 32-bit
-// pointers). It is a thin face over the VM's descriptor parser, not a second parser.
+// lists, checked, matched and merged, and named JAR entries read, all from one pool in a
+// block the caller supplies (from lowAlloc: the records keep 32-bit pointers), of 8192
+// bytes or of the size a manifest needs. It is a thin face over the VM's descriptor
+// parser, not a second parser.
 #pragma once
 
 #include <stdint.h>
@@ -47,8 +48,11 @@ enum {
     JADP_URL_TOO_LONG = QAMS_URL_TOO_LONG,
 };
 
-// blockSize is not trusted: the pool always spans JADP_POOL_SIZE bytes of block.
+// The pool spans blockSize bytes of block, and never fewer than JADP_POOL_SIZE.
 JadpHandle jadp_createContext(int32_t blockSize, void* block, int32_t* err);
+// The pool that parses a manifest of manifestSize bytes, whatever its lines; -3 above the
+// manifest limit.
+int32_t jadp_poolSizeFor(int32_t manifestSize);
 void jadp_destroyContext(JadpHandle h);
 
 JadpDescriptor* jadp_parseJad(JadpHandle h, int32_t length, const uint8_t* buffer, JadpReadFn reader, int32_t* err);
@@ -56,6 +60,8 @@ JadpDescriptor* jadp_parseJad(JadpHandle h, int32_t length, const uint8_t* buffe
 JadpJar* jadp_openJar(JadpHandle h, int32_t length, const uint8_t* buffer, JadpReadFn reader, int32_t* err);
 int32_t jadp_closeJar(JadpHandle h, JadpJar* jar);
 JadpDescriptor* jadp_parseManifest(JadpHandle h, JadpJar* jar, int32_t* err);
+// The manifest's size as the JAR's directory gives it; -2 without a manifest.
+int32_t jadp_getManifestSize(JadpHandle h, JadpJar* jar);
 int32_t jadp_freeDescriptor(JadpHandle h, JadpDescriptor* d);
 
 const char* jadp_getValueByName(JadpHandle h, JadpDescriptor* d, const char* name, int32_t nameLength,

@@ -198,6 +198,13 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
              writeText(dir_ + "/in/lone.jar", s.jar());
              return dir_ + "/in/lone.jar";
          }},
+        {"a JAR alone whose manifest has 300 attributes more",
+         [&](Suite& s) {
+             for (int n = 0; n < 300; n++)
+                 s.manifestExtra += "X-Attribute-" + std::to_string(n) + ": value " + std::to_string(n) + "\n";
+             writeText(dir_ + "/in/lone.jar", s.jar());
+             return dir_ + "/in/lone.jar";
+         }},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +212,8 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
         Suite s;
         s.notify = server.url("/notify/" + std::to_string(&c - &cases[0]));
         std::string input = c.input(s);
-        if (std::string(c.what) == "a JAR alone") s.notify = "";
+        const bool alone = std::string(c.what).rfind("a JAR alone", 0) == 0;
+        if (alone) s.notify = "";
         size_t postsBefore = server.posts().size();
         ASSERT_EQ(runManager("wait asking\nprint install\nkey F1\nwait asking\nprint install\nprint progress\nkey F2\n",
                              {"-I", bracketed(input)}),
@@ -230,7 +238,7 @@ TEST_F(AmsInstall, EachKindOfInputInstallsAndReports) {
         if (input.rfind("http", 0) != 0) {
             EXPECT_TRUE(exists(input)) << input;
         }
-        if (std::string(c.what) == "a JAR alone") {
+        if (alone) {
             // its descriptor was written to the store's folder and stays there
             EXPECT_NE(readText(hostPathOf("gfs://java/tempjad.jad")).find("\nMIDlet-Jar-URL: lone.jar\n"),
                       std::string::npos);

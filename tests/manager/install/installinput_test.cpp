@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "storage/qmfs.h"
 #include "support/zipwriter.h"
+#include "vm/services/descriptor.h"
 
 namespace {
 
@@ -152,6 +153,41 @@ TEST_F(InstallInputTest, BareJarGetsADescriptorFromItsManifest) {
     EXPECT_EQ(text, std::string((const char*)pair.descriptor.data, pair.descriptor.size));
     InstallInput broken;
     EXPECT_EQ(INSTALL_STRING_EXTRACT_FAILED, Install_PrepareInput(put("broken.jar", "PK not a zip"), &broken));
+}
+
+// A bare JAR's manifest is read in a pool of its size: many attributes besides the
+// MIDlet's, or the shortest lines, make a descriptor up to the manifest limit.
+TEST_F(InstallInputTest, BareJarManifestsOfEveryShapeWithinTheLimit) {
+    std::string many, shortest;
+    for (int n = 0; n < 300; n++) many += "X-Attribute-" + std::to_string(n) + ": value " + std::to_string(n) + "\r\n";
+    const char names[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (char a : names)
+        for (char b : names)
+            if (a != 0 && b != 0) shortest += std::string{a, b, ':', '\n'};
+    struct Case {
+        const char* name;
+        std::string extra;  // manifest lines after the MIDlet's own
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"300 attributes more", many, 0},
+        {"3,844 attributes of four bytes", shortest, 0},
+        {"a manifest above the limit", "X-Pad: " + std::string(QAMS_MANIFEST_LIMIT, 'p') + "\n",
+         INSTALL_STRING_EXTRACT_FAILED},
+    };
+    for (const Case& c : cases) {
+        zipw::Archive a;
+        a.add("META-INF/MANIFEST.MF", std::string(kManifest) + c.extra, zipw::DEFLATED);
+        std::vector<uint8_t> bytes = a.write();
+        InstallInput input;
+        EXPECT_EQ(c.result, Install_PrepareInput(put("Many.jar", std::string(bytes.begin(), bytes.end())), &input))
+            << c.name;
+        if (c.result != 0) continue;
+        std::string made((const char*)input.descriptor.data, input.descriptor.size);
+        EXPECT_EQ(0u, made.find("MIDlet-Name: Game\n")) << c.name;
+        EXPECT_NE(std::string::npos, made.find("\nMIDlet-2: Two,/t.png,Two\n")) << c.name;
+        EXPECT_EQ(std::string::npos, made.find("X-")) << c.name;
+    }
 }
 
 TEST(InstallInput, ExtensionsVersionWordsAndFreeSpace) {

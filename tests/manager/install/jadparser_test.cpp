@@ -36,6 +36,26 @@ TEST(JadpContext, HeadAndPoolInTheBlock) {
     const JadpContext* head = (const JadpContext*)c.block;
     EXPECT_EQ(head, head->self.get());
     EXPECT_EQ((uint32_t)JADP_CONTEXT_MAGIC, head->magic);
+    EXPECT_EQ((uint32_t)JADP_POOL_SIZE, head->poolSize);
+}
+
+// A pool sized for a manifest spans the caller's larger block; a smaller size still
+// gives the fixed pool, and no pool is sized above the manifest limit.
+TEST(JadpContext, APoolOfTheManifestsSize) {
+    const int32_t size = jadp_poolSizeFor(64 * 1024);
+    ASSERT_GT(size, JADP_POOL_SIZE + 64 * 1024);
+    void* block = lowAlloc((size_t)size);
+    JadpHandle h = jadp_createContext(size, block, nullptr);
+    ASSERT_NE(JADP_INVALID_HANDLE, h);
+    EXPECT_EQ((uint32_t)size, ((const JadpContext*)block)->poolSize);
+    jadp_destroyContext(h);
+    h = jadp_createContext(100, block, nullptr);
+    EXPECT_EQ((uint32_t)JADP_POOL_SIZE, ((const JadpContext*)block)->poolSize);
+    jadp_destroyContext(h);
+    lowFree(block);
+    EXPECT_GT(jadp_poolSizeFor(QAMS_MANIFEST_LIMIT), QAMS_MANIFEST_LIMIT);
+    EXPECT_EQ(JADP_BAD_ARGUMENT, jadp_poolSizeFor(QAMS_MANIFEST_LIMIT + 1));
+    EXPECT_EQ(JADP_BAD_ARGUMENT, jadp_poolSizeFor(-1));
 }
 
 TEST(JadpParse, ValuesAndTheFixedPool) {
