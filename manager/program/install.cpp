@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "manager/ams.h"
+#include "manager/installscreen.h"
 #include "platform/lowmem.h"
 #include "storage/qmms_ota.h"
-#include "vm/services/descriptor_store.h"
 
 namespace {
 
@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "movane-install: the suite store does not start\n");
         return 1;
     }
-    qmms_setDescriptorOps(QamsStoreOps());
+    // the store's hooks as the manager's installer sets them: a signed suite's signature
+    // is checked, push connections are registered
+    OtaInstall_PrepareStore();
     QmmsSource jadSource = lowSource(jad), jarSource = lowSource(jar);
     static QmmsCheckResult result;
     qmms_setDownloadInfo(0, &jadSource, "", &jarSource, 0, &result, goOn, goOn);

@@ -361,6 +361,55 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
     }
 }
 
+// A validly signed suite lands in its signer's domain whether the manager or
+// movane-install installs it; movane-install refuses a JAR changed after signing as the
+// manager does (909), and leaves the store as it was.
+TEST_F(AmsInstall, ASignedSuiteInstallsFromTheManagerAndFromTheCommandLine) {
+    TestCerts certs;
+    ASSERT_TRUE(certs.makeCa("ca", "/CN=Test Root CA/O=Movane Test/C=JP") &&
+                certs.makeRequest("signer", "/CN=Movane Operator CA/O=Movane/C=JP") &&
+                certs.issue("signer", "valid", "ca", "20200101000000Z", "20991231000000Z"));
+    const std::string trusted = dir_ + "/xdg/movane/certs";
+    ASSERT_TRUE(TestCerts::run("mkdir -p '" + trusted + "/root' '" + trusted + "/personal' && cp '" +
+                               certs.path("ca.pem") + "' '" + trusted + "/root/' && cp '" + certs.path("valid.pem") +
+                               "' '" + trusted + "/personal/'"));
+    Suite s;
+    const std::string jar = s.jar();
+    s.jadExtra = "MIDlet-Certificate-1-1: " + certs.certificateBase64("valid") +
+                 "\nMIDlet-Jar-RSA-SHA1: " + certs.signBase64("signer", std::vector<uint8_t>(jar.begin(), jar.end())) +
+                 "\n";
+    const std::string jad = putFiles(s), jarPath = dir_ + "/in/tulip.jar";
+    ASSERT_EQ(readText(jarPath), jar);
+    // the domain the suite got; the store is emptied for the next install
+    auto installedDomain = [&]() -> uint32_t {
+        EXPECT_EQ(installed(), std::vector<std::string>{"Tulip 1.0"});
+        QmmsSuiteInfo r, info;
+        if (!QmmsList_GetSuite(0, &r) || qmms_getSuiteInfo((int)r.suiteId, &info) != 0) return 0;
+        EXPECT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+        return info.domain;
+    };
+    ASSERT_EQ(runManager("wait asking\nkey F1\nwait asking\nkey F2\n", {"-I", bracketed(jad)}), 0) << readText(err());
+    const uint32_t domain = installedDomain();
+    EXPECT_NE(domain, 0u) << "a signed suite is not in the unsigned domain";
+
+    {
+        Program install({MOVANE_INSTALL_PROGRAM, jad, jarPath}, env("", ""), out(), err());
+        ASSERT_EQ(install.wait(), 0) << readText(err());
+    }
+    EXPECT_EQ(readText(err()), "");
+    EXPECT_EQ(installedDomain(), domain);
+
+    std::string changed = jar;
+    changed[changed.size() / 2] ^= 1;
+    writeText(dir_ + "/in/changed.jar", changed);
+    {
+        Program install({MOVANE_INSTALL_PROGRAM, jad, dir_ + "/in/changed.jar"}, env("", ""), out(), err());
+        EXPECT_EQ(install.wait(), 1);
+    }
+    EXPECT_NE(readText(err()).find("was not installed: status 909"), std::string::npos) << readText(err());
+    EXPECT_EQ(installed().size(), 0u);
+}
+
 // An input that cannot be installed is named in the failure shown, as the user gave it; a
 // URL the server does not answer for, as it was asked for, without its password.
 TEST_F(AmsInstall, AFailureNamesItsInput) {
