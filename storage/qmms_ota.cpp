@@ -322,6 +322,69 @@ bool hasValue(Work* w, QamsDescriptor* d, const char* key) {
            descriptorOps.getValueByKey(w->env, d, key, (int32_t)strlen(key), &length, &error) != nullptr;
 }
 
+// Why the last check or install refused, in words for the user; empty when it did not
+// say. One request runs at a time.
+char lastReason[320];
+
+void sayWhy(const char* format, const char* a = "", const char* b = "") {
+    snprintf(lastReason, sizeof lastReason, format, a, b);
+}
+
+// The trimmed length of a value; -1 when the key is absent.
+int32_t valueLength(Work* w, QamsDescriptor* d, const char* key) {
+    int32_t length = 0, error = 0;
+    const char* v = descriptorOps.getValueByKey(w->env, d, key, (int32_t)strlen(key), &length, &error);
+    if (v == nullptr || length < 0) return -1;
+    while (length > 0 && (*v == ' ' || *v == '\t')) v++, length--;
+    while (length > 0 && (v[length - 1] == ' ' || v[length - 1] == '\t')) length--;
+    return length;
+}
+
+// A value shortened for a message.
+std::string shownValue(Work* w, QamsDescriptor* d, const char* key) {
+    char value[48];
+    int32_t n = valueLength(w, d, key);
+    if (n < 0) return "";
+    if ((size_t)n >= sizeof value) return "of " + std::to_string(n) + " bytes";
+    valueOf(w, d, key, value, sizeof value);
+    return std::string("\"") + value + "\"";
+}
+
+// The reason behind an error of the descriptor interface, the attribute it found named.
+void sayWhyOf(int error, Work* w, QamsDescriptor* d, QamsDescriptor* other = nullptr) {
+    static const struct {
+        int error;
+        const char* key;
+        const char* why;
+    } reasons[] = {
+        {-4, "", "a line is not \"key: value\", or a required value is malformed"},
+        {-6, "MIDlet-Name", "there is no \"%s\""},
+        {-7, "MIDlet-Vendor", "there is no \"%s\""},
+        {-8, "MIDlet-Version", "there is no \"%s\""},
+        {-9, "MIDlet-1", "\"%s\" is in neither the descriptor nor the manifest"},
+        {-10, "MicroEdition-Profile", "there is no \"%s\""},
+        {-11, "MicroEdition-Configuration", "there is no \"%s\""},
+        {-12, "MIDlet-Jar-URL", "the descriptor has no \"%s\""},
+        {-13, "MIDlet-Jar-Size", "the descriptor has no \"%s\""},
+        {-14, "MIDlet-Name", "\"%s\" differs between the descriptor and the manifest"},
+        {-15, "MIDlet-Vendor", "\"%s\" differs between the descriptor and the manifest"},
+        {-16, "MIDlet-Version", "\"%s\" differs between the descriptor and the manifest"},
+        {-18, "", "an attribute of the descriptor differs from the manifest's"},
+        {-22, "", "a notify URL is longer than 256 bytes"},
+    };
+    lastReason[0] = 0;
+    if (error == -23 || error == -24) {
+        const char* key = error == -23 ? "MicroEdition-Configuration" : "MicroEdition-Profile";
+        QamsDescriptor* from = d != nullptr && hasValue(w, d, key) ? d : other;
+        std::string value = from != nullptr ? shownValue(w, from, key) : "";
+        snprintf(lastReason, sizeof lastReason, "\"%s\" %s is not supported (%s are)", key, value.c_str(),
+                 error == -23 ? "CLDC-1.0 and CLDC-1.1" : "MIDP-1.0 and MIDP-2.0");
+        return;
+    }
+    for (const auto& r : reasons)
+        if (r.error == error) sayWhy(r.why, r.key);
+}
+
 // Makes a relative JAR URL absolute against the descriptor's URL.
 void absoluteJarUrl(const char* jarUrl, const char* base, char* out, size_t outSize) {
     if (strstr(jarUrl, "//") != nullptr || base[0] == 0) {
@@ -403,8 +466,22 @@ int runCheck(CheckRun* r, bool jarCheck) {
     }
     if (!checkStep(r, 2, nullptr)) return QMMS_OTA_CANCELLED;
     int error = jarCheck ? descriptorOps.checkRequired(w->env, d) : descriptorOps.checkProfiles(w->env, d);
-    if (error != 0) return qmms_ota_mapStatus(error);
+    if (error != 0) {
+        sayWhyOf(error, w, d);
+        return qmms_ota_mapStatus(error);
+    }
     if (!checkStep(r, 3, nullptr)) return QMMS_OTA_CANCELLED;
+    // the store keeps shorter names and vendors: refused now, not by the install after
+    // the user said yes
+    for (const char* key : {"MIDlet-Name", "MIDlet-Vendor"}) {
+        int32_t length = valueLength(w, d, key);
+        if (length >= (int32_t)sizeof(QmmsSuiteInfo::name)) {
+            std::string bytes = std::to_string(length);
+            sayWhy("\"%s\" is longer than 63 bytes (it has %s)", key, bytes.c_str());
+            trace(function, "%s", lastReason);
+            return jarCheck ? QMMS_OTA_BAD_JAR : QMMS_OTA_BAD_DESCRIPTOR;
+        }
+    }
     QmmsCheckResult* res = r->result;
     memset(res, 0, sizeof *res);
     if (!valueOf(w, d, "MIDlet-Name", res->name, sizeof res->name) ||
@@ -412,14 +489,6 @@ int runCheck(CheckRun* r, bool jarCheck) {
         !valueOf(w, d, "MIDlet-Vendor", res->vendor, sizeof res->vendor))
         return QMMS_OTA_INTERNAL;
     trace(function, "midlet vendor = (%s)", res->vendor);
-    // the store keeps shorter names and vendors: refused now, not by the install after
-    // the user said yes
-    for (const char* text : {res->name, res->vendor}) {
-        if (strlen(text) >= sizeof(QmmsSuiteInfo::name)) {
-            trace(function, "midlet name or vendor longer than 63 bytes = (%s)", text);
-            return jarCheck ? QMMS_OTA_BAD_JAR : QMMS_OTA_BAD_DESCRIPTOR;
-        }
-    }
     int64_t jarSize;
     if (jarCheck) {
         jarSize = qmms_getSourceSize(&download.jar);
@@ -435,7 +504,20 @@ int runCheck(CheckRun* r, bool jarCheck) {
         if (end == res->jarSize || *end != 0 || jarSize < 0) return QMMS_OTA_BAD_DESCRIPTOR;
     }
     if (!roomFor(jarSize, 0)) return QMMS_OTA_NO_MEMORY;
-    if (!valueOf(w, d, "MIDlet-1", res->midlet1, sizeof res->midlet1) && jarCheck) return QMMS_OTA_BAD_JAR;
+    if (!valueOf(w, d, "MIDlet-1", res->midlet1, sizeof res->midlet1) && (jarCheck || hasValue(w, d, "MIDlet-1"))) {
+        if (jarCheck) {
+            sayWhy("the manifest has no \"%s\", or one longer than 255 bytes", "MIDlet-1");
+            return QMMS_OTA_BAD_JAR;
+        }
+    } else if (!jarCheck && !hasValue(w, d, "MIDlet-1")) {
+        // a JAR on the machine is asked before the user is: a suite with no MIDlet in
+        // either is refused now, not after the question
+        if (download.jar.kind == QMMS_SOURCE_MEMORY && openJar(w, &download.jar) && openManifest(w) &&
+            !hasValue(w, w->manifest, "MIDlet-1")) {
+            sayWhyOf(-9, w, d);
+            return QMMS_OTA_BAD_DESCRIPTOR;
+        }
+    }
     valueOf(w, d, "MicroEdition-Configuration", res->configuration, sizeof res->configuration);
     valueOf(w, d, "MicroEdition-Profile", res->profile, sizeof res->profile);
     valueOf(w, d, "MIDlet-Install-Notify", res->installNotify, sizeof res->installNotify);
@@ -462,6 +544,7 @@ int runCheck(CheckRun* r, bool jarCheck) {
 }
 
 int check(bool jarCheck) {
+    lastReason[0] = 0;
     CheckRun r;
     r.result = download.result != nullptr ? download.result : &r.scratch;
     int status = runCheck(&r, jarCheck);
@@ -509,6 +592,7 @@ int qmms_getSourceSize(const QmmsSource* source) {
 }
 
 int qmms_ota_checkJADInternal(void) { return check(false); }
+const char* qmms_ota_lastReason(void) { return lastReason; }
 int qmms_ota_checkJar(void) { return check(true); }
 
 int qmms_ota_processRequest(const void* record) {
@@ -801,11 +885,17 @@ int installBody(Install* in) {
     if (!installStep(r, 2)) return QMMS_OTA_CANCELLED;
     if (!openManifest(w)) return QMMS_OTA_BAD_JAR;
     int error = descriptorOps.checkRequired(w->env, withJad ? w->jad : w->manifest);
-    if (error != 0) return qmms_ota_mapStatus(error);
+    if (error != 0) {
+        sayWhyOf(error, w, withJad ? w->jad : w->manifest);
+        return qmms_ota_mapStatus(error);
+    }
     if (!installStep(r, 3)) return QMMS_OTA_CANCELLED;
     // without a descriptor the manifest's configuration and profile are still checked
     error = descriptorOps.verifyMatch(w->env, withJad ? w->jad : nullptr, w->manifest, 0);
-    if (error != 0) return qmms_ota_mapStatus(error);
+    if (error != 0) {
+        sayWhyOf(error, w, withJad ? w->jad : nullptr, w->manifest);
+        return qmms_ota_mapStatus(error);
+    }
     if (!installStep(r, 4)) return QMMS_OTA_CANCELLED;
     if (withJad) {
         int32_t mergeError = 0;
@@ -1032,6 +1122,7 @@ int installBody(Install* in) {
 }  // namespace
 
 int qmms_parseManifest(void) {
+    lastReason[0] = 0;
     Install in;
     int status = installBody(&in);
     closeWork(&in.run.work);

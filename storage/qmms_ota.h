@@ -105,6 +105,9 @@ int qmms_ota_checkJar(void);
 // The install; answers the status it reported.
 int qmms_parseManifest(void);
 int qmms_ota_mapStatus(int error);
+// Why the last check or install refused, naming the attribute it found at fault (for
+// the user, after the status); empty when the status says all there is.
+const char* qmms_ota_lastReason(void);
 
 // The size of a source (kind 2 its size, a file its file size), or -1.
 int qmms_getSourceSize(const QmmsSource* source);

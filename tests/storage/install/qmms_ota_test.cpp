@@ -673,35 +673,83 @@ TEST_F(InstallTest, ManifestNameInAnyCase) {
 }
 
 // A name or vendor longer than the store keeps is refused by the checks (906 for a
-// descriptor, 907 for a JAR), before the question, not by the install after it.
+// descriptor, 907 for a JAR), before the question, not by the install after it; the
+// reason names the attribute and its limit, past the check record's 256 bytes too.
 TEST_F(InstallTest, LongNameOrVendorRefusedAtTheCheck) {
     struct Case {
         const char* what;
         size_t nameLength, vendorLength;
         int status, jarStatus;
+        const char* reason;
     };
     const Case cases[] = {
-        {"name of 63", 63, 4, QMMS_OTA_SUCCESS, QMMS_OTA_SUCCESS},
-        {"vendor of 63", 4, 63, QMMS_OTA_SUCCESS, QMMS_OTA_SUCCESS},
-        {"name of 64", 64, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
-        {"vendor of 64", 4, 64, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
-        {"name of 255", 255, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
-        {"vendor of 200", 4, 200, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR},
+        {"name of 63", 63, 4, QMMS_OTA_SUCCESS, QMMS_OTA_SUCCESS, ""},
+        {"vendor of 63", 4, 63, QMMS_OTA_SUCCESS, QMMS_OTA_SUCCESS, ""},
+        {"name of 64", 64, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR,
+         "\"MIDlet-Name\" is longer than 63 bytes (it has 64)"},
+        {"vendor of 64", 4, 64, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR,
+         "\"MIDlet-Vendor\" is longer than 63 bytes (it has 64)"},
+        {"name of 255", 255, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR,
+         "\"MIDlet-Name\" is longer than 63 bytes (it has 255)"},
+        {"name of 256", 256, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR,
+         "\"MIDlet-Name\" is longer than 63 bytes (it has 256)"},
+        {"name of 300", 300, 4, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR,
+         "\"MIDlet-Name\" is longer than 63 bytes (it has 300)"},
+        {"vendor of 200", 4, 200, QMMS_OTA_BAD_DESCRIPTOR, QMMS_OTA_BAD_JAR,
+         "\"MIDlet-Vendor\" is longer than 63 bytes (it has 200)"},
     };
     for (const Case& c : cases) {
         TestSuite s;
         s.name = std::string(c.nameLength, 'n');
         s.vendor = std::string(c.vendorLength, 'v');
         EXPECT_EQ(check(s), c.status) << c.what;
+        EXPECT_STREQ(qmms_ota_lastReason(), c.reason) << c.what;
         std::vector<uint8_t> jar = s.jar();
         LowBytes jarBytes(jar);
         QmmsSource none = noSource(), jarSource = jarBytes.source();
         qmms_setDownloadInfo(0, &none, "", &jarSource, 0, &result_, recordCall, recordCall);
         EXPECT_EQ(qmms_ota_checkJar(), c.jarStatus) << c.what;
+        EXPECT_STREQ(qmms_ota_lastReason(), c.reason) << c.what;
         if (c.status == QMMS_OTA_SUCCESS) {
             ASSERT_EQ(install(s), QMMS_OTA_SUCCESS) << c.what;
             ASSERT_EQ(qmms_deleteSuite(installedId()), 0) << c.what;
         }
+    }
+}
+
+// A refusal of the descriptor check names what it found; a descriptor without MIDlet-1
+// whose JAR is given has it looked up in the manifest, which may hold it.
+TEST_F(InstallTest, ACheckRefusalNamesWhatItFound) {
+    struct Case {
+        const char* what;
+        std::string profile;
+        std::vector<std::string> jadDrop;
+        bool withJar;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a profile of no MIDP this device has",
+         "MIDP-2.1",
+         {},
+         false,
+         QMMS_OTA_INCOMPATIBLE,
+         "\"MicroEdition-Profile\" \"MIDP-2.1\" is not supported (MIDP-1.0 and MIDP-2.0 are)"},
+        {"no vendor", "MIDP-2.0", {"MIDlet-Vendor"}, false, QMMS_OTA_BAD_DESCRIPTOR, "there is no \"MIDlet-Vendor\""},
+        {"no MIDlet-1 in the descriptor, one in the JAR given", "MIDP-2.0", {"MIDlet-1"}, true, QMMS_OTA_SUCCESS, ""},
+        {"no MIDlet-1 in the descriptor, no JAR given", "MIDP-2.0", {"MIDlet-1"}, false, QMMS_OTA_SUCCESS, ""},
+    };
+    for (const Case& c : cases) {
+        TestSuite s;
+        s.profile = c.profile;
+        s.jadDrop = c.jadDrop;
+        std::vector<uint8_t> jar = s.jar();
+        std::string jadText = s.jad(jar.size());
+        LowBytes jadBytes(std::vector<uint8_t>(jadText.begin(), jadText.end())), jarBytes(jar);
+        QmmsSource jadSource = jadBytes.source(), jarSource = c.withJar ? jarBytes.source() : noSource();
+        qmms_setDownloadInfo(0, &jadSource, "", &jarSource, 0, &result_, recordCall, recordCall);
+        EXPECT_EQ(qmms_ota_checkJADInternal(), c.status) << c.what;
+        EXPECT_STREQ(qmms_ota_lastReason(), c.reason) << c.what;
     }
 }
 
