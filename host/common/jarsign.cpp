@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -20,6 +21,36 @@ namespace {
 
 std::string RootOverride, PersonalOverride;
 bool UseSystem = true;
+// Why the last check on this thread refused; each install or launch checks on one thread.
+thread_local std::string LastReason;
+
+void refusal(const std::string& why) {
+    if (!LastReason.empty()) LastReason += "; ";
+    LastReason += why;
+}
+
+// A certificate time as the user reads it ("Jan  1 00:00:00 2001 GMT").
+std::string timeText(const ASN1_TIME* t) {
+    std::string out;
+    BIO* b = BIO_new(BIO_s_mem());
+    if (b == nullptr) return out;
+    if (ASN1_TIME_print(b, t) == 1) {
+        char* data = nullptr;
+        long n = BIO_get_mem_data(b, &data);
+        if (n > 0 && data != nullptr) out.assign(data, (size_t)n);
+    }
+    BIO_free(b);
+    return out;
+}
+
+// The signer's own validity, which the chain check leaves to the store look-up.
+void noteSignerTime(X509* cert) {
+    if (X509_cmp_current_time(X509_get0_notBefore(cert)) >= 0) {
+        refusal("the signer's certificate is not valid before " + timeText(X509_get0_notBefore(cert)));
+    } else if (X509_cmp_current_time(X509_get0_notAfter(cert)) <= 0) {
+        refusal("the signer's certificate expired on " + timeText(X509_get0_notAfter(cert)));
+    }
+}
 
 std::string dataFolder() {
     const char* xdg = getenv("XDG_DATA_HOME");
@@ -233,7 +264,10 @@ void JarSignSetFolders(const char* root, const char* personal) {
 
 void JarSignUseSystemCertificates(bool use) { UseSystem = use; }
 
+const char* JarSignLastReason(void) { return LastReason.c_str(); }
+
 int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSize, char* dn, int dnSize) {
+    LastReason.clear();
     const char* text = (const char*)jad;
     size_t textLength = jad != nullptr && jadSize > 0 ? (size_t)jadSize : 0;
     std::vector<unsigned char> certBytes = decode(attribute(text, textLength, "MIDlet-Certificate-1-1"));
@@ -251,13 +285,17 @@ int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSiz
     X509Ptr cert(d2i_X509(nullptr, &p, (long)certBytes.size()));
     if (!cert) {
         TraceLogA("CertCreateCertificateContext() failed.\n");
+        refusal("\"MIDlet-Certificate-1-1\" is not a certificate");
         return -2;
     }
     // The chain, against the system's roots and ours, its issuers valid now. The signer's
     // own time is the store look-up's to judge, with its own messages.
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     std::unique_ptr<X509_STORE_CTX, CtxFree> ctx(X509_STORE_CTX_new());
-    if (!store || !ctx) return -2;
+    if (!store || !ctx) {
+        refusal("there is no memory for the certificate check");
+        return -2;
+    }
     if (UseSystem) {
         // the system's folder is looked up by subject hash when the chain needs an issuer:
         // loading the whole bundle took 30 ms per check
@@ -278,10 +316,20 @@ int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSiz
     sk_X509_free(untrusted);
     const char* message = status >= 0 ? chainMessage(status) : nullptr;
     if (message != nullptr) TraceLogA("%s", message);
-    if (status != X509_V_OK) return -2;
     std::string subject = subjectText(cert.get());
+    if (status != X509_V_OK) {
+        noteSignerTime(cert.get());
+        std::string chain = status >= 0 ? X509_verify_cert_error_string(status) : "it cannot be checked";
+        refusal("the certificate chain of \"" + subject + "\" does not verify: " + chain);
+        return -2;
+    }
     TraceLogA("Cert Subject=%s\n", subject.c_str());
-    if (!inStore(cert.get(), JarSignRootFolder()) && !inStore(cert.get(), JarSignPersonalFolder())) return -1;
+    if (!inStore(cert.get(), JarSignRootFolder()) && !inStore(cert.get(), JarSignPersonalFolder())) {
+        noteSignerTime(cert.get());
+        if (LastReason.empty())
+            refusal("the signer's certificate \"" + subject + "\" is in neither the ROOT nor the PERSONAL folder");
+        return -1;
+    }
     if (dn != nullptr && dnSize > 0) {
         size_t n = subject.size() < (size_t)dnSize ? subject.size() : (size_t)dnSize;
         memcpy(dn, subject.data(), n);
@@ -290,6 +338,7 @@ int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSiz
     EVP_PKEY* key = X509_get0_pubkey(cert.get());
     if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
         TraceLogA("CryptImportKey() failed.\n");
+        refusal("the signer's key is not an RSA key");
         return -2;
     }
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> md(EVP_MD_CTX_new());
@@ -305,7 +354,9 @@ int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSiz
     if (verified == 1) return 1;
     if (verified == 0) {
         TraceLogA("CryptVerifySignature() failed,  NTE_BAD_SIGNATURE. \n");
+        refusal("\"MIDlet-Jar-RSA-SHA1\" is not the signature of this JAR");
         return -1;
     }
+    refusal("the signature cannot be checked");
     return -2;
 }

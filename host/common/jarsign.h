@@ -19,6 +19,9 @@
 // (a certificate that does not decode, a chain that does not verify, an issuer not
 // valid now).
 int VerifyJarSignature(const void* jad, int jadSize, const void* jar, int jarSize, char* dn, int dnSize);
+// Why the last VerifyJarSignature on this thread refused (-1 or -2), in words for the
+// user; empty after a success or a suite without signature.
+const char* JarSignLastReason(void);
 
 // Decodes Base64, skipping every character outside the alphabet (padding, blanks and line
 // ends too); a group of n valid characters gives floor(6n / 8) bytes. With out given and
