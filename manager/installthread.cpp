@@ -71,6 +71,31 @@ std::wstring serverOf(const std::string& url) {
     return Utf8ToWide(server.data(), server.size());
 }
 
+// What an HTTP status says, in the standard's words for the common ones.
+std::wstring httpStatusText(int32_t status) {
+    static const struct {
+        int32_t status;
+        const wchar_t* text;
+    } phrases[] = {{400, L"Bad Request"},         {401, L"Unauthorized"},       {403, L"Forbidden"},
+                   {404, L"Not Found"},           {405, L"Method Not Allowed"}, {408, L"Request Timeout"},
+                   {410, L"Gone"},                {500, L"Internal Server Error"}, {502, L"Bad Gateway"},
+                   {503, L"Service Unavailable"}, {504, L"Gateway Timeout"}};
+    std::wstring text = std::to_wstring(status);
+    for (const auto& p : phrases)
+        if (p.status == status) text += std::wstring(L" ") + p.text;
+    return text;
+}
+
+// Why the signature check of this thread's last install refused; the store's status
+// alone does not say.
+thread_local std::string signatureReason;
+
+int verifyAndKeepReason(const void* jad, int jadSize, const void* jar, int jarSize, char* dn, int dnSize) {
+    int result = VerifyJarSignature(jad, jadSize, jar, jarSize, dn, dnSize);
+    signatureReason = result < 0 ? JarSignLastReason() : "";
+    return result;
+}
+
 class OtaInstThread : public NetDownloader::IProgressReporter,
                       public NetDownloader::IUserCancel,
                       public NetDownloader::ICredentials,
@@ -159,14 +184,29 @@ private:
         AmsInstall_Ask(text, INST_KEYS_OK);
     }
 
-    // Status 902 shows nothing; 256 with the volume nearly full says so.
-    void showFailure(int32_t status, uint32_t stringId) {
+    // Status 902 shows nothing; 256 with the volume nearly full says so. storeSaid: the
+    // status is the store's, and so is its reason.
+    void showFailure(int32_t status, uint32_t stringId, bool storeSaid = true) {
         if (status == QMMS_OTA_CANCELLED) return;
         if (status == QMMS_OTA_INTERNAL && !freeSpaceOk()) {
             say(LoadResString(INSTALL_STRING_LOW_MEMORY));
             return;
         }
-        say(aboutInput(FormatString(LoadResString(stringId), {AsciiToWide(OtaStatus_Text(status))})));
+        std::wstring format = LoadResString(stringId), statusText = AsciiToWide(OtaStatus_Text(status));
+        std::wstring text = aboutInput(FormatString(format, {statusText}));
+        // the status and what the check found, where the message itself does not say
+        std::wstring why = format.find(L"%s") == std::wstring::npos ? statusText : L"";
+        std::wstring reason = storeSaid ? reasonOf(status) : L"";
+        if (!reason.empty()) why += (why.empty() ? L"" : L": ") + reason;
+        say(why.empty() ? text : text + L": " + why);
+    }
+
+    // The store's reason for its refusal, else the signature check's.
+    static std::wstring reasonOf(int32_t status) {
+        const char* why = qmms_ota_lastReason();
+        if (why[0] == 0 && (status == QMMS_OTA_AUTHENTICATION || status == QMMS_OTA_INTERNAL))
+            why = signatureReason.c_str();
+        return Utf8ToWide(why, strlen(why));
     }
 
     // A failure names the input it is about, as the user gave it (a path or a URL).
@@ -174,8 +214,12 @@ private:
 
     // A download that failed names the URL it could not fetch.
     void sayDownloadFailed(int32_t error, const std::string& url) {
-        say(LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT) + L" (" +
-            shownUrl(url) + L")");
+        std::wstring text = LoadResString(error == NETDL_WAIT_TIMEOUT ? STR_INST_TOO_SLOW : STR_INST_CANNOT_CONNECT) +
+                            L" (" + shownUrl(url) + L")";
+        // a server that answered is no lost connection: the user hears what it said
+        if (error == NETDL_HTTP_STATUS && net_ != nullptr && net_->httpStatus() > 0)
+            text += L": the server answered " + httpStatusText(net_->httpStatus());
+        say(text);
     }
 
     bool freeSpaceOk() {
@@ -262,7 +306,7 @@ private:
                       (long long)net_->bodyBytes());
             if (error == NETDL_TOO_LARGE) {
                 // no notify URL is known yet: the user alone hears it
-                showFailure(QMMS_OTA_NO_MEMORY, STR_INST_FAILED_ERRNO);
+                showFailure(QMMS_OTA_NO_MEMORY, STR_INST_FAILED_ERRNO, false);
                 return PREPARE_SHOWN;
             }
             if (error != NETDL_CANCELLED) sayDownloadFailed(error, url);
@@ -292,6 +336,7 @@ private:
     // ends here, its failure shown.
     bool readInput(const std::wstring& path, InstallInput* in) {
         current_ = path;
+        signatureReason.clear();
         std::string hostPath = WideToSystemText(path);
         TraceLogA("InputFile = %s\n", hostPath.c_str());
         timeoutMs_ = networkTimeoutMs();
@@ -314,10 +359,15 @@ private:
     bool checkDescriptor(const InstallInput& in) {
         memset(&result_, 0, sizeof result_);
         status_ = QMMS_OTA_SUCCESS;
-        QmmsSource jad = memorySource(in.descriptor), none;
-        memset(&none, 0, sizeof none);
-        none.kind = QMMS_SOURCE_NONE;
-        qmms_setDownloadInfo(0, &jad, descriptorUrl_.c_str(), &none, 0, &result_, checkCallback, installCallback);
+        QmmsSource jad = memorySource(in.descriptor), jar;
+        // a JAR on the machine lets the check look into its manifest before the question
+        if (in.jar.loaded) {
+            jar = memorySource(in.jar);
+        } else {
+            memset(&jar, 0, sizeof jar);
+            jar.kind = QMMS_SOURCE_NONE;
+        }
+        qmms_setDownloadInfo(0, &jad, descriptorUrl_.c_str(), &jar, 0, &result_, checkCallback, installCallback);
         qmms_ota_checkJADInternal();
         if (status_ != QMMS_OTA_SUCCESS) {
             if (status_ != QMMS_OTA_CANCELLED) report(status_, notifyUrlOf(in.descriptor).c_str());
@@ -348,7 +398,7 @@ private:
         if (error == NETDL_TOO_LARGE) {
             int32_t status = sizeDeclared ? QMMS_OTA_SIZE_MISMATCH : QMMS_OTA_NO_MEMORY;
             report(status, notify_.c_str());
-            showFailure(status, STR_INST_FAILED_ERRNO);
+            showFailure(status, STR_INST_FAILED_ERRNO, false);
             return false;
         }
         if (error != 0) {
@@ -368,6 +418,7 @@ private:
     bool store(const InstallInput& in, int keepData) {
         status_ = QMMS_OTA_SUCCESS;
         installedId_ = -1;
+        signatureReason.clear();
         QmmsSource jad = memorySource(in.descriptor), jar = memorySource(in.jar);
         qmms_setDownloadInfo(0, &jad, descriptorUrl_.c_str(), &jar, keepData, &result_, checkCallback, installCallback);
         int32_t stored = qmms_parseManifest();
@@ -469,7 +520,7 @@ void OtaInstall_PrepareStore(void) {
     prepared = true;
     qmms_setDescriptorOps(QamsStoreOps());
     QmmsHooks hooks = *qmms_getHooks();
-    hooks.verifyJarSignature = VerifyJarSignature;
+    hooks.verifyJarSignature = verifyAndKeepReason;
     hooks.pushIsAvailable = kjava_push_isAvailable;
     hooks.pushStartConn = kjava_push_startConn;
     qmms_setHooks(&hooks);

@@ -58,6 +58,7 @@ struct Suite {
     std::string notify;
     std::string jadExtra;       // more descriptor lines
     std::string manifestExtra;  // more manifest lines
+    bool withMidlet = true;     // MIDlet-1 in the descriptor and the manifest
     long sizeDelta = 0;
     size_t padding = 0;  // bytes of a stored filler entry
 
@@ -65,8 +66,8 @@ struct Suite {
         zipw::Archive a;
         a.add("META-INF/MANIFEST.MF",
               "Manifest-Version: 1.0\nMIDlet-Name: " + name + "\nMIDlet-Vendor: Movane\nMIDlet-Version: " +
-                  (manifestVersion.empty() ? version : manifestVersion) + "\nMIDlet-1: " + name +
-                  ", , Panel\nMicroEdition-Configuration: CLDC-1.1\n"
+                  (manifestVersion.empty() ? version : manifestVersion) + "\n" + midletLine() +
+                  "MicroEdition-Configuration: CLDC-1.1\n"
                   "MicroEdition-Profile: MIDP-2.0\n" +
                   manifestExtra,
               zipw::DEFLATED);
@@ -81,14 +82,15 @@ struct Suite {
         return std::string(bytes.begin(), bytes.end());
     }
     std::string jad(size_t jarSize) const {
-        std::string out = "MIDlet-Name: " + name + "\nMIDlet-Vendor: Movane\nMIDlet-Version: " + version +
-                          "\nMIDlet-1: " + name +
-                          ", , Panel\nMicroEdition-Configuration: CLDC-1.1\n"
+        std::string out = "MIDlet-Name: " + name + "\nMIDlet-Vendor: Movane\nMIDlet-Version: " + version + "\n" +
+                          midletLine() +
+                          "MicroEdition-Configuration: CLDC-1.1\n"
                           "MicroEdition-Profile: MIDP-2.0\nMIDlet-Jar-Size: " +
                           std::to_string((long)jarSize + sizeDelta) + "\nMIDlet-Jar-URL: " + jarUrl + "\n";
         if (!notify.empty()) out += "MIDlet-Install-Notify: " + notify + "\n";
         return out + jadExtra;
     }
+    std::string midletLine() const { return withMidlet ? "MIDlet-1: " + name + ", , Panel\n" : ""; }
     // The class entries of the Panel suite's JAR.
     static std::vector<std::pair<std::string, std::string>> panelClasses() {
         static std::vector<std::pair<std::string, std::string>> entries = [] {
@@ -309,7 +311,8 @@ TEST_F(AmsInstall, RefusalsAreShownAndReported) {
              s.jarUrl = server.url("/missing.jar");
              return putFiles(s, false);
          },
-         confirmThen, 20, "ask 16 Cannot connect to server (" + server.url("/missing.jar") + ")\n",
+         confirmThen, 20,
+         "ask 16 Cannot connect to server (" + server.url("/missing.jar") + "): the server answered 404 Not Found\n",
          "903 Loss of Service"},
         {"the server stalls past the time-out",
          [&](Suite& s) {
@@ -426,24 +429,122 @@ TEST_F(AmsInstall, AFailureNamesItsInput) {
         std::string input;
         std::string said;        // without the input's name
         std::string named = "";  // the name in the text, when not the input as given
+        std::string why = "";    // what follows the name
     };
     const std::string missing = server.url("/missing.jad");
     const Case cases[] = {
         {"a descriptor that is not there", dir_ + "/in/missing.jad", "Error loading Jar file"},
         {"a descriptor without a JAR URL", putFiles(noUrl, false), "Missing Jar-Url property in Jad file"},
         {"a file that is no suite", dir_ + "/in/notes.txt", "Error extracting Jad file"},
-        {"a descriptor the store refuses", putFiles(badVersion), "Installation failed"},
-        {"a descriptor the server does not have", missing, "Cannot connect to server"},
+        {"a descriptor the store refuses", putFiles(badVersion), "Installation failed", "",
+         ": 906 Invalid Descriptor: a line is not \"key: value\", or a required value is malformed"},
+        {"a descriptor the server does not have", missing, "Cannot connect to server", "",
+         ": the server answered 404 Not Found"},
         {"a descriptor the server does not have, asked for with a password",
-         "http://tester:secret@" + missing.substr(7), "Cannot connect to server", missing},
+         "http://tester:secret@" + missing.substr(7), "Cannot connect to server", missing,
+         ": the server answered 404 Not Found"},
     };
     storeDone();
     for (const Case& c : cases) {
         ASSERT_EQ(runManager("wait asking\nprint install\nkey F1\n", {"-I", bracketed(c.input)}), 0)
             << c.what << ": " << readText(err());
-        EXPECT_EQ(told(out()), "ask 16 " + c.said + " (" + (c.named.empty() ? c.input : c.named) + ")\n") << c.what;
+        EXPECT_EQ(told(out()), "ask 16 " + c.said + " (" + (c.named.empty() ? c.input : c.named) + ")" + c.why + "\n")
+            << c.what;
     }
     EXPECT_EQ(installed().size(), 0u);
+}
+
+// A refusal says what the check found, after the text the user knows: the attribute at
+// fault and its limit, the certificate. A descriptor whose suite
+// has no MIDlet is refused before the install question when its JAR lies beside it.
+TEST_F(AmsInstall, ARefusalSaysWhatTheCheckFound) {
+    SuiteServer server;
+    TestCerts certs;
+    ASSERT_TRUE(certs.makeRequest("old", "/CN=Old Signer/C=JP") &&
+                certs.issue("old", "expired", "", "20000101000000Z", "20010101000000Z"));
+    // a root the manager trusts, and a signer it issued whose certificate has expired
+    const std::string trusted = dir_ + "/xdg/movane/certs";
+    ASSERT_TRUE(certs.makeCa("ca", "/CN=Install Test Root") && certs.makeRequest("late", "/CN=Late Signer") &&
+                certs.issue("late", "lapsed", "ca", "20000101000000Z", "20010101000000Z"));
+    ASSERT_TRUE(TestCerts::run("mkdir -p '" + trusted + "/root' '" + trusted + "/personal' && cp '" +
+                               certs.path("ca.pem") + "' '" + trusted + "/root/' && cp '" + certs.path("lapsed.pem") +
+                               "' '" + trusted + "/personal/'"));
+    auto signedBy = [&](Suite& s, const std::string& key, const std::string& cert) {
+        std::string jar = s.jar();
+        s.jadExtra = "MIDlet-Certificate-1-1: " + certs.certificateBase64(cert) +
+                     "\nMIDlet-Jar-RSA-SHA1: " + certs.signBase64(key, std::vector<uint8_t>(jar.begin(), jar.end())) +
+                     "\n";
+        return putFiles(s);
+    };
+    const std::string confirmThen = "wait asking\nkey F1\nwait asking\nprint install\nkey F1\n";
+    const std::string answer = "wait asking\nprint install\nkey F1\n";
+    // a descriptor and JAR of their own names: a long suite name is no file name
+    auto put = [&](const Suite& s, const std::string& file) {
+        std::string jar = s.jar();
+        writeText(dir_ + "/in/" + s.jarUrl, jar);
+        writeText(dir_ + "/in/" + file, s.jad(jar.size()));
+        return dir_ + "/in/" + file;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(Suite&)> prepare;  // the -I path
+        std::string script;
+        std::string said;  // what the script printed, the input's path as "@"
+    };
+    const std::vector<Case> cases = {
+        {"a MIDP-2.1 suite",
+         [&](Suite& s) {
+             s.jadExtra = "MicroEdition-Profile: MIDP-2.1\n";
+             return putFiles(s);
+         },
+         answer,
+         "ask 16 Installation failed (@): 908 Incompatible Configuration or Profile: \"MicroEdition-Profile\" "
+         "\"MIDP-2.1\" is not supported (MIDP-1.0 and MIDP-2.0 are)\n"},
+        {"no MIDlet-1 in the descriptor nor in the JAR beside it",
+         [&](Suite& s) {
+             s.withMidlet = false;
+             return putFiles(s);
+         },
+         answer,
+         "ask 16 Installation failed (@): 906 Invalid Descriptor: \"MIDlet-1\" is in neither the descriptor nor "
+         "the manifest\n"},
+        {"a MIDlet-Name of 64 bytes",
+         [&](Suite& s) {
+             s.name = std::string(64, 'n');
+             return put(s, "name64.jad");
+         },
+         answer,
+         "ask 16 Installation failed (@): 906 Invalid Descriptor: \"MIDlet-Name\" is longer than 63 bytes (it has "
+         "64)\n"},
+        {"a MIDlet-Name of 300 bytes",
+         [&](Suite& s) {
+             s.name = std::string(300, 'n');
+             return put(s, "name300.jad");
+         },
+         answer,
+         "ask 16 Installation failed (@): 906 Invalid Descriptor: \"MIDlet-Name\" is longer than 63 bytes (it has "
+         "300)\n"},
+        {"a signer's certificate that a trusted root issued and that expired",
+         [&](Suite& s) { return signedBy(s, "late", "lapsed"); }, confirmThen,
+         "ask 16 Installation failed, errno=909 Application authentication failure (@): the signer's certificate "
+         "expired on Jan  1 00:00:00 2001 GMT\n"},
+        {"a signer's certificate that expired and that nobody trusts",
+         [&](Suite& s) { return signedBy(s, "old", "expired"); }, confirmThen,
+         "ask 16 Installation failed, errno=256 Internal Error (@): the signer's certificate expired on Jan  1 "
+         "00:00:00 2001 GMT; the certificate chain of \"CN=Old Signer; C=JP\" does not verify: self-signed "
+         "certificate\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Suite s;
+        std::string input = c.prepare(s);
+        ASSERT_EQ(runManager(c.script, {"-I", bracketed(input)}), 0) << readText(err());
+        std::string said = c.said;
+        size_t at = said.find('@');
+        if (at != std::string::npos) said.replace(at, 1, input);
+        EXPECT_EQ(told(out()), said);
+        EXPECT_EQ(installed().size(), 0u);
+    }
 }
 
 // A server that wants Basic credentials: the install asks the user for a name and password
@@ -722,6 +823,25 @@ TEST_F(AmsInstall, AQueuedInstallGoesOnAfterTheUserChoseToRun) {
         << readText(out()) << readText(err());
 }
 
+// A path without its brackets given to a second manager: the hint goes to the second's
+// standard error, where the user typed the command, as one line; the first says nothing.
+TEST_F(AmsInstall, ASecondManagersHintIsTheSecondsOwn) {
+    storeDone();
+    writeText(dir_ + "/ams.script", "wait list\nprint state\nwait handover\nprint state\nexit\n");
+    std::vector<std::string> e = env(dir_ + "/ams.script", dir_ + "/vm.input");
+    Program ams({MOVANE_AMS_PROGRAM}, e, out(), err());
+    ASSERT_TRUE(waitForText(out(), "state 2")) << readText(err());
+    e[5] = "MOVANE_AMS_SCRIPT=";
+    Program two({MOVANE_AMS_PROGRAM, "-I", dir_ + "/in/game.jad"}, e, dir_ + "/out2.txt", dir_ + "/err2.txt");
+    EXPECT_EQ(two.wait(), 0);
+    ASSERT_EQ(ams.wait(), 0) << readText(err());
+    EXPECT_EQ(
+        readText(dir_ + "/err2.txt"),
+        "Movane_AMS: -I takes the path in angle brackets, quoted for the shell: -I '<" + dir_ + "/in/game.jad>'\n");
+    EXPECT_EQ(readText(err()).find("angle brackets"), std::string::npos) << readText(err());
+    EXPECT_EQ(told(out()), "state 2\nstate 2\n");
+}
+
 // A suite cannot be installed over itself while it runs: the install screen comes over
 // the running MIDlet, says so, installs nothing and gives the MIDlet back.
 TEST_F(AmsInstall, ARunningSuiteIsNotReplaced) {
@@ -987,8 +1107,10 @@ TEST_F(AmsInstall, AHostileServerIsReadOnlyToTheLimit) {
         std::string said = told(out());
         size_t last = said.rfind("ask ");
         ASSERT_NE(last, std::string::npos) << said;
-        // the failure names the input it came from
-        EXPECT_EQ(said.substr(last), c.said + " (" + input + ")\n") << said;
+        // the failure names the input it came from; a text with no place for the status
+        // has it after the input
+        std::string status = c.said == "ask 16 Installation failed" ? ": " + c.report : "";
+        EXPECT_EQ(said.substr(last), c.said + " (" + input + ")" + status + "\n") << said;
         // the bytes the failed download read, as the manager traced them
         std::string traced = readText(trace());
         size_t at = traced.find(") after ");
