@@ -343,8 +343,9 @@ static bool blank(const char* from, const char* to) {
 }
 
 // The check of each MIDlet-n line an installation makes (name, icon, class: result -4),
-// which a start from files must not skip. True when the lines are sound.
-static bool checkMidletLines(const char* jadPath, const uint8_t* jad, int32_t jadSize) {
+// which a start from files must not skip. True when the lines are sound; *count the
+// number of MIDlets.
+static bool checkMidletLines(const char* jadPath, const uint8_t* jad, int32_t jadSize, int32_t* count) {
     char value[1024];
     int32_t n = 1;
     for (;; n++) {
@@ -372,7 +373,18 @@ static bool checkMidletLines(const char* jadPath, const uint8_t* jad, int32_t ja
         refuse("the descriptor %s is refused: %s", jadPath, "it has no \"MIDlet-1\" line");
         return false;
     }
+    *count = n - 1;
     return true;
+}
+
+// The MIDlet asked for must be one the suite has: numbered from 0, or -1 for none.
+static bool checkMidletNumber(const char* jadPath, int32_t midlet, int32_t count) {
+    if (midlet < count) return true;
+    char asked[16], has[64];
+    snprintf(asked, sizeof asked, "%d", (int)midlet);
+    snprintf(has, sizeof has, "%d MIDlet%s, numbered from 0 (0 for MIDlet-1)", (int)count, count == 1 ? "" : "s");
+    refuse("the suite of %s has no MIDlet %s: it has %s", jadPath, asked, has);
+    return false;
 }
 
 // The permissions a descriptor says its suite needs must be ones that the domain of an
@@ -429,6 +441,8 @@ static bool checkAsInstalled(const char* jadPath, uint8_t* jad, int32_t jadSize,
                              "changed since it was signed)"
                        : signedSuite ? "its certificate or signature cannot be read"
                                      : "the check itself failed";
+    // the check's own words name the attribute it found at fault
+    if (qmms_ota_lastReason()[0] != 0) what = qmms_ota_lastReason();
     char code[16];
     snprintf(code, sizeof code, "%d", status);
     refuse("the descriptor %s is refused as an installation refuses it (%s): %s", jadPath, code, what);
@@ -514,9 +528,11 @@ static int32_t startFromFilesLocked(const char* jadPath, const char* jarPath, in
         jad = jar != nullptr ? descriptorBesideJar(jarPath, jar, jarSize, &jadSize) : nullptr;
         jadPath = jarPath;
     }
+    int32_t midlets = 0;
     if (jad != nullptr && jar != nullptr &&
-        (!checkDescriptorText(jadPath, jad, jadSize) || !checkMidletLines(jadPath, jad, jadSize) ||
-         !checkDeclaredPermissions(jadPath, jad, jadSize) || !checkAsInstalled(jadPath, jad, jadSize, jar, jarSize))) {
+        (!checkDescriptorText(jadPath, jad, jadSize) || !checkMidletLines(jadPath, jad, jadSize, &midlets) ||
+         !checkMidletNumber(jadPath, midlet, midlets) || !checkDeclaredPermissions(jadPath, jad, jadSize) ||
+         !checkAsInstalled(jadPath, jad, jadSize, jar, jarSize))) {
         lowFree(jar);
         lowFree(jad);
         return -1;

@@ -2,7 +2,7 @@
 # Launches that cannot run end at once with a clear refusal on standard error and exit
 # status 3: a MIDlet-n naming a class that is not a MIDlet, MIDlet-1 without a class,
 # MIDlet-1 naming the selector, "-launch" with nothing or a JAD alone or a MIDlet named rather
-# than numbered, a FIFO given as the JAD,
+# than numbered or past the suite's MIDlets, a MIDlet-Name too long, a FIFO given as the JAD,
 # a JAR whose MIDlet class entry is damaged, a descriptor an installation refuses (a
 # signer's certificate that expired or is not yet valid among them, one over the
 # descriptor limit, one that is not descriptor text).
@@ -85,11 +85,24 @@ for midlet in Greeting -2 1x 99999999999; do
 done
 expect midlet_name_bare_jar "the MIDlet to run is given by its number (0 for MIDlet-1), not \"Greeting\"" 3 \
   -launch "$jar" Greeting
+# a number past the suite's MIDlets (it has one: 0)
+expect midlet_absent "has no MIDlet 1: it has 1 MIDlet, numbered from 0 (0 for MIDlet-1)" 3 -launch "$jad" "$jar" 1
+expect midlet_absent_bare_jar "has no MIDlet 7: it has 1 MIDlet, numbered from 0 (0 for MIDlet-1)" 3 \
+  -launch "$jar" 7
 # what an installation refuses: a profile the device lacks, a certificate that cannot be
 # read
 sed 's/^MicroEdition-Profile: .*/MicroEdition-Profile: MIDP-9.0/' "$jad" >"$work/profile.jad"
-expect profile_refused "is refused as an installation refuses it (908): its profile or configuration" 3 \
+expect profile_refused \
+  "is refused as an installation refuses it (908): \"MicroEdition-Profile\" \"MIDP-9.0\" is not supported" 3 \
   -launch "$work/profile.jad" "$jar"
+# a name longer than the store keeps, below and past the 256 bytes of the check's record
+for length in 64 300; do
+  name=$(printf "%${length}s" "" | tr ' ' n)
+  sed "s/^MIDlet-Name: .*/MIDlet-Name: $name/" "$jad" >"$work/name_$length.jad"
+  expect "name_$length" \
+    "is refused as an installation refuses it (906): \"MIDlet-Name\" is longer than 63 bytes (it has $length)" 3 \
+    -launch "$work/name_$length.jad" "$jar"
+done
 cp "$jad" "$work/signed.jad"
 printf 'MIDlet-Certificate-1-1: AAAA\nMIDlet-Jar-RSA-SHA1: AAAA\n' >>"$work/signed.jad"
 expect signature_refused "is refused as an installation refuses it (256): its certificate or signature cannot" 3 \
