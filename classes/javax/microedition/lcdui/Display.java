@@ -95,6 +95,12 @@ public class Display {
     private Command[] menuCommands;
     /** A key pressed on the menu: its release and repeats belong to the menu too. */
     private int menuKey = -1;
+    /**
+     * The keys whose press went to the displayable shown (or its menu), one bit per key
+     * index: a repeat or release counts only where its press was delivered, so a screen
+     * that a press made current gets nothing of that key.
+     */
+    private long keysDown;
     private boolean headerDirty;
     private boolean pointerDown;
 
@@ -559,6 +565,7 @@ public class Display {
             clock.setTicking(false);
             shown = next;
             pointerDown = false;
+            keysDown = 0;
             applyScreenMode(next);
             if (next instanceof Canvas && !hidden) {
                 GameCanvasAccess.becameVisible(next);
@@ -746,6 +753,17 @@ public class Display {
             Displayable d = shown;
             if (d == null || hidden) {
                 return;
+            }
+            if (index >= 0 && index < 64) {
+                long bit = 1L << index;
+                if (kind == KEY_PRESSED) {
+                    keysDown |= bit;
+                } else if ((keysDown & bit) == 0) {
+                    // pressed before this displayable was shown, or while nothing took keys
+                    return;
+                } else if (kind == KEY_RELEASED) {
+                    keysDown &= ~bit;
+                }
             }
             if (d instanceof Screen && ((Screen) d).editorHoldsScreen()) {
                 int toolkitKind = kind == KEY_PRESSED ? KivComponent.KEY_PRESSED
