@@ -885,6 +885,16 @@ public class Display {
         if (cmds.length == 0 || menu != null) {
             return;
         }
+        if (d instanceof Screen) {
+            // the menu takes the keys and the screen from an item's editor; the end of the
+            // edit is told to the item's listener, which may change the commands
+            ((Screen) d).editorCovered(true);
+            cmds = d.menuCommands();
+            if (cmds.length == 0) {
+                ((Screen) d).editorCovered(false);
+                return;
+            }
+        }
         KivCommandMenu m = new KivCommandMenu(KivMIDP.COMMAND_MENU);
         for (int i = 0; i < cmds.length; i++) {
             m.insertItem(i);
@@ -914,6 +924,9 @@ public class Display {
         m.hide();
         updateSoftKeys();
         repaintAll();
+        if (shown instanceof Screen) {
+            ((Screen) shown).editorCovered(false);
+        }
     }
 
     private void chooseFromMenu(int row) {

@@ -525,6 +525,13 @@ public class Form extends Screen {
         return null;
     }
 
+    void editorCovered(boolean covered) {
+        Item f = focusedItem();
+        if (f instanceof TextField) {
+            ((TextField) f).editorCovered(covered);
+        }
+    }
+
     boolean editorHoldsScreen() {
         Item f = focus >= 0 && focus < count ? items[focus] : null;
         return f instanceof DateField && ((DateField) f).editorOpen();

@@ -76,6 +76,13 @@ public abstract class Screen extends Displayable {
     }
 
     /**
+     * A window of the display (the command menu) opened above the screen, or closed: an
+     * item's editor gives up the keys and the screen while it is open.
+     */
+    void editorCovered(boolean covered) {
+    }
+
+    /**
      * A toolkit event of one of the screen's components: the command it runs, or null
      * when it runs none.
      */

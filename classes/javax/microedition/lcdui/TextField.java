@@ -41,6 +41,8 @@ public class TextField extends Item {
     private final TextComponent textComponent;
     /** Whether the platform's editor holds the field (it has the keys until editing ends). */
     private boolean hostEditing;
+    /** Editing was ended for a window above the form: it starts again when that closes. */
+    private boolean resumeEditing;
     /** The text when the editor opened: the listener hears only of a real change. */
     private String textBeforeEditing;
     /** Where typing goes; kept here, the toolkit's caret follows only its own editor. */
@@ -287,6 +289,7 @@ public class TextField extends Item {
 
     void traverseOut() {
         tapKey = 0;
+        resumeEditing = false;
         // the focus taken by the pen or the program: the editor must not keep the keys
         endHostEditing();
     }
@@ -299,6 +302,7 @@ public class TextField extends Item {
     }
 
     void hidden() {
+        resumeEditing = false;
         endHostEditing();
     }
 
@@ -322,6 +326,25 @@ public class TextField extends Item {
         peer.setSize(area[2], area[3]);
         peer.show(KivComponent.getGraphics());
         peer.setState(KivComponent.ACTIVE);
+    }
+
+    /**
+     * A window above the form (the command menu) opened or closed. The editor is a window
+     * of the platform that would keep the keys and draw over it: editing ends with the
+     * typed text taken, and starts again over the field when the window is gone.
+     */
+    void editorCovered(boolean covered) {
+        if (covered) {
+            if (hostEditing) {
+                endHostEditing();
+                resumeEditing = true;
+            }
+        } else if (resumeEditing) {
+            resumeEditing = false;
+            if (Display.isShowing(owner)) {
+                startHostEditing();
+            }
+        }
     }
 
     /** A key while the editor holds the field: the editor's; editing may end on it. */
