@@ -415,7 +415,9 @@ void TextBoxStateChanged(int32_t component, int32_t s, int32_t o) {
         if (s >= 2) {
             stopped = true;
         } else if (o >= 2) {
-            SendMessageW(control, WM_KILLFOCUS, 0, 0);
+            // the end of the edit, as for an occupying box: a bare focus loss would read
+            // as the focus gone to another program, which suspends the MIDlet
+            SendMessageW(control, WM_USER_GUI_SETFOCUS, 0, 0);
         }
     } else if (policy != 0) {
         stopped = true;

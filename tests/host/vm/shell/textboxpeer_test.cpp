@@ -268,6 +268,45 @@ TEST_F(TextBoxPeerTest, TypedLineBreaksComeBackAsLineFeeds) {
     EXPECT_EQ(u"ab\ncd", componentText(c));
 }
 
+// Down at the end of the text starts a line only where the focus policy is not 1 (it
+// only moves the caret elsewhere in the text); with policy 1 it adds nothing and its
+// key-up leaves the box: the focus to the main window, with the leave key.
+TEST_F(TextBoxPeerTest, DownKeyByFocusPolicy) {
+    struct Case {
+        int32_t policy;
+        DWORD caret;
+        std::u16string text;
+        bool leaves;
+    } cases[] = {
+        {0, 2, u"ab\r\n", false},
+        {0, 1, u"ab", false},
+        {1, 2, u"ab", true},
+        {1, 1, u"ab", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "policy " << k.policy << " caret " << k.caret);
+        int32_t c = make();
+        CompSetFocusPolicy(c, k.policy);
+        HWND control = TextBoxPeerWindow(c);
+        startEditing(c);
+        ASSERT_EQ(control, GetFocus());
+        type(control, u"ab");
+        SendMessageW(control, EM_SETSEL, k.caret, k.caret);
+        leaveKeys().clear();
+        textInputNotices().clear();
+        SendMessageW(control, WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(k.text, controlText(control));
+        SendMessageW(control, WM_KEYUP, VK_DOWN, 0);
+        EXPECT_EQ(k.leaves ? main : control, GetFocus());
+        std::vector<int32_t> leave = {(int32_t)TEXTBOX_LEAVE_KEY_KIND, (int32_t)TEXTBOX_LEAVE_KEY_CODE};
+        EXPECT_EQ(k.leaves ? leave : std::vector<int32_t>{}, leaveKeys());
+        // leaving is no loss of the focus to another program: the MIDlet goes on
+        EXPECT_EQ(k.leaves ? std::vector<WPARAM>{0} : std::vector<WPARAM>{}, textInputNotices());
+        endEditing(c);
+        SetFocus(main);
+    }
+}
+
 TEST_F(TextBoxPeerTest, CharacterFilterByConstraints) {
     struct Case {
         int32_t constraints;
