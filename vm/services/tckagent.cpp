@@ -10,6 +10,7 @@
 #include "platform/events.h"
 #include "vm/services/descriptor.h"
 #include "vm/services/events.h"
+#include "vm/services/hooks.h"
 #include "vm/services/vmstart.h"
 #include "vm/trace/tracelog.h"
 
@@ -130,6 +131,7 @@ static bool serverFromJad(const MKT_MIDP_Application* app, int32_t memorySize, v
 // the result or its port is longer than a download can use: refused here, it would
 // fail every download later.
 static bool hostAndPort(const char* text, char* out) {
+    const char* whole = text;
     const char* colon = strchr(text, ':');
     if (colon != nullptr && colon[1] == '/' && colon[2] == '/') text = colon + 3;
     const char* slash = strchr(text, '/');
@@ -140,6 +142,16 @@ static bool hostAndPort(const char* text, char* out) {
     if (total >= TCK_SERVER_TEXT || portLength > TCK_PORT_TEXT) {
         mvTraceLog_warning("#### TCK host is too long: host:port must be shorter than %d bytes, the port at most %d\n",
                            (int)TCK_SERVER_TEXT, (int)TCK_PORT_TEXT);
+        // the test run ends before it begins: its host says why
+        char reason[START_FAILURE_TEXT_MAX];
+        if (portLength > TCK_PORT_TEXT) {
+            snprintf(reason, sizeof reason, "the test server %s names a port of %d characters; at most %d are allowed",
+                     whole, (int)portLength, (int)TCK_PORT_TEXT);
+        } else {
+            snprintf(reason, sizeof reason, "the test server %s names \"%.*s%s\", %d bytes; fewer than %d are allowed",
+                     whole, (int)length, text, portColon != nullptr ? "" : ":8088", (int)total, (int)TCK_SERVER_TEXT);
+        }
+        ServiceHooks.noteStartFailure(reason);
         return false;
     }
     memmove(out, text, length);
@@ -169,6 +181,10 @@ int32_t mvTck_agentInit(MvTckAgent* agent, const MKT_MIDP_Application* app, int3
         const char* value = args[i + 1];
         if (strlen(value) >= sizeof text) {
             mvTraceLog_warning("#### TCK AGENT INIT FAILED\n");
+            char reason[START_FAILURE_TEXT_MAX];
+            snprintf(reason, sizeof reason, "the test server of -tck_host has %d bytes; fewer than %d are allowed",
+                     (int)strlen(value), (int)sizeof text);
+            ServiceHooks.noteStartFailure(reason);
             return TCK_BAD_SERVER;
         }
         strcpy(text, value);

@@ -272,7 +272,7 @@ static int32_t prepareTestRun(const MKT_MIDP_Application* app, int32_t* paramCou
                               int32_t* left, const char** midletClass) {
     MvTckAgent* agent = &Start.agent;
     int32_t init = mvTck_agentInit(agent, app, paramCount, params, *left, *cursor, *midletClass);
-    if (init < 0) return -9;
+    if (init < 0) return MV_START_TEST_SERVER_REFUSED;
     if (init == 0) return -1;
     const MvTckParams* given = (const MvTckParams*)app->tckParams.get();
     Start.testApp = *app;

@@ -31,6 +31,9 @@ enum {
     CLASS_NAME_AREA = 1024,
 };
 
+// What mvVmStartMIDP answers for a test run whose agent refuses its server text.
+enum { MV_START_TEST_SERVER_REFUSED = -9 };
+
 // Returns when the run has ended: its normalised exit status or a refusal code.
 int32_t mvVmStartMIDP(int32_t vmId, int32_t heapSize, void* heapAddr, const MKT_MIDP_Application* app,
                       VmEventHandler handler, int32_t vmParamCount, const char* const* vmParams,

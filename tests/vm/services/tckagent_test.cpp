@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "platform/events.h"
-
+#include "support/hookscope.h"
 #include "vm/services/events.h"
+#include "vm/services/hooks.h"
 #include "vm/services/vmstart.h"
 
 namespace {
@@ -127,8 +128,12 @@ TEST(TckAgent, StartsForHarnessClassesOnly) {
     EXPECT_EQ(nullptr, mvTck_getRequestName(&Agent, 1));
 }
 
+std::string NotedReason;
+void noteReason(const char* reason) { NotedReason = reason; }
+
 // The server: the descriptor's "microMovane-TckServer" when usable, else the loopback
-// host; "-tck_host" over both, taken out of the arguments.
+// host; "-tck_host" over both, taken out of the arguments. A refusal notes why the run
+// cannot start.
 TEST(TckAgent, FindsItsServer) {
     static const std::string Long64 = "http://" + std::string(56, 'h') + "/";
     static const std::string Host40 = "http://" + std::string(40, 'h') + ":1/";
@@ -139,48 +144,78 @@ TEST(TckAgent, FindsItsServer) {
         int32_t result;
         const char* server;
         std::vector<std::string> argsAfter;
+        const char* why;  // a refusal's reason holds it
     } cases[] = {
-        {"the descriptor's server", "http://10.1.2.3:9000/", {}, 1, "10.1.2.3:9000", {}},
-        {"an https server", "https://tests.example:443/", {}, 1, "tests.example:443", {}},
-        {"a server without a port", "http://tests.example/", {}, 1, "tests.example:8088", {}},
-        {"a server without a path", "http://tests.example:1", {}, 1, "localhost:8088", {}},
-        {"a server ending in //", "http://tests.example:1//", {}, 1, "localhost:8088", {}},
-        {"another scheme", "ftp://tests.example:1/", {}, 1, "localhost:8088", {}},
-        {"no server in the descriptor", nullptr, {}, 1, "localhost:8088", {}},
-        {"a value of 64 bytes", Long64.c_str(), {}, 1, "localhost:8088", {}},
+        {"the descriptor's server", "http://10.1.2.3:9000/", {}, 1, "10.1.2.3:9000", {}, nullptr},
+        {"an https server", "https://tests.example:443/", {}, 1, "tests.example:443", {}, nullptr},
+        {"a server without a port", "http://tests.example/", {}, 1, "tests.example:8088", {}, nullptr},
+        {"a server without a path", "http://tests.example:1", {}, 1, "localhost:8088", {}, nullptr},
+        {"a server ending in //", "http://tests.example:1//", {}, 1, "localhost:8088", {}, nullptr},
+        {"another scheme", "ftp://tests.example:1/", {}, 1, "localhost:8088", {}, nullptr},
+        {"no server in the descriptor", nullptr, {}, 1, "localhost:8088", {}, nullptr},
+        {"a value of 64 bytes", Long64.c_str(), {}, 1, "localhost:8088", {}, nullptr},
         {"-tck_host over the descriptor",
          "http://10.1.2.3:9000/",
          {"-heapsize", "100000", "-tck_host", "127.0.0.1:7000", "-Dx=1"},
          1,
          "127.0.0.1:7000",
-         {"-heapsize", "100000", "-Dx=1"}},
-        {"-tck_host of a host alone", nullptr, {"-tck_host", "tests.example"}, 1, "tests.example:8088", {}},
-        {"-tck_host of a URL", nullptr, {"-tck_host", "http://h:1/x/y"}, 1, "h:1", {}},
+         {"-heapsize", "100000", "-Dx=1"},
+         nullptr},
+        {"-tck_host of a host alone", nullptr, {"-tck_host", "tests.example"}, 1, "tests.example:8088", {}, nullptr},
+        {"-tck_host of a URL", nullptr, {"-tck_host", "http://h:1/x/y"}, 1, "h:1", {}, nullptr},
         {"-tck_host as the last argument",
          "http://10.1.2.3:9000/",
          {"-x", "-tck_host"},
          1,
          "10.1.2.3:9000",
-         {"-x", "-tck_host"}},
-        {"a host of 64 bytes", nullptr, {"-tck_host", std::string(64, 'h')}, TCK_BAD_SERVER, nullptr, {}},
-        {"a host too long for its port", nullptr, {"-tck_host", std::string(60, 'h')}, TCK_BAD_SERVER, nullptr, {}},
+         {"-x", "-tck_host"},
+         nullptr},
+        {"a host of 64 bytes",
+         nullptr,
+         {"-tck_host", std::string(64, 'h')},
+         TCK_BAD_SERVER,
+         nullptr,
+         {},
+         ":8088\", 69 bytes; fewer than 32 are allowed"},
+        {"a host too long for its port",
+         nullptr,
+         {"-tck_host", std::string(60, 'h')},
+         TCK_BAD_SERVER,
+         nullptr,
+         {},
+         ", 65 bytes; fewer than 32"},
         // the download's limit holds from the start: host:port shorter than 32 bytes
-        {"a host:port of 31 bytes", nullptr, {"-tck_host", std::string(26, 'h') + ":7000"}, 1, nullptr, {}},
+        {"a host:port of 31 bytes", nullptr, {"-tck_host", std::string(26, 'h') + ":7000"}, 1, nullptr, {}, nullptr},
         {"a host:port of 32 bytes",
          nullptr,
          {"-tck_host", std::string(27, 'h') + ":7000"},
          TCK_BAD_SERVER,
          nullptr,
-         {}},
+         {},
+         ":7000\", 32 bytes; fewer than 32"},
         {"a host of 27 bytes and the port added",
          nullptr,
          {"-tck_host", std::string(27, 'h')},
          TCK_BAD_SERVER,
          nullptr,
-         {}},
-        {"a port of 8 digits", nullptr, {"-tck_host", "h:12345678"}, TCK_BAD_SERVER, nullptr, {}},
-        {"the descriptor's server of 40 bytes", Host40.c_str(), {}, TCK_BAD_SERVER, nullptr, {}},
+         {},
+         ":8088\", 32 bytes; fewer than 32"},
+        {"a port of 8 digits",
+         nullptr,
+         {"-tck_host", "h:12345678"},
+         TCK_BAD_SERVER,
+         nullptr,
+         {},
+         "the test server h:12345678 names a port of 8 characters; at most 7 are allowed"},
+        {"the descriptor's server of 40 bytes",
+         Host40.c_str(),
+         {},
+         TCK_BAD_SERVER,
+         nullptr,
+         {},
+         "hhh:1\", 42 bytes; fewer than 32"},
     };
+    HookScope<void (*)(const char*)> noted(ServiceHooks.noteStartFailure, noteReason);
     for (const Case& c : cases) {
         std::string jad = MinimalJad;
         if (c.jadServer != nullptr) jad += std::string("microMovane-TckServer: ") + c.jadServer + "\n";
@@ -193,8 +228,11 @@ TEST(TckAgent, FindsItsServer) {
             args[i] = argText[i];
         }
         memset(&Agent, 0, sizeof Agent);
+        NotedReason.clear();
         int32_t result = mvTck_agentInit(&Agent, &app, &argc, args, sizeof Memory, Memory, "quelt.midp.tck.TCK");
         EXPECT_EQ(c.result, result) << c.what;
+        EXPECT_NE(std::string::npos, NotedReason.find(c.why != nullptr ? c.why : "")) << c.what << ": " << NotedReason;
+        EXPECT_EQ(c.why == nullptr, NotedReason.empty()) << c.what << ": " << NotedReason;
         if (result != 1) continue;
         std::string server = c.server != nullptr ? c.server : c.args.empty() ? "" : c.args.back();
         EXPECT_EQ(server, Agent.server.get()) << c.what;
