@@ -100,7 +100,7 @@ static void* controlThread(void*) {
         } else if (m->type == MWE_MSG_KEY) {
             mwe_handleKey(&m->u.key);
         } else {
-            mwe_handleTimer(m->u.timerId);
+            result = mwe_handleTimer(m->u.timerId);
         }
         mwe_freeMsg(m);
         if (result == 2) break;

@@ -55,8 +55,9 @@ struct MweShell {
     // it then posts its first
     // step to the VM control thread), its steps on thread_kve (kind 53 the HTTP
     // transaction, kind 54 the fetch step; 2 ends thread_kve), its handler of the step
-    // results on the control thread, and its state (0 inactive, 2 to 9 active, 8 and 9
-    // final). Null: no test client.
+    // results on the control thread (also of a stop that finds no run on its way, kind
+    // 4, and of its timer's tick; 2 ends the control thread), and its state (0
+    // inactive, 1 to 9 active, 8 and 9 final). Null: no test client.
     int32_t (*testClientStart)(const char* url);
     int32_t (*testClientTransaction)(const MweEvent* record);
     int32_t (*testClientFetch)(const MweEvent* record);
@@ -151,6 +152,8 @@ int32_t mwe_queueLength(int32_t queue);
 // reaches queue 3. Setting an id again restarts it. True when set.
 int32_t mwe_setTimer(uint32_t elapseMs, uint16_t timerId);
 void mwe_killTimer(uint16_t timerId);
+// The test client's timer: its tick reaches the client's handler as a record of kind 55.
+enum { MWE_TIMER_TEST_CLIENT = 3 };
 
 // ---------------------------------------------------------------------------------
 // Threads and the start of a run (the host shell calls these on its window thread)
@@ -198,6 +201,10 @@ int32_t mwe_exitStatus(void);
 void mwe_noteStartFailure(const char* reason);
 void mwe_noteFatalStartFailure(const char* reason);
 int32_t mwe_takeStartFailure(char* out, int32_t size);
+// What the VM's start answered for the last run (mvVmStartMIDP: the run's end status or
+// a refusal of vm/services/vmstart.h); 0 when the run did not reach it. Read after the
+// run's end.
+int32_t mwe_lastStartResult(void);
 
 // Requests of the host to the running MIDlet (they go through queue 3 like the
 // manager's): pause with a watchdog time-out (0: 2000 ms), resume, stop. A stop also

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/atomicword.h"
 #include "platform/events.h"
 #include "platform/lowmem.h"
 #include "platform/registry.h"
@@ -177,6 +178,12 @@ static int32_t testClientEvent(const MweEvent* record) {
     return shell->testClientOnEvent ? shell->testClientOnEvent(record) : 0;
 }
 
+// A test client whose cycle is on (states 8 and 9 are its ends).
+static bool testClientGoesOn() {
+    int32_t t = testClientState();
+    return t != 0 && t != 8 && t != 9;
+}
+
 int32_t mwe_dispatchControl(const MweEvent* record) {
     MweControl& c = MweControlState;
     switch (record->kind) {
@@ -231,7 +238,10 @@ int32_t mwe_dispatchControl(const MweEvent* record) {
                 // a MIDlet that never comes up must not hold the stop off for ever
                 c.stopPending = 1;
                 if (!c.armed[MWE_TIMER_DESTROY]) arm(MWE_TIMER_DESTROY, MWE_DESTROY_WATCHDOG_MS);
+                return 0;
             }
+            // between two runs the test client stops its cycle itself
+            if (c.state == MWE_IDLE && testClientState() != 0) return testClientEvent(record);
             return 0;
         case MWE_KIND_VM_EVENT:
             return onVmEvent(record->data[0]);
@@ -251,14 +261,13 @@ int32_t mwe_dispatchControl(const MweEvent* record) {
             disarm(MWE_TIMER_PAUSE);
             disarm(MWE_TIMER_DESTROY);
             callback(MWE_STATE_ENDED);
-            // the test client's next test needs this thread
-            return testClientState() != 0 ? 1 : 2;
+            // the test client's next test needs this thread, unless the end ended its cycle
+            return testClientGoesOn() ? 1 : 2;
         case MWE_KIND_TEST_TRANSACTION: {
             int32_t t = testClientState();
             if (t != 2 && t != 4) return 0;
             testClientEvent(record);
-            t = testClientState();
-            return t == 8 || t == 9 ? 2 : 0;
+            return testClientGoesOn() ? 0 : 2;
         }
         case MWE_KIND_TEST_STEP:
             return testClientEvent(record);
@@ -268,6 +277,14 @@ int32_t mwe_dispatchControl(const MweEvent* record) {
 }
 
 int32_t mwe_handleTimer(uint16_t timerId) {
+    if (timerId == MWE_TIMER_TEST_CLIENT) {
+        if (testClientState() == 0) return 0;
+        MweEvent tick;
+        memset(&tick, 0, sizeof tick);
+        tick.sender = MWE_SENDER_CONTROL;
+        tick.kind = MWE_KIND_TEST_TIMER;
+        return testClientEvent(&tick);
+    }
     if ((timerId != MWE_TIMER_PAUSE && timerId != MWE_TIMER_DESTROY) || !MweControlState.armed[timerId]) return 0;
     forceStop();
     return 1;
@@ -459,6 +476,10 @@ struct RunRecord {
     uint8_t* jad;
 };
 static RunRecord Run;
+// what the VM's start answered for the last run (atomic: read on the control thread)
+static int32_t LastStartResult;
+
+int32_t mwe_lastStartResult(void) { return atomicLoad(&LastStartResult); }
 
 // A harness suite that the test client launches runs as a test run: its agent fetches
 // the test from the test server into these.
@@ -545,6 +566,7 @@ static void runSuite(const MweEvent* record) {
     memset(&Run, 0, sizeof Run);
     // a reason is the run's own
     mwe_takeStartFailure(nullptr, 0);
+    atomicStore(&LastStartResult, 0);
     Run.jar = -1;
     int32_t memory = checkMemory();
     if (memory < 0) return;
@@ -577,7 +599,8 @@ static void runSuite(const MweEvent* record) {
             if (shell->beforeRun) shell->beforeRun(suite, domain);
             // the run returns here however it ends (an uncaught exception, a fatal
             // error, a stop), so the domain is never left loaded for the next one
-            AmVmStartMIDP(1, Blocks.heapSize, Blocks.heap, &app, mwe_vmEventHandler, 0, nullptr, nullptr);
+            atomicStore(&LastStartResult,
+                        AmVmStartMIDP(1, Blocks.heapSize, Blocks.heap, &app, mwe_vmEventHandler, 0, nullptr, nullptr));
             if (FatalMessage[0] != 0) {
                 fprintf(stderr, "Movane_VM: the VM stopped on a fatal error: %s\n", FatalMessage);
                 mwe_noteExitStatus(MWE_EXIT_FATAL);

@@ -40,6 +40,7 @@ enum {
     MWE_KIND_INSTALL = 10,
     MWE_KIND_TEST_TRANSACTION = 53,
     MWE_KIND_TEST_STEP = 54,
+    MWE_KIND_TEST_TIMER = 55,  // the tick of the test client's timer
 };
 
 enum { MWE_TIMER_PAUSE = 1, MWE_TIMER_DESTROY = 2, MWE_PAUSE_WATCHDOG_MS = 2000, MWE_DESTROY_WATCHDOG_MS = 3000 };
@@ -58,7 +59,7 @@ struct MweControl {
 extern MweControl MweControlState;
 void mwe_clearControl(void);
 
-// On the VM control thread: 2 ends it.
+// On the VM control thread: 2 ends it (a timer's tick too).
 int32_t mwe_dispatchControl(const MweEvent* record);
 int32_t mwe_handleKey(const MweKeyCommand* key);
 int32_t mwe_handleTimer(uint16_t timerId);

@@ -460,11 +460,14 @@ TEST_F(GlueControlTest, PauseArmsItsWatchdogWithTheTimeOut) {
 
 std::string ClientCalls;
 int32_t ClientState;
-// data[0] of a step result is the state the client goes to; data[1] its answer
+// data[0] of a step result is the state the client goes to; data[1] its answer. A tick
+// carries nothing: the case sets them here.
+uint8_t TickState, TickAnswer;
 int32_t clientOnEvent(const MweEvent* e) {
     ClientCalls += "event(" + std::to_string(e->kind) + ") ";
-    ClientState = e->data[0];
-    return e->data[1];
+    bool tick = e->kind == 55;
+    ClientState = tick ? TickState : e->data[0];
+    return tick ? TickAnswer : e->data[1];
 }
 int32_t clientState() { return ClientState; }
 int32_t clientTransaction(const MweEvent*) { return ClientCalls += "transaction ", 2; }
@@ -476,7 +479,7 @@ TEST_F(GlueControlTest, TestClientAndInstallSteps) {
         const char* name;
         bool withClient;
         int32_t clientState;  // before the step
-        int32_t queue;        // 3 the control thread, 4 thread_kve
+        int32_t queue;        // 3 the control thread, 4 thread_kve, 0 a tick of timer kind
         int32_t kind;
         uint8_t nextState, answer;
         const char* calls;
@@ -489,7 +492,14 @@ TEST_F(GlueControlTest, TestClientAndInstallSteps) {
         {"a transaction result in state 9 ends it too", true, 2, 3, 53, 9, 1, "event(53) ", 2},
         {"a transaction result in state 3 is refused", true, 3, 3, 53, 8, 1, "", 0},
         {"the run's end keeps the control thread for the next test", true, 5, 3, 8, 0, 0, "", 1},
+        {"the run's end that ended the tests ends it", true, 8, 3, 8, 0, 0, "", 2},
         {"without a client the run's end ends it", false, 0, 3, 8, 0, 0, "", 2},
+        {"a stop between two runs goes to the client", true, 1, 3, 4, 1, 0, "event(4) ", 0},
+        {"a stop that ends the tests ends it", true, 1, 3, 4, 8, 2, "event(4) ", 2},
+        {"without a client a stop with no run does nothing", false, 0, 3, 4, 0, 0, "", 0},
+        {"the client's timer ticks to the client", true, 1, 0, MWE_TIMER_TEST_CLIENT, 2, 0, "event(55) ", 0},
+        {"a tick that ends the tests ends it", true, 1, 0, MWE_TIMER_TEST_CLIENT, 8, 2, "event(55) ", 2},
+        {"without a client a tick does nothing", false, 0, 0, MWE_TIMER_TEST_CLIENT, 0, 0, "", 0},
         {"without a client a step result does nothing", false, 0, 3, 54, 5, 9, "", 0},
         {"the HTTP transaction on thread_kve", true, 2, 4, 53, 0, 0, "transaction ", 2},
         {"the fetch step on thread_kve", true, 2, 4, 54, 0, 0, "fetch ", 3},
@@ -514,8 +524,11 @@ TEST_F(GlueControlTest, TestClientAndInstallSteps) {
         ClientCalls.clear();
         ClientState = c.clientState;
         MweEvent e = record(c.queue == 3 ? 3 : 2, c.kind, c.nextState);
-        e.data[1] = c.answer;
-        int32_t result = c.queue == 3 ? mwe_dispatchControl(&e) : mwe_dispatchKve(&e);
+        e.data[1] = TickAnswer = c.answer;
+        TickState = c.nextState;
+        int32_t result = c.queue == 3   ? mwe_dispatchControl(&e)
+                         : c.queue == 4 ? mwe_dispatchKve(&e)
+                                        : mwe_handleTimer((uint16_t)c.kind);
         EXPECT_EQ(c.calls, ClientCalls) << c.name;
         EXPECT_EQ(c.result, result) << c.name;
         mwe_setShell(nullptr);
