@@ -12,6 +12,7 @@
 #include "host/common/msgbox.h"
 #include "host/common/settings.h"
 #include "host/vm/hostglue.h"
+#include "host/vm/tckota.h"
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
 #include "platform/atomicword.h"
@@ -394,6 +395,12 @@ LRESULT OnMidletStopped(UINT, WPARAM, LPARAM) {
 // Ends the program once no VM thread runs: a MIDlet is stopped (destroyApp) first, and
 // the window and the store go when the VM reports it stopped, never under it.
 void endProgram() {
+    // the test cycle stops itself: it destroys and removes the suite in test and then
+    // ends the program, as after its last test
+    if (TckOtaState() != TCK_STATE_IDLE) {
+        hostGlue.requestStop();
+        return;
+    }
     if (hostState.HostState == HOST_NONE) {
         DestroyWindow(GetMainWindow());
     } else if (hostState.HostState == HOST_STOPPING) {

@@ -17,10 +17,12 @@
 #include "storage/qmms_ota.h"
 #include "storage/qmms_suitefiles.h"
 #include "vm/services/glue/mwe.h"
+#include "vm/services/tckagent.h"
+#include "vm/services/vmstart.h"
 
 namespace {
 
-enum { KIND_TRANSACTION = 53, KIND_STEP = 54 };
+enum { KIND_STOP = 4, KIND_TRANSACTION = 53, KIND_STEP = 54, KIND_TIMER = 55 };
 enum { STEP_GO = 100, STEP_DONE = 200, STEP_ERROR = 900, FETCH_START = 1, FETCH_FINISH = 6 };
 enum { MAX_HEADERS = 6, NAME_SIZE = 32, VALUE_SIZE = 192, URL_SIZE = 260, ARENA_SIZE = 0x200000 };
 enum { TX_IDLE = 0, TX_RUNNING = 1, TX_ANSWERED = 2, TX_ASKING = 3 };
@@ -63,6 +65,7 @@ struct Client {
     char jarUrl[URL_SIZE];
     int32_t suiteId;
     int32_t suitesRun;
+    int32_t busy;  // busy answers (503) in a row
     int32_t checkStatus, installStatus;
     QmmsCheckResult result;
     Request request;
@@ -431,25 +434,65 @@ int32_t stop(int32_t state) {
     return 2;
 }
 
+void removeSuite() {
+    if (T.suiteId < 0) return;
+    if (qmms_removeSuiteFiles(T.suiteId) != 0) say("test suite %s%d could not be removed", "", T.suiteId);
+    T.suiteId = -1;
+}
+
+// The end a stop asks for (the window closed, a signal): the suite installed for a test
+// goes, and the program ends as after the last test.
+int32_t stopped() {
+    mwe_killTimer(MWE_TIMER_TEST_CLIENT);
+    removeSuite();
+    say("the test cycle was stopped%s (%d run)", "", T.suitesRun);
+    return stop(TCK_STATE_NO_MORE);
+}
+
 void onLaunchState(int32_t code) {
     if (code != MWE_STATE_ENDED) {
         mwe_stateCallback(code);
         return;
     }
     T.suitesRun++;
-    if (qmms_removeSuiteFiles(T.suiteId) != 0) say("test suite %s%d could not be removed", "", T.suiteId);
-    T.suiteId = -1;
+    removeSuite();
     while (MweMsg* m = mwe_getMsg(MWE_QUEUE_KVE)) mwe_freeMsg(m);
+    // the stop destroyed the suite: no test after it
+    if (mwe_isStopAsked()) {
+        stopped();
+        return;
+    }
+    // a harness whose agent refuses its server would refuse it in every run
+    if (mwe_lastStartResult() == MV_START_TEST_SERVER_REFUSED) {
+        char why[400];
+        if (mwe_takeStartFailure(why, (int32_t)sizeof why) == 0) snprintf(why, sizeof why, "its server is unusable");
+        say("the test run could not start: %s", why, 0);
+        stop(TCK_STATE_STOPPED);
+        return;
+    }
     setState(TCK_STATE_FETCH_JAD);
     post(3, 2, KIND_STEP, FETCH_START);
 }
 
+void fetchDescriptor() {
+    setState(TCK_STATE_JAD);
+    request(TCK_RESULT_JAD, T.url, T.jad, TCK_READ_BUFFER, true);
+}
+
 int32_t onDescriptor(int32_t event, int32_t parameter) {
-    // a busy server is asked again
+    // a busy server is asked again after a wait that grows as the agent's does: asked at
+    // once, it would get thousands of requests a second
     if (event == TCK_EVENT_FAILED && parameter == 503) {
-        request(TCK_RESULT_JAD, T.url, T.jad, TCK_READ_BUFFER, true);
+        int32_t delay = mvTck_retryDelay(++T.busy);
+        TraceLogA("tck: the test server is busy (503); asking again in %d ms\n", delay);
+        setState(TCK_STATE_FETCH_JAD);
+        if (!mwe_setTimer((uint32_t)delay, MWE_TIMER_TEST_CLIENT)) {
+            say("the test cycle cannot wait for the busy server %s", T.url, 0);
+            return stop(TCK_STATE_STOPPED);
+        }
         return 0;
     }
+    T.busy = 0;
     if (event != TCK_EVENT_DONE) {
         say("the test server's descriptor %s could not be fetched (%d)", T.url, parameter);
         return stop(TCK_STATE_STOPPED);
@@ -514,6 +557,24 @@ int32_t onArchive(int32_t event, int32_t parameter) {
     setState(TCK_STATE_INSTALLED);
     post(2, 3, KIND_STEP, STEP_DONE);
     return 0;
+}
+
+// A stop: a transaction in progress is let end (its end comes soon: the HTTP client's
+// time-out bounds it), a suite launched ends by the glue's stop and its end ends the
+// cycle; in any other state the cycle ends here.
+int32_t onStop(const MweEvent* record, int32_t state) {
+    if (state == TCK_STATE_JAD || state == TCK_STATE_JAR) {
+        bool ended = record->kind == KIND_TRANSACTION &&
+                     word(record, 0) == (state == TCK_STATE_JAD ? TCK_RESULT_JAD : TCK_RESULT_JAR);
+        return ended ? stopped() : 0;
+    }
+    if (state == TCK_STATE_LAUNCHED) {
+        // the launch is still queued behind the glue's stop, which found no run: once
+        // more, behind the launch, the glue takes it as a stop of the starting MIDlet
+        if (record->kind == KIND_STOP) mwe_postEvent(2, record);
+        return 0;
+    }
+    return stopped();
 }
 
 // ---- the fetch steps (thread_kve) ----
@@ -683,6 +744,12 @@ int32_t TckOtaFetchStep(const MweEvent* record) {
 
 int32_t TckOtaOnEvent(const MweEvent* record) {
     int32_t state = TckOtaState();
+    if (state == TCK_STATE_NO_MORE || state == TCK_STATE_STOPPED) return 2;
+    if (record->kind == KIND_STOP || mwe_isStopAsked()) return onStop(record, state);
+    if (record->kind == KIND_TIMER) {
+        if (state == TCK_STATE_FETCH_JAD) fetchDescriptor();
+        return 0;
+    }
     if (record->kind == KIND_TRANSACTION) {
         int32_t id = word(record, 0), event = word(record, 1), parameter = word(record, 2);
         if (id == TCK_RESULT_JAD && state == TCK_STATE_JAD) return onDescriptor(event, parameter);
@@ -698,8 +765,7 @@ int32_t TckOtaOnEvent(const MweEvent* record) {
         case STEP_DONE:
             switch (state) {
                 case TCK_STATE_FETCH_JAD:
-                    setState(TCK_STATE_JAD);
-                    request(TCK_RESULT_JAD, T.url, T.jad, TCK_READ_BUFFER, true);
+                    fetchDescriptor();
                     return 0;
                 case TCK_STATE_FETCH_JAR:
                     setState(TCK_STATE_JAR);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -185,6 +186,100 @@ TEST(TckCycle, ASignalEndsTheWaitForABusyHarnessServer) {
     run.keep = HasFailure();
 }
 
+// A test server that answers 503 without end is asked again after waits that double from
+// 250 ms to 4 s, so that in the first 3 s after its first request it gets at most four:
+// at 0, 250, 750 and 1750 ms at the earliest; the fifth comes at 3750 ms at the
+// earliest. A SIGTERM during a wait ends the cycle there, with status 0.
+TEST(TckCycle, ABusyServerIsAskedAgainAfterGrowingWaits) {
+    TckServer server(threeSuites());
+    ASSERT_TRUE(server.ok());
+    server.busyFirst(1 << 30);
+    const std::string next = "GET /test/getNextApp.jad";
+    const size_t seen = 5;
+    size_t atSignal = 0;
+    const int deadline = getenv("MOVANE_TCK_DRD") != nullptr ? 540000 : 60000;
+    Terminator terminator;
+    VmRun run;
+    run.setHeap(true);
+    run.run(server.nextTestUrl(), deadline, [&](pid_t pid) {
+        terminator.start(pid, [&] { atSignal = server.waitForRequests(next, seen, deadline); });
+    });
+    int64_t toExit = terminator.join();
+    ASSERT_FALSE(run.result.timedOut) << describe(run);
+    std::vector<int64_t> times = server.requestTimes(next);
+    ASSERT_GE(atSignal, seen) << describe(run);
+    size_t early = (size_t)std::count_if(times.begin(), times.end(), [&](int64_t t) { return t <= times[0] + 3000; });
+    EXPECT_LE(early, 4u) << "requests in the first 3 s, of " << times.size() << " in all";
+    // the request on its way when the signal came is the last
+    EXPECT_LE(times.size(), atSignal + 1) << describe(run);
+    EXPECT_EQ(std::string::npos, run.result.err.find("ended at once")) << describe(run);
+    EXPECT_NE(std::string::npos, run.result.err.find("the test cycle was stopped (0 run)")) << describe(run);
+    EXPECT_EQ(0, run.result.status) << describe(run);
+    EXPECT_EQ(std::vector<std::string>(), server.results());
+    EXPECT_EQ(std::vector<std::string>(), run.storedJars());
+    std::cout << "[ figures  ] " << early << " requests in the first 3 s, " << times.size() << " in all; " << toExit
+              << " ms from SIGTERM to the end\n";
+    run.keep = HasFailure();
+}
+
+// A SIGTERM while a suite of the cycle runs: the suite is destroyed and removed, the
+// server is asked for no further test (it would serve the same one for ever), and the
+// program ends with status 0. Once for a suite that stays until it is destroyed, once
+// for a harness whose agent waits for its busy test server.
+TEST(TckCycle, ASignalEndsTheCycleWhileASuiteRuns) {
+    struct Case {
+        const char* name;
+        bool harness;
+    } cases[] = {
+        {"a suite that stays until it is destroyed", false},
+        {"a harness whose agent waits for its busy server", true},
+    };
+    const std::string next = "GET /test/getNextApp.jad";
+    const int deadline = getenv("MOVANE_TCK_DRD") != nullptr ? 540000 : 60000;
+    for (const Case& c : cases) {
+        TckServer harnessServer({suiteOf("movane_tck_agent_case_2")});
+        ASSERT_TRUE(harnessServer.ok());
+        harnessServer.busyFirst(1 << 30);
+        TckTest suite = suiteOf("movane_tck_case_1");
+        suite.extraJad = "Tck-Stay: yes\n";
+        if (c.harness) {
+            suite = suiteOf("movane_tck_harness");
+            suite.extraJad = "microMovane-TckServer: http://127.0.0.1:" + std::to_string(harnessServer.port()) + "/\n";
+        }
+        TckServer server({suite});
+        ASSERT_TRUE(server.ok());
+        server.repeatLast();
+        Terminator terminator;
+        VmRun run;
+        run.setHeap(true);
+        run.run(server.nextTestUrl(), deadline, [&](pid_t pid) {
+            terminator.start(pid, [&] {
+                // the suite runs: it posted its result, or its agent was told the server is busy
+                if (c.harness) {
+                    harnessServer.waitForRequests(next, 2, deadline);
+                } else {
+                    server.waitForRequests("POST /result?case=case1", 1, deadline);
+                }
+            });
+        });
+        int64_t toExit = terminator.join();
+        ASSERT_FALSE(run.result.timedOut) << c.name << "\n" << describe(run);
+        EXPECT_EQ(std::string::npos, run.result.err.find("ended at once")) << c.name << "\n" << describe(run);
+        EXPECT_EQ(0, run.result.status) << c.name << "\n" << describe(run);
+        // the stay suite ran once and was destroyed (its post's answer may be cut short);
+        // the harness ran no test
+        EXPECT_EQ(c.harness ? 0u : 1u, count(run.result.out, "case1 passed")) << c.name << "\n" << describe(run);
+        EXPECT_EQ(c.harness ? 0u : 1u, count(run.result.out, "case1 destroyed")) << c.name << "\n" << describe(run);
+        EXPECT_NE(std::string::npos, run.result.err.find("the test cycle was stopped (1 run)")) << c.name << "\n"
+                                                                                                << describe(run);
+        std::vector<std::string> lines = server.requestLines();
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), next)) << c.name;
+        EXPECT_EQ(std::vector<std::string>(), run.storedJars()) << c.name;
+        std::cout << "[ figures  ] " << c.name << ": " << toExit << " ms from SIGTERM to the end\n";
+        run.keep = HasFailure();
+    }
+}
+
 // Replaces a descriptor line that starts with key (or adds it).
 std::string withLine(const std::string& jad, const std::string& key, const std::string& line) {
     std::string out;
@@ -236,6 +331,16 @@ TEST(TckCycle, Refusals) {
          "could not be fetched (401)", 0, 3},
         {"a server that goes away mid-cycle", nullptr, [](TckServer& s, std::string&) { s.goAwayAfter(1); },
          "could not be fetched", 1, 2},
+        // the agent takes "host:port" shorter than 32 bytes; it never reaches the server
+        {"a harness whose test server text is too long",
+         [](Tests& t) {
+             t[0] = suiteOf("movane_tck_harness");
+             t[0].extraJad = "microMovane-TckServer: http://a-test-server-with-a-long-name.example:8080/\n";
+         },
+         nullptr,
+         "the test run could not start: the test server http://a-test-server-with-a-long-name.example:8080/ names "
+         "\"a-test-server-with-a-long-name.example:8080\", 43 bytes; fewer than 32 are allowed",
+         0, 1},
     };
     for (const Case& c : cases) {
         Tests tests = threeSuites();

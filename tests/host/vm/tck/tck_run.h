@@ -3,11 +3,15 @@
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry.h"
@@ -97,6 +101,42 @@ struct VmRun {
 
     ~VmRun() {
         if (!dir.empty() && !keep) system(("rm -rf " + dir).c_str());
+    }
+};
+
+// A SIGTERM to the program once ready() has returned (it waits for an event, with a
+// deadline of its own), sent through a descriptor of the process taken at its start:
+// a program that ended and was reaped meanwhile is not mistaken for a later process
+// with its number. sentAt: when it went (nowMs), 0 if never.
+struct Terminator {
+    std::thread thread;
+    int fd = -1;
+    int64_t sentAt = 0;
+
+    // For VmRun::run's started.
+    void start(pid_t pid, const std::function<void()>& ready) {
+        fd = (int)syscall(SYS_pidfd_open, pid, 0);
+        thread = std::thread([this, pid, ready] {
+            ready();
+            sentAt = nowMs();
+            // a kernel without process descriptors: by number
+            if (fd >= 0) {
+                syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0);
+            } else {
+                kill(pid, SIGTERM);
+            }
+        });
+    }
+
+    // After the run: the time from the signal to the program's end.
+    int64_t join() {
+        if (thread.joinable()) thread.join();
+        return sentAt != 0 ? nowMs() - sentAt : -1;
+    }
+
+    ~Terminator() {
+        if (thread.joinable()) thread.join();
+        if (fd >= 0) close(fd);
     }
 };
 

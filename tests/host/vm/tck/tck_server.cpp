@@ -113,6 +113,14 @@ std::vector<std::string> TckServer::requestLines() {
     return lines_;
 }
 
+std::vector<int64_t> TckServer::requestTimes(const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<int64_t> times;
+    for (size_t i = 0; i < lines_.size(); i++)
+        if (lines_[i] == line) times.push_back(times_[i]);
+    return times;
+}
+
 size_t TckServer::waitForRequests(const std::string& line, size_t count, int deadlineMs) {
     std::unique_lock<std::mutex> hold(lock_);
     auto seen = [&] { return (size_t)std::count(lines_.begin(), lines_.end(), line); };
@@ -187,6 +195,9 @@ void TckServer::serve(int fd) {
     }
     std::unique_lock<std::mutex> hold(lock_);
     lines_.push_back(line);
+    times_.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
     text_ += head;
     requested_.notify_all();
     if (path == "/result") {
@@ -217,12 +228,12 @@ void TckServer::serve(int fd) {
             gone_ = true;  // the connection closes unanswered, the socket after it
             return;
         }
-        if (next_ >= tests_.size()) {
+        if (next_ >= tests_.size() && (!repeatLast_ || tests_.empty())) {
             hold.unlock();
             answer(fd, 200, "", false);
             return;
         }
-        size_t n = next_++;
+        size_t n = next_ < tests_.size() ? next_++ : tests_.size() - 1;
         const TckTest& t = tests_[n];
         std::string jad, text = t.jad;
         std::string base = "http://127.0.0.1:" + std::to_string(port_);

@@ -9,6 +9,8 @@
 // ends and is joined when it is destroyed.
 #pragma once
 
+#include <stdint.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -41,12 +43,16 @@ public:
     void requireCredentials(const std::string& user, const std::string& password);
     // The next-test request answers 503 this many times first.
     void busyFirst(int times) { busy_ = times; }
+    // Once every test was served, the last one is served again, for ever.
+    void repeatLast() { repeatLast_ = true; }
     // After this many descriptors the next request is not answered and the server
     // closes its socket.
     void goAwayAfter(int descriptors) { goAwayAfter_ = descriptors; }
 
     std::vector<std::string> results();       // posted bodies, in order
     std::vector<std::string> requestLines();  // "GET /test/getNextApp.jad" ...
+    // When each request of line came, in milliseconds of the monotonic clock.
+    std::vector<int64_t> requestTimes(const std::string& line);
     // Waits until line was requested count times or deadlineMs passed; the count then.
     size_t waitForRequests(const std::string& line, size_t count, int deadlineMs);
     std::string requestsText();  // every request's header block
@@ -68,6 +74,8 @@ private:
     int busy_ = 0;
     int goAwayAfter_ = -1;
     bool gone_ = false;
+    bool repeatLast_ = false;
     std::vector<std::string> results_, lines_;
+    std::vector<int64_t> times_;  // of lines_
     std::string text_;
 };

@@ -7,7 +7,8 @@ import javax.microedition.midlet.MIDlet;
 
 /**
  * A small test of the cycle: works out the square its descriptor asks for, prints the
- * verdict and posts it to the result URL the test server put in the descriptor.
+ * verdict and posts it to the result URL the test server put in the descriptor. With
+ * "Tck-Stay" in its descriptor it then stays until it is destroyed, and says so.
  */
 public class TckCase extends MIDlet implements Runnable {
     protected void startApp() {
@@ -35,10 +36,12 @@ public class TckCase extends MIDlet implements Runnable {
         } catch (Exception e) {
             System.out.println(name + " could not post: " + e);
         }
-        notifyDestroyed();
+        if (getAppProperty("Tck-Stay") == null) notifyDestroyed();
     }
 
     protected void pauseApp() {}
 
-    protected void destroyApp(boolean unconditional) {}
+    protected void destroyApp(boolean unconditional) {
+        System.out.println(getAppProperty("Tck-Case") + " destroyed");
+    }
 }
