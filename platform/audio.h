@@ -48,6 +48,15 @@ void audioMidiLogStop(void);
 // Copies up to max entries into out; the number of messages logged so far.
 size_t audioMidiLogRead(AudioMidiLogEntry* out, size_t max);
 
+// What the MIDI streams' synthesizers hold: the soundfont loads of the process so far,
+// the synthesizers open now and the MIDI streams playing on them.
+struct AudioSynthCounts {
+    uint32_t soundfontLoads;
+    uint32_t synthesizers;
+    uint32_t streams;
+};
+void audioSynthCounts(AudioSynthCounts* out);
+
 // The soundfont MIDI streams load: MOVANE_SOUNDFONT when set, else the installed General MIDI
 // soundfont; null when neither names a readable file.
 const char* audioSoundfontPath(void);

@@ -14,6 +14,12 @@
 #include <vector>
 
 struct AudioSynth;
+struct AudioSynthBank;
+
+// Frames the mixer renders in one pass: the most a synthesizer renders at once.
+enum : size_t { AUDIO_CHUNK_FRAMES = 512 };
+// MIDI streams one synthesizer plays at once (sixteen channels each).
+enum { AUDIO_SYNTH_SLOTS = 16 };
 
 // One written buffer; data and length are taken from the header at write time so the
 // mixer never reads the caller's header while it plays.
@@ -121,7 +127,7 @@ struct AudioMixer {
 
     // Render scratch.
     std::vector<int32_t> acc;
-    std::vector<float> synthL, synthR;
+    std::vector<AudioSynthBank*> banks;  // the synthesizers of the MIDI streams playing now
 };
 
 AudioMixer& audioMixer(void);
@@ -143,9 +149,14 @@ void audioSettleStream(WaveOutHandle handle);
 // Without the lock: opens the SDL device (or the clock) when nothing drives the mixer.
 void audioEnsureDevice(void);
 
-// Synthesizers (audio_midi.cpp). Create and destroy without the lock; the rest under it.
+// Synthesizers (audio_midi.cpp): a MIDI stream's AudioSynth is its slot of a synthesizer
+// shared with other streams. Create and destroy without the lock; the rest under it.
 AudioSynth* audioSynthCreate(uint32_t rate);
 void audioSynthDestroy(AudioSynth* synth);
 void audioSynthEvent(AudioSynth* synth, WaveOutHandle stream, uint32_t event, uint64_t frame);
 void audioSynthSilence(AudioSynth* synth);
-void audioSynthRender(AudioSynth* synth, float* left, float* right, size_t frames);
+AudioSynthBank* audioSynthBankOf(const AudioSynth* synth);
+// Renders frames (at most AUDIO_CHUNK_FRAMES) of every slot of the synthesizer; then
+// audioSynthOutput gives a slot's share of them.
+void audioSynthBankRender(AudioSynthBank* bank, size_t frames);
+void audioSynthOutput(const AudioSynth* synth, const float** left, const float** right);

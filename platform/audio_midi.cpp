@@ -1,13 +1,20 @@
-// The MIDI streams' synthesizers (FluidSynth, one per stream, loading the General MIDI
-// soundfont; FluidSynth shares the sample data of one file between its synthesizers) and
-// the log of the messages they were handed.
+// The MIDI streams' synthesizer: one FluidSynth for the process, loading the General MIDI
+// soundfont once (a synthesizer with its soundfont took 8 MB and a load took seconds on a
+// busy machine: a game loads a player, and so a synthesizer, for every tune and effect).
+// Each open MIDI stream takes a slot of it: sixteen MIDI channels and one audio output of
+// its own, so streams keep their programs and controllers apart and the mixer weighs each
+// with its stream's volume. FluidSynth sends channel c to output c % outputs, so channel k
+// of slot n is the synthesizer's channel k * AUDIO_SYNTH_SLOTS + n. More streams at once
+// than slots open another synthesizer, closed again when its last stream closes.
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
 #include "platform/mmtimer.h"
 
 #include <dlfcn.h>
 #include <fluidsynth.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +24,18 @@
 #endif
 
 struct AudioSynth {
+    AudioSynthBank* bank;
+    int slot;
+};
+
+struct AudioSynthBank {
     fluid_settings_t* settings;
     fluid_synth_t* synth;
+    uint32_t rate;
+    uint32_t busy;  // one bit a slot
+    AudioSynth slots[AUDIO_SYNTH_SLOTS];
+    float* out[2 * AUDIO_SYNTH_SLOTS];  // the last render: left and right of each slot
+    std::vector<float> buffer;
 };
 
 namespace {
@@ -39,10 +56,11 @@ struct FluidApi {
     decltype(&fluid_synth_noteoff) synth_noteoff;
     decltype(&fluid_synth_noteon) synth_noteon;
     decltype(&fluid_synth_pitch_bend) synth_pitch_bend;
+    decltype(&fluid_synth_pitch_wheel_sens) synth_pitch_wheel_sens;
+    decltype(&fluid_synth_process) synth_process;
     decltype(&fluid_synth_program_change) synth_program_change;
+    decltype(&fluid_synth_set_channel_type) synth_set_channel_type;
     decltype(&fluid_synth_sfload) synth_sfload;
-    decltype(&fluid_synth_system_reset) synth_system_reset;
-    decltype(&fluid_synth_write_float) synth_write_float;
     decltype(&new_fluid_settings) new_settings;
     decltype(&new_fluid_synth) new_synth;
 };
@@ -81,14 +99,97 @@ void loadFluid() {
     bind(&g_fluid.synth_noteoff, "fluid_synth_noteoff");
     bind(&g_fluid.synth_noteon, "fluid_synth_noteon");
     bind(&g_fluid.synth_pitch_bend, "fluid_synth_pitch_bend");
+    bind(&g_fluid.synth_pitch_wheel_sens, "fluid_synth_pitch_wheel_sens");
+    bind(&g_fluid.synth_process, "fluid_synth_process");
     bind(&g_fluid.synth_program_change, "fluid_synth_program_change");
+    bind(&g_fluid.synth_set_channel_type, "fluid_synth_set_channel_type");
     bind(&g_fluid.synth_sfload, "fluid_synth_sfload");
-    bind(&g_fluid.synth_system_reset, "fluid_synth_system_reset");
-    bind(&g_fluid.synth_write_float, "fluid_synth_write_float");
     bind(&g_fluid.new_settings, "new_fluid_settings");
     bind(&g_fluid.new_synth, "new_fluid_synth");
     g_fluidReady = all;
     if (all) quietFluid();
+}
+
+// The synthesizers, and what they have done (for audioSynthCounts). Taken before the
+// mixer's lock, never after; the mixer's lock guards every call into a synthesizer that
+// is in use, as its render thread plays it.
+pthread_mutex_t g_banksLock = PTHREAD_MUTEX_INITIALIZER;
+std::vector<AudioSynthBank*>* g_banks;
+uint32_t g_soundfontLoads;
+
+const int kChannels = 16;
+
+inline int channelOf(const AudioSynth* s, int channel) { return channel * AUDIO_SYNTH_SLOTS + s->slot; }
+
+// A slot as a new synthesizer has its channels (the General MIDI defaults; channel 10
+// the drums). Under the mixer's lock once the synthesizer is in use.
+void resetSlot(const AudioSynth* s) {
+    fluid_synth_t* synth = s->bank->synth;
+    for (int k = 0; k < kChannels; k++) {
+        int c = channelOf(s, k);
+        g_fluid.synth_all_sounds_off(synth, c);
+        g_fluid.synth_cc(synth, c, 121, 0);  // reset all controllers
+        // what that reset keeps
+        static const uint8_t kept[][2] = {{0, 0},  {32, 0}, {7, 100}, {39, 0}, {10, 64}, {42, 0}, {8, 64},
+                                          {40, 0}, {91, 0}, {92, 0},  {93, 0}, {94, 0},  {95, 0}};
+        for (const auto& cc : kept) g_fluid.synth_cc(synth, c, cc[0], cc[1]);
+        for (int cc = 70; cc <= 79; cc++) g_fluid.synth_cc(synth, c, cc, 64);
+        g_fluid.synth_pitch_wheel_sens(synth, c, 2);
+        g_fluid.synth_program_change(synth, c, 0);
+    }
+}
+
+void silenceSlot(const AudioSynth* s) {
+    for (int k = 0; k < kChannels; k++) g_fluid.synth_all_sounds_off(s->bank->synth, channelOf(s, k));
+}
+
+void deleteBank(AudioSynthBank* b) {
+    if (b->synth != nullptr) g_fluid.delete_synth(b->synth);
+    g_fluid.delete_settings(b->settings);
+    delete b;
+    // the synthesizer's many small blocks would stay in the heap's free lists
+    malloc_trim(0);
+}
+
+// Under g_banksLock.
+AudioSynthBank* newBank(uint32_t rate) {
+    const char* path = audioSoundfontPath();
+    if (path == nullptr) return nullptr;
+    fluid_settings_t* settings = g_fluid.new_settings();
+    if (settings == nullptr) return nullptr;
+    AudioSynthBank* b = new AudioSynthBank();
+    b->settings = settings;
+    b->rate = rate;
+    g_fluid.settings_setnum(settings, "synth.sample-rate", (double)rate);
+    g_fluid.settings_setint(settings, "synth.reverb.active", 0);
+    g_fluid.settings_setint(settings, "synth.chorus.active", 0);
+    g_fluid.settings_setint(settings, "synth.threadsafe-api", 0);  // the mixer's lock serialises
+    g_fluid.settings_setnum(settings, "synth.gain", 0.4);
+    g_fluid.settings_setint(settings, "synth.midi-channels", kChannels * AUDIO_SYNTH_SLOTS);
+    g_fluid.settings_setint(settings, "synth.audio-groups", AUDIO_SYNTH_SLOTS);
+    g_fluid.settings_setint(settings, "synth.audio-channels", AUDIO_SYNTH_SLOTS);
+    // the samples of an instrument are read when a channel selects it, not all at the
+    // load: a tune uses a few of the soundfont's instruments
+    g_fluid.settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    // the voices every stream shares: a tune and a few effects sound well under it
+    g_fluid.settings_setint(settings, "synth.polyphony", 128);
+    b->synth = g_fluid.new_synth(settings);
+    if (b->synth == nullptr || g_fluid.synth_sfload(b->synth, path, 1) == FLUID_FAILED) {
+        deleteBank(b);
+        return nullptr;
+    }
+    g_soundfontLoads++;
+    for (int k = 0; k < kChannels; k++) {
+        for (int n = 0; n < AUDIO_SYNTH_SLOTS; n++) {
+            int c = k * AUDIO_SYNTH_SLOTS + n;
+            g_fluid.synth_set_channel_type(b->synth, c, k == 9 ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+            g_fluid.synth_program_change(b->synth, c, 0);
+        }
+    }
+    b->buffer.assign(2 * AUDIO_SYNTH_SLOTS * AUDIO_CHUNK_FRAMES, 0.0f);
+    for (int i = 0; i < 2 * AUDIO_SYNTH_SLOTS; i++) b->out[i] = b->buffer.data() + (size_t)i * AUDIO_CHUNK_FRAMES;
+    for (int n = 0; n < AUDIO_SYNTH_SLOTS; n++) b->slots[n] = {b, n};
+    return b;
 }
 
 struct MidiLog {
@@ -120,68 +221,115 @@ const char* audioSoundfontPath(void) {
 AudioSynth* audioSynthCreate(uint32_t rate) {
     pthread_once(&g_fluidOnce, loadFluid);
     if (!g_fluidReady) return nullptr;
-    const char* path = audioSoundfontPath();
-    if (path == nullptr) return nullptr;
-    fluid_settings_t* settings = g_fluid.new_settings();
-    if (settings == nullptr) return nullptr;
-    g_fluid.settings_setnum(settings, "synth.sample-rate", (double)rate);
-    g_fluid.settings_setint(settings, "synth.reverb.active", 0);
-    g_fluid.settings_setint(settings, "synth.chorus.active", 0);
-    g_fluid.settings_setint(settings, "synth.threadsafe-api", 0);  // the mixer's lock serialises
-    g_fluid.settings_setnum(settings, "synth.gain", 0.4);
-    fluid_synth_t* synth = g_fluid.new_synth(settings);
-    if (synth == nullptr || g_fluid.synth_sfload(synth, path, 1) == FLUID_FAILED) {
-        if (synth != nullptr) g_fluid.delete_synth(synth);
-        g_fluid.delete_settings(settings);
-        return nullptr;
+    pthread_mutex_lock(&g_banksLock);
+    if (g_banks == nullptr) g_banks = new std::vector<AudioSynthBank*>();
+    AudioSynthBank* bank = nullptr;
+    for (AudioSynthBank* b : *g_banks) {
+        if (b->rate == rate && b->busy != (1u << AUDIO_SYNTH_SLOTS) - 1) {
+            bank = b;
+            break;
+        }
     }
-    return new AudioSynth{settings, synth};
+    // the one kept for the process when it was made for another rate (a test's) and idle
+    if (bank == nullptr && !g_banks->empty() && g_banks->front()->busy == 0) {
+        deleteBank(g_banks->front());
+        g_banks->erase(g_banks->begin());
+    }
+    if (bank == nullptr) {
+        bank = newBank(rate);
+        if (bank != nullptr) g_banks->push_back(bank);
+    }
+    AudioSynth* s = nullptr;
+    if (bank != nullptr) {
+        int n = 0;
+        while (bank->busy & (1u << n)) n++;
+        bank->busy |= 1u << n;
+        s = &bank->slots[n];
+        AudioMixer& m = audioMixer();
+        pthread_mutex_lock(&m.lock);
+        resetSlot(s);
+        pthread_mutex_unlock(&m.lock);
+    }
+    pthread_mutex_unlock(&g_banksLock);
+    return s;
 }
 
 void audioSynthDestroy(AudioSynth* s) {
-    g_fluid.delete_synth(s->synth);
-    g_fluid.delete_settings(s->settings);
-    delete s;
+    pthread_mutex_lock(&g_banksLock);
+    AudioSynthBank* bank = s->bank;
+    AudioMixer& m = audioMixer();
+    pthread_mutex_lock(&m.lock);
+    silenceSlot(s);
+    pthread_mutex_unlock(&m.lock);
+    bank->busy &= ~(1u << s->slot);
+    // the first synthesizer lasts the process; one opened for more streams goes with them
+    if (bank->busy == 0 && bank != g_banks->front()) {
+        g_banks->erase(std::find(g_banks->begin(), g_banks->end(), bank));
+        deleteBank(bank);
+    }
+    pthread_mutex_unlock(&g_banksLock);
+}
+
+void audioSynthCounts(AudioSynthCounts* out) {
+    pthread_mutex_lock(&g_banksLock);
+    *out = {};
+    out->soundfontLoads = g_soundfontLoads;
+    if (g_banks != nullptr) {
+        out->synthesizers = (uint32_t)g_banks->size();
+        for (AudioSynthBank* b : *g_banks) out->streams += (uint32_t)__builtin_popcount(b->busy);
+    }
+    pthread_mutex_unlock(&g_banksLock);
 }
 
 void audioSynthEvent(AudioSynth* s, WaveOutHandle stream, uint32_t event, uint64_t frame) {
     uint32_t status = event & 0xFF;
     if (status < 0x80) return;  // a stream message always carries its status
-    int chan = (int)(status & 0x0F);
+    fluid_synth_t* synth = s->bank->synth;
+    int chan = channelOf(s, (int)(status & 0x0F));
     int d1 = (int)((event >> 8) & 0x7F), d2 = (int)((event >> 16) & 0x7F);
     logEvent(stream, event, frame);
     switch (status & 0xF0) {
         case 0x80:
-            g_fluid.synth_noteoff(s->synth, chan, d1);
+            g_fluid.synth_noteoff(synth, chan, d1);
             break;
         case 0x90:
-            g_fluid.synth_noteon(s->synth, chan, d1, d2);
+            g_fluid.synth_noteon(synth, chan, d1, d2);
             break;
         case 0xA0:
-            g_fluid.synth_key_pressure(s->synth, chan, d1, d2);
+            g_fluid.synth_key_pressure(synth, chan, d1, d2);
             break;
         case 0xB0:
-            g_fluid.synth_cc(s->synth, chan, d1, d2);
+            g_fluid.synth_cc(synth, chan, d1, d2);
             break;
         case 0xC0:
-            g_fluid.synth_program_change(s->synth, chan, d1);
+            g_fluid.synth_program_change(synth, chan, d1);
             break;
         case 0xD0:
-            g_fluid.synth_channel_pressure(s->synth, chan, d1);
+            g_fluid.synth_channel_pressure(synth, chan, d1);
             break;
         case 0xE0:
-            g_fluid.synth_pitch_bend(s->synth, chan, d1 | d2 << 7);
+            g_fluid.synth_pitch_bend(synth, chan, d1 | d2 << 7);
             break;
         default:
-            if (status == 0xFF) g_fluid.synth_system_reset(s->synth);
+            if (status == 0xFF) resetSlot(s);  // a system reset: of this stream's channels
             break;
     }
 }
 
-void audioSynthSilence(AudioSynth* s) { g_fluid.synth_all_sounds_off(s->synth, -1); }
+void audioSynthSilence(AudioSynth* s) { silenceSlot(s); }
 
-void audioSynthRender(AudioSynth* s, float* left, float* right, size_t frames) {
-    if (frames > 0) g_fluid.synth_write_float(s->synth, (int)frames, left, 0, 1, right, 0, 1);
+AudioSynthBank* audioSynthBankOf(const AudioSynth* s) { return s->bank; }
+
+void audioSynthBankRender(AudioSynthBank* b, size_t frames) {
+    frames = std::min<size_t>(frames, AUDIO_CHUNK_FRAMES);
+    for (float* o : b->out) memset(o, 0, frames * sizeof(float));
+    // FluidSynth adds into what it is given
+    if (frames > 0) g_fluid.synth_process(b->synth, (int)frames, 0, nullptr, 2 * AUDIO_SYNTH_SLOTS, b->out);
+}
+
+void audioSynthOutput(const AudioSynth* s, const float** left, const float** right) {
+    *left = s->bank->out[2 * s->slot];
+    *right = s->bank->out[2 * s->slot + 1];
 }
 
 void audioMidiLogStart(size_t capacity) {

@@ -16,8 +16,8 @@
 
 namespace {
 
-const uint64_t kOne = 1ull << 32;  // one source frame in the resampler's 32.32 position
-const size_t kChunk = 512;         // frames rendered per pass
+const uint64_t kOne = 1ull << 32;          // one source frame in the resampler's 32.32 position
+const size_t kChunk = AUDIO_CHUNK_FRAMES;  // frames rendered per pass
 const uint32_t kDefaultRate = 44100;
 
 AudioMixer* g_mixer;
@@ -71,8 +71,7 @@ void makeMixer() {
     m->rate = kDefaultRate;
     m->mode = AUDIO_DRIVE_NONE;
     m->acc.resize(kChunk * 2);
-    m->synthL.resize(kChunk);
-    m->synthR.resize(kChunk);
+    m->banks.reserve(4);
     pthread_condattr_t attr;
     pthread_condattr_init(&attr);
     pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
@@ -216,47 +215,56 @@ void midiApplyDue(AudioStream* s, uint32_t rate, uint64_t pos) {
     }
 }
 
-// A stream's messages fall on their frame inside the block: the synthesizer renders up
-// to each one before it is applied.
-void mixMidi(AudioMixer& m, AudioStream* s, int32_t* acc, size_t frames) {
-    const float gl = (float)gainOf(s->volume & 0xFFFF) * (32768.0f / 65536.0f);
-    const float gr = (float)gainOf(s->volume >> 16) * (32768.0f / 65536.0f);
+// The MIDI streams of one synthesizer, playing: each stream's messages fall on their frame
+// inside the block, so the synthesizer renders up to the next message of any of them.
+// Paused streams take no messages and are not heard (their notes go on unheard).
+void mixMidi(AudioMixer& m, AudioSynthBank* bank, int32_t* acc, size_t frames) {
+    auto ofBank = [bank](const AudioStream* s) { return s->midi && !s->paused && audioSynthBankOf(s->synth) == bank; };
     size_t done = 0;
     while (done < frames) {
         uint64_t pos = m.clock.rendered + done;
-        size_t held = 0;
-        while (held < s->later.size() && s->later[held].frame <= pos) {
-            audioSynthEvent(s->synth, s->handle, s->later[held].event, pos);
-            audioLiveNote(s, s->later[held].event);
-            held++;
-        }
-        if (held != 0) s->later.erase(s->later.begin(), s->later.begin() + (ptrdiff_t)held);
-        midiApplyDue(s, m.rate, pos);
         size_t span = frames - done;
-        if (!s->later.empty() && s->later.front().frame - pos < span) span = (size_t)(s->later.front().frame - pos);
-        bool playing = !s->queue.empty();
-        if (playing) {
-            int64_t due = (s->wait + 65535) >> 16;
-            if (due < (int64_t)span) span = (size_t)due;
+        for (AudioStream* s : m.streams) {
+            if (!ofBank(s)) continue;
+            size_t held = 0;
+            while (held < s->later.size() && s->later[held].frame <= pos) {
+                audioSynthEvent(s->synth, s->handle, s->later[held].event, pos);
+                audioLiveNote(s, s->later[held].event);
+                held++;
+            }
+            if (held != 0) s->later.erase(s->later.begin(), s->later.begin() + (ptrdiff_t)held);
+            midiApplyDue(s, m.rate, pos);
+            if (!s->later.empty() && s->later.front().frame - pos < span) span = (size_t)(s->later.front().frame - pos);
+            if (!s->queue.empty()) {
+                int64_t due = (s->wait + 65535) >> 16;
+                if (due < (int64_t)span) span = (size_t)due;
+            }
         }
-        float* left = m.synthL.data();
-        float* right = m.synthR.data();
-        audioSynthRender(s->synth, left, right, span);
+        audioSynthBankRender(bank, span);
         int32_t* out = acc + 2 * done;
-        for (size_t i = 0; i < span; i++) {
-            out[2 * i] += (int32_t)(left[i] * gl);
-            out[2 * i + 1] += (int32_t)(right[i] * gr);
-        }
-        if (playing) {
-            s->wait -= (int64_t)span << 16;
-            s->framesPlayed += span;
+        for (AudioStream* s : m.streams) {
+            if (!ofBank(s)) continue;
+            const float gl = (float)gainOf(s->volume & 0xFFFF) * (32768.0f / 65536.0f);
+            const float gr = (float)gainOf(s->volume >> 16) * (32768.0f / 65536.0f);
+            const float *left, *right;
+            audioSynthOutput(s->synth, &left, &right);
+            for (size_t i = 0; i < span; i++) {
+                out[2 * i] += (int32_t)(left[i] * gl);
+                out[2 * i + 1] += (int32_t)(right[i] * gr);
+            }
+            if (!s->queue.empty()) {
+                s->wait -= (int64_t)span << 16;
+                s->framesPlayed += span;
+            }
         }
         done += span;
     }
-    if (s->queue.empty()) {
-        // An idle stream starts its next buffer afresh, without a carried remainder.
-        s->wait = 0;
-        s->armed = false;
+    for (AudioStream* s : m.streams) {
+        if (ofBank(s) && s->queue.empty()) {
+            // An idle stream starts its next buffer afresh, without a carried remainder.
+            s->wait = 0;
+            s->armed = false;
+        }
     }
 }
 
@@ -282,14 +290,16 @@ void renderLocked(AudioMixer& m, int16_t* out, size_t frames) {
         size_t n = std::min(frames, kChunk);
         int32_t* acc = m.acc.data();
         memset(acc, 0, n * 2 * sizeof(int32_t));
+        m.banks.clear();
         for (AudioStream* s : m.streams) {
             if (s->paused) continue;
-            if (s->midi) {
-                mixMidi(m, s, acc, n);
-            } else {
+            if (!s->midi) {
                 mixPcm(s, acc, n);
+            } else if (std::find(m.banks.begin(), m.banks.end(), audioSynthBankOf(s->synth)) == m.banks.end()) {
+                m.banks.push_back(audioSynthBankOf(s->synth));
             }
         }
+        for (AudioSynthBank* bank : m.banks) mixMidi(m, bank, acc, n);
         if (!m.beep.empty()) mixBeep(m, acc, n);
         for (size_t i = 0; i < 2 * n; i++) out[i] = clip16(acc[i]);
         out += 2 * n;

@@ -6,14 +6,17 @@
 // PCM: format tag 1, 8-bit unsigned or 16-bit signed, mono or stereo, 1000..192000 Hz,
 // converted to the device rate. MIDI: format tag 0x3000 (WaveMidiFormat, cbSize at least
 // 10, both words non-zero); each buffer is a run of 8-byte messages {u32 delta in ticks,
-// u32 status | data1 << 8 | data2 << 16}, played by a FluidSynth synthesizer of the
-// stream's own. An event word whose top byte is 1 sets the microseconds per quarter note
-// from its low 24 bits; other top bytes are skipped. A message with delta 0 is applied at
-// once; a delta waits delta x usPerQuarterNote / ticksPerQuarterNote microseconds of
-// played audio. The General MIDI soundfont is the one of Debian's timgm6mb-soundfont
-// package unless the environment variable MOVANE_SOUNDFONT names another .sf2 file;
-// without a loadable soundfont a MIDI open fails with MMSYSERR_NODRIVER (nothing crashes).
-// A paused stream is silent and holds its place (a MIDI stream's notes too).
+// u32 status | data1 << 8 | data2 << 16}, played on sixteen MIDI channels of the stream's
+// own in the one FluidSynth synthesizer the streams share (its soundfont is loaded once
+// for the process; a system reset message resets only the stream's channels). An event
+// word whose top byte is 1 sets the microseconds per quarter note from its low 24 bits;
+// other top bytes are skipped. A message with delta 0 is applied at once; a delta waits
+// delta x usPerQuarterNote / ticksPerQuarterNote microseconds of played audio. The General
+// MIDI soundfont is the one of Debian's timgm6mb-soundfont package unless the environment
+// variable MOVANE_SOUNDFONT names another .sf2 file; without a loadable soundfont a MIDI
+// open fails with MMSYSERR_NODRIVER (nothing crashes). A paused stream is silent and holds
+// its place (a MIDI stream's notes sounding go on unheard while another MIDI stream
+// plays).
 //
 // Callbacks (CALLBACK_FUNCTION): MM_WOM_OPEN inside waveOutOpen and MM_WOM_CLOSE inside
 // waveOutClose, on the calling thread; MM_WOM_DONE on the service's callback thread, one

@@ -589,6 +589,88 @@ TEST_F(WaveOutTap, MidiOneMessagePerBuffer) {
     audioMidiLogStop();
 }
 
+// MIDI streams play on one synthesizer, its soundfont loaded once for the process: two
+// streams at once and one opened after they closed load nothing more. Each keeps its own
+// channels: the same channel holds an organ on one stream and a woodblock on the other, a
+// system reset of one leaves the other's notes and programs, and each is weighed by its
+// own volume.
+TEST_F(WaveOutTap, MidiStreamsShareOneSynthesizerAndKeepTheirChannels) {
+    AudioSynthCounts before, during, after;
+    audioSynthCounts(&before);
+    WaveMidiFormat f = midiFormat(100000, 100);
+    WaveOutHandle organ = open(&f.wfx, 0), wood = open(&f.wfx, 1);
+    ASSERT_NE(0u, organ);
+    ASSERT_NE(0u, wood);
+    audioSynthCounts(&during);
+    EXPECT_EQ(1u, during.synthesizers);
+    EXPECT_EQ(before.streams + 2, during.streams);
+    EXPECT_LE(during.soundfontLoads, before.soundfontLoads + 1) << "at most the first load of the process";
+    EXPECT_GE(during.soundfontLoads, 1u);
+
+    LowBuffer program(8), b(8 * 2), note(8);
+    program.putMessage(0, 0, midiEvent(0xC0, 19, 0));  // church organ: it holds its note
+    b.putMessage(0, 0, midiEvent(0xC0, 115, 0));       // woodblock, on the same channel
+    b.putMessage(1, 0, midiEvent(0x90, 72, 110));
+    note.putMessage(0, 0, midiEvent(0x90, 60, 110));
+    play(organ, program);
+    play(wood, b);
+    render(2205);
+    play(organ, note);
+    std::vector<int16_t> out = render(22050);
+    EXPECT_GT(rms(out, 2 * 17640), 300.0) << "the organ still sounds after 400 ms: its program was kept";
+
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutSetVolume(organ, 0));
+    out = render(4410);
+    EXPECT_LT(rms(out, 2 * 2205), 20.0) << "the organ's stream at volume 0 is not heard";
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutSetVolume(organ, 0xFFFFFFFFu));
+
+    LowBuffer reset(8), again(8);
+    reset.putMessage(0, 0, 0xFF);
+    again.putMessage(0, 0, midiEvent(0x90, 67, 110));
+    play(wood, reset);
+    out = render(4410);
+    EXPECT_GT(rms(out, 2 * 2205), 300.0) << "the other stream's reset left the organ's note";
+    play(organ, again);
+    out = render(22050);
+    EXPECT_GT(rms(out, 2 * 17640), 300.0) << "and its program";
+
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(organ));
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(wood));
+    closeTracked(organ);
+    closeTracked(wood);
+    WaveOutHandle third = open(&f.wfx, 2);
+    ASSERT_NE(0u, third);
+    closeTracked(third);
+    audioSynthCounts(&after);
+    EXPECT_EQ(during.soundfontLoads, after.soundfontLoads) << "the soundfont was loaded once";
+    EXPECT_EQ(before.streams, after.streams) << "closed streams give their channels back";
+    EXPECT_EQ(1u, after.synthesizers);
+}
+
+// More MIDI streams at once than one synthesizer plays open a second; it closes with the
+// last of its streams, and the first stays for the process.
+TEST_F(WaveOutTap, MoreMidiStreamsThanSlotsOpenASecondSynthesizer) {
+    AudioSynthCounts before, during, after;
+    audioSynthCounts(&before);
+    WaveMidiFormat f = midiFormat(100000, 100);
+    std::vector<WaveOutHandle> streams;
+    for (int i = 0; i < AUDIO_SYNTH_SLOTS + 1 - (int)before.streams; i++) streams.push_back(open(&f.wfx, 0));
+    audioSynthCounts(&during);
+    EXPECT_EQ(2u, during.synthesizers);
+    EXPECT_EQ((uint32_t)AUDIO_SYNTH_SLOTS + 1, during.streams);
+    LowBuffer b(8);
+    b.putMessage(0, 0, midiEvent(0x90, 60, 110));
+    play(streams.back(), b);
+    EXPECT_GT(rms(render(4410), 2 * 2205), 300.0) << "the stream on the second synthesizer sounds";
+    for (WaveOutHandle h : streams) {
+        waveOutReset(h);
+        closeTracked(h);
+    }
+    audioSynthCounts(&after);
+    EXPECT_EQ(1u, after.synthesizers);
+    EXPECT_EQ(before.streams, after.streams);
+}
+
 // Where a live stream's message falls, from its arrival on the host's clock: the tap's next
 // frame, or for a device the block after the one it last rendered plus the time since;
 // while a note sounds never closer to the previous message than their arrivals were
