@@ -8,12 +8,15 @@
 
 #include <vector>
 
+#include "media/mediaregistry.h"
+#include "media/players/midi_out.h"
 #include "media/players/midi_player.h"
 #include "media_fixtures.h"
 #include "platform/audio.h"
 #include "platform/lowmem.h"
 #include "platform/waveout.h"
 #include "storage/qmmm.h"
+#include "vm_run_helpers.h"
 
 using mt::Bytes;
 
@@ -237,4 +240,41 @@ TEST(MidiPlayer, PauseAndSuspendHoldThePlace) {
     ASSERT_EQ(7u, tap.heard.size());
     EXPECT_EQ(0x643C90u, tap.heard[6].entry.event);
     EXPECT_EQ(0, h->destroy.get()(id, nullptr, h));
+}
+
+// Players a MIDlet leaves loaded give their synthesizer channels back when its run ends,
+// and the next run plays on the same synthesizer: its soundfont is loaded once for the
+// process, with the shared MIDI output's stream.
+TEST(MidiPlayer, RunsShareTheSynthesizerAndGiveItBackAtTheirEnd) {
+    if (soundfontMissing()) GTEST_SKIP() << "no General MIDI soundfont";
+    Bytes file = twoNotesWithATempoChange();
+    AudioSynthCounts first = {}, after = {};
+    for (int run = 0; run < 2; run++) {
+        // the storage arena the players allocate from, as the host gives it to a run
+        void* arena = lowAlloc(1 << 20);
+        qmmm_init(arena, 1 << 20);
+        mt::insideRun([&] {
+            ASSERT_EQ(0, mvMedia_initialize());
+            ASSERT_EQ(1, midiPlaybackWaitOpen(60000)) << "the shared MIDI output opened";
+            AudioSynthCounts start, during;
+            audioSynthCounts(&start);
+            if (run == 0) first = start;
+            const MediaHandler* h = midi();
+            for (int i = 0; i < 2; i++) {
+                int32_t id = loadedMidi(file);
+                ASSERT_EQ(0, mvMedia_addPlayer(MEDIA_TYPE_MIDI, id, h));
+                ASSERT_EQ(0, h->start.get()(id, 1, h));
+            }
+            audioSynthCounts(&during);
+            EXPECT_EQ(start.streams + 2, during.streams) << "run " << run;
+            EXPECT_EQ(1u, during.synthesizers) << "run " << run;
+            mvMedia_vmStopped(nullptr);  // the run's end, as the VM's stopped callbacks reach it
+        });
+        qmmm_fini();
+        lowFree(arena);
+        audioSynthCounts(&after);
+        EXPECT_EQ(first.streams, after.streams) << "run " << run << ": its players' streams closed at its end";
+    }
+    EXPECT_EQ(first.soundfontLoads, after.soundfontLoads) << "no load for the players of either run";
+    midiPlaybackDestroy();
 }
