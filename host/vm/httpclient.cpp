@@ -87,7 +87,9 @@ struct Client {
     bool busy = false;
 };
 
-Client C;
+// Kept for the process, never destroyed: a worker may still be on the network at exit,
+// and a program that never started the client has nothing to tear down.
+Client& C = *new Client;
 MkHttpNotifyFn Notify = AmNotifyHttpEvent;
 void (*WorkerStartHook)(void) = nullptr;
 
