@@ -389,8 +389,7 @@ LRESULT TextBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             trace("WM_PAINT", hwnd, message, wParam, lParam);
             LRESULT r = passOn(hwnd, message, wParam, lParam);
-            int32_t c = componentOf(hwnd);
-            if (c != 0 && CompGetState(c) >= 2) drawFrame(hwnd, PIXEL_BLACK, false);
+            if (PeerWindowMapState(hwnd) >= 2) drawFrame(hwnd, PIXEL_BLACK, false);
             return r;
         }
         case WM_SETCURSOR:
@@ -442,8 +441,7 @@ LRESULT TextBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             drawFrame(hwnd, PIXEL_WHITE, true);
             InvalidateRect(hwnd, nullptr, 0);
             passOn(hwnd, WM_PAINT, 0, 0);
-            int32_t c = componentOf(hwnd);
-            if (c != 0 && CompGetState(c) >= 2) drawFrame(hwnd, PIXEL_BLACK, false);
+            if (PeerWindowMapState(hwnd) >= 2) drawFrame(hwnd, PIXEL_BLACK, false);
             return 0;
         }
         case VM_TEXT_BOX_SET_VM_STATE:

@@ -27,6 +27,7 @@ namespace {
 struct WindowPair {
     HWND window;
     int32_t component;
+    int32_t state;  // the component's state as last handed to the peer
 };
 
 // A growable block of units; plain data, so that no destructor sits in a frame a
@@ -284,7 +285,7 @@ void recreate(HWND control, GuiTkMessage* message, WPARAM kind);
 int32_t PeerWindowMapAdd(HWND window, int32_t component) {
     std::lock_guard<std::mutex> g(mapLock);
     if (windowMapCount >= PEER_WINDOW_MAP_SIZE) return 0;
-    windowMap[windowMapCount++] = {window, component};
+    windowMap[windowMapCount++] = {window, component, 0};
     return 1;
 }
 
@@ -293,6 +294,19 @@ int32_t PeerWindowMapFind(HWND window) {
     for (int32_t k = 0; k < windowMapCount; k++)
         if (windowMap[k].window == window) return windowMap[k].component;
     return 0;
+}
+
+int32_t PeerWindowMapState(HWND window) {
+    std::lock_guard<std::mutex> g(mapLock);
+    for (int32_t k = 0; k < windowMapCount; k++)
+        if (windowMap[k].window == window) return windowMap[k].state;
+    return 0;
+}
+
+void PeerWindowMapSetState(HWND window, int32_t state) {
+    std::lock_guard<std::mutex> g(mapLock);
+    for (int32_t k = 0; k < windowMapCount; k++)
+        if (windowMap[k].window == window) windowMap[k].state = state;
 }
 
 void PeerWindowMapRemove(HWND window) {
@@ -398,6 +412,7 @@ void MgurTextFetchEdited(int32_t component) {
 void TextBoxStateChanged(int32_t component, int32_t s, int32_t o) {
     HWND control = controlOf(component);
     if (control == 0) return;
+    PeerWindowMapSetState(control, s);
     TraceLogA("ComEvent [MG_COM_EVT_STATE_CHANGED]\n");
     TraceLogA("[MG_COM_EVT_STATE_CHANGED](0x%08X) %d -> %d\n", control, o, s);
     int32_t editable = KivTextInputIsEditable(component);
@@ -619,6 +634,7 @@ HWND TextBoxCreate(GuiTkMessage* message, int32_t kind) {
     SendMessageW(control, EM_LIMITTEXT, controlLimit(KivTextInputGetMaxSize(c)), 0);
     TextBoxUpdateSizes(c);
     PeerWindowMapAdd(control, c);
+    PeerWindowMapSetState(control, CompGetState(c));
     int32_t mode = KivTextInputGetInputModeText(c);
     if (mode != -1 && mode != 0) {
         int32_t n = PeerConvertText(mode);

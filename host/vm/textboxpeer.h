@@ -64,6 +64,11 @@ LRESULT TextBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The window map: add gives 0 when full; find gives 0 for a window it does not hold.
 int32_t PeerWindowMapAdd(HWND window, int32_t component);
 int32_t PeerWindowMapFind(HWND window);
+// The component's state as the peer last heard it: what the window thread paints by,
+// since the component itself lives in the Java heap the VM thread works on. 0 when the
+// map does not hold the window.
+int32_t PeerWindowMapState(HWND window);
+void PeerWindowMapSetState(HWND window, int32_t state);
 void PeerWindowMapRemove(HWND window);
 int32_t PeerWindowMapCount(void);
 void PeerWindowMapClear(void);
