@@ -56,6 +56,9 @@ struct AudioSynthCounts {
     uint32_t streams;
 };
 void audioSynthCounts(AudioSynthCounts* out);
+// At a run's end: deletes the synthesizers no MIDI stream plays on, their soundfont with
+// them (the next MIDI stream loads it again).
+void audioSynthReleaseIdle(void);
 
 // The soundfont MIDI streams load: MOVANE_SOUNDFONT when set, else the installed General MIDI
 // soundfont; null when neither names a readable file.

@@ -1,6 +1,8 @@
-// The MIDI streams' synthesizer: one FluidSynth for the process, loading the General MIDI
-// soundfont once (a synthesizer with its soundfont took 8 MB and a load took seconds on a
-// busy machine: a game loads a player, and so a synthesizer, for every tune and effect).
+// The MIDI streams' synthesizer: one FluidSynth that every MIDI stream of a run shares,
+// loading the General MIDI soundfont once (a synthesizer with its soundfont took 8 MB and
+// a load took seconds on a busy machine: a game loads a player, and so a synthesizer, for
+// every tune and effect). It stays while streams come and go, and is deleted with its
+// soundfont when a run ends with no stream on it, so an idle program does not hold it.
 // Each open MIDI stream takes a slot of it: sixteen MIDI channels and one audio output of
 // its own, so streams keep their programs and controllers apart and the mixer weighs each
 // with its stream's volume. FluidSynth sends channel c to output c % outputs, so channel k
@@ -262,10 +264,26 @@ void audioSynthDestroy(AudioSynth* s) {
     silenceSlot(s);
     pthread_mutex_unlock(&m.lock);
     bank->busy &= ~(1u << s->slot);
-    // the first synthesizer lasts the process; one opened for more streams goes with them
+    // the first synthesizer waits for the run's end; one opened for more streams goes with them
     if (bank->busy == 0 && bank != g_banks->front()) {
         g_banks->erase(std::find(g_banks->begin(), g_banks->end(), bank));
         deleteBank(bank);
+    }
+    pthread_mutex_unlock(&g_banksLock);
+}
+
+void audioSynthReleaseIdle(void) {
+    pthread_mutex_lock(&g_banksLock);
+    if (g_banks != nullptr) {
+        for (size_t i = 0; i < g_banks->size();) {
+            AudioSynthBank* b = (*g_banks)[i];
+            if (b->busy != 0) {
+                i++;
+                continue;
+            }
+            g_banks->erase(g_banks->begin() + (ptrdiff_t)i);
+            deleteBank(b);
+        }
     }
     pthread_mutex_unlock(&g_banksLock);
 }

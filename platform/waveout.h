@@ -7,8 +7,9 @@
 // converted to the device rate. MIDI: format tag 0x3000 (WaveMidiFormat, cbSize at least
 // 10, both words non-zero); each buffer is a run of 8-byte messages {u32 delta in ticks,
 // u32 status | data1 << 8 | data2 << 16}, played on sixteen MIDI channels of the stream's
-// own in the one FluidSynth synthesizer the streams share (its soundfont is loaded once
-// for the process; a system reset message resets only the stream's channels). An event
+// own in the one FluidSynth synthesizer the streams share (its soundfont is loaded with
+// the first of them and freed by audioSynthReleaseIdle when a run has ended with none
+// open; a system reset message resets only the stream's channels). An event
 // word whose top byte is 1 sets the microseconds per quarter note from its low 24 bits;
 // other top bytes are skipped. A message with delta 0 is applied at once; a delta waits
 // delta x usPerQuarterNote / ticksPerQuarterNote microseconds of played audio. The General
