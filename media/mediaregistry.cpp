@@ -10,6 +10,7 @@
 #include "media/players/midi_player.h"
 #include "media/players/tone_player.h"
 #include "media/players/wave_player.h"
+#include "platform/audio.h"
 #include "platform/vmsections.h"
 #include "vm/services/memory.h"
 #include "vm/services/vmstate.h"
@@ -120,8 +121,8 @@ void MkMediaToneStopAllNotes(void) {
 int32_t mvMedia_initialize(void) {
     if (Media.mediaInitialized) return 0;
     Media.mediaInitialized = 1;
-    // the MIDI output starts with the first run that uses media and lasts the process:
-    // loading the synthesizer's soundfont for every run cost time and memory
+    // the MIDI output's thread starts with the first run that uses media and lasts the
+    // process; its stream opens at the first tone and is released at the run's end
     midiPlaybackInit();
     int32_t count = 0;
     const int32_t* list = MkMediaGetTypeList(&count);
@@ -286,6 +287,11 @@ void mvMedia_vmStopped(void*) {
     forEachModule([](MediaModule* m) {
         if (m->finalize) m->finalize(m);
     });
+    // with the run's players gone and the tone output's stream closed, nothing plays on
+    // the synthesizer: its soundfont (most of a MIDI game's memory) goes until the next
+    // run plays MIDI
+    midiPlaybackRelease();
+    audioSynthReleaseIdle();
 }
 
 MediaPlayerEntry* mvMedia_firstPlayer(void) { return Media.players; }

@@ -1,7 +1,9 @@
-// MIDI output and play thread. The port is opened and closed only by the play thread;
-// midiCommSend may run on any thread. The timed list has its own lock, which the timer
-// tick, the scheduling and the shut-down take. An event belongs to the list while
-// queued, to the play thread once posted, and is released by whoever consumes it last.
+// MIDI output and play thread. The port is opened and closed only by the play thread: it
+// opens when a message or a waiting sender first needs it and closes when a run ends, so
+// the synthesizer behind it is not held while no MIDlet runs. midiCommSend may run on any
+// thread. The timed list has its own lock, which the timer tick, the scheduling, the
+// release and the shut-down take. An event belongs to the list while queued, to the play
+// thread once posted, and is released by whoever consumes it last.
 //
 // Due times are on the 32-bit millisecond clock, compared by their signed difference so
 // that the clock's wrap changes nothing.
@@ -22,7 +24,9 @@
 
 namespace {
 
-enum { MIDI_TIMER_PERIOD = 5, MIDI_EXIT_WAIT_MS = 500, MIDI_TICKS_PER_QUARTER = 96 };
+// A release waits for the notes still queued and the stream's close: longer than an exit,
+// which need not close the stream before the program ends.
+enum { MIDI_TIMER_PERIOD = 5, MIDI_EXIT_WAIT_MS = 500, MIDI_RELEASE_WAIT_MS = 5000, MIDI_TICKS_PER_QUARTER = 96 };
 
 struct MidiPlaybackState {
     pthread_t thread;
@@ -31,8 +35,10 @@ struct MidiPlaybackState {
     uint32_t timerId;
     pthread_mutex_t lock;
     MediaThreadQueue queue;
-    // set under the lock: the play thread has tried to open the port, has left its loop
+    // set under the lock: the play thread has tried to open the port (since its last
+    // release), has released it, has left its loop
     int32_t openTried;
+    int32_t released;
     int32_t finished;
     pthread_cond_t changed;
 };
@@ -82,7 +88,44 @@ bool waitFor(MidiPlaybackState* s, const int32_t* flag, uint32_t timeoutMs) {
     return set;
 }
 
-void sendAndRelease(MidiTimedEvent* e) {
+void freeTimedEvents(MidiPlaybackState* s) {
+    pthread_mutex_lock(&s->lock);
+    // the timer reads the head without the lock: it is written only when there is a list
+    if (s->head != nullptr) {
+        for (MidiTimedEvent* e = s->head; e;) {
+            MidiTimedEvent* next = e->next;
+            mediaRecordFree(e);
+            e = next;
+        }
+        __atomic_store_n(&s->head, (MidiTimedEvent*)nullptr, __ATOMIC_RELEASE);
+    }
+    pthread_mutex_unlock(&s->lock);
+}
+
+// On the play thread: the port is tried once between releases (a failed open is not
+// retried for every message).
+void ensureOpen(MidiPlaybackState* s) {
+    pthread_mutex_lock(&s->lock);
+    bool tried = s->openTried != 0;
+    pthread_mutex_unlock(&s->lock);
+    if (tried) return;
+    midiCommOpen();
+    pthread_mutex_lock(&s->lock);
+    s->openTried = 1;
+    pthread_cond_broadcast(&s->changed);
+    pthread_mutex_unlock(&s->lock);
+}
+
+void closePort(MidiPlaybackState* s) {
+    pthread_mutex_lock(&s->lock);
+    bool tried = s->openTried != 0;
+    s->openTried = 0;
+    pthread_mutex_unlock(&s->lock);
+    if (tried) midiCommClose();
+}
+
+void sendAndRelease(MidiPlaybackState* s, MidiTimedEvent* e) {
+    ensureOpen(s);
     if (e->length != 0) {
         midiCommSendNote(e->status, e->data1, e->data2, e->length);
     } else {
@@ -94,11 +137,6 @@ void sendAndRelease(MidiTimedEvent* e) {
 void* playThread(void* argument) {
     MidiPlaybackState* s = (MidiPlaybackState*)argument;
     mediaTrace("playThread - started\n");
-    midiCommOpen();
-    pthread_mutex_lock(&s->lock);
-    s->openTried = 1;
-    pthread_cond_broadcast(&s->changed);
-    pthread_mutex_unlock(&s->lock);
     uint32_t kind;
     void* parameter;
     while (mediaQueueGet(&s->queue, &kind, &parameter) > 0) {
@@ -107,22 +145,32 @@ void* playThread(void* argument) {
             mediaTrace("playThread - exit request received\n");
             break;
         }
-        if (kind == MIDI_EVENT_POST) {
+        if (kind == MIDI_OPEN_REQUEST) {
+            ensureOpen(s);
+        } else if (kind == MIDI_RELEASE_REQUEST) {
+            // the notes still due belong to the run that ended
+            freeTimedEvents(s);
+            closePort(s);
+            pthread_mutex_lock(&s->lock);
+            s->released = 1;
+            pthread_cond_broadcast(&s->changed);
+            pthread_mutex_unlock(&s->lock);
+        } else if (kind == MIDI_EVENT_POST) {
             if (e->time != 0) {
                 mediaTrace("playThread - MIDI_EVENT_POST scheduling for later\n");
                 scheduleMidiEvent(s, e);
             } else {
                 mediaTrace("playThread - MIDI_EVENT_POST sending now\n");
-                sendAndRelease(e);
+                sendAndRelease(s, e);
             }
         } else if (kind == TIMEOUT_EVENT) {
             mediaTrace("playThread - TIMEOUT_EVENT\n");
-            sendAndRelease(e);
+            sendAndRelease(s, e);
         } else if (e) {
             mediaRecordFree(e);
         }
     }
-    midiCommClose();
+    closePort(s);
     mediaTrace("playThread - finished\n");
     pthread_mutex_lock(&s->lock);
     s->finished = 1;
@@ -197,14 +245,7 @@ void midiPlaybackDestroy(void) {
     if (s == nullptr) return;
     if (s->timerId) timeKillEvent(s->timerId);
     timeEndPeriod(MIDI_TIMER_PERIOD);
-    pthread_mutex_lock(&s->lock);
-    for (MidiTimedEvent* e = s->head; e;) {
-        MidiTimedEvent* next = e->next;
-        mediaRecordFree(e);
-        e = next;
-    }
-    s->head = nullptr;
-    pthread_mutex_unlock(&s->lock);
+    freeTimedEvents(s);
     mediaQueuePost(&s->queue, MIDI_EXIT_REQUEST, nullptr);
     // the thread says it has finished under the lock, then is joined: a plain join is the
     // hand-over that race detectors follow
@@ -225,8 +266,23 @@ void midiPlaybackDestroy(void) {
 int32_t midiPlaybackWaitOpen(uint32_t timeoutMs) {
     MidiPlaybackState* s = Playback;
     if (s == nullptr) return 0;
+    pthread_mutex_lock(&s->lock);
+    bool tried = s->openTried != 0;
+    pthread_mutex_unlock(&s->lock);
+    if (!tried) mediaQueuePost(&s->queue, MIDI_OPEN_REQUEST, nullptr);
     waitFor(s, &s->openTried, timeoutMs);
     return __atomic_load_n(&Port.handle, __ATOMIC_ACQUIRE) != 0 ? 1 : 0;
+}
+
+void midiPlaybackRelease(void) {
+    MidiPlaybackState* s = Playback;
+    if (s == nullptr) return;
+    pthread_mutex_lock(&s->lock);
+    s->released = 0;
+    pthread_mutex_unlock(&s->lock);
+    if (!mediaQueuePost(&s->queue, MIDI_RELEASE_REQUEST, nullptr)) return;
+    if (!waitFor(s, &s->released, MIDI_RELEASE_WAIT_MS))
+        mediaTrace("midiPlaybackRelease - playThread did not answer\n");
 }
 
 void postMidiEvent(uint32_t delay, uint8_t status, uint8_t data1, uint8_t data2) {

@@ -242,23 +242,24 @@ TEST(MidiPlayer, PauseAndSuspendHoldThePlace) {
     EXPECT_EQ(0, h->destroy.get()(id, nullptr, h));
 }
 
-// Players a MIDlet leaves loaded give their synthesizer channels back when its run ends,
-// and the next run plays on the same synthesizer: its soundfont is loaded once for the
-// process, with the shared MIDI output's stream.
+// Players a MIDlet leaves loaded and the single tones' output give their synthesizer
+// channels back when its run ends, and then nothing holds the synthesizer: it is deleted
+// with its soundfont, and the next run's first MIDI open loads it once more. Within a run
+// the players and the tones share the one synthesizer and its one load.
 TEST(MidiPlayer, RunsShareTheSynthesizerAndGiveItBackAtTheirEnd) {
     if (soundfontMissing()) GTEST_SKIP() << "no General MIDI soundfont";
     Bytes file = twoNotesWithATempoChange();
-    AudioSynthCounts first = {}, after = {};
     for (int run = 0; run < 2; run++) {
         // the storage arena the players allocate from, as the host gives it to a run
         void* arena = lowAlloc(1 << 20);
         qmmm_init(arena, 1 << 20);
+        AudioSynthCounts start, during, toned, after;
+        audioSynthCounts(&start);
+        if (run > 0) {
+            EXPECT_EQ(0u, start.synthesizers) << "held between runs";
+        }
         mt::insideRun([&] {
             ASSERT_EQ(0, mvMedia_initialize());
-            ASSERT_EQ(1, midiPlaybackWaitOpen(60000)) << "the shared MIDI output opened";
-            AudioSynthCounts start, during;
-            audioSynthCounts(&start);
-            if (run == 0) first = start;
             const MediaHandler* h = midi();
             for (int i = 0; i < 2; i++) {
                 int32_t id = loadedMidi(file);
@@ -268,13 +269,22 @@ TEST(MidiPlayer, RunsShareTheSynthesizerAndGiveItBackAtTheirEnd) {
             audioSynthCounts(&during);
             EXPECT_EQ(start.streams + 2, during.streams) << "run " << run;
             EXPECT_EQ(1u, during.synthesizers) << "run " << run;
+            EXPECT_EQ(start.soundfontLoads + (start.synthesizers == 0 ? 1 : 0), during.soundfontLoads)
+                << "run " << run << ": loaded at its first MIDI open";
+            // a single tone opens the shared output on the same synthesizer
+            ASSERT_EQ(0, MkMediaTonePlayNote(60, 50, 100));
+            ASSERT_EQ(1, midiCommPortState().handle != 0) << "the tone output opened";
+            audioSynthCounts(&toned);
+            EXPECT_EQ(during.streams + 1, toned.streams) << "run " << run;
+            EXPECT_EQ(during.soundfontLoads, toned.soundfontLoads) << "run " << run;
             mvMedia_vmStopped(nullptr);  // the run's end, as the VM's stopped callbacks reach it
         });
         qmmm_fini();
         lowFree(arena);
         audioSynthCounts(&after);
-        EXPECT_EQ(first.streams, after.streams) << "run " << run << ": its players' streams closed at its end";
+        EXPECT_EQ(0u, after.streams) << "run " << run << ": its players' and tones' streams closed at its end";
+        EXPECT_EQ(0u, after.synthesizers) << "run " << run << ": the synthesizer and its soundfont freed";
+        EXPECT_EQ(0, midiCommPortState().handle) << "run " << run;
     }
-    EXPECT_EQ(first.soundfontLoads, after.soundfontLoads) << "no load for the players of either run";
     midiPlaybackDestroy();
 }

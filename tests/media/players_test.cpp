@@ -373,10 +373,7 @@ TEST(MidiOutput, ExitWaitsForThePlayThread) {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             atexit(portClosedAtExit);
             midiPlaybackInit();
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (midiCommPortState().handle == 0 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (midiCommPortState().handle == 0) _exit(4);
+            if (midiPlaybackWaitOpen(10000) != 1) _exit(4);
             exit(0);
         },
         testing::ExitedWithCode(0), "")

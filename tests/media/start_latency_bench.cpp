@@ -8,7 +8,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "media/players/midi_out.h"
@@ -109,9 +108,7 @@ void BM_ToneStartToSound(benchmark::State& state) {
     }
     midiPlaybackInit();
     // the port opens on the play thread: wait for it before the timed part
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (midiCommPortState().handle == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    midiPlaybackWaitOpen(5000);
     mt::Bytes seq = mt::tone({0x3C, 32});
     const MediaHandler* h = toneCtrl_getHandler();
     int32_t id = h->create.get()(h);
