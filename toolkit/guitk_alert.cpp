@@ -303,6 +303,7 @@ int32_t KivAlertCreate(int32_t number) {
     GuiTkUnlockHandle(h);
 
     const int32_t width = 0;
+    LineLayoutSetWordBreak(layout, 1);
     LineLayoutSetFont(layout, CompGetFont(h));
     if (LineLayoutSetWidths(layout, &width, 1) != 0) {
         KivAlertDelete(h);

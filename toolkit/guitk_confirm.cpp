@@ -155,7 +155,8 @@ void sizeChildren(int32_t c, int32_t w, int32_t h) {
 int32_t messageHeight(const GuiTkConfirm& r, int32_t width) {
     if (r.message == -1) return 0;
     int32_t w = 0, h = 0;
-    GuiTkMeasureText(r.base.font, r.message, width, &w, &h);
+    // the lines GuiTkDrawWrappedText paints, so that the list starts right below them
+    GuiTkMeasureWrappedText(r.base.font, r.message, width, &w, &h);
     return h;
 }
 

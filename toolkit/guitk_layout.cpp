@@ -102,6 +102,7 @@ int32_t computeLines(int32_t layout, int32_t k) {
                 count = chars[next] != GUITK_LF && next + 1 < length && chars[next + 1] == GUITK_LF ? 2 : 1;
                 StrUnlockChars(s.text);
             }
+            if (s.wordBreak != 0) count = GuiTkWordBreak(s.text, next, count);
         }
         if (appendLine(s.lines, s.text, next, count) != 0) {
             result = -1;
@@ -118,6 +119,14 @@ int32_t computeLines(int32_t layout, int32_t k) {
 int32_t fieldOf(int32_t layout, size_t position) {
     return GuiTkGetTypedInt(layout, 0, GUITK_TAG_LBMG, (int32_t)position);
 }
+
+// The units of a line that are drawn and placed: a word-broken line's without the blanks
+// it ends with.
+int32_t shownCount(bool words, const GuiTkLine& line) {
+    return words ? GuiTkTrimLine(line.text, line.start, line.count) : line.count;
+}
+
+bool breaksWords(int32_t layout) { return fieldOf(layout, offsetof(GuiTkLineLayout, wordBreak)) != 0; }
 
 }  // namespace
 
@@ -159,7 +168,7 @@ int32_t LineLayoutCreate(void) {
         GuiTkFreeHandle(layout);
         return -1;
     }
-    *l = {GUITK_TAG_LBMG, GuiTkGetDefaultFont(), -1, 1, widths, -1, lines};
+    *l = {GUITK_TAG_LBMG, GuiTkGetDefaultFont(), -1, 1, widths, -1, lines, 0};
     GuiTkUnlockHandle(layout);
     return layout;
 }
@@ -189,6 +198,13 @@ void LineLayoutSetFont(int32_t layout, GuiTkFont font) {
 void LineLayoutSetText(int32_t layout, int32_t string) {
     dropLines(layout);
     GuiTkSetTypedInt(layout, 0, GUITK_TAG_LBMG, (int32_t)offsetof(GuiTkLineLayout, text), string);
+}
+
+void LineLayoutSetWordBreak(int32_t layout, int32_t on) {
+    int32_t value = on != 0 ? 1 : 0;
+    if (fieldOf(layout, offsetof(GuiTkLineLayout, wordBreak)) == value) return;
+    GuiTkSetTypedInt(layout, 0, GUITK_TAG_LBMG, (int32_t)offsetof(GuiTkLineLayout, wordBreak), value);
+    dropLines(layout);
 }
 
 int32_t LineLayoutSetWidths(int32_t layout, const int32_t* widths, int32_t count) {
@@ -249,12 +265,13 @@ int32_t LineLayoutMaxWidth(int32_t layout, int32_t first, int32_t last) {
         return -1;
     }
     GuiTkFont font = fieldOf(layout, offsetof(GuiTkLineLayout, font));
+    bool words = breaksWords(layout);
     int32_t widest = 0;
     for (int32_t i = first; i <= last; i++) {
         GuiTkLine line;
         if (LineLayoutGetLine(layout, i, &line) != 0) return -1;
         if (line.text == -1) break;
-        int32_t w = GuiTkSubstringWidth(font, line.text, line.start, line.count);
+        int32_t w = GuiTkSubstringWidth(font, line.text, line.start, shownCount(words, line));
         if (w > widest) widest = w;
     }
     return widest;
@@ -275,6 +292,7 @@ int32_t LineLayoutDrawRange(int32_t layout, GuiTkGraphics gfx, const GuiTkRect* 
         return -1;
     }
     GuiTkFont font = fieldOf(layout, offsetof(GuiTkLineLayout, font));
+    bool words = breaksWords(layout);
     int32_t h = GuiTkFontGetHeight(font);
     if (last == -1) last = LAST_LINE_LIMIT;
     int32_t step = h + style->lineGap;
@@ -303,9 +321,8 @@ int32_t LineLayoutDrawRange(int32_t layout, GuiTkGraphics gfx, const GuiTkRect* 
         if (LineLayoutGetLine(layout, i, &line) != 0) return -1;
         if (line.text == -1) break;
         if (line.count == 0) continue;
-        int32_t width = 0;
-        if (backdrop || underline || alignment != 1)
-            width = GuiTkSubstringWidth(font, line.text, line.start, line.count);
+        int32_t shown = shownCount(words, line), width = 0;
+        if (backdrop || underline || alignment != 1) width = GuiTkSubstringWidth(font, line.text, line.start, shown);
         int32_t x = alignment == 1   ? rect->x
                     : alignment == 2 ? rect->x + rect->width - width
                                      : rect->x + (rect->width - width) / 2;
@@ -315,7 +332,7 @@ int32_t LineLayoutDrawRange(int32_t layout, GuiTkGraphics gfx, const GuiTkRect* 
             GuiTkGfxFillRect(gfx, &area);
             GuiTkGfxSetColor(gfx, color);
         }
-        GuiTkDrawSubstring(gfx, line.text, line.start, line.count, x, y);
+        GuiTkDrawSubstring(gfx, line.text, line.start, shown, x, y);
         if (underline && width > 0) {
             int32_t lineY = y + h + style->underlineOffset;
             GuiTkUseColor(gfx, style->underline);

@@ -4,6 +4,7 @@
 // default-font module that a new layout takes its font from.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "toolkit/guitk_host.h"
@@ -16,13 +17,16 @@ GuiTkFont GuiTkGetDefaultFont(void);
 struct GuiTkLineLayout {
     uint32_t tag;  // "LBMG"
     GuiTkFont font;
-    int32_t text;       // toolkit string, not owned; -1 none
-    uint32_t valid;     // 0 after a text change: the next computation starts afresh
-    int32_t widths;     // handle array of line widths, the last for all later lines; -1 unlimited
-    int32_t nextStart;  // unit where the next uncomputed line starts; -1 when all are done
-    int32_t lines;      // handle array of line records
+    int32_t text;        // toolkit string, not owned; -1 none
+    uint32_t valid;      // 0 after a text change: the next computation starts afresh
+    int32_t widths;      // handle array of line widths, the last for all later lines; -1 unlimited
+    int32_t nextStart;   // unit where the next uncomputed line starts; -1 when all are done
+    int32_t lines;       // handle array of line records
+    uint32_t wordBreak;  // non-zero: lines keep words whole (GuiTkWordBreak); 0 at creation
 };
-static_assert(sizeof(GuiTkLineLayout) == 28, "the line layout is seven words");
+static_assert(sizeof(GuiTkLineLayout) == 32, "the line layout is eight words");
+static_assert(offsetof(GuiTkLineLayout, lines) == 24 && offsetof(GuiTkLineLayout, wordBreak) == 28,
+              "the word-break flag follows the seven words of the layout");
 
 // One computed line; {-1, 0, 0} past the last line.
 struct GuiTkLine {
@@ -47,6 +51,9 @@ int32_t LineLayoutCreate(void);  // -1 when anything cannot be had
 void LineLayoutDestroy(int32_t layout);
 void LineLayoutSetFont(int32_t layout, GuiTkFont font);
 void LineLayoutSetText(int32_t layout, int32_t string);
+// Word breaks for a message that reads as prose; a change drops the computed lines. A
+// word-broken line is placed and measured without the blanks it ends with.
+void LineLayoutSetWordBreak(int32_t layout, int32_t on);
 int32_t LineLayoutSetWidths(int32_t layout, const int32_t* widths, int32_t count);
 // min(n, the number of lines); -1 when a line cannot be computed.
 int32_t LineLayoutCountLines(int32_t layout, int32_t n);

@@ -27,12 +27,72 @@ int32_t rangeWidth(GuiTkFont font, int32_t string, int32_t start, int32_t count)
     return width;
 }
 
+inline bool isBlank(uint16_t unit) { return unit == u' '; }
+
+int32_t wordBreak(const uint16_t* rest, int32_t n, int32_t count) {
+    if (count <= 0 || count > n || rest[count - 1] == GUITK_LF) return count;
+    if (count < n && !isBlank(rest[count - 1]) && !isBlank(rest[count]) && rest[count] != GUITK_LF) {
+        int32_t blank = count - 2;
+        while (blank > 0 && !isBlank(rest[blank])) blank--;
+        if (blank > 0) count = blank + 1;
+    }
+    while (count < n && isBlank(rest[count])) count++;
+    // a LF after the blanks ends this line too, or it would make an empty one
+    if (count < n && rest[count] == GUITK_LF) count++;
+    return count;
+}
+
+// The units of a line that are drawn and placed: a word-wrapped line's without the
+// blanks it ends with.
+int32_t shownUnits(int32_t string, int32_t start, int32_t count, bool words) {
+    return words ? GuiTkTrimLine(string, start, count) : count;
+}
+
+int32_t nextLine(GuiTkFont font, int32_t string, int32_t start, int32_t width, bool words) {
+    return words ? GuiTkNextWordLine(font, string, start, width) : GuiTkNextLine(font, string, start, width);
+}
+
+void measureLines(GuiTkFont font, int32_t string, int32_t width, int32_t* outWidth, int32_t* outHeight, bool words) {
+    int32_t lineHeight = GuiTkFontGetHeight(font);
+    *outWidth = 0;
+    *outHeight = lineHeight;
+    if (string == -1) return;
+    if (width < 0) width = GuiTkStringWidth(font, string);
+    int32_t widest = 0, lines = 0;
+    for (int32_t start = 0;;) {
+        int32_t count = nextLine(font, string, start, width, words);
+        if (count <= 0) break;
+        int32_t w = rangeWidth(font, string, start, shownUnits(string, start, count, words));
+        if (w > widest) widest = w;
+        lines++;
+        start += count;
+    }
+    *outWidth = widest < width ? widest : width;
+    if (lines > 1) *outHeight = lines * lineHeight;
+}
+
 void drawRange(GuiTkGraphics gfx, int32_t string, int32_t start, int32_t count, int32_t x, int32_t y) {
     if (string == -1 || count <= 0) return;
     const uint16_t* chars = StrLockChars(string);
     if (chars == nullptr) return;
     GuiTkGfxDrawChars(gfx, chars + start, count, x, y);
     StrUnlockChars(string);
+}
+
+void drawLines(GuiTkGraphics gfx, int32_t string, int32_t x, int32_t y, int32_t width, int32_t alignment, bool words) {
+    if (string == -1 || width < 1) return;
+    GuiTkFont font = GuiTkGfxGetFont(gfx);
+    int32_t lineHeight = GuiTkFontGetHeight(font);
+    for (int32_t start = 0;;) {
+        int32_t count = nextLine(font, string, start, width, words);
+        if (count <= 0) break;
+        int32_t shown = shownUnits(string, start, count, words);
+        int32_t lineWidth = rangeWidth(font, string, start, shown);
+        int32_t lineX = alignment == 0 ? x + (width - lineWidth) / 2 : alignment == 2 ? x + width - lineWidth : x;
+        drawRange(gfx, string, start, shown, lineX, y);
+        y += lineHeight;
+        start += count;
+    }
 }
 
 }  // namespace
@@ -84,6 +144,30 @@ int32_t GuiTkBreakLineFlexible(GuiTkFont font, int32_t string, int32_t start, in
     return GuiTkBreakLine(font, string, start, width, 1, 1);
 }
 
+int32_t GuiTkWordBreak(int32_t string, int32_t start, int32_t count) {
+    if (string == -1 || count <= 0 || start < 0 || count > StrGetLength(string) - start) return count;
+    const uint16_t* chars = StrLockChars(string);
+    if (chars == nullptr) return count;
+    count = wordBreak(chars + start, StrGetLength(string) - start, count);
+    StrUnlockChars(string);
+    return count;
+}
+
+int32_t GuiTkTrimLine(int32_t string, int32_t start, int32_t count) {
+    if (string == -1 || count <= 0 || start < 0 || count > StrGetLength(string) - start) return count;
+    const uint16_t* chars = StrLockChars(string);
+    if (chars == nullptr) return count;
+    const uint16_t* line = chars + start;
+    if (line[count - 1] == GUITK_LF) count--;
+    while (count > 0 && isBlank(line[count - 1])) count--;
+    StrUnlockChars(string);
+    return count;
+}
+
+int32_t GuiTkNextWordLine(GuiTkFont font, int32_t string, int32_t start, int32_t width) {
+    return GuiTkWordBreak(string, start, GuiTkNextLine(font, string, start, width));
+}
+
 void GuiTkMeasureString(GuiTkFont font, int32_t string, int32_t* width, int32_t* height) {
     *width = GuiTkStringWidth(font, string);
     *height = GuiTkFontGetHeight(font);
@@ -100,22 +184,11 @@ void GuiTkMeasureFirstLine(GuiTkFont font, int32_t string, int32_t* width, int32
 }
 
 void GuiTkMeasureText(GuiTkFont font, int32_t string, int32_t width, int32_t* outWidth, int32_t* outHeight) {
-    int32_t lineHeight = GuiTkFontGetHeight(font);
-    *outWidth = 0;
-    *outHeight = lineHeight;
-    if (string == -1) return;
-    if (width < 0) width = GuiTkStringWidth(font, string);
-    int32_t widest = 0, lines = 0;
-    for (int32_t start = 0;;) {
-        int32_t count = GuiTkNextLine(font, string, start, width);
-        if (count <= 0) break;
-        int32_t w = rangeWidth(font, string, start, count);
-        if (w > widest) widest = w;
-        lines++;
-        start += count;
-    }
-    *outWidth = widest < width ? widest : width;
-    if (lines > 1) *outHeight = lines * lineHeight;
+    measureLines(font, string, width, outWidth, outHeight, false);
+}
+
+void GuiTkMeasureWrappedText(GuiTkFont font, int32_t string, int32_t width, int32_t* outWidth, int32_t* outHeight) {
+    measureLines(font, string, width, outWidth, outHeight, true);
 }
 
 void GuiTkMeasureGrid(GuiTkFont font, int32_t string, int32_t width, int32_t* outWidth, int32_t* outHeight) {
@@ -141,20 +214,9 @@ void GuiTkDrawSubstring(GuiTkGraphics gfx, int32_t string, int32_t start, int32_
 }
 
 void GuiTkDrawAlignedText(GuiTkGraphics gfx, int32_t string, int32_t x, int32_t y, int32_t width, int32_t alignment) {
-    if (string == -1 || width < 1) return;
-    GuiTkFont font = GuiTkGfxGetFont(gfx);
-    int32_t lineHeight = GuiTkFontGetHeight(font);
-    for (int32_t start = 0;;) {
-        int32_t count = GuiTkNextLine(font, string, start, width);
-        if (count <= 0) break;
-        int32_t lineWidth = rangeWidth(font, string, start, count);
-        int32_t lineX = alignment == 0 ? x + (width - lineWidth) / 2 : alignment == 2 ? x + width - lineWidth : x;
-        drawRange(gfx, string, start, count, lineX, y);
-        y += lineHeight;
-        start += count;
-    }
+    drawLines(gfx, string, x, y, width, alignment, false);
 }
 
 void GuiTkDrawWrappedText(GuiTkGraphics gfx, int32_t string, int32_t x, int32_t y, int32_t width) {
-    GuiTkDrawAlignedText(gfx, string, x, y, width, CompGetLanguageDirection() == 1 ? 2 : 1);
+    drawLines(gfx, string, x, y, width, CompGetLanguageDirection() == 1 ? 2 : 1, true);
 }

@@ -1,12 +1,15 @@
-// The alert: its children's order, layout and scrolling, its type veto, its image
-// setters, the soft-key and trace calls of its paint, and what it deletes.
+// The alert: its children's order, layout and scrolling, its message's word breaks, its
+// type veto, its image setters, the soft-key and trace calls of its paint, and what it
+// deletes.
 #include "kind_fixture.h"
 #include "toolkit/guitk_alert.h"
 #include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_gauge.h"
 #include "toolkit/guitk_label.h"
+#include "toolkit/guitk_layout.h"
 #include "toolkit/guitk_string.h"
 #include "toolkit/guitk_ticker.h"
+#include "wrap_cases.h"
 
 namespace {
 
@@ -43,6 +46,22 @@ protected:
     int32_t key(int32_t a, int32_t code) {
         GuiTkKeyEvent e = {a, 3, code, 0};
         return CompProcessKeyEvent(&e);
+    }
+    int32_t makeWithMessage(const std::u16string& message, int32_t width) {
+        int32_t a = KivAlertCreate(9);
+        CompSetSize(a, width, 48);
+        EXPECT_EQ(0, KivAlertSetMessage(a, units(message.c_str()), (int32_t)message.size()));
+        return a;
+    }
+    // The message's lines as its layout cut them.
+    std::vector<std::u16string> messageLines(int32_t a) {
+        int32_t layout = ((const GuiTkAlert*)host.peek(a))->layout;
+        std::vector<std::u16string> out;
+        for (int32_t i = 0;; i++) {
+            GuiTkLine line;
+            if (LineLayoutGetLine(layout, i, &line) != 0 || line.text == -1) return out;
+            out.push_back(contentOf(line.text).substr((size_t)line.start, (size_t)line.count));
+        }
     }
     std::vector<int32_t> types(int32_t a) {
         std::vector<int32_t> out;
@@ -133,6 +152,60 @@ TEST_F(AlertTest, ALongMessageScrollsInStepsUpToItsEnd) {
     EXPECT_EQ(2, calls().scrollStates.back()) << "at the top: more below only";
     EXPECT_EQ("", comparePicture("alert_message", pictureOf(host, 64, 48)));
     KivAlertDelete(a);
+}
+
+// The height counts the lines that are drawn; a right-aligned line ends at the right
+// edge with its last shown unit.
+TEST_F(AlertTest, TheMessageBreaksAtWords) {
+    const int32_t h = lineHeight();
+    for (const WrapCase& c : wrapCases()) {
+        int32_t a = makeWithMessage(c.text, c.width);
+        EXPECT_EQ(joined(c.lines), joined(messageLines(a))) << c.name;
+        int32_t lines = (int32_t)c.lines.size();
+        EXPECT_EQ(lines * h, KivAlertGetClientHeight(a)) << c.name;
+        for (int32_t direction : {0, 1}) {
+            CompSetLanguageDirection(direction);
+            paint(a);
+            std::string painted = pictureOf(host, 64, 48);
+            // the message band repainted as the lines should show changes nothing
+            GuiTkGraphics g = GuiTkGetScreenGraphics();
+            const GuiTkRect band = {0, 0, c.width, lines * h};
+            GuiTkGfxSetColor(g, CompGetBackground(a) & 0xFFFFFF);
+            GuiTkGfxFillRect(g, &band);
+            GuiTkGfxSetColor(g, CompGetForeground(a) & 0xFFFFFF);
+            GuiTkGfxSetFont(g, CompGetFont(a));
+            drawExpected(g, c, 0, 0, h, direction == 1);
+            EXPECT_EQ(pictureOf(host, 64, 48), painted) << c.name << (direction == 1 ? ", right-to-left" : "");
+        }
+        CompSetLanguageDirection(0);
+        KivAlertDelete(a);
+    }
+}
+
+// At every width that holds its longest word the message breaks only after a blank,
+// among them the widths at which a break by character cut the short last word.
+TEST_F(AlertTest, AShortLastWordIsNeverCutAcrossLines) {
+    const std::u16string message = u"The requested protocol does not exist: ssl";
+    const int32_t h = lineHeight(), length = (int32_t)message.size();
+    int32_t s = text(message), cutByCharacter = 0;
+    for (int32_t width = advanceOf(u"requested"); width <= advanceOf(message); width++) {
+        for (int32_t start = 0; start < length;) {
+            start += GuiTkNextLine(font(), s, start, width);
+            if (start > length - 3 && start < length) cutByCharacter++;
+        }
+        int32_t a = makeWithMessage(message, width);
+        std::vector<std::u16string> lines = messageLines(a);
+        std::u16string all;
+        for (size_t i = 0; i + 1 < lines.size(); i++)
+            EXPECT_EQ(u' ', lines[i].back()) << "width " << width << ": " << joined(lines);
+        for (const std::u16string& line : lines) all += line;
+        EXPECT_EQ(joined({message}), joined({all})) << "width " << width;
+        EXPECT_EQ(u"ssl", lines.back().substr(lines.back().size() - 3)) << "width " << width;
+        EXPECT_EQ((int32_t)lines.size() * h, KivAlertGetClientHeight(a)) << "width " << width;
+        KivAlertDelete(a);
+    }
+    EXPECT_GT(cutByCharacter, 0) << "a break by character cuts the word at some width";
+    StrDestroy(s);
 }
 
 TEST_F(AlertTest, AHandlerMayRefuseANewType) {

@@ -1,7 +1,7 @@
 // The confirmation dialog: the rows each mode set gives and the answer of every row, the
 // keys of the three dialog types, the two-step choice by keys, scrolling, the answer of
 // a dialog whose modes were never set, texts that cannot be made, the host-drawn
-// variant, and the pictures of a shown and a scrolled dialog.
+// variant, the message's word breaks, and the pictures of a shown and a scrolled dialog.
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "toolkit/guitk_comp.h"
 #include "toolkit/guitk_confirm.h"
 #include "toolkit/guitk_string.h"
+#include "wrap_cases.h"
 
 namespace {
 
@@ -255,6 +256,36 @@ TEST_F(ConfirmTest, TheHostDrawnVariantAnswersThroughTheHostScreen) {
         EXPECT_EQ(s.posted, takeEvents()) << "key " << s.key;
     }
     KivConfirmDelete(d);
+}
+
+// The list starts right below the lines the message is drawn in.
+TEST_F(ConfirmTest, TheMessageBreaksAtWordsAsItIsMeasured) {
+    const int32_t h = lineHeight();
+    for (const WrapCase& c : wrapCases()) {
+        int32_t d = make(GUITK_CONFIRM_ONESHOT);
+        CompSetSize(d, c.width, 48);
+        int32_t list = KivConfirmGetChoiceList(d);
+        paint(d);
+        int32_t top = CompGetY(list);
+        ASSERT_EQ(0, KivConfirmSetMessage(d, units(c.text.c_str()), (int32_t)c.text.size())) << c.name;
+        int32_t lines = (int32_t)c.lines.size();
+        for (int32_t direction : {0, 1}) {
+            CompSetLanguageDirection(direction);
+            paint(d);
+            EXPECT_EQ(top + lines * h, CompGetY(list)) << c.name;
+            std::string painted = pictureOf(host, 64, 48);
+            GuiTkGraphics g = GuiTkGetScreenGraphics();
+            const GuiTkRect band = {0, top, c.width, lines * h};
+            GuiTkGfxSetColor(g, CompGetBackground(d) & 0xFFFFFF);
+            GuiTkGfxFillRect(g, &band);
+            GuiTkGfxSetColor(g, CompGetForeground(d) & 0xFFFFFF);
+            GuiTkGfxSetFont(g, CompGetFont(d));
+            drawExpected(g, c, 0, top, h, direction == 1);
+            EXPECT_EQ(pictureOf(host, 64, 48), painted) << c.name << (direction == 1 ? ", right-to-left" : "");
+        }
+        CompSetLanguageDirection(0);
+        KivConfirmDelete(d);
+    }
 }
 
 TEST_F(ConfirmTest, PicturesOfAShownAndAScrolledDialog) {

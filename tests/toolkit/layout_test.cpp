@@ -175,6 +175,25 @@ TEST_F(LayoutTest, MaxWidthOfALineRange) {
     EXPECT_EQ(0, LineLayoutMaxWidth(layout, 5, 9)) << "past the end";
 }
 
+// Word breaks are the layout's own choice: off by default, and switching them drops the
+// lines cut the other way. A word-broken line is as wide as its units before the blanks
+// it ends with.
+TEST_F(LayoutTest, WordBreaksAreSwitchedPerLayout) {
+    setText(u"ab cd ab  cd");
+    setWidths({26});
+    EXPECT_EQ("0+7 7+5", lines()) << "by character, \"ab cd a\" fits";
+    LineLayoutSetWordBreak(layout, 1);
+    EXPECT_EQ(0, computedLines()) << "the lines cut by character are dropped";
+    EXPECT_EQ("0+6 6+6", lines());
+    EXPECT_EQ(18, LineLayoutMaxWidth(layout, 0, 0)) << "\"ab cd\", without its blank";
+    EXPECT_EQ(20, LineLayoutMaxWidth(layout, 0, 1)) << "\"ab  cd\": inner blanks count";
+    LineLayoutSetWordBreak(layout, 1);
+    EXPECT_EQ(2, computedLines()) << "the same choice keeps the lines";
+    LineLayoutSetWordBreak(layout, 0);
+    EXPECT_EQ("0+7 7+5", lines());
+    EXPECT_EQ(0, host.lockedHandles());
+}
+
 class LayoutDrawTest : public LayoutTest {
 protected:
     void SetUp() override {

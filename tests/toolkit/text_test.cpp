@@ -2,8 +2,10 @@
 // advances are a 4, b 5, c 3, d 4, x 3, "*" 3 and 0 for a LF (a control code).
 #include "toolkit/guitk_text.h"
 
+#include "picture.h"
 #include "toolkit/guitk_screen.h"
 #include "toolkit_host.h"
+#include "wrap_cases.h"
 
 namespace {
 
@@ -162,6 +164,38 @@ TEST_F(TextDrawTest, AlignedTextPlacesEachLine) {
     GuiTkDrawAlignedText(gfx, s, 2, 1, 0, 1);
     GuiTkDrawAlignedText(gfx, -1, 2, 1, 20, 1);
     EXPECT_TRUE(host.screen.marked(ToolkitHost::kPaper).empty()) << "no width or no text draws nothing";
+}
+
+// The wrapped routines cut, measure and draw alike, words whole; a right-aligned line
+// ends with its last shown unit at the right edge, whatever blanks follow it.
+TEST_F(TextDrawTest, WrappedTextKeepsWordsWhole) {
+    const int32_t h = lineHeight();
+    for (const WrapCase& c : wrapCases()) {
+        int32_t s = str(c.text);
+        std::vector<std::u16string> lines;
+        for (int32_t start = 0;;) {
+            int32_t count = GuiTkNextWordLine(font(), s, start, c.width);
+            if (count <= 0) break;
+            lines.push_back(c.text.substr((size_t)start, (size_t)count));
+            start += count;
+        }
+        EXPECT_EQ(joined(c.lines), joined(lines)) << c.name;
+        int32_t w = -1, hh = -1;
+        GuiTkMeasureWrappedText(font(), s, c.width, &w, &hh);
+        EXPECT_EQ(widestOf(c), w) << c.name;
+        EXPECT_EQ((int32_t)c.lines.size() * h, hh) << c.name;
+        for (int32_t direction : {0, 1}) {
+            CompSetLanguageDirection(direction);
+            clear();
+            GuiTkDrawWrappedText(gfx, s, 2, 1, c.width);
+            std::string drawn = pictureOf(host, 64, 48);
+            clear();
+            drawExpected(gfx, c, 2, 1, h, direction == 1);
+            EXPECT_EQ(pictureOf(host, 64, 48), drawn) << c.name << (direction == 1 ? ", right-to-left" : "");
+        }
+    }
+    CompSetLanguageDirection(0);
+    EXPECT_EQ(0, host.lockedHandles());
 }
 
 TEST_F(TextDrawTest, StringsAndSubstrings) {
