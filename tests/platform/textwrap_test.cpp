@@ -1,6 +1,6 @@
-// The wrapping rule by table (the bitmap face: x 3 pixels, a blank 2, an ideograph 12),
-// the caller-measured layout's positions, and how many unit widths long texts take: once
-// over, not once a line.
+// The wrapping rule by table (the bitmap face: x 3 pixels, a blank 2, an ideograph 12,
+// other letters 3 to 5), the caller-measured layout's positions, and how many unit
+// widths long texts take: once over, not once a line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +57,14 @@ TEST_F(TextWrap, LinesOfATableOfTexts) {
         {"line feeds, empty lines and a last one", L"x\n\nx\n", 40, {L"x", L"", L"x", L""}},
         {"CR LF is one break", L"xx\r\nxx\r\n\r\nx", 40, {L"xx", L"xx", L"", L"x"}},
         {"CR LF after a wrapped line", x13 + L"x\r\nx", 40, {x13, L"x", L"x"}},
+        {"a short last word is not cut where a character break would cut it",
+         L"The requested protocol does not exist: ssl",
+         75,
+         {L"The requested", L"protocol does not", L"exist: ssl"}},
+        {"a short last word alone on its line",
+         L"The requested protocol does not exist: ssl",
+         150,
+         {L"The requested protocol does not exist:", L"ssl"}},
         {"width of one character", L"xx x", 3, {L"x", L"x", L"x"}},
         {"ideographs", ideographs(7), 40, {ideographs(3), ideographs(6).substr(3), ideographs(7).substr(6)}},
         {"nothing fits: a character a line", L"xx", 0, {L"x", L"x"}},
