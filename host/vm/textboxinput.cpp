@@ -30,7 +30,8 @@ enum : uint16_t { PIXEL_BLACK = 0x0000, PIXEL_WHITE = 0xFFFF };
 bool isDigit(uint16_t ch) { return ch >= '0' && ch <= '9'; }
 
 int32_t componentOf(HWND hwnd) { return PeerWindowMapFind(hwnd); }
-int32_t constraintsOf(int32_t c) { return c != 0 ? KivTextInputGetConstraints(c) & 0xFFFF : 0; }
+// The component's fields as the peer last heard them: the VM may be moving the component.
+PeerInputFields fieldsOf(HWND hwnd) { return PeerWindowMapFields(hwnd); }
 
 void trace(const char* name, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     TraceLogA("TextBox: %s(0x%08X, 0x%04X 0x%08X 0x%08X)\n", name, hwnd, message, (uint32_t)wParam, (uint32_t)lParam);
@@ -94,8 +95,7 @@ std::wstring phoneBookText(HWND hwnd, const std::wstring& number) {
     for (wchar_t ch : number)
         if (ch >= L'0' && ch <= L'9') text += ch;
     int32_t limit = (int32_t)CallWindowProcW(EditWndProc, hwnd, EM_GETLIMITTEXT, 0, 0);
-    int32_t c = componentOf(hwnd);
-    int32_t m = c != 0 ? KivTextInputGetMaxSize(c) : -1;
+    int32_t m = componentOf(hwnd) != 0 ? fieldsOf(hwnd).maxSize : -1;
     if (m >= 0 && m < limit) limit = m;
     if (limit >= 0 && (int32_t)text.size() > limit) text.resize((size_t)limit);
     return text;
@@ -123,8 +123,7 @@ void phoneBookEnded(HWND hwnd, WPARAM result) {
 void handleCommand(HWND hwnd, int32_t command) {
     if (command == TEXTBOX_COMMAND_LEAVE) {
         leaveTextBox();
-    } else if (command == TEXTBOX_COMMAND_PHONEBOOK &&
-               constraintsOf(componentOf(hwnd)) == GUITK_CONSTRAINT_PHONENUMBER) {
+    } else if (command == TEXTBOX_COMMAND_PHONEBOOK && fieldsOf(hwnd).constraints == GUITK_CONSTRAINT_PHONENUMBER) {
         openPhoneBook(hwnd);
     }
 }
@@ -158,7 +157,7 @@ void focusGained(HWND hwnd) {
     SetSoftKeyLabel(TEXTBOX_SOFTKEY_RIGHT, TEXTBOX_COMMAND_NONE, L" ");
     SetSoftKeyLabel(TEXTBOX_SOFTKEY_LEFT, TEXTBOX_COMMAND_LEAVE, L"OK");
     GameInputOpen();
-    int32_t constraints = constraintsOf(componentOf(hwnd));
+    int32_t constraints = fieldsOf(hwnd).constraints;
     int32_t mode = 0;
     if (constraints == GUITK_CONSTRAINT_PHONENUMBER) {
         SetSoftKeyLabel(TEXTBOX_SOFTKEY_RIGHT, TEXTBOX_COMMAND_PHONEBOOK, L"PhoneBook");
@@ -245,7 +244,7 @@ void keyDownMessage(HWND hwnd, WPARAM wParam) {
     UINT key = (UINT)(wParam & 0xFF);
     if (wParam < 256) keyDown[key / 32] |= 1u << (key % 32);
     int32_t c = componentOf(hwnd);
-    if (key == VK_DOWN_KEY && (c == 0 || CompGetFocusPolicy(c) != 1)) {
+    if (key == VK_DOWN_KEY && (c == 0 || fieldsOf(hwnd).focusPolicy != 1)) {
         DWORD end = 0;
         CallWindowProcW(EditWndProc, hwnd, EM_GETSEL, 0, (LPARAM)&end);
         int32_t length = (int32_t)CallWindowProcW(EditWndProc, hwnd, WM_GETTEXTLENGTH, 0, 0);
@@ -258,7 +257,7 @@ void keyUpMessage(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     UINT key = (UINT)(wParam & 0xFF);
     bool wasDown = wParam < 256 && takeKeyBit(key);
     int32_t c = componentOf(hwnd);
-    if (c != 0 && CompGetFocusPolicy(c) == 1 && (key == VK_UP_KEY || key == VK_DOWN_KEY)) {
+    if (c != 0 && fieldsOf(hwnd).focusPolicy == 1 && (key == VK_UP_KEY || key == VK_DOWN_KEY)) {
         leaveTextBox();
         SendMessageW(TextBoxPeerMainWindow(), WM_KEYUP, wParam, lParam);
         return;
@@ -283,17 +282,18 @@ bool acceptChar(HWND hwnd, uint16_t* ch, LPARAM lParam) {
     uint16_t* candidate = candidateText(hwnd, insert, count, &n, &at);
     if (candidate == nullptr) return false;
     bool ok = true;
-    int32_t m = c != 0 ? KivTextInputGetMaxSize(c) : -1;
+    PeerInputFields fields = fieldsOf(hwnd);
+    int32_t m = c != 0 ? fields.maxSize : -1;
     if (*ch != 8 && m >= 0) {
         // counted as the component counts, so that the whole maximum size can be typed
         int32_t need = componentLength(candidate, n);
         bool high = *ch >= 0xD800 && *ch <= 0xDBFF;
         if (need > m || (high && need + 1 > m)) ok = false;
     }
-    if (ok && *ch != '\r' && *ch != 8 && !TextBoxAcceptsChar(constraintsOf(c), *ch, candidate, n)) ok = false;
+    if (ok && *ch != '\r' && *ch != 8 && !TextBoxAcceptsChar(fields.constraints, *ch, candidate, n)) ok = false;
     if (ok && *ch == '\r' && lParam != 0) ok = false;
     if (ok && c != 0 && *ch >= 'a' && *ch <= 'z') {
-        int32_t mode = KivTextInputGetCapitalMode(c);
+        int32_t mode = fields.capitalMode;
         bool upper = false;
         if (mode == 1) upper = at == 0 || candidate[at - 1] == ' ';
         if (mode == 2) upper = at == 0 || (at >= 2 && candidate[at - 2] == '.' && candidate[at - 1] == ' ');
@@ -318,7 +318,7 @@ bool acceptComposition(HWND hwnd, LPARAM lParam) {
         int32_t n = 0;
         uint16_t* candidate = candidateText(hwnd, result, 1, &n, nullptr);
         if (candidate != nullptr) {
-            ok = TextBoxAcceptsChar(constraintsOf(componentOf(hwnd)), result[0], candidate, n) != 0;
+            ok = TextBoxAcceptsChar(fieldsOf(hwnd).constraints, result[0], candidate, n) != 0;
             free(candidate);
         }
     }
@@ -424,8 +424,7 @@ LRESULT TextBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_HOTKEY:
             trace("WM_HOTKEY", hwnd, message, wParam, lParam);
-            if (((uint32_t)lParam >> 16) == VK_F2_KEY &&
-                constraintsOf(componentOf(hwnd)) == GUITK_CONSTRAINT_PHONENUMBER)
+            if (((uint32_t)lParam >> 16) == VK_F2_KEY && fieldsOf(hwnd).constraints == GUITK_CONSTRAINT_PHONENUMBER)
                 openPhoneBook(hwnd);
             break;
         case WM_PHONEBOOK_END:

@@ -28,6 +28,7 @@ struct WindowPair {
     HWND window;
     int32_t component;
     int32_t state;  // the component's state as last handed to the peer
+    PeerInputFields fields;
 };
 
 // A growable block of units; plain data, so that no destructor sits in a frame a
@@ -282,11 +283,35 @@ void recreate(HWND control, GuiTkMessage* message, WPARAM kind);
 
 // ---- the window map ----
 
+namespace {
+
+PeerInputFields inputFieldsOf(int32_t component) {
+    return {KivTextInputGetConstraints(component) & 0xFFFF, KivTextInputGetMaxSize(component),
+            KivTextInputGetCapitalMode(component), CompGetFocusPolicy(component)};
+}
+
+}  // namespace
+
 int32_t PeerWindowMapAdd(HWND window, int32_t component) {
+    PeerInputFields fields = inputFieldsOf(component);
     std::lock_guard<std::mutex> g(mapLock);
     if (windowMapCount >= PEER_WINDOW_MAP_SIZE) return 0;
-    windowMap[windowMapCount++] = {window, component, 0};
+    windowMap[windowMapCount++] = {window, component, 0, fields};
     return 1;
+}
+
+void PeerWindowMapTakeFields(HWND window, int32_t component) {
+    PeerInputFields fields = inputFieldsOf(component);
+    std::lock_guard<std::mutex> g(mapLock);
+    for (int32_t k = 0; k < windowMapCount; k++)
+        if (windowMap[k].window == window) windowMap[k].fields = fields;
+}
+
+PeerInputFields PeerWindowMapFields(HWND window) {
+    std::lock_guard<std::mutex> g(mapLock);
+    for (int32_t k = 0; k < windowMapCount; k++)
+        if (windowMap[k].window == window) return windowMap[k].fields;
+    return {0, 0, 0, 0};
 }
 
 int32_t PeerWindowMapFind(HWND window) {
@@ -492,6 +517,8 @@ int32_t txtComEvtHandler(GuiTkMessage* message) {
     }
     HWND control = controlOf(c);
     if (control == 0) return 0;
+    // every change of a field the window thread reads comes by here
+    PeerWindowMapTakeFields(control, c);
     int32_t a1 = message->a1, a2 = message->a2;
     switch (message->id) {
         case GUITK_MSG_LOCATION:

@@ -61,8 +61,23 @@ LRESULT PeerOnMainEventGui(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 HWND TextBoxCreate(GuiTkMessage* message, int32_t kind);
 LRESULT TextBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// What the window thread's input handling needs of a component, as the peer last heard
+// it: the component lives in the Java heap the VM thread works on, where the window
+// thread may not look while the VM runs.
+struct PeerInputFields {
+    int32_t constraints;  // the low 16 bits: the input kind
+    int32_t maxSize;
+    int32_t capitalMode;
+    int32_t focusPolicy;
+};
+
 // The window map: add gives 0 when full; find gives 0 for a window it does not hold.
+// Add and take read the component's fields, so they run where the VM thread waits or
+// works: in a message it sends, or on it.
 int32_t PeerWindowMapAdd(HWND window, int32_t component);
+void PeerWindowMapTakeFields(HWND window, int32_t component);
+// All 0, the focus policy too, when the map does not hold the window.
+PeerInputFields PeerWindowMapFields(HWND window);
 int32_t PeerWindowMapFind(HWND window);
 // The component's state as the peer last heard it: what the window thread paints by,
 // since the component itself lives in the Java heap the VM thread works on. 0 when the
