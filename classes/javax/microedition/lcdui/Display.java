@@ -122,6 +122,7 @@ public class Display {
 
     /** Timeouts and ticks; the serial of the alert last shown. */
     private final ScreenClock clock = new ScreenClock();
+    private EventDispatcher dispatcher;
     private int alertSerial;
 
     private Display(MIDlet midlet) {
@@ -132,10 +133,22 @@ public class Display {
                 setHidden(true);
             }
         });
+        DisplayPresence.installDialogStart(new Runnable() {
+            public void run() {
+                // asked on this display's own thread, the dialog's hide notice is read only
+                // after the answer: the editor would keep the keys all the while
+                if (Thread.currentThread() == dispatcher) {
+                    synchronized (calloutLock) {
+                        coverEditor();
+                    }
+                }
+            }
+        });
         SoftKeyBar.install(new DialogBar());
         nativeInitializeDisplay();
         nativeNeedUpdateListInit();
-        new EventDispatcher(this).start();
+        dispatcher = new EventDispatcher(this);
+        dispatcher.start();
         clock.start();
     }
 
@@ -696,8 +709,11 @@ public class Display {
             if (headerHeight(shown) > 0) {
                 clock.setTicking(!hide && ((Canvas) shown).header.animated());
             }
-            if (!hide) {
+            if (hide) {
+                coverEditor();
+            } else {
                 repaintAll();
+                uncoverEditor();
             }
         }
     }
@@ -888,10 +904,10 @@ public class Display {
         if (d instanceof Screen) {
             // the menu takes the keys and the screen from an item's editor; the end of the
             // edit is told to the item's listener, which may change the commands
-            ((Screen) d).editorCovered(true);
+            coverEditor();
             cmds = d.menuCommands();
             if (cmds.length == 0) {
-                ((Screen) d).editorCovered(false);
+                uncoverEditor();
                 return;
             }
         }
@@ -924,7 +940,19 @@ public class Display {
         m.hide();
         updateSoftKeys();
         repaintAll();
+        uncoverEditor();
+    }
+
+    /** A window above the screen (the menu, a system dialog) takes the keys from an item's editor. */
+    private void coverEditor() {
         if (shown instanceof Screen) {
+            ((Screen) shown).editorCovered(true);
+        }
+    }
+
+    /** The editor takes them again once nothing is above the screen. */
+    private void uncoverEditor() {
+        if (shown instanceof Screen && menu == null && !covered()) {
             ((Screen) shown).editorCovered(false);
         }
     }

@@ -133,6 +133,20 @@ public class TextBox extends Screen {
         strip.hide();
     }
 
+    /**
+     * The editor is a window of the platform that would keep the keys and draw over a
+     * window above the box: it hands its text back and rests until that is gone.
+     */
+    void editorCovered(boolean covered) {
+        if (covered) {
+            peer.setState(KivComponent.FOCUSED);
+            peer.hide();
+        } else {
+            peer.show(KivComponent.getGraphics());
+            peer.setState(KivComponent.ACTIVE);
+        }
+    }
+
     void paintScreen(int graphics) {
         strip.paint(graphics);
     }

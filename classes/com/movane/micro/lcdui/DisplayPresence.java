@@ -7,6 +7,7 @@ package com.movane.micro.lcdui;
 public final class DisplayPresence {
     private static volatile boolean created;
     private static Runnable hide;
+    private static Runnable dialogStart;
     private static final Object HIDE = new Object();
     private static volatile boolean menuOpen;
     private static final Object MENU = new Object();
@@ -42,6 +43,18 @@ public final class DisplayPresence {
         return menuOpen;
     }
 
+    /** What the display does when a system dialog is about to take the screen. */
+    public static void installDialogStart(Runnable r) {
+        synchronized (HIDE) {
+            dialogStart = r;
+        }
+    }
+
+    /** A system dialog is about to take the screen, asked on the caller's thread. */
+    public static void dialogStarting() {
+        runHook(true);
+    }
+
     /** How the display hides its current displayable at once (hideNotify included). */
     public static void installHide(Runnable r) {
         synchronized (HIDE) {
@@ -54,9 +67,14 @@ public final class DisplayPresence {
      * suspension follows leaves the display's own thread no time to do it.
      */
     public static void hideNow() {
+        runHook(false);
+    }
+
+    /** Runs the display's hook outside the lock: it takes the display's own. */
+    private static void runHook(boolean dialog) {
         Runnable r;
         synchronized (HIDE) {
-            r = hide;
+            r = dialog ? dialogStart : hide;
         }
         if (r != null) {
             r.run();

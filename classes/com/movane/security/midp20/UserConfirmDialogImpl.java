@@ -6,6 +6,7 @@ import com.movane.kiv.KivComponent;
 import com.movane.kiv.KivConfirm;
 import com.movane.kiv.KivGUIEvent;
 import com.movane.micro.SystemOption;
+import com.movane.micro.lcdui.DisplayPresence;
 import com.movane.micro.lcdui.SoftKeyBar;
 import com.movane.security.DialogEventThread;
 import com.movane.security.UserConfirmDialog;
@@ -91,6 +92,7 @@ public final class UserConfirmDialogImpl extends UserConfirmDialog {
         }
         labels[okKey - 1] = OK;
         Session s = new Session(c, labels);
+        DisplayPresence.dialogStarting();
         DisplayManager.dialogStarted();
         nativePostHideNotify();
         obtainEventQueue();
