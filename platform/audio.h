@@ -22,6 +22,12 @@ int32_t MessageBeep(uint32_t type);
 
 // The mixer's output: interleaved stereo, signed 16-bit, at audioDeviceRate() Hz.
 uint32_t audioDeviceRate(void);
+// At a run's end: closes the SDL device (with its thread and the audio subsystem), or
+// stops the clock that stands for it, when no wave-out stream is open and no alert
+// sounds; the next stream or alert opens it again. The test tap is left as it is.
+void audioDeviceReleaseIdle(void);
+// Whether an SDL device or the clock drives the mixer now.
+bool audioDeviceOpen(void);
 
 // The test tap. While enabled no SDL device and no clock drive the mixer: it advances only
 // when audioTapRender pulls frames, so what a test hears is exact. Enabling sets the

@@ -69,7 +69,6 @@ int32_t MessageBeep(uint32_t type) {
         if (p.type == type) pattern = &p;
     }
     if (pattern == nullptr) return 0;
-    audioEnsureDevice();
     std::vector<int16_t> samples;
     synthesize(*pattern, audioDeviceRate(), samples);
     AudioMixer& m = audioMixer();
@@ -77,5 +76,7 @@ int32_t MessageBeep(uint32_t type) {
     m.beep.swap(samples);
     m.beepPos = 0;
     pthread_mutex_unlock(&m.lock);
+    // opened once the sound is set: a release at a run's end sees it and keeps the device
+    audioEnsureDevice();
     return 1;
 }

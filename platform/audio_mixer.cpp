@@ -548,6 +548,30 @@ void audioEnsureDevice(void) {
     pthread_mutex_unlock(&g_deviceLock);
 }
 
+void audioDeviceReleaseIdle(void) {
+    AudioMixer& m = audioMixer();
+    pthread_mutex_lock(&g_deviceLock);
+    pthread_mutex_lock(&m.lock);
+    // a stream opened or an alert started after this check opens the device again
+    bool idle = (m.mode == AUDIO_DRIVE_SDL || m.mode == AUDIO_DRIVE_CLOCK) && m.streams.empty() && m.beep.empty();
+    pthread_mutex_unlock(&m.lock);
+    if (idle) {
+        stopDriver(m);
+        pthread_mutex_lock(&m.lock);
+        m.clock.anchorUs = 0;
+        pthread_mutex_unlock(&m.lock);
+    }
+    pthread_mutex_unlock(&g_deviceLock);
+}
+
+bool audioDeviceOpen(void) {
+    AudioMixer& m = audioMixer();
+    pthread_mutex_lock(&m.lock);
+    bool open = m.mode == AUDIO_DRIVE_SDL || m.mode == AUDIO_DRIVE_CLOCK;
+    pthread_mutex_unlock(&m.lock);
+    return open;
+}
+
 uint32_t audioDeviceRate(void) {
     AudioMixer& m = audioMixer();
     pthread_mutex_lock(&m.lock);

@@ -131,6 +131,8 @@ uint32_t waveOutOpen(WaveOutHandle* handle, uint32_t device, const WaveFormat* f
         audioStartCallbackThread();
         *handle = s->handle;
     }
+    // a release at a run's end may have closed the device before the stream was in
+    audioEnsureDevice();
     if (s->callback != nullptr) s->callback(*handle, MM_WOM_OPEN, instance, nullptr);
     return MMSYSERR_NOERROR;
 }

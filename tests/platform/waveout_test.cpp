@@ -945,4 +945,40 @@ TEST(WaveOutDevice, PlaysInRealTimeHeadless) {
     EXPECT_TRUE(audioTapDisable());
 }
 
+// The release at a run's end closes the device (SDL's with its thread, or our clock) only
+// when no stream is open and no alert sounds; the next stream opens it again and plays.
+TEST(WaveOutDevice, TheReleaseClosesOnlyAnIdleDevice) {
+    const char* drivers[] = {"dummy", "no-such-driver"};
+    for (const char* driver : drivers) {
+        ASSERT_TRUE(audioTapDisable());
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        for (int round = 0; round < 2; round++) {
+            g_rec[3].calls.clear();
+            WaveFormat f = pcmFormat(22050, 1, 8);
+            WaveOutHandle h = 0;
+            ASSERT_EQ(MMSYSERR_NOERROR, waveOutOpen(&h, 0, &f, record, 3, CALLBACK_FUNCTION)) << driver;
+            EXPECT_TRUE(audioDeviceOpen()) << driver << " round " << round;
+            audioDeviceReleaseIdle();
+            EXPECT_TRUE(audioDeviceOpen()) << driver << " round " << round << ": a stream is open";
+            LowBuffer a(2205);  // 100 ms
+            memset(a.data, 200, 2205);
+            ASSERT_EQ(MMSYSERR_NOERROR, waveOutPrepareHeader(h, a.header, 32));
+            ASSERT_EQ(MMSYSERR_NOERROR, waveOutWrite(h, a.header, 32));
+            g_rec[3].waitFor(MM_WOM_DONE, 1, 5000);
+            EXPECT_EQ(1u, g_rec[3].count(MM_WOM_DONE)) << driver << " round " << round << ": played";
+            ASSERT_EQ(MMSYSERR_NOERROR, waveOutClose(h)) << driver;
+            ASSERT_EQ(1, MessageBeep(BEEP_ASTERISK));
+            audioDeviceReleaseIdle();
+            EXPECT_TRUE(audioDeviceOpen()) << driver << " round " << round << ": the alert sounds";
+            // the alert ends within a second of output
+            for (int tries = 0; tries < 500 && audioDeviceOpen(); tries++) {
+                audioDeviceReleaseIdle();
+                if (audioDeviceOpen()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_FALSE(audioDeviceOpen()) << driver << " round " << round << ": released once idle";
+        }
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
