@@ -292,6 +292,12 @@ void mvMedia_vmStopped(void*) {
     // run plays MIDI
     midiPlaybackRelease();
     audioSynthReleaseIdle();
+    // nothing plays now: the device's thread and buffers need not wait for the next run
+    audioDeviceReleaseIdle();
+    AudioSynthCounts held;
+    audioSynthCounts(&held);
+    mediaTrace("media: after the run %u synthesizers, %u MIDI streams, the audio device %s\n", held.synthesizers,
+               held.streams, audioDeviceOpen() ? "open" : "closed");
 }
 
 MediaPlayerEntry* mvMedia_firstPlayer(void) { return Media.players; }

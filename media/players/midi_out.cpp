@@ -18,6 +18,7 @@
 #include "media/players/mediatrace.h"
 #include "media/players/records.h"
 #include "media/players/threadqueue.h"
+#include "platform/audio.h"
 #include "platform/mmtimer.h"
 #include "platform/vmsections.h"
 #include "storage/qmmm.h"
@@ -40,6 +41,7 @@ struct MidiPlaybackState {
     int32_t openTried;
     int32_t released;
     int32_t finished;
+    int32_t held;  // test hook: the thread takes no message while set
     pthread_cond_t changed;
 };
 
@@ -140,6 +142,9 @@ void* playThread(void* argument) {
     uint32_t kind;
     void* parameter;
     while (mediaQueueGet(&s->queue, &kind, &parameter) > 0) {
+        pthread_mutex_lock(&s->lock);
+        while (s->held) pthread_cond_wait(&s->changed, &s->lock);
+        pthread_mutex_unlock(&s->lock);
         MidiTimedEvent* e = (MidiTimedEvent*)parameter;
         if (kind == MIDI_EXIT_REQUEST) {
             mediaTrace("playThread - exit request received\n");
@@ -151,6 +156,9 @@ void* playThread(void* argument) {
             // the notes still due belong to the run that ended
             freeTimedEvents(s);
             closePort(s);
+            // the run's end may have stopped waiting for this: the synthesizer the port
+            // held goes now all the same, not at the next run's end
+            audioSynthReleaseIdle();
             pthread_mutex_lock(&s->lock);
             s->released = 1;
             pthread_cond_broadcast(&s->changed);
@@ -411,3 +419,12 @@ int32_t midiPlaybackQueuedCount(void) {
 }
 
 void midiPlaybackHoldTimer(bool held) { __atomic_store_n(&TimerHeld, held, __ATOMIC_RELEASE); }
+
+void midiPlaybackHoldThread(bool held) {
+    MidiPlaybackState* s = Playback;
+    if (s == nullptr) return;
+    pthread_mutex_lock(&s->lock);
+    s->held = held ? 1 : 0;
+    pthread_cond_broadcast(&s->changed);
+    pthread_mutex_unlock(&s->lock);
+}

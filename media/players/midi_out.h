@@ -52,3 +52,5 @@ int32_t midiPlaybackQueuedCount(void);
 // Test hook: while held, the timer leaves the delayed events in their list (a starved
 // timer thread).
 void midiPlaybackHoldTimer(bool held);
+// Test hook: while held, the play thread takes no message (a thread busy loading sounds).
+void midiPlaybackHoldThread(bool held);

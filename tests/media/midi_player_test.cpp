@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -244,8 +245,9 @@ TEST(MidiPlayer, PauseAndSuspendHoldThePlace) {
 
 // Players a MIDlet leaves loaded and the single tones' output give their synthesizer
 // channels back when its run ends, and then nothing holds the synthesizer: it is deleted
-// with its soundfont, and the next run's first MIDI open loads it once more. Within a run
-// the players and the tones share the one synthesizer and its one load.
+// with its soundfont, and the next run's first MIDI open loads it once more; the audio
+// device closes too and the next run opens it again. Within a run the players and the
+// tones share the one synthesizer and its one load.
 TEST(MidiPlayer, RunsShareTheSynthesizerAndGiveItBackAtTheirEnd) {
     if (soundfontMissing()) GTEST_SKIP() << "no General MIDI soundfont";
     Bytes file = twoNotesWithATempoChange();
@@ -269,6 +271,7 @@ TEST(MidiPlayer, RunsShareTheSynthesizerAndGiveItBackAtTheirEnd) {
             audioSynthCounts(&during);
             EXPECT_EQ(start.streams + 2, during.streams) << "run " << run;
             EXPECT_EQ(1u, during.synthesizers) << "run " << run;
+            EXPECT_TRUE(audioDeviceOpen()) << "run " << run << ": its players opened the device";
             // once at the first MIDI open (before the first run, an earlier test's
             // synthesizer of another rate may be replaced)
             if (run > 0) {
@@ -290,6 +293,39 @@ TEST(MidiPlayer, RunsShareTheSynthesizerAndGiveItBackAtTheirEnd) {
         EXPECT_EQ(0u, after.streams) << "run " << run << ": its players' and tones' streams closed at its end";
         EXPECT_EQ(0u, after.synthesizers) << "run " << run << ": the synthesizer and its soundfont freed";
         EXPECT_EQ(0, midiCommPortState().handle) << "run " << run;
+        EXPECT_FALSE(audioDeviceOpen()) << "run " << run << ": the device and its thread closed at its end";
     }
+    midiPlaybackDestroy();
+}
+
+// A run's end gives up waiting for a play thread that is still busy (loading sounds on a
+// loaded machine); once the thread comes to the release it frees the synthesizer itself,
+// rather than leaving it to the next run's end.
+TEST(MidiPlayer, ASynthesizerTheRunsEndCouldNotWaitForGoesLater) {
+    if (soundfontMissing()) GTEST_SKIP() << "no General MIDI soundfont";
+    void* arena = lowAlloc(1 << 20);
+    qmmm_init(arena, 1 << 20);
+    mt::insideRun([&] {
+        ASSERT_EQ(0, mvMedia_initialize());
+        ASSERT_EQ(0, MkMediaTonePlayNote(60, 50, 100));
+        AudioSynthCounts toned;
+        audioSynthCounts(&toned);
+        ASSERT_EQ(1u, toned.synthesizers);
+        midiPlaybackHoldThread(true);
+        mvMedia_vmStopped(nullptr);
+    });
+    AudioSynthCounts given;
+    audioSynthCounts(&given);
+    EXPECT_EQ(1u, given.synthesizers) << "the port still holds it while the thread is held";
+    midiPlaybackHoldThread(false);
+    AudioSynthCounts later = given;
+    for (int tries = 0; tries < 1000 && later.synthesizers != 0; tries++) {
+        usleep(10000);
+        audioSynthCounts(&later);
+    }
+    EXPECT_EQ(0u, later.synthesizers) << "freed once the thread took the release";
+    EXPECT_EQ(0u, later.streams);
+    qmmm_fini();
+    lowFree(arena);
     midiPlaybackDestroy();
 }
