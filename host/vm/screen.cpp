@@ -139,6 +139,9 @@ int32_t ScreenFontInit(void) {
 
 void ScreenFontTerm(void) {
     FontLayerStop();
+    // with the run's fonts closed nothing draws text until the next run makes its own: the
+    // font files and FreeType's caches need not stay mapped in between
+    FontFreeTypeRelease();
     std::lock_guard<std::mutex> g(bufferLock);
     if (screen.surface.pixels) {
         VALGRIND_DO_CLIENT_REQUEST_STMT(VG_USERREQ__DRD_FINISH_SUPPRESSION, screen.surface.pixels, screen.bytes, 0, 0,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "host/vm/hostglue.h"
 #include "host/vm/textboxpeer.h"
 #include "host/vm/vmshell.h"
+#include "platform/font.h"
 #include "platform/gapi.h"
 #include "platform/registry.h"
 #include "platform/sip.h"
@@ -755,6 +757,33 @@ TEST_F(Shell, AStartBeginsWithABlankScreen) {
     post(VM_CMD_START_MIDLET, 0);
     EXPECT_EQ(std::count(pixels, pixels + 240 * 320, (uint16_t)0xFFFF), 240 * 320);
     vm(4);
+}
+
+// The fonts a run made go with its end, and the font files with them (nothing draws text
+// between runs); the next run opens them again and measures text as the first did.
+TEST_F(Shell, ARunsEndClosesTheFontFiles) {
+    auto fontFileMapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find("LiberationSans-Regular.ttf") != std::string::npos) return true;
+        return false;
+    };
+    ScreenSetDeviceSize(240, 320, 0);
+    const uint16_t text[] = {'W', 'a', 'v', 'e'};
+    int32_t width = 0;
+    for (int run = 0; run < 2; run++) {
+        ASSERT_EQ(ScreenFontInit(), 1);
+        const MkFont* font = FontLookup(0, 0, 2);
+        ASSERT_NE(font, nullptr);
+        int32_t measured = FontMeasureChars(font, text, 4);
+        EXPECT_GT(measured, 0) << "run " << run;
+        if (run == 0) width = measured;
+        EXPECT_EQ(measured, width) << "run " << run;
+        EXPECT_TRUE(fontFileMapped()) << "run " << run;
+        ScreenFontTerm();
+        EXPECT_FALSE(fontFileMapped()) << "run " << run << ": the font file stayed mapped after the run";
+    }
 }
 
 TEST_F(Shell, BackBufferLayoutAndCopy) {
