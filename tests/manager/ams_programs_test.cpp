@@ -194,6 +194,37 @@ TEST_F(AmsPrograms, AWindowClosedUnderTheManagerBringsTheListBack) {
     EXPECT_EQ(readText(err()).find("The VM program ended"), std::string::npos) << readText(err());
 }
 
+// A MIDI game run twice in the one VM program: each run plays all its players through and
+// at its end gives back what sound held, the synthesizer with its soundfont and the audio
+// device with its thread, so the program between games holds no more than before them;
+// the second run opens them again and plays.
+TEST_F(AmsPrograms, AMidiGameGivesBackItsSoundAtEachEnd) {
+    std::vector<uint8_t> jar = readBytes(MOVANE_MIDI_BAND_JAR);
+    ASSERT_FALSE(jar.empty());
+    SuiteSpec s;
+    s.name = "MidiBand";
+    s.jar = jar;
+    s.midlets.push_back({"MidiBand", "", "MidiBand"});
+    ASSERT_GE(installSuite(s), 0);
+    storeDone();
+    traced_ = true;
+    // the MIDlet shows nothing and ends by itself
+    writeText(dir_ + "/vm.input", "");
+    ASSERT_EQ(runManager("wait list\nkey Return\nwait running\nwait list\nkey Return\nwait running\nwait list\nexit\n"),
+              0)
+        << readText(err());
+    EXPECT_EQ(linesWith(out(), {"both ended "}), "both ended true\nboth ended true\n") << readText(err());
+    // what the media code says at each run's end (a trace text of its own may stand before
+    // it on the line)
+    std::string trace = readText(this->trace()), ends;
+    for (size_t at = trace.find("media: after the run "); at != std::string::npos;
+         at = trace.find("media: after the run ", at + 1))
+        ends += trace.substr(at, trace.find('\n', at) - at) + "\n";
+    EXPECT_EQ(ends,
+              "media: after the run 0 synthesizers, 0 MIDI streams, the audio device closed\n"
+              "media: after the run 0 synthesizers, 0 MIDI streams, the audio device closed\n");
+}
+
 // Run, exit, run again: the one VM program the manager started serves every round, and
 // the manager never takes it for gone between one MIDlet's end and the next Enter.
 // MOVANE_CYCLE_ROUNDS runs the cycle longer by hand (under the sanitizers or a race
