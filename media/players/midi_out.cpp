@@ -142,9 +142,11 @@ void* playThread(void* argument) {
     uint32_t kind;
     void* parameter;
     while (mediaQueueGet(&s->queue, &kind, &parameter) > 0) {
-        pthread_mutex_lock(&s->lock);
-        while (s->held) pthread_cond_wait(&s->changed, &s->lock);
-        pthread_mutex_unlock(&s->lock);
+        if (__atomic_load_n(&s->held, __ATOMIC_ACQUIRE)) {
+            pthread_mutex_lock(&s->lock);
+            while (s->held) pthread_cond_wait(&s->changed, &s->lock);
+            pthread_mutex_unlock(&s->lock);
+        }
         MidiTimedEvent* e = (MidiTimedEvent*)parameter;
         if (kind == MIDI_EXIT_REQUEST) {
             mediaTrace("playThread - exit request received\n");
@@ -424,7 +426,12 @@ void midiPlaybackHoldThread(bool held) {
     MidiPlaybackState* s = Playback;
     if (s == nullptr) return;
     pthread_mutex_lock(&s->lock);
-    s->held = held ? 1 : 0;
+    __atomic_store_n(&s->held, held ? 1 : 0, __ATOMIC_RELEASE);
     pthread_cond_broadcast(&s->changed);
     pthread_mutex_unlock(&s->lock);
+}
+
+bool midiPlaybackWaitReleased(uint32_t timeoutMs) {
+    MidiPlaybackState* s = Playback;
+    return s != nullptr && waitFor(s, &s->released, timeoutMs);
 }

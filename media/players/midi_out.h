@@ -54,3 +54,6 @@ int32_t midiPlaybackQueuedCount(void);
 void midiPlaybackHoldTimer(bool held);
 // Test hook: while held, the play thread takes no message (a thread busy loading sounds).
 void midiPlaybackHoldThread(bool held);
+// Test hook: waits at most timeoutMs for the play thread to take the last release; whether
+// it did.
+bool midiPlaybackWaitReleased(uint32_t timeoutMs);
