@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -318,11 +317,9 @@ TEST(MidiPlayer, ASynthesizerTheRunsEndCouldNotWaitForGoesLater) {
     audioSynthCounts(&given);
     EXPECT_EQ(1u, given.synthesizers) << "the port still holds it while the thread is held";
     midiPlaybackHoldThread(false);
-    AudioSynthCounts later = given;
-    for (int tries = 0; tries < 1000 && later.synthesizers != 0; tries++) {
-        usleep(10000);
-        audioSynthCounts(&later);
-    }
+    ASSERT_TRUE(midiPlaybackWaitReleased(20000)) << "the play thread took the release";
+    AudioSynthCounts later;
+    audioSynthCounts(&later);
     EXPECT_EQ(0u, later.synthesizers) << "freed once the thread took the release";
     EXPECT_EQ(0u, later.streams);
     qmmm_fini();
