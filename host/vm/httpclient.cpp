@@ -4,7 +4,8 @@
 // refused, so none is lost. Closing releases both slots before the CLOSED event goes
 // out, so the next open the event allows finds them free. Ending the client aborts the
 // worker's wait on the network and gives it 200 ms; a worker still held after that (in
-// an event the VM does not take) is left to end alone and frees what it held.
+// an event the VM does not take) is left to end alone and frees what it held. An abort
+// of one connection ends its waits the same way and leaves the client as it was.
 #include "host/vm/httpclient.h"
 
 #include <stdlib.h>
@@ -78,6 +79,7 @@ struct Client {
     bool hasSecurity = false;
     TlsSessionInfo security;
     int32_t buffered = 0;
+    bool aborted = false;  // the transfer was given up (MkHttpAbort)
 
     // worker slot
     int32_t workerId = -1;
@@ -148,6 +150,7 @@ void releaseRequestSlot() {
     C.hasSecurity = false;
     memset(&C.security, 0, sizeof C.security);
     C.buffered = 0;
+    C.aborted = false;
 }
 
 void releaseWorkerSlot() {
@@ -203,6 +206,8 @@ bool runCommand(std::unique_lock<std::mutex>& hold, uint32_t generation, Command
                 return true;
             }
             C.request = made;
+            // given up while it was being made: its first wait ends at once
+            if (C.aborted) InetAbort(made);
             *event = MK_HTTP_EVENT_CONNECTED;
             *parameter = 0;
             return true;
@@ -585,6 +590,15 @@ int32_t MkHttpClose(int32_t id) {
     C.state = ST_CLOSING;
     C.command = CMD_CLOSE;
     C.wake.notify_one();
+    return 0;
+}
+
+int32_t MkHttpAbort(int32_t id) {
+    std::lock_guard<std::mutex> hold(C.lock);
+    if (!validId(id)) return -1;
+    C.aborted = true;
+    // the request lives while the lock is held: the worker frees it only under the lock
+    if (C.request != nullptr) InetAbort(C.request);
     return 0;
 }
 

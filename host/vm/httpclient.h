@@ -61,6 +61,11 @@ int32_t MkHttpFinishRequest(int32_t id);
 int32_t MkHttpRead(int32_t id, void* buffer, int32_t size);
 int32_t MkHttpAvailable(int32_t id);
 int32_t MkHttpClose(int32_t id);
+// Gives up connection id's transfer: the wait on the network in progress ends at once,
+// and so does every later one of the connection, each with an error event; the close
+// ends it as usual. 0, or -1 for an id that is not the open connection. Safe from any
+// thread.
+int32_t MkHttpAbort(int32_t id);
 
 // Text getters: with a null buffer the length (UTF-16 units, or bytes for the dates and
 // the serial number); with a buffer at least that long 0 after filling it; -1 for a bad

@@ -294,6 +294,41 @@ TEST(HttpClient, EndingDoesNotWaitForTheWorker) {
     unsetenv("MOVANE_HTTP_TIMEOUT_MS");
 }
 
+// A transfer given up from another thread: the wait on a server that took the request
+// and never answers ends with an error event, so does a wait asked after the abort, and
+// the close ends the connection as usual; an id that is not the open connection is
+// refused.
+TEST(HttpClient, AbortEndsTheWaitsOfTheConnection) {
+    // far beyond every deadline of the test
+    setenv("MOVANE_HTTP_TIMEOUT_MS", "600000", 1);
+    HttpTestServer server;
+    for (bool duringTheWait : {true, false}) {
+        SCOPED_TRACE(duringTheWait ? "aborted during the wait" : "aborted before the wait");
+        Client client;
+        std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/stall";
+        int32_t id = MkHttpOpen(url.c_str(), (int32_t)url.size(), MK_HTTP_GET, 1);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(MK_HTTP_EVENT_CONNECTED, next().event);
+        EXPECT_EQ(-1, MkHttpAbort(id + 1)) << "not the open connection";
+        if (!duringTheWait) EXPECT_EQ(0, MkHttpAbort(id));
+        size_t asked = server.received().size();
+        ASSERT_EQ(0, MkHttpFinishRequest(id));
+        if (duringTheWait) {
+            EXPECT_TRUE(
+                becomes([&] { return server.received().find("GET /stall", asked) != std::string::npos; }, 20000));
+            int32_t answer = -1;
+            std::thread([&] { answer = MkHttpAbort(id); }).join();
+            EXPECT_EQ(0, answer);
+        }
+        Event e = next();
+        EXPECT_EQ(MK_HTTP_EVENT_ERROR, e.event);
+        EXPECT_EQ(MK_HTTP_ERROR_OTHER, e.parameter);
+        closeAndWait(id);
+        EXPECT_EQ(-1, MkHttpAbort(id)) << "closed";
+    }
+    unsetenv("MOVANE_HTTP_TIMEOUT_MS");
+}
+
 std::atomic<bool> WorkerHeld{false}, WorkerGo{false};
 void holdWorkerStart() {
     WorkerHeld = true;
