@@ -1,6 +1,7 @@
 #include "host/vm/tckota.h"
 
 #include <ctype.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -73,6 +74,17 @@ struct Client {
 
 Client T;
 
+// The connection of the transaction in progress, and whether a stop gave the transfer
+// up: the stop (control thread) and the transaction (thread_kve) meet under the lock, so
+// an abort asked before the open reaches the connection as soon as it is open.
+struct Transfer {
+    pthread_mutex_t lock;
+    int32_t connection;  // -1: none
+    bool aborted;
+};
+
+Transfer Current = {PTHREAD_MUTEX_INITIALIZER, -1, false};
+
 void setState(int32_t state) { atomicStore(&T.state, state); }
 
 void say(const char* format, const char* a, int32_t n) {
@@ -117,7 +129,33 @@ bool await(int32_t expected, int32_t* parameter) {
     return word(e, 1) == expected;
 }
 
+// The transaction's connection from its open to its close (-1); one whose transfer was
+// given up already is aborted at once.
+void watchConnection(int32_t id) {
+    pthread_mutex_lock(&Current.lock);
+    Current.connection = id;
+    if (id >= 0 && Current.aborted) MkHttpAbort(id);
+    pthread_mutex_unlock(&Current.lock);
+}
+
+bool transferAborted() {
+    pthread_mutex_lock(&Current.lock);
+    bool aborted = Current.aborted;
+    pthread_mutex_unlock(&Current.lock);
+    return aborted;
+}
+
+// A stop's end of the transfer in progress: a server may take the request and never
+// answer, and the client's time-out is minutes long.
+void abortTransfer() {
+    pthread_mutex_lock(&Current.lock);
+    Current.aborted = true;
+    if (Current.connection >= 0) MkHttpAbort(Current.connection);
+    pthread_mutex_unlock(&Current.lock);
+}
+
 void closeConnection(int32_t id) {
+    watchConnection(-1);
     if (MkHttpClose(id) == 0) await(MK_HTTP_EVENT_CLOSED, nullptr);
 }
 
@@ -197,11 +235,16 @@ int32_t exchange(Request* r, LowHeaders* low, int32_t* outcome, int32_t* total) 
         *outcome = -TCK_BAD_URL;
         return 0;
     }
+    if (transferAborted()) {
+        *outcome = -TCK_FAILED;
+        return 0;
+    }
     int32_t id = MkHttpOpen(r->url, r->urlLength, r->method, r->resultId);
     if (id < 0) {
         *outcome = -TCK_FAILED;
         return 0;
     }
+    watchConnection(id);
     *outcome = -TCK_FAILED;
     if (!await(MK_HTTP_EVENT_CONNECTED, nullptr)) {
         closeConnection(id);
@@ -559,14 +602,16 @@ int32_t onArchive(int32_t event, int32_t parameter) {
     return 0;
 }
 
-// A stop: a transaction in progress is let end (its end comes soon: the HTTP client's
-// time-out bounds it), a suite launched ends by the glue's stop and its end ends the
-// cycle; in any other state the cycle ends here.
+// A stop: a transaction in progress is aborted and its end (which comes at once) ends the
+// cycle, a suite launched ends by the glue's stop and its end ends the cycle; in any
+// other state the cycle ends here.
 int32_t onStop(const MweEvent* record, int32_t state) {
     if (state == TCK_STATE_JAD || state == TCK_STATE_JAR) {
         bool ended = record->kind == KIND_TRANSACTION &&
                      word(record, 0) == (state == TCK_STATE_JAD ? TCK_RESULT_JAD : TCK_RESULT_JAR);
-        return ended ? stopped() : 0;
+        if (ended) return stopped();
+        abortTransfer();
+        return 0;
     }
     if (state == TCK_STATE_LAUNCHED) {
         // the launch is still queued behind the glue's stop, which found no run: once
@@ -698,6 +743,10 @@ int32_t TckOtaStart(const char* url) {
 void TckOtaReset(void) {
     memset(&T, 0, sizeof T);
     T.suiteId = -1;
+    pthread_mutex_lock(&Current.lock);
+    Current.connection = -1;
+    Current.aborted = false;
+    pthread_mutex_unlock(&Current.lock);
 }
 
 int32_t TckOtaState(void) { return atomicLoad(&T.state); }

@@ -40,9 +40,11 @@ struct RunResult {
 // Runs program with args (args[0] is the program) in the folders below dir. With
 // drdSuppressions set, under Valgrind's race detector with those suppressions (a race
 // makes the status 9). started, when given, gets the process id once it runs.
+// environment: "NAME=value" entries set after the defaults, which they may replace.
 inline RunResult runProgram(const std::string& dir, std::vector<std::string> args, int deadlineMs,
                             const std::string& drdSuppressions = "",
-                            const std::function<void(pid_t)>& started = nullptr) {
+                            const std::function<void(pid_t)>& started = nullptr,
+                            std::vector<std::string> environment = {}) {
     RunResult r;
     if (!drdSuppressions.empty()) {
         args.insert(args.begin(),
@@ -75,6 +77,10 @@ inline RunResult runProgram(const std::string& dir, std::vector<std::string> arg
         setenv("MOVANE_FRAMES", frames.c_str(), 1);
         setenv("MOVANE_HTTP_TIMEOUT_MS", "2000", 1);
         setenv("MOVANE_INPUT", input.c_str(), 1);
+        for (std::string& entry : environment) putenv(&entry[0]);
+        // a test run from a script's background job starts with SIGINT ignored, which
+        // the program would keep: the default, as a terminal's Ctrl-C finds it
+        signal(SIGINT, SIG_DFL);
         execvp(argv[0], argv.data());
         _exit(126);
     }

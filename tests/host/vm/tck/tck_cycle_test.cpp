@@ -280,6 +280,62 @@ TEST(TckCycle, ASignalEndsTheCycleWhileASuiteRuns) {
     }
 }
 
+// A signal while the second suite's descriptor or JAR is fetched from a server that took
+// the request and never answers: the transfer is given up at once and the cycle ends as
+// a stop does, with status 0 and nothing stored. The client's own time-out (300 s) is in
+// force, so a stop that waited for the transfer would meet the signal's fallback, which
+// ends the program at once with 128 + the signal.
+TEST(TckCycle, AStopEndsAStalledFetch) {
+    struct Case {
+        const char* name;
+        bool jar;  // the JAR stalls, else the descriptor
+        int signal;
+    } cases[] = {
+        {"SIGTERM while the descriptor stalls", false, SIGTERM},
+        {"SIGINT while the descriptor stalls", false, SIGINT},
+        {"SIGTERM while the JAR stalls", true, SIGTERM},
+        {"SIGINT while the JAR stalls", true, SIGINT},
+    };
+    const std::string next = "GET /test/getNextApp.jad", jar = "GET /jars/1.jar";
+    const int deadline = getenv("MOVANE_TCK_DRD") != nullptr ? 540000 : 60000;
+    for (const Case& c : cases) {
+        std::vector<TckTest> tests = threeSuites();
+        (c.jar ? tests[1].stallJar : tests[1].stallJad) = true;
+        TckServer server(tests);
+        ASSERT_TRUE(server.ok());
+        Terminator terminator;
+        terminator.signal = c.signal;
+        VmRun run;
+        run.setHeap(true);
+        run.environment = {"MOVANE_HTTP_TIMEOUT_MS=300000"};
+        run.run(server.nextTestUrl(), deadline, [&](pid_t pid) {
+            terminator.start(pid, [&] {
+                // the stalled request reached the server
+                if (c.jar) {
+                    server.waitForRequests(jar, 1, deadline);
+                } else {
+                    server.waitForRequests(next, 2, deadline);
+                }
+            });
+        });
+        int64_t toExit = terminator.join();
+        ASSERT_FALSE(run.result.timedOut) << c.name << "\n" << describe(run);
+        EXPECT_EQ(std::string::npos, run.result.err.find("ended at once")) << c.name << "\n" << describe(run);
+        EXPECT_EQ(0, run.result.status) << c.name << "\n" << describe(run);
+        EXPECT_NE(std::string::npos, run.result.err.find("the test cycle was stopped (1 run)")) << c.name << "\n"
+                                                                                                << describe(run);
+        EXPECT_EQ(std::string::npos, run.result.err.find("could not be fetched")) << c.name << "\n" << describe(run);
+        EXPECT_EQ("case1 passed\ncase1 posted 200\n", run.result.out) << c.name << "\n" << describe(run);
+        EXPECT_EQ(std::vector<std::string>{"case1 passed"}, server.results()) << c.name;
+        std::vector<std::string> lines = server.requestLines();
+        EXPECT_EQ(2, std::count(lines.begin(), lines.end(), next)) << c.name;
+        EXPECT_EQ(c.jar ? 1 : 0, std::count(lines.begin(), lines.end(), jar)) << c.name;
+        EXPECT_EQ(std::vector<std::string>(), run.storedJars()) << c.name;
+        std::cout << "[ figures  ] " << c.name << ": " << toExit << " ms from the signal to the end\n";
+        run.keep = HasFailure();
+    }
+}
+
 // Replaces a descriptor line that starts with key (or adds it).
 std::string withLine(const std::string& jad, const std::string& key, const std::string& line) {
     std::string out;

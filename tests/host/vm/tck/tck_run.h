@@ -42,7 +42,8 @@ inline std::vector<TckTest> threeSuites() {
 struct VmRun {
     std::string dir;
     RunResult result;
-    bool keep = false;  // the folder stays for a look after a failure
+    bool keep = false;                     // the folder stays for a look after a failure
+    std::vector<std::string> environment;  // "NAME=value" entries for the program
 
     VmRun() {
         char path[] = "/tmp/movane-tck-XXXXXX";
@@ -65,7 +66,7 @@ struct VmRun {
         // MOVANE_TCK_DRD: the suppressions file for a run under Valgrind's race detector
         const char* drd = getenv("MOVANE_TCK_DRD");
         result = vmprogram::runProgram(dir, {MOVANE_VM_PROGRAM, "-tckauto", url}, deadlineMs, drd != nullptr ? drd : "",
-                                       started);
+                                       started, environment);
         RunResult& r = result;
         // the display's start-up names the host's kernel version, whenever it comes
         for (size_t at = r.out.find("OS ver="); at != std::string::npos && (at == 0 || r.out[at - 1] == '\n');
@@ -104,14 +105,15 @@ struct VmRun {
     }
 };
 
-// A SIGTERM to the program once ready() has returned (it waits for an event, with a
-// deadline of its own), sent through a descriptor of the process taken at its start:
-// a program that ended and was reaped meanwhile is not mistaken for a later process
-// with its number. sentAt: when it went (nowMs), 0 if never.
+// A SIGTERM (or the signal set) to the program once ready() has returned (it waits for
+// an event, with a deadline of its own), sent through a descriptor of the process taken
+// at its start: a program that ended and was reaped meanwhile is not mistaken for a
+// later process with its number. sentAt: when it went (nowMs), 0 if never.
 struct Terminator {
     std::thread thread;
     int fd = -1;
     int64_t sentAt = 0;
+    int signal = SIGTERM;
 
     // For VmRun::run's started.
     void start(pid_t pid, const std::function<void()>& ready) {
@@ -121,9 +123,9 @@ struct Terminator {
             sentAt = nowMs();
             // a kernel without process descriptors: by number
             if (fd >= 0) {
-                syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0);
+                syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0);
             } else {
-                kill(pid, SIGTERM);
+                kill(pid, signal);
             }
         });
     }

@@ -235,6 +235,12 @@ void TckServer::serve(int fd) {
         }
         size_t n = next_ < tests_.size() ? next_++ : tests_.size() - 1;
         const TckTest& t = tests_[n];
+        if (t.stallJad) {
+            hold.unlock();
+            std::string more;
+            readUntil(fd, stopPipe_[0], &more, 1u << 30, nullptr);
+            return;
+        }
         std::string jad, text = t.jad;
         std::string base = "http://127.0.0.1:" + std::to_string(port_);
         for (size_t at = 0; at < text.size();) {

@@ -25,6 +25,7 @@ struct TckTest {
     bool relativeUrl = false;  // "MIDlet-Jar-URL" relative to the descriptor's URL
     int extraJarBytes = 0;     // bytes added to the JAR served
     bool stallJar = false;     // the JAR request is never answered
+    bool stallJad = false;     // the request of its descriptor is never answered
     std::string extraJad;      // lines added to the descriptor served
 };
 
