@@ -187,7 +187,9 @@ FieldRecord* resolveFieldReference(ConstantPool* cp, int index, bool isStatic, i
         uint32_t entry = cp->entries[index].u;
         clazz = resolveClassReference(cp, (int)(entry & 0xFFFF), currentClass);
         uint32_t key = cp->entries[entry >> 16].u;
-        if (!isArrayClass(clazz) && clazz->status != CLASS_ERROR) field = lookupField(clazz, key);
+        // a class whose initialiser failed keeps its members: the instructions that would
+        // initialise it raise NoClassDefFoundError, and its objects' fields stay usable
+        if (!isArrayClass(clazz)) field = lookupField(clazz, key);
     } else {
         field = cp->entries[index].field;
     }
@@ -239,8 +241,8 @@ MethodRecord* resolveMethodReference(ConstantPool* cp, int index, bool isStatic,
     if (((tag & CP_TAG_MASK) == CONSTANT_InterfaceMethodref) != isInterface)
         raiseExceptionWithMessage(IncompatibleClassChangeError, "Bad field or method reference");
     uint32_t key = cp->entries[entry >> 16].u;
-    MethodRecord* method = nullptr;
-    if (isArrayClass(clazz) || clazz->status != CLASS_ERROR) method = lookupMethod(clazz, key, currentClass);
+    // looked up whatever the class's state, as fields are
+    MethodRecord* method = lookupMethod(clazz, key, currentClass);
     // constructors are not inherited
     if (method != nullptr && (uint16_t)key == (uint16_t)initNameAndType && method->ofClass != clazz) method = nullptr;
     if (method == nullptr) return nullptr;
