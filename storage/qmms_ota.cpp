@@ -302,17 +302,23 @@ bool openManifest(Work* w) {
     return true;
 }
 
-// A value of d, trimmed, into out; false when missing or when it does not fit.
-bool valueOf(Work* w, QamsDescriptor* d, const char* key, char* out, size_t outSize) {
-    out[0] = 0;
+// A value of d, trimmed, whatever its length; false when missing.
+bool textOf(Work* w, QamsDescriptor* d, const char* key, std::string* out) {
     int32_t length = 0, error = 0;
     const char* v = descriptorOps.getValueByKey(w->env, d, key, (int32_t)strlen(key), &length, &error);
     if (v == nullptr || length < 0) return false;
     while (length > 0 && (*v == ' ' || *v == '\t')) v++, length--;
     while (length > 0 && (v[length - 1] == ' ' || v[length - 1] == '\t')) length--;
-    if ((size_t)length >= outSize) return false;
-    memcpy(out, v, (size_t)length);
-    out[length] = 0;
+    out->assign(v, (size_t)length);
+    return true;
+}
+
+// A value of d, trimmed, into out; false when missing or when it does not fit.
+bool valueOf(Work* w, QamsDescriptor* d, const char* key, char* out, size_t outSize) {
+    out[0] = 0;
+    std::string value;
+    if (!textOf(w, d, key, &value) || value.size() >= outSize) return false;
+    memcpy(out, value.c_str(), value.size() + 1);
     return true;
 }
 
@@ -332,12 +338,8 @@ void sayWhy(const char* format, const char* a = "", const char* b = "") {
 
 // The trimmed length of a value; -1 when the key is absent.
 int32_t valueLength(Work* w, QamsDescriptor* d, const char* key) {
-    int32_t length = 0, error = 0;
-    const char* v = descriptorOps.getValueByKey(w->env, d, key, (int32_t)strlen(key), &length, &error);
-    if (v == nullptr || length < 0) return -1;
-    while (length > 0 && (*v == ' ' || *v == '\t')) v++, length--;
-    while (length > 0 && (v[length - 1] == ' ' || v[length - 1] == '\t')) length--;
-    return length;
+    std::string value;
+    return textOf(w, d, key, &value) ? (int32_t)value.size() : -1;
 }
 
 // A value shortened for a message.
@@ -386,11 +388,8 @@ void sayWhyOf(int error, Work* w, QamsDescriptor* d, QamsDescriptor* other = nul
 }
 
 // Makes a relative JAR URL absolute against the descriptor's URL.
-void absoluteJarUrl(const char* jarUrl, const char* base, char* out, size_t outSize) {
-    if (strstr(jarUrl, "//") != nullptr || base[0] == 0) {
-        snprintf(out, outSize, "%s", jarUrl);
-        return;
-    }
+std::string absoluteJarUrl(const std::string& jarUrl, const char* base) {
+    if (jarUrl.find("//") != std::string::npos || base[0] == 0) return jarUrl;
     std::string b = base;
     std::string result;
     if (jarUrl[0] == '/') {
@@ -402,7 +401,7 @@ void absoluteJarUrl(const char* jarUrl, const char* base, char* out, size_t outS
         size_t slash = b.rfind('/');
         result = (slash != std::string::npos ? b.substr(0, slash + 1) : std::string()) + jarUrl;
     }
-    snprintf(out, outSize, "%s", result.c_str());
+    return result;
 }
 
 void trace(const char* function, const char* format, const char* value) {
@@ -494,10 +493,13 @@ int runCheck(CheckRun* r, bool jarCheck) {
         jarSize = qmms_getSourceSize(&download.jar);
         snprintf(res->jarSize, sizeof res->jarSize, "%lld", (long long)jarSize);
     } else {
-        char jarUrl[256];
-        if (!valueOf(w, d, "MIDlet-Jar-URL", jarUrl, sizeof jarUrl)) return QMMS_OTA_INTERNAL;
-        absoluteJarUrl(jarUrl, download.url, res->jarUrl, sizeof res->jarUrl);
-        trace(function, "jar URL = (%s)", res->jarUrl);
+        // the stored descriptor keeps the URL whole, however long (download links often
+        // are); the record's field takes it only whole, as a cut URL names another file
+        std::string jarUrl;
+        if (!textOf(w, d, "MIDlet-Jar-URL", &jarUrl)) return QMMS_OTA_INTERNAL;
+        std::string absolute = absoluteJarUrl(jarUrl, download.url);
+        if (absolute.size() < sizeof res->jarUrl) memcpy(res->jarUrl, absolute.c_str(), absolute.size() + 1);
+        trace(function, "jar URL = (%s)", absolute.c_str());
         if (!valueOf(w, d, "MIDlet-Jar-Size", res->jarSize, sizeof res->jarSize)) return QMMS_OTA_INTERNAL;
         char* end = nullptr;
         jarSize = strtoll(res->jarSize, &end, 10);

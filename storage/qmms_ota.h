@@ -70,7 +70,7 @@ struct QmmsCheckResult {
     char name[256];
     char version[256];
     char vendor[256];
-    char jarUrl[256];   // made absolute
+    char jarUrl[256];   // made absolute; empty when it is 256 bytes or longer
     char jarSize[256];  // decimal text
     char midlet1[256];
     char configuration[256];

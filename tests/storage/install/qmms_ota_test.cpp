@@ -297,6 +297,8 @@ TEST_F(InstallTest, CancelAtEachStep) {
 }
 
 TEST_F(InstallTest, DescriptorCheckReportsWhatItFound) {
+    const std::string url255 = "http://h/" + std::string(242, 'a') + ".jar";
+    const std::string longBase = "http://h/" + std::string(241, 'd') + "/g.jad";
     struct Case {
         const char* name;
         std::function<void(TestSuite&)> change;
@@ -313,6 +315,11 @@ TEST_F(InstallTest, DescriptorCheckReportsWhatItFound) {
         {"absolute", [](TestSuite& s) { s.jarUrl = "https://cdn.example.org/g.jar"; },
          "http://example.com/apps/game.jad", 900, "https://cdn.example.org/g.jar"},
         {"no descriptor URL", nullptr, "", 900, "game.jar"},
+        // a long URL passes; the record holds it only whole (a cut URL names another file)
+        {"absolute, 255 bytes", [&](TestSuite& s) { s.jarUrl = url255; }, "http://h/g.jad", 900, url255.c_str()},
+        {"absolute, 300 bytes", [](TestSuite& s) { s.jarUrl = "http://h/" + std::string(287, 'a') + ".jar"; },
+         "http://h/g.jad", 900, ""},
+        {"short, 256 bytes made absolute", [](TestSuite& s) { s.jarUrl = "g.jar"; }, longBase.c_str(), 900, ""},
         {"3 MB JAR", [](TestSuite& s) { s.jarSizeDelta = 3 * 1024 * 1024; }, "http://h/g.jad", 901, nullptr},
         {"profile refused", [](TestSuite& s) { s.profile = "MIDP-3.0"; }, "http://h/g.jad", 908, nullptr},
         {"no vendor", [](TestSuite& s) { s.jadDrop = {"MIDlet-Vendor"}; }, "http://h/g.jad", 906, nullptr},
