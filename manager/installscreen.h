@@ -130,3 +130,6 @@ void OtaInstall_Start(const std::wstring& path, const OtaInstallStart& start);
 void OtaInstall_Join(void);
 // The store and its hooks as the installer needs them (once).
 void OtaInstall_PrepareStore(void);
+// Why the store refused this thread's last request with status: the store's reason, else
+// for 909 and 256 the signature check's; "" when neither said.
+std::string OtaInstall_Reason(int32_t status);

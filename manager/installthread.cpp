@@ -201,12 +201,9 @@ private:
         say(why.empty() ? text : text + L": " + why);
     }
 
-    // The store's reason for its refusal, else the signature check's.
     static std::wstring reasonOf(int32_t status) {
-        const char* why = qmms_ota_lastReason();
-        if (why[0] == 0 && (status == QMMS_OTA_AUTHENTICATION || status == QMMS_OTA_INTERNAL))
-            why = signatureReason.c_str();
-        return Utf8ToWide(why, strlen(why));
+        std::string why = OtaInstall_Reason(status);
+        return Utf8ToWide(why.data(), why.size());
     }
 
     // A failure names the input it is about, as the user gave it (a path or a URL).
@@ -524,6 +521,13 @@ void OtaInstall_PrepareStore(void) {
     hooks.pushIsAvailable = kjava_push_isAvailable;
     hooks.pushStartConn = kjava_push_startConn;
     qmms_setHooks(&hooks);
+}
+
+std::string OtaInstall_Reason(int32_t status) {
+    const char* why = qmms_ota_lastReason();
+    if (why[0] == 0 && (status == QMMS_OTA_AUTHENTICATION || status == QMMS_OTA_INTERNAL))
+        why = signatureReason.c_str();
+    return why;
 }
 
 void OtaInstall_Start(const std::wstring& path, const OtaInstallStart& start) {

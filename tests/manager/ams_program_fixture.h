@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -85,12 +86,13 @@ struct Program {
         if (status < 0) waitpid(pid, nullptr, 0);
         pid = -1;
     }
-    // The exit status, or -1 when the deadline passed (the group is then killed).
-    int wait() {
+    // The exit status, or -1 when the deadline passed (the group is then killed); usage
+    // (when given) gets the program's own resource use.
+    int wait(struct rusage* usage = nullptr) {
         auto end = std::chrono::steady_clock::now() + kProgramDeadline;
         while (std::chrono::steady_clock::now() < end) {
             int s = 0;
-            if (waitpid(pid, &s, WNOHANG) == pid) {
+            if (wait4(pid, &s, WNOHANG, usage) == pid) {
                 status = WIFEXITED(s) ? WEXITSTATUS(s) : 1000 + s;
                 // the VM program it started ends on its kill and writes out what it has;
                 // what is left then goes

@@ -389,8 +389,8 @@ TEST_F(AmsPrograms, DownloadSaysSoWhenNoBrowserStarts) {
 }
 
 // movane-install: a suite into the store of MOVANE_DEVICE_ROOT and MOVANE_REGISTRY through
-// the store's install request; every failure a line on standard error and status 1, the
-// store left as it was.
+// the store's descriptor check and install request; every failure a line on standard error
+// and status 1, a refusal with the store's status and its reason, the store left as it was.
 TEST_F(AmsPrograms, MovaneInstallPutsASuiteInTheStoreOrSaysWhyNot) {
     storeDone();
     const std::string jad = dir_ + "/panel.jad", jar = dir_ + "/panel.jar";
@@ -407,23 +407,44 @@ TEST_F(AmsPrograms, MovaneInstallPutsASuiteInTheStoreOrSaysWhyNot) {
                   std::to_string(jar_.size()) + "\n");
     writeText(dir_ + "/not-a.jar", std::string(jar_.size(), 'x'));
     writeText(dir_ + "/a-file", "not a folder\n");
+    const std::string sized = "MIDlet-Jar-Size: " + std::to_string(jar_.size()) + "\n";
+    std::string noUrl = text.substr(0, text.find("MIDlet-Jar-URL:"));
+    writeText(dir_ + "/no-url.jad", noUrl + sized);
+    writeText(dir_ + "/name-64.jad", "MIDlet-Name: " + std::string(64, 'n') + text.substr(text.find('\n')) + sized);
+    writeText(dir_ + "/large.jad", text + sized + "X-Pad: " + std::string(1 << 20, 'p') + "\n");
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string deviceRoot;  // empty: the test's store
         int status;
-        const char* says;  // on standard error
+        std::string says;  // on standard error
     };
-    const std::string missing = dir_ + "/missing.jad";
+    const std::string missing = dir_ + "/missing.jad", no = "was not installed: status ";
     const Case failures[] = {
         {"no arguments", {}, "", 1, "usage: movane-install <jad> <jar>"},
         {"one argument", {jad}, "", 1, "usage: movane-install <jad> <jar>"},
         {"three arguments", {jad, jar, jar}, "", 1, "usage: movane-install <jad> <jar>"},
         {"no descriptor file", {missing, jar}, "", 1, "cannot read"},
         {"no JAR file", {jad, dir_ + "/missing.jar"}, "", 1, "cannot read"},
-        {"JAR size differs", {dir_ + "/wrong-size.jad", jar}, "", 1, "was not installed: status 904"},
-        {"descriptor without a name", {dir_ + "/no-name.jad", jar}, "", 1, "was not installed: status 906"},
-        {"not a JAR", {jad, dir_ + "/not-a.jar"}, "", 1, "was not installed: status 907"},
+        {"JAR size differs", {dir_ + "/wrong-size.jad", jar}, "", 1, no + "904: JAR size mismatch\n"},
+        {"descriptor without a name", {dir_ + "/no-name.jad", jar}, "", 1, no + "906: there is no \"MIDlet-Name\"\n"},
+        // the manager's answers, and its reasons
+        {"descriptor without a JAR URL",
+         {dir_ + "/no-url.jad", jar},
+         "",
+         1,
+         no + "906: the descriptor has no \"MIDlet-Jar-URL\"\n"},
+        {"a name longer than the store keeps",
+         {dir_ + "/name-64.jad", jar},
+         "",
+         1,
+         no + "906: \"MIDlet-Name\" is longer than 63 bytes (it has 64)\n"},
+        {"a descriptor over its limit",
+         {dir_ + "/large.jad", jar},
+         "",
+         1,
+         no + "901: the descriptor is larger than 1 MB, the most a descriptor may have (it has "},
+        {"not a JAR", {jad, dir_ + "/not-a.jar"}, "", 1, no + "907: Invalid JAR\n"},
         {"a store that cannot start", {jad, jar}, dir_ + "/a-file/device", 1, "the suite store does not start"},
     };
     for (const Case& c : failures) {
@@ -453,6 +474,37 @@ TEST_F(AmsPrograms, MovaneInstallPutsASuiteInTheStoreOrSaysWhyNot) {
     EXPECT_EQ(info.jarSize, (uint32_t)jar_.size());
     std::vector<std::string> names = QmmsList_MidletNames(&info);
     EXPECT_EQ(names, (std::vector<std::string>{"Panel", "Panel Two"}));
+    QmmsList_Uninit();
+}
+
+// A JAR of a gigabyte (a sparse file) is refused by its size, with the store's status for
+// a JAR above its largest and the reason, before its bytes are read: the program's peak
+// memory stays far below the file's size.
+TEST_F(AmsPrograms, MovaneInstallRefusesAHugeJarBeforeReadingIt) {
+    storeDone();
+    const std::string jad = dir_ + "/huge.jad", jar = dir_ + "/huge.jar";
+    const off_t size = (off_t)1 << 30;
+    writeText(jad,
+              "MIDlet-Name: Huge\nMIDlet-Vendor: Movane\nMIDlet-Version: 1.0\nMicroEdition-Configuration: CLDC-1.1\n"
+              "MicroEdition-Profile: MIDP-2.0\nMIDlet-1: Huge, , Panel\nMIDlet-Jar-URL: huge.jar\nMIDlet-Jar-Size: " +
+                  std::to_string((long long)size) + "\n");
+    writeText(jar, "");
+    ASSERT_EQ(truncate(jar.c_str(), size), 0);
+    struct rusage usage;
+    memset(&usage, 0, sizeof usage);
+    {
+        Program install({MOVANE_INSTALL_PROGRAM, jad, jar}, env("", ""), out(), err());
+        EXPECT_EQ(install.wait(&usage), 1);
+    }
+    unlink(jar.c_str());
+    EXPECT_EQ(readText(err()), "movane-install: " + jad +
+                                   " was not installed: status 901: the JAR is larger than 2 MB, the most a JAR may "
+                                   "have (it has 1073741824 bytes)\n");
+    // in kilobytes: a quarter of the file
+    EXPECT_LT(usage.ru_maxrss, (long)(size / 1024 / 4)) << "the JAR was read";
+    ASSERT_EQ(QmmsList_Init(), 1);
+    QmmsList_Refresh();
+    EXPECT_EQ(QmmsList_Count(), 0);
     QmmsList_Uninit();
 }
 
