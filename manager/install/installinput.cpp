@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <vector>
+
 #include "manager/install/jadparser.h"
 #include "platform/fs.h"
 #include "platform/gfs.h"
@@ -56,12 +58,14 @@ std::string trimmed(const char* text) {
 
 // The descriptor's MIDlet-Jar-URL, trimmed; empty when it has none.
 std::string jarUrlOf(const InstallFile& descriptor) {
-    // the key at the start of a line only: "X-MIDlet-Jar-URL" is another attribute
-    char value[1024];
-    if (qmms_getAttribute((const char*)descriptor.data, (int)descriptor.size, "MIDlet-Jar-URL", value,
-                          (int)sizeof value, 1) != 0)
-        value[0] = 0;
-    return trimmed(value);
+    // the key at the start of a line only: "X-MIDlet-Jar-URL" is another attribute. The
+    // value may be as long as the descriptor: download links often are long.
+    if (descriptor.data == nullptr) return std::string();
+    std::vector<char> value((size_t)descriptor.size + 1);
+    if (qmms_getAttribute((const char*)descriptor.data, (int)descriptor.size, "MIDlet-Jar-URL", value.data(),
+                          (int)value.size(), 1) != 0)
+        return std::string();
+    return trimmed(value.data());
 }
 
 // The string id of a descriptor that could not be read.

@@ -413,6 +413,63 @@ TEST_F(AmsInstall, ASignedSuiteInstallsFromTheManagerAndFromTheCommandLine) {
     EXPECT_EQ(installed().size(), 0u);
 }
 
+// A long MIDlet-Jar-URL (download links often are) gets one answer from the three
+// programs: the manager installs the suite, movane-install too, and -launch runs it; none
+// says Internal Error. The JAR lies beside the descriptor under the descriptor's name.
+TEST_F(AmsInstall, ALongJarUrlGetsOneAnswerFromEveryProgram) {
+    const std::string accepted = "accepted";
+    // what a program said of the suite: "accepted" when it installed or ran it
+    auto installedOnce = [&]() {
+        bool once = installed() == std::vector<std::string>{"Tulip 1.0"};
+        QmmsSuiteInfo r;
+        if (once && QmmsList_GetSuite(0, &r)) EXPECT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+        return once;
+    };
+    struct Row {
+        const char* program;
+        std::function<std::string(const std::string& jad, const std::string& jar)> answer;
+    };
+    const Row programs[] = {
+        {"Movane_AMS -I",
+         [&](const std::string& jad, const std::string&) {
+             EXPECT_EQ(runManager("wait asking\nkey F1\nwait asking\nprint install\nkey F2\n", {"-I", bracketed(jad)}),
+                       0);
+             return installedOnce() ? accepted : told(out());
+         }},
+        {"movane-install",
+         [&](const std::string& jad, const std::string& jar) {
+             Program install({MOVANE_INSTALL_PROGRAM, jad, jar}, env("", ""), out(), err());
+             int status = install.wait();
+             return status == 0 && installedOnce() ? accepted : readText(err());
+         }},
+        {"Movane_VM -launch",
+         [&](const std::string& jad, const std::string& jar) {
+             Program vm({MOVANE_VM_PROGRAM, "-launch", jad, jar}, env("", dir_ + "/vm.input"), out(), err());
+             int status = vm.wait();
+             return status == 0 && told(out()) == "started Tulip Panel\nended Tulip Panel\n" ? accepted
+                                                                                             : readText(err());
+         }},
+    };
+    const std::string server = "http://127.0.0.1:9/";
+    const std::string urls[] = {
+        std::string(296, 'r') + ".jar",
+        server + std::string(300 - server.size() - 4, 'a') + ".jar",
+        // past what the manager read of it before
+        server + std::string(2000 - server.size() - 4, 'a') + ".jar",
+    };
+    for (const std::string& url : urls) {
+        Suite s;
+        s.jarUrl = url;
+        const std::string jar = s.jar(), jadPath = dir_ + "/in/long.jad", jarPath = dir_ + "/in/long.jar";
+        writeText(jadPath, s.jad(jar.size()));
+        writeText(jarPath, jar);
+        for (const Row& p : programs) {
+            EXPECT_EQ(p.answer(jadPath, jarPath), accepted)
+                << p.program << ", a MIDlet-Jar-URL of " << url.size() << " bytes: " << url.substr(0, 20) << "...";
+        }
+    }
+}
+
 // An input that cannot be installed is named in the failure shown, as the user gave it; a
 // URL the server does not answer for, as it was asked for, without its password.
 TEST_F(AmsInstall, AFailureNamesItsInput) {
