@@ -558,6 +558,11 @@ int32_t onDescriptor(int32_t event, int32_t parameter) {
         return stop(TCK_STATE_STOPPED);
     }
     T.jarSize = atoi(T.result.jarSize);
+    // the check keeps only a URL its record holds whole; this client fetches no longer one
+    if (T.result.jarUrl[0] == 0) {
+        say("the test's descriptor names a JAR URL%s longer than %d bytes, which this client does not fetch", "", 255);
+        return stop(TCK_STATE_STOPPED);
+    }
     snprintf(T.jarUrl, sizeof T.jarUrl, "%s", T.result.jarUrl);
     if (T.jarSize < 1 || T.jarSize > QMMS_MAX_JAR_SIZE) {
         say("the test's descriptor gives no usable JAR size%s (%d)", "", T.jarSize);

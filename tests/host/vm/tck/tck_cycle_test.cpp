@@ -362,6 +362,11 @@ TEST(TckCycle, Refusals) {
     } cases[] = {
         {"a descriptor the store refuses", [](Tests& t) { t[1].jad = withLine(t[1].jad, "MIDlet-Version:", ""); },
          nullptr, "the test's descriptor was refused (status 906)", 1, 2},
+        // the check takes it (the last of a key's lines counts); the client fetches no URL
+        // longer than 255 bytes
+        {"a JAR URL of 300 bytes",
+         [](Tests& t) { t[1].extraJad = "MIDlet-Jar-URL: " + std::string(296, 'u') + ".jar\n"; }, nullptr,
+         "the test's descriptor names a JAR URL longer than 255 bytes, which this client does not fetch", 1, 2},
         {"a JAR longer than its descriptor says", [](Tests& t) { t[0].extraJarBytes = 10; }, nullptr,
          "is larger than its descriptor says", 0, 1},
         {"a chunked JAR longer than its descriptor says",
