@@ -19,7 +19,7 @@ static int32_t refuseId(int32_t) { return -1; }
 static int32_t refuseRead(int32_t, void*, int32_t) { return -1; }
 static int32_t neverStop(void) { return 0; }
 
-const TckAgentHttpHooks DefaultTckAgentHttp = {refuseOpen, refuseId, refuseRead, refuseId, neverStop};
+const TckAgentHttpHooks DefaultTckAgentHttp = {refuseOpen, refuseId, refuseRead, refuseId, neverStop, refuseId};
 VMHOOKS TckAgentHttpHooks TckAgentHttp = DefaultTckAgentHttp;
 
 static const char LoopbackHost[] = "localhost";
@@ -56,6 +56,7 @@ const char* mvTck_errorText(int32_t result) {
         "the JAR could not be fetched",
         "the descriptor names no class that fits its buffer",
         "stopped while the server was busy",
+        "stopped during a fetch",
     };
     const int32_t count = (int32_t)(sizeof Texts / sizeof Texts[0]);
     return result < 0 && result > -count ? Texts[-result] : "";
@@ -228,25 +229,37 @@ enum { EVENT_OPENED = 1, EVENT_SENT = 6, EVENT_READ = 7, EVENT_CLOSED = 8 };
 static void armEvent() { AmNotifyHttpEvent(0, -1, 0); }
 
 // Waits for the connection's next event: no time-out of its own (the client has one).
-static int32_t waitEvent() {
+// A stop gives up the transfer of connection id (none: -1): a server may take the
+// request and never answer, and the client's time-out is minutes long. The stop sets
+// the wake-up event; the slices bound the wait for one that comes without it.
+static int32_t waitEvent(int32_t id) {
     int32_t waits = 0;
+    bool aborted = false;
     while (mvConnEvent_lastHttpStatus() == -1) {
         MkEventReset();
         if (mvConnEvent_lastHttpStatus() != -1) break;
+        if (id >= 0 && !aborted && TckAgentHttp.stopAsked()) {
+            mvTraceLog_info("[tck_agent] Stopped: the transfer is given up.\n");
+            TckAgentHttp.abort(id);
+            aborted = true;
+            continue;
+        }
         MkEventWait(100);
         if (++waits % 100 == 0) mvTraceLog_info("[tck_agent] Waiting for HTTP event... %d(sec)\n", waits / 10);
     }
     return mvConnEvent_lastHttpStatus();
 }
 
-// One step: the call's answer must not be negative, its event must be want. The byte
-// count of the event in *count.
-static bool step(int32_t answer, int32_t want, const char* refused, const char* wrong, int32_t* count = nullptr) {
+// One step of connection id (-1: the close, which a stop does not give up): the call's
+// answer must not be negative, its event must be want. The byte count of the event in
+// *count.
+static bool step(int32_t id, int32_t answer, int32_t want, const char* refused, const char* wrong,
+                 int32_t* count = nullptr) {
     if (answer < 0) {
         mvTraceLog_error("%s", refused);
         return false;
     }
-    int32_t status = waitEvent();
+    int32_t status = waitEvent(id);
     if (status != want) {
         mvTraceLog_error(wrong, status);
         return false;
@@ -257,7 +270,7 @@ static bool step(int32_t answer, int32_t want, const char* refused, const char* 
 
 static int32_t readInto(int32_t id, uint8_t* at, int32_t room, const char* refused, const char* wrong, int32_t* count) {
     armEvent();
-    return step(TckAgentHttp.read(id, at, room), EVENT_READ, refused, wrong, count) ? 1 : 0;
+    return step(id, TckAgentHttp.read(id, at, room), EVENT_READ, refused, wrong, count) ? 1 : 0;
 }
 
 static const char HeaderEnd[] = "\r\n\r\n";
@@ -357,14 +370,14 @@ static int32_t transaction(const char* url, uint8_t* buffer, int32_t* size) {
         return -1;
     }
     int32_t result = -1;
-    if (step(id, EVENT_OPENED, "", "[tck_agent] Failed to open HTTP connection. Event status=%d\n")) {
+    if (step(id, id, EVENT_OPENED, "", "[tck_agent] Failed to open HTTP connection. Event status=%d\n")) {
         armEvent();
-        if (step(TckAgentHttp.finishRequest(id), EVENT_SENT, "[tck_agent] Failed to send HTTP request.\n",
+        if (step(id, TckAgentHttp.finishRequest(id), EVENT_SENT, "[tck_agent] Failed to send HTTP request.\n",
                  "[tck_agent] Failed to send HTTP request. Event status=%d\n"))
             result = exchange(buffer, size, id);
     }
     armEvent();
-    if (!step(TckAgentHttp.close(id), EVENT_CLOSED, "[tck_agent] Failed to close HTTP connection.\n",
+    if (!step(-1, TckAgentHttp.close(id), EVENT_CLOSED, "[tck_agent] Failed to close HTTP connection.\n",
               "[tck_agent] Failed to close HTTP connection. Event status=%d\n"))
         return -1;
     return result;
@@ -473,6 +486,7 @@ int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly) {
     for (int32_t busy = 1;; busy++) {
         size = agent->jadSize;
         status = mvTck_fetch(url, (uint8_t*)agent->jad.get(), &size);
+        if (status < 0 && TckAgentHttp.stopAsked()) return TCK_STOPPED;
         if (status != 503) break;
         // asked again at once, a busy server would get thousands of requests a second
         int32_t delay = mvTck_retryDelay(busy);
@@ -492,7 +506,7 @@ int32_t mvTck_download(MvTckAgent* agent, int32_t jadOnly) {
     mvTraceLog_info("mvTck: download a Test Case JAR.\n");
     size = agent->jarSize;
     status = mvTck_fetch(agent->jarUrl, agent->jar, &size);
-    if (status < 0) return TCK_JAR_FAILED;
+    if (status < 0) return TckAgentHttp.stopAsked() ? TCK_STOPPED : TCK_JAR_FAILED;
     agent->jarLength = size;
     return status;
 }

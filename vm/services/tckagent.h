@@ -62,13 +62,15 @@ static_assert(sizeof(MvTckAgent) == 23 * 4, "the agent record is 23 words");
 // What the agent needs of the HTTP client: each call answers at once (a connection id
 // or 0, negative refused) and completes by an event for notify id 0. Defaults refuse.
 // And whether the run was asked to stop (the host then sets the wake-up event too):
-// default never.
+// default never. abort gives up a connection's transfer: the wait in progress and every
+// later one but the close's end with an error event.
 struct TckAgentHttpHooks {
     int32_t (*open)(const char* url, int32_t length, int32_t method, int32_t notifyId);
     int32_t (*finishRequest)(int32_t id);
     int32_t (*read)(int32_t id, void* buffer, int32_t size);
     int32_t (*close)(int32_t id);
     int32_t (*stopAsked)(void);
+    int32_t (*abort)(int32_t id);
 };
 extern VMHOOKS TckAgentHttpHooks TckAgentHttp;
 extern const TckAgentHttpHooks DefaultTckAgentHttp;
@@ -85,6 +87,7 @@ enum TckError {
     TCK_JAR_FAILED = -5,     // the JAR's fetch failed
     TCK_NO_MAIN_CLASS = -6,  // no class, or one longer than its buffer
     TCK_STOPPED_BUSY = -7,   // a stop came while the server was busy
+    TCK_STOPPED = -8,        // a stop gave up a fetch in progress
 };
 // The reason for a result of the agent, for traces: a TckError's text, "" for another.
 const char* mvTck_errorText(int32_t result);

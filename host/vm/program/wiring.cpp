@@ -181,7 +181,7 @@ void MovaneVmWire(void) {
     installPermissionPorting();
     installPushRegistry();
     installHttpPorting();
-    TckAgentHttp = {MkHttpOpen, MkHttpFinishRequest, MkHttpRead, MkHttpClose, mwe_isStopAsked};
+    TckAgentHttp = {MkHttpOpen, MkHttpFinishRequest, MkHttpRead, MkHttpClose, mwe_isStopAsked, MkHttpAbort};
     ServiceHooks.MkPropertyGetString = MkPropertyGetString;
     ServiceHooks.MkSoftkeyResetLabels = MkSoftkeyResetLabels;
     ServiceHooks.noteExitStatus = mwe_noteExitStatus;

@@ -77,9 +77,10 @@ TEST(TckAgent, EachErrorHasItsNumberAndItsText) {
         {TCK_JAR_FAILED, -5, "the JAR could not be fetched"},
         {TCK_NO_MAIN_CLASS, -6, "the descriptor names no class that fits its buffer"},
         {TCK_STOPPED_BUSY, -7, "stopped while the server was busy"},
+        {TCK_STOPPED, -8, "stopped during a fetch"},
         {0, 0, ""},
         {200, 200, ""},
-        {-8, -8, ""},
+        {-9, -9, ""},
         {INT32_MIN, INT32_MIN, ""},
     };
     for (const Case& c : cases) {
@@ -309,6 +310,8 @@ struct Script {
     size_t reads = 0;
     bool failOpenEvent = false;
     int32_t stopAfterOpens = 0;  // the stop is asked once this many opens were made (0: never)
+    int32_t stallOpen = 0;       // the reads of this open (from 1) get no event: never answered
+    int32_t aborts = 0;
 };
 Script S;
 
@@ -318,6 +321,7 @@ std::mutex StopLock;
 // condition variable the race detector never saw set up, and report it
 std::condition_variable& Opened = *new std::condition_variable;
 std::atomic<int32_t> StopAsked{0};
+bool Stalled = false, Aborted = false;  // under StopLock, told through Opened
 
 int32_t scriptStopAsked() { return StopAsked.load() || (S.stopAfterOpens > 0 && S.opens >= S.stopAfterOpens); }
 
@@ -343,6 +347,12 @@ int32_t scriptFinish(int32_t id) {
 }
 int32_t scriptRead(int32_t id, void* buffer, int32_t size) {
     EXPECT_EQ(3, id);
+    if (S.stallOpen == S.opens) {
+        std::lock_guard<std::mutex> hold(StopLock);
+        Stalled = true;
+        Opened.notify_all();
+        return 0;
+    }
     int32_t limit = S.reads < S.readSizes.size() && S.readSizes[S.reads] > 0 ? S.readSizes[S.reads] : size;
     S.reads++;
     size_t n = S.current.size() - S.at;
@@ -351,6 +361,16 @@ int32_t scriptRead(int32_t id, void* buffer, int32_t size) {
     memcpy(buffer, S.current.data() + S.at, n);
     S.at += n;
     AmNotifyHttpEvent(0, 7, (int32_t)n);
+    return 0;
+}
+// Ends the stalled wait as the client does, with an error event.
+int32_t scriptAbort(int32_t id) {
+    EXPECT_EQ(3, id);
+    S.aborts++;
+    std::lock_guard<std::mutex> hold(StopLock);
+    Aborted = true;
+    AmNotifyHttpEvent(0, 0, 10000);
+    Opened.notify_all();
     return 0;
 }
 int32_t scriptClose(int32_t id) {
@@ -372,7 +392,7 @@ protected:
         S = Script();
         StopAsked = 0;
         SysTimerInit();
-        TckAgentHttp = {scriptOpen, scriptFinish, scriptRead, scriptClose, scriptStopAsked};
+        TckAgentHttp = {scriptOpen, scriptFinish, scriptRead, scriptClose, scriptStopAsked, scriptAbort};
         MKT_MIDP_Application app = appWith("");
         int32_t argc = 2;
         static char flag[] = "-tck_host", host[] = "127.0.0.1:7000";
@@ -517,6 +537,40 @@ TEST_F(TckAgentExchange, BusyServerIsAskedAgainLaterUntilAStop) {
         if (stopper.joinable()) stopper.join();
         EXPECT_EQ(TCK_STOPPED_BUSY, result) << c.what;
         EXPECT_EQ(opensAtStop, S.opens) << c.what << ": asked again after the stop";
+        EXPECT_EQ(S.opens, S.closes) << c.what;
+    }
+}
+
+// A stop from another thread while the server took the request and never answers: the
+// transfer is given up, the connection closed, nothing more asked, and the fetch ends as
+// stopped.
+TEST_F(TckAgentExchange, AStopGivesUpAStalledFetch) {
+    struct Case {
+        const char* what;
+        int32_t stallOpen;
+    } cases[] = {
+        {"the descriptor stalls", 1},
+        {"the JAR stalls", 2},
+    };
+    for (const Case& c : cases) {
+        S = Script();
+        StopAsked = 0;
+        Stalled = Aborted = false;
+        S.responses = {response(200, TestJad), response(200, "PK-the-jar")};
+        S.stallOpen = c.stallOpen;
+        std::thread stopper([] {
+            std::unique_lock<std::mutex> hold(StopLock);
+            Opened.wait_for(hold, std::chrono::seconds(30), [] { return Stalled; });
+            StopAsked = 1;
+            MkEventSignal();
+            // an agent that kept waiting would wait for ever: its event, late, ends it
+            if (!Opened.wait_for(hold, std::chrono::seconds(30), [] { return Aborted; })) AmNotifyHttpEvent(0, 0, 1);
+        });
+        int32_t result = mvTck_download(&Agent, 0);
+        stopper.join();
+        EXPECT_EQ(TCK_STOPPED, result) << c.what;
+        EXPECT_EQ(1, S.aborts) << c.what;
+        EXPECT_EQ(c.stallOpen, S.opens) << c.what << ": asked again after the stop";
         EXPECT_EQ(S.opens, S.closes) << c.what;
     }
 }

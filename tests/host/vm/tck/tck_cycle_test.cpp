@@ -280,29 +280,49 @@ TEST(TckCycle, ASignalEndsTheCycleWhileASuiteRuns) {
     }
 }
 
-// A signal while the second suite's descriptor or JAR is fetched from a server that took
-// the request and never answers: the transfer is given up at once and the cycle ends as
-// a stop does, with status 0 and nothing stored. The client's own time-out (300 s) is in
-// force, so a stop that waited for the transfer would meet the signal's fallback, which
-// ends the program at once with 128 + the signal.
+// A signal while a descriptor or JAR is fetched from a server that took the request and
+// never answers: the cycle's own fetch of the second suite, or the fetch of a harness's
+// agent while the harness runs. The transfer is given up at once and the cycle ends as a
+// stop does, with status 0, the harness (if any) ended and nothing stored. The
+// client's own time-out (300 s) is in force, so a stop that waited for the transfer
+// would meet the signal's fallback, which ends the program at once with 128 + the signal.
 TEST(TckCycle, AStopEndsAStalledFetch) {
     struct Case {
         const char* name;
-        bool jar;  // the JAR stalls, else the descriptor
+        bool agent;  // the harness's agent fetches, else the cycle
+        bool jar;    // the JAR stalls, else the descriptor
         int signal;
     } cases[] = {
-        {"SIGTERM while the descriptor stalls", false, SIGTERM},
-        {"SIGINT while the descriptor stalls", false, SIGINT},
-        {"SIGTERM while the JAR stalls", true, SIGTERM},
-        {"SIGINT while the JAR stalls", true, SIGINT},
+        {"SIGTERM while the descriptor stalls", false, false, SIGTERM},
+        {"SIGINT while the descriptor stalls", false, false, SIGINT},
+        {"SIGTERM while the JAR stalls", false, true, SIGTERM},
+        {"SIGINT while the JAR stalls", false, true, SIGINT},
+        {"SIGTERM while the agent's descriptor stalls", true, false, SIGTERM},
+        {"SIGINT while the agent's descriptor stalls", true, false, SIGINT},
+        {"SIGTERM while the agent's JAR stalls", true, true, SIGTERM},
+        {"SIGINT while the agent's JAR stalls", true, true, SIGINT},
     };
-    const std::string next = "GET /test/getNextApp.jad", jar = "GET /jars/1.jar";
+    const std::string next = "GET /test/getNextApp.jad";
     const int deadline = getenv("MOVANE_TCK_DRD") != nullptr ? 540000 : 60000;
     for (const Case& c : cases) {
+        TckTest test = suiteOf("movane_tck_agent_case_2");
+        if (c.agent) (c.jar ? test.stallJar : test.stallJad) = true;
+        TckServer harnessServer({test});
+        ASSERT_TRUE(harnessServer.ok());
         std::vector<TckTest> tests = threeSuites();
-        (c.jar ? tests[1].stallJar : tests[1].stallJad) = true;
+        if (c.agent) {
+            tests = {suiteOf("movane_tck_harness")};
+            tests[0].extraJad =
+                "microMovane-TckServer: http://127.0.0.1:" + std::to_string(harnessServer.port()) + "/\n";
+        } else {
+            (c.jar ? tests[1].stallJar : tests[1].stallJad) = true;
+        }
         TckServer server(tests);
         ASSERT_TRUE(server.ok());
+        // the server whose answer stalls, the requests it has seen then, and its JAR's
+        TckServer& stalled = c.agent ? harnessServer : server;
+        const int asked = c.agent ? 1 : 2;
+        const std::string jar = c.agent ? "GET /jars/0.jar" : "GET /jars/1.jar";
         Terminator terminator;
         terminator.signal = c.signal;
         VmRun run;
@@ -312,9 +332,9 @@ TEST(TckCycle, AStopEndsAStalledFetch) {
             terminator.start(pid, [&] {
                 // the stalled request reached the server
                 if (c.jar) {
-                    server.waitForRequests(jar, 1, deadline);
+                    stalled.waitForRequests(jar, 1, deadline);
                 } else {
-                    server.waitForRequests(next, 2, deadline);
+                    stalled.waitForRequests(next, (size_t)asked, deadline);
                 }
             });
         });
@@ -325,10 +345,15 @@ TEST(TckCycle, AStopEndsAStalledFetch) {
         EXPECT_NE(std::string::npos, run.result.err.find("the test cycle was stopped (1 run)")) << c.name << "\n"
                                                                                                 << describe(run);
         EXPECT_EQ(std::string::npos, run.result.err.find("could not be fetched")) << c.name << "\n" << describe(run);
-        EXPECT_EQ("case1 passed\ncase1 posted 200\n", run.result.out) << c.name << "\n" << describe(run);
-        EXPECT_EQ(std::vector<std::string>{"case1 passed"}, server.results()) << c.name;
+        // the first suite ran; the harness ran no test
+        EXPECT_EQ(c.agent ? "" : "case1 passed\ncase1 posted 200\n", run.result.out) << c.name << "\n" << describe(run);
+        EXPECT_EQ(c.agent ? std::vector<std::string>() : std::vector<std::string>{"case1 passed"}, server.results())
+            << c.name;
+        EXPECT_EQ(std::vector<std::string>(), harnessServer.results()) << c.name;
         std::vector<std::string> lines = server.requestLines();
-        EXPECT_EQ(2, std::count(lines.begin(), lines.end(), next)) << c.name;
+        EXPECT_EQ(c.agent ? 1 : 2, std::count(lines.begin(), lines.end(), next)) << c.name << ": asked again";
+        lines = stalled.requestLines();
+        EXPECT_EQ(asked, std::count(lines.begin(), lines.end(), next)) << c.name;
         EXPECT_EQ(c.jar ? 1 : 0, std::count(lines.begin(), lines.end(), jar)) << c.name;
         EXPECT_EQ(std::vector<std::string>(), run.storedJars()) << c.name;
         std::cout << "[ figures  ] " << c.name << ": " << toExit << " ms from the signal to the end\n";
