@@ -310,7 +310,9 @@ TEST(HttpClient, AbortEndsTheWaitsOfTheConnection) {
         ASSERT_GT(id, 0);
         EXPECT_EQ(MK_HTTP_EVENT_CONNECTED, next().event);
         EXPECT_EQ(-1, MkHttpAbort(id + 1)) << "not the open connection";
-        if (!duringTheWait) EXPECT_EQ(0, MkHttpAbort(id));
+        if (!duringTheWait) {
+            EXPECT_EQ(0, MkHttpAbort(id));
+        }
         size_t asked = server.received().size();
         ASSERT_EQ(0, MkHttpFinishRequest(id));
         if (duringTheWait) {
