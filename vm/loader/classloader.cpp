@@ -292,6 +292,8 @@ static void fillPool(ClassReader* r, ConstantPool* cp) {
             case CONSTANT_Class: {
                 const char* className = poolUtf8At(r, value);
                 if (!verifyName(className, NAME_KIND_CLASS)) formatError("Bad class, field or method name");
+                // an array type of an internal class names that class as much as a member reference does
+                if (className[0] == '[' && isApplicationClass(r->clazz)) checkInternalPackage(className);
                 cp->entries[i].clazz = getRawClassX(className, 0, (int)strlen(className));
                 break;
             }

@@ -65,6 +65,13 @@ void registerInternalPackages(const char* const* prefixes) {
 
 bool isInternalPackage(const char* className) {
     if (className == nullptr) return false;
+    // an array, of any dimension, is as internal as its element class; one of a
+    // primitive type is nobody's
+    if (className[0] == '[') {
+        while (*className == '[') className++;
+        if (*className != 'L') return false;
+        className++;
+    }
     for (int i = 0; i < INTERNAL_PACKAGE_SLOTS && InternalPackages[i] != nullptr; i++) {
         if (listMatches(InternalPackages[i], className)) return true;
     }

@@ -17,7 +17,8 @@ enum {
 
 void initInternalPackages();
 void registerInternalPackages(const char* const* prefixes);
-// Whether a class name (slash form) lies in a registered internal package.
+// Whether a class name (slash form) lies in a registered internal package; an array name
+// answers for its element class.
 bool isInternalPackage(const char* className);
 // Ends the run ("Cannot use class in Movane internal package") for an internal name.
 void checkInternalPackage(const char* className);

@@ -24,6 +24,7 @@
 #include "vm/core/tables.h"
 #include "vm/core/vmassert.h"
 #include "vm/loader/classloader.h"
+#include "vm/loader/registries.h"
 #include "vm/trace/tracelog.h"
 
 // The method being verified.
@@ -432,6 +433,12 @@ static inline int poolTag(uint32_t index) {
 static ClassRecord* classEntry(uint32_t index) {
     if (poolTag(index) != CONSTANT_Class) verifierFail(VE_BAD_CLASS_ENTRY);
     return vPool->entries[index].clazz;
+}
+
+static void checkInternalElement(ClassRecord* element) {
+    char name[MESSAGE_BUFFER_SIZE];
+    getClassNameBuffer(element, name, (int)sizeof name);
+    checkInternalPackage(name);
 }
 
 // A member reference: its class and its name-and-type key.
@@ -1064,10 +1071,15 @@ static bool verifyInstruction(int32_t pc) {
             push(arrayOfLetter(typeCodeToSignatureLetter(code)));
             break;
         }
-        case OP_ANEWARRAY:
+        case OP_ANEWARRAY: {
             popType(VT_INT);
-            push(arrayTypeOf(classEntry((uint32_t)u2At(pc + 1))->key));
+            ClassRecord* element = classEntry((uint32_t)u2At(pc + 1));
+            // the pool names the element class alone: an array of an internal class is
+            // refused here, before the code can run
+            if (isApplicationClass(vClass)) checkInternalElement(element);
+            push(arrayTypeOf(element->key));
             break;
+        }
         case OP_ARRAYLENGTH: {
             uint16_t array = popType(objectType());
             if (array != VT_NULL && !isArrayType(array)) verifierFail(VE_ARRAYLENGTH);

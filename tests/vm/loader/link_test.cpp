@@ -260,6 +260,9 @@ ClassBuilder withSuperIndex(ClassBuilder b, const std::string& super) {
 TEST(Link, LinkageErrorsAndPackageRulesEndTheRun) {
     ClassBuilder internalUser = plainClass("A");
     internalUser.methodRef("quelt/cldc/Secret", "m", "()V");
+    // a cast or a multianewarray to an array type of an internal class
+    ClassBuilder internalArrayUser = plainClass("A");
+    internalArrayUser.cls("[[Lcom/movane/rms/Hidden;");
     FatalCase cases[] = {
         {"circular superclasses",
          {{"A", plainClass("A", "B")}, {"B", plainClass("B", "A")}},
@@ -316,6 +319,10 @@ TEST(Link, LinkageErrorsAndPackageRulesEndTheRun) {
          "ALERT: Cannot load system package from Jar\n"},
         {"reference to an internal package",
          {{"A", internalUser}},
+         "A",
+         "ALERT: Cannot use class in Movane internal package\n"},
+        {"array type of an internal class",
+         {{"A", internalArrayUser}},
          "A",
          "ALERT: Cannot use class in Movane internal package\n"},
         {"subclass of an internal class",

@@ -35,6 +35,12 @@ TEST(Registries, InternalPackages) {
         {"the package name itself without its slash", "quelt/cldc", false},
         {"ordinary class", "app/Main", false},
         {"an empty prefix never matches", "anything", false},
+        {"an array of an internal class", "[Lcom/movane/rms/IndexedRecordStoreManager;", true},
+        {"an array of arrays of an internal class", "[[[Lquelt/cldc/io/Secret;", true},
+        {"an array matches a dotted prefix too", "[Lcom/example/hidden/X;", true},
+        {"an array of a public class", "[Lcom/movane/util/Rectangle;", false},
+        {"an array of a primitive type", "[[I", false},
+        {"an array of an application class", "[Lapp/Main;", false},
     };
     for (const Case& c : cases) {
         vmasm::Vm vm;

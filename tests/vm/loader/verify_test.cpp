@@ -668,6 +668,35 @@ TEST(Verifier, AnArrayStoredIntoNullVerifies) {
     EXPECT_EQ(CLASS_VERIFIED, seen.status) << out.trace;
 }
 
+// anewarray names only the element class in the pool: an application class making an
+// array of an internal class ends the run as its class is verified, whatever the
+// dimension; arrays of other classes verify.
+TEST(Verifier, AnArrayOfAnInternalClassEndsTheRun) {
+    struct Case {
+        const char* element;
+        bool internal;
+    };
+    const Case cases[] = {{"com/movane/rms/IndexedRecordStoreManager", true},
+                          {"[Lcom/movane/security/midp20/SecurityManagerImpl;", true},
+                          {"quelt/cldc/io/Secret", true},
+                          {"java/lang/String", false},
+                          {"[[Lcom/movane/util/Rectangle;", false},
+                          {"[I", false}};
+    for (const Case& k : cases) {
+        Classes c;
+        Asm a;
+        a.op(OP_ICONST_1).cp(OP_ANEWARRAY, c.v.cls(k.element)).op(OP_ARETURN);
+        addMethod(c.v, {STATIC, "f", "()Ljava/lang/Object;", 1, 0, &a, {}, {}});
+        Verified seen;
+        Outcome out = verifyV(c.jar(), seen);
+        EXPECT_EQ(k.internal ? FATAL_EXIT_CODE : 0, out.exitCode) << k.element << "\n" << out.trace;
+        EXPECT_EQ(k.internal, out.trace.find("ALERT: Cannot use class in Movane internal package") != std::string::npos)
+            << k.element << "\n"
+            << out.trace;
+        if (!k.internal) EXPECT_EQ(CLASS_VERIFIED, seen.status) << k.element;
+    }
+}
+
 // The type rules themselves, on keys of the test VM's system classes.
 TEST(Verifier, TypeAssignability) {
     LoaderVm vm;
