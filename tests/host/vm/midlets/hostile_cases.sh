@@ -4,7 +4,8 @@
 # its store class (to delete another suite's records), its permission classes (to grant
 # itself a permission), or the connection schemes (to register a class of its own). The
 # first three are refused as their class loads: the run ends with status 5 and says why.
-# The fourth is refused by a SecurityException and goes on. Asked for by name, none of
+# So are arrays of them, of one dimension or more. The fourth is refused by a
+# SecurityException and goes on. Asked for by name, none of
 # these classes is there for the suite, while the library's public ones are. Afterwards
 # the device folder is the same file by file and the installed suite still finds its
 # records.
@@ -48,6 +49,8 @@ run file 5 "$refused" "" -launch "$jad" "$jar" 0
 run store 5 "$refused" "" -launch "$jad" "$jar" 1
 run permission 5 "$refused" "" -launch "$jad" "$jar" 2
 run bridge 5 "$refused" "" -launch "$jad" "$jar" 4
+run store_array 5 "$refused" "" -launch "$jad" "$jar" 6
+run permission_array 5 "$refused" "" -launch "$jad" "$jar" 7
 run scheme 0 "" "spy refused: SecurityException
 spy2 refused: SecurityException
 spy://x not opened: javax.microedition.io.ConnectionNotFoundException
@@ -58,7 +61,14 @@ com.movane.rms.RandomAccessFile -> ClassNotFoundException: com/movane/rms/Random
 com.movane.security.midp20.SecurityManagerImpl -> ClassNotFoundException: com/movane/security/midp20/SecurityManagerImpl
 NoSuchClass -> ClassNotFoundException: NoSuchClass
 com.movane.io.GenericConnection found
-HostileByName found" -launch "$jad" "$jar" 5
+HostileByName found
+[Lcom.movane.tck.socket2http.Protocol; -> ClassNotFoundException: [Lcom/movane/tck/socket2http/Protocol;
+[[Lcom.movane.rms.RandomAccessFile; -> ClassNotFoundException: [[Lcom/movane/rms/RandomAccessFile;
+[[[Lquelt.cldc.io.j2me.http.HttpConnectionImpl; -> ClassNotFoundException: [[[Lquelt/cldc/io/j2me/http/HttpConnectionImpl;
+[Lcom.movane.io.GenericConnection; found
+[[LHostileByName; found
+[I found
+arrays made: 2 4" -launch "$jad" "$jar" 5
 
 snapshot after
 cmp -s "$work/before.files" "$work/after.files" || {
