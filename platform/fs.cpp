@@ -24,6 +24,7 @@ struct FsFile {
 
 struct FsLock {
     int fd;
+    char host[];  // host path: the name is opened again when its file was removed
 };
 
 struct FsDirListing {
@@ -596,41 +597,84 @@ FsLock* FsLockOpen(const char* path) {
         fsFail(errno);
         return nullptr;
     }
-    FsLock* lock = (FsLock*)malloc(sizeof(FsLock));
+    size_t length = strlen(host);
+    FsLock* lock = (FsLock*)malloc(sizeof(FsLock) + length + 1);
     if (lock == nullptr) {
         close(fd);
         fsFail(ENOMEM);
         return nullptr;
     }
     lock->fd = fd;
+    memcpy(lock->host, host, length + 1);
     return lock;
 }
 
-int FsLockTake(FsLock* lock, int exclusive) {
-    if (lock == nullptr) {
-        fsFail(EBADF);
+// 1 when the opened file is still the one at the lock's name, 0 when that file was
+// removed (or another took its name), -1 on errors.
+static int fsLockIsCurrent(FsLock* lock) {
+    struct stat opened, named;
+    if (fstat(lock->fd, &opened) != 0) {
+        fsFail(errno);
         return -1;
     }
-    while (flock(lock->fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-        if (errno != EINTR) {
-            fsFail(errno);
-            return -1;
-        }
+    if (stat(lock->host, &named) != 0) {
+        if (errno == ENOENT) return 0;
+        fsFail(errno);
+        return -1;
     }
-    return 0;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino ? 1 : 0;
 }
 
-int FsLockTry(FsLock* lock, int exclusive) {
+// Each removal of the file between an opening and the lock costs one more turn; so many
+// in a row is a name that another program keeps removing.
+enum { FS_LOCK_TURNS = 64 };
+
+// Takes the lock (waiting when wait is set): 0 taken, 1 held elsewhere, -1 on errors. A
+// lock had on a file that its last holder removed is no lock: whoever opens the name
+// now makes a new file and takes that. So the lock is given up and the name opened again.
+static int fsLockAcquire(FsLock* lock, int exclusive, bool wait) {
     if (lock == nullptr) {
         fsFail(EBADF);
         return -1;
     }
-    while (flock(lock->fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return 1;
-        if (errno != EINTR) {
+    int operation = (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+    for (int turn = 0; turn < FS_LOCK_TURNS; turn++) {
+        while (flock(lock->fd, operation) != 0) {
+            if (!wait && errno == EWOULDBLOCK) return 1;
+            if (errno != EINTR) {
+                fsFail(errno);
+                return -1;
+            }
+        }
+        int current = fsLockIsCurrent(lock);
+        if (current == 1) return 0;
+        flock(lock->fd, LOCK_UN);
+        if (current < 0) return -1;
+        int fd = open(lock->host, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
             fsFail(errno);
             return -1;
         }
+        close(lock->fd);
+        lock->fd = fd;
+    }
+    fsFail(EAGAIN);
+    return -1;
+}
+
+int FsLockTake(FsLock* lock, int exclusive) { return fsLockAcquire(lock, exclusive, true); }
+
+int FsLockTry(FsLock* lock, int exclusive) { return fsLockAcquire(lock, exclusive, false); }
+
+int FsLockRemove(FsLock* lock) {
+    if (lock == nullptr) {
+        fsFail(EBADF);
+        return -1;
+    }
+    if (!fsStepAllowed(FS_STEP_REMOVE, lock->host)) return -1;
+    if (unlink(lock->host) != 0) {
+        fsFail(errno);
+        return -1;
     }
     return 0;
 }

@@ -88,12 +88,15 @@ int32_t GetStorageFreeSpace(void);
 
 // A lock shared with other processes, held on a lock file (created when missing) that
 // also carries one word: the holders' change count. Take blocks until the lock is had;
-// a process takes it at most once at a time.
+// a process takes it at most once at a time. A lock is had on the file its name gives
+// when it is taken, so that a holder may remove the file (FsLockRemove).
 FsLock* FsLockOpen(const char* path);
 int FsLockTake(FsLock* lock, int exclusive);
 // Takes the lock only when no other process holds it: 0 taken, 1 held elsewhere, -1 on
 // errors.
 int FsLockTry(FsLock* lock, int exclusive);
+// Removes the lock file, word and all; only its exclusive holder may, before it lets go.
+int FsLockRemove(FsLock* lock);
 int FsLockRelease(FsLock* lock);
 // The word (0 in a new lock file); read and written while the lock is held.
 int FsLockReadWord(FsLock* lock, uint32_t* value);

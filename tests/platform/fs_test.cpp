@@ -351,6 +351,39 @@ TEST_F(FsTest, LockTryAnswersAtOnce) {
     FsLockClose(held);
 }
 
+// A holder may remove the lock file before it lets go. An opening made before the
+// removal then takes the lock on the file at the name, not on the removed one, so that
+// it excludes whoever opens the name later; removed and taken again, in either order.
+TEST_F(FsTest, LockFileRemovedByItsHolderStillExcludes) {
+    for (bool removedWhileHeld : {true, false}) {
+        SCOPED_TRACE(removedWhileHeld ? "removed while held" : "removed before the other's try");
+        FsLock* holder = FsLockOpen(dev("r").c_str());
+        FsLock* early = FsLockOpen(dev("r").c_str());
+        ASSERT_NE(holder, nullptr);
+        ASSERT_NE(early, nullptr);
+        ASSERT_EQ(FsLockTry(holder, 1), 0);
+        if (removedWhileHeld) EXPECT_EQ(FsLockTry(early, 1), 1) << "held by the holder";
+        ASSERT_EQ(FsLockRemove(holder), 0);
+        EXPECT_EQ(namesIn(root_ + "/dev"), std::set<std::string>{}) << "the file is gone";
+        ASSERT_EQ(FsLockRelease(holder), 0);
+        FsLockClose(holder);
+        EXPECT_EQ(FsLockTry(early, 1), 0) << "free again";
+        EXPECT_EQ(namesIn(root_ + "/dev"), std::set<std::string>{"r"}) << "taken on a file at the name";
+        pid_t child = fork();
+        if (child == 0) {
+            FsLock* late = FsLockOpen(dev("r").c_str());
+            _exit(late != nullptr && FsLockTry(late, 1) == 1 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a later opening is held off";
+        ASSERT_EQ(FsLockRemove(early), 0);
+        ASSERT_EQ(FsLockRelease(early), 0);
+        FsLockClose(early);
+    }
+    EXPECT_EQ(FsLockRemove(nullptr), -1);
+}
+
 std::vector<std::string> tracedLines;
 void captureTrace(const char* line) { tracedLines.push_back(line); }
 
