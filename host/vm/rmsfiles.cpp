@@ -194,10 +194,13 @@ int holdStores(int suite) {
     return 0;
 }
 
+// The lock file goes with the run that made it: a program that opened it meanwhile
+// takes the lock on the file the name gives then.
 void releaseStores() {
     while (held != nullptr) {
         HeldStores* h = held;
         held = h->next;
+        FsLockRemove(h->lock);
         FsLockRelease(h->lock);
         FsLockClose(h->lock);
         free(h);

@@ -6,10 +6,11 @@
 # A descriptor of many short lines runs as the installer takes it.
 # A window closed under a running MIDlet (SIGTERM comes as the close button) stops it
 # and ends the program.
+# A run whose suite used record stores leaves no file of its own in the device folder.
 # usage: launch_cases.sh <Movane_VM> <jad> <jar> <work folder> <jad> <jar of a MIDlet
-# that runs until stopped>
+# that runs until stopped> <jad> <jar of a MIDlet that uses a record store>
 set -u
-vm=$1 jad=$2 jar=$3 work=$4 longJad=$5 longJar=$6
+vm=$1 jad=$2 jar=$3 work=$4 longJad=$5 longJar=$6 storeJad=$7 storeJar=$8
 rm -rf "$work"
 mkdir -p "$work/run"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MOVANE_RUNTIME_DIR="$work/run"
@@ -65,6 +66,19 @@ for n in range(pad):
 open(sys.argv[2], "wb").write(b"".join(out) + base)
 EOF
 check many_short_lines "$work/dev" "$jar" 0 "greeting: Hello from the descriptor" "$work/long.jad"
+
+# the files of the device folder after a run of a suite with record stores are those of
+# one without: the lock on the stores goes with the run, as the stores of a suite run
+# from files do
+check no_stores "$work/plain-device" "$jar" 0 "greeting: Hello from the descriptor"
+check stores "$work/store-device" "$storeJar" 0 "3 records, version 3" "$storeJad"
+(cd "$work/plain-device" && find . | LC_ALL=C sort) >"$work/plain.files"
+(cd "$work/store-device" && find . | LC_ALL=C sort) >"$work/store.files"
+if ! cmp -s "$work/plain.files" "$work/store.files"; then
+  echo "case stores: the run left files of its own in the device folder:"
+  diff "$work/plain.files" "$work/store.files"
+  failures=$((failures + 1))
+fi
 
 # a JAR alone: with the descriptor beside it (the same name ending in ".jad"), else with
 # one made of its manifest; a JAR whose manifest names no MIDlet cannot make one
