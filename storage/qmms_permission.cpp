@@ -5,6 +5,7 @@
 // against its file's size when it is loaded, so the queries index them freely.
 #include "storage/qmms_permission.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "platform/bytes.h"
@@ -347,11 +348,17 @@ void fieldValue(const char* dn, const char* label, const char** value, size_t* l
     }
 }
 
+// Why the last signer check refused a signature that verified; empty otherwise.
+char signerReason[200];
+
 }  // namespace
+
+const char* qmms_signerLastReason(void) { return signerReason; }
 
 int qmms_getSignerDomain(const void* jad, int jadSize, const void* jar, int jarSize, int* domain, int* status) {
     static const char* const Labels[QMMS_SIGNER_FIELDS] = {"CN=", "OU=", "O=", "L=", "ST=", "C="};
     char dn[129] = {0};
+    signerReason[0] = 0;
     const QmmsHooks* hooks = qmms_getHooks();
     if (hooks->verifyJarSignature == nullptr) {
         // without a verifier a signed suite would pass as unsigned
@@ -388,6 +395,8 @@ int qmms_getSignerDomain(const void* jad, int jadSize, const void* jar, int jarS
             return 0;
         }
     }
+    // the signature holds and a trusted root vouches for the signer, yet no domain has it
+    snprintf(signerReason, sizeof signerReason, "the signer \"%s\" belongs to no protection domain", dn);
     if (status != nullptr) *status = QMMS_STATUS_AUTHENTICATION;
     return -1;
 }

@@ -65,6 +65,9 @@ int qmms_isTrustedDomain(int d);
 enum { QMMS_STATUS_AUTHENTICATION = 909, QMMS_STATUS_AUTHORIZATION = 910 };
 
 int qmms_getSignerDomain(const void* jad, int jadSize, const void* jar, int jarSize, int* domain, int* status);
+// Why the last qmms_getSignerDomain refused a suite whose signature verified: its signer
+// belongs to no protection domain. Empty after any other outcome.
+const char* qmms_signerLastReason(void);
 
 // A "MIDlet-Permissions" value (names separated by commas) against domain d: 0 when
 // each name is a permission of d that the domain can grant; else -1 with status 910 and

@@ -427,6 +427,12 @@ TEST_F(QmmsSuitePermissionTest, SignersMapToTheirDomains) {
         EXPECT_EQ(qmms_getSignerDomain("", 0, "", 0, &domain, &status), c.result) << c.name;
         EXPECT_EQ(domain, c.domain) << c.name;
         EXPECT_EQ(status, c.status) << c.name;
+        // a signer that verified and matched no record is said to be in no domain; a
+        // failed signature is the verifier's to explain
+        std::string reason = c.verdict > 0 && c.result != 0
+                                 ? std::string("the signer \"") + c.dn + "\" belongs to no protection domain"
+                                 : "";
+        EXPECT_EQ(qmms_signerLastReason(), reason) << c.name;
     }
     EXPECT_EQ(qmms_isTrustedDomain(0), 0);
     EXPECT_EQ(qmms_isTrustedDomain(2), 1);
