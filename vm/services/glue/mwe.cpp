@@ -426,10 +426,13 @@ static bool checkAsInstalled(const char* jadPath, uint8_t* jad, int32_t jadSize,
     char signature[8];
     bool signedSuite =
         QamsGetAttribute((const char*)jad, jadSize, "MIDlet-Jar-RSA-SHA1", signature, (int)sizeof signature, 1) == 0;
+    const char* signerWhy = "";
     if (status == QMMS_OTA_SUCCESS && signedSuite) {
         int domain = 0, why = QMMS_OTA_AUTHENTICATION;
-        if (qmms_getSignerDomain(jad, jadSize, jar, jarSize, &domain, &why) != 0)
+        if (qmms_getSignerDomain(jad, jadSize, jar, jarSize, &domain, &why) != 0) {
             status = why == QMMS_OTA_INTERNAL ? QMMS_OTA_INTERNAL : QMMS_OTA_AUTHENTICATION;
+            signerWhy = qmms_signerLastReason();
+        }
     }
     if (status == QMMS_OTA_SUCCESS) return true;
     const char* what = status == QMMS_OTA_INCOMPATIBLE ? "its profile or configuration is not supported"
@@ -443,6 +446,8 @@ static bool checkAsInstalled(const char* jadPath, uint8_t* jad, int32_t jadSize,
                                      : "the check itself failed";
     // the check's own words name the attribute it found at fault
     if (qmms_ota_lastReason()[0] != 0) what = qmms_ota_lastReason();
+    // a signer that verified but belongs to no domain is no fault of the signature
+    if (signerWhy[0] != 0) what = signerWhy;
     char code[16];
     snprintf(code, sizeof code, "%d", status);
     refuse("the descriptor %s is refused as an installation refuses it (%s): %s", jadPath, code, what);

@@ -108,8 +108,8 @@ printf 'MIDlet-Certificate-1-1: AAAA\nMIDlet-Jar-RSA-SHA1: AAAA\n' >>"$work/sign
 expect signature_refused "is refused as an installation refuses it (256): its certificate or signature cannot" 3 \
   -launch "$work/signed.jad" "$jar"
 
-# a suite signed with a certificate that a trusted root issued, expired or not yet valid:
-# refused with 909. The root goes to the ROOT folder, the signer's certificates to PERSONAL.
+# a suite signed with a certificate that a trusted root issued, expired or not yet valid,
+# or valid for a signer that no protection domain names: refused with 909. The root goes to the ROOT folder, the signer's certificates to PERSONAL.
 certs="$work/certs"
 trusted="$XDG_DATA_HOME/movane/certs"
 mkdir -p "$certs/new" "$trusted/root" "$trusted/personal"
@@ -136,11 +136,16 @@ if quiet openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -subj '/CN
   cp "$certs/ca.pem" "$trusted/root/ca.pem" &&
   quiet openssl req -new -newkey rsa:2048 -nodes -subj '/CN=Launch Test Signer' -keyout "$certs/signer.key" \
     -out "$certs/signer.csr" &&
-  signed expired 20000101000000Z 20010101000000Z && signed future 20900101000000Z 20991231000000Z; then
+  signed expired 20000101000000Z 20010101000000Z && signed future 20900101000000Z 20991231000000Z &&
+  signed current 20200101000000Z 20991231000000Z; then
   for name in expired future; do
     expect "certificate_$name" "is refused as an installation refuses it (909): its signature cannot be verified" 3 \
       -launch "$work/$name.jad" "$jar"
   done
+  # valid and vouched for by the root, but the signer is in no protection domain
+  expect signer_in_no_domain \
+    "is refused as an installation refuses it (909): the signer \"CN=Launch Test Signer\" belongs to no protection domain" \
+    3 -launch "$work/current.jad" "$jar"
 else
   echo "case certificates: the openssl command could not make the test's certificates"
   failures=$((failures + 1))
