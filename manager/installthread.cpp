@@ -524,7 +524,10 @@ void OtaInstall_PrepareStore(void) {
 }
 
 std::string OtaInstall_Reason(int32_t status) {
+    // the store's reason, else the signer check's (a signer in no domain), else the
+    // signature check's
     const char* why = qmms_ota_lastReason();
+    if (why[0] == 0 && status == QMMS_OTA_AUTHENTICATION) why = qmms_signerLastReason();
     if (why[0] == 0 && (status == QMMS_OTA_AUTHENTICATION || status == QMMS_OTA_INTERNAL))
         why = signatureReason.c_str();
     return why;

@@ -523,9 +523,12 @@ TEST_F(AmsInstall, ARefusalSaysWhatTheCheckFound) {
     const std::string trusted = dir_ + "/xdg/movane/certs";
     ASSERT_TRUE(certs.makeCa("ca", "/CN=Install Test Root") && certs.makeRequest("late", "/CN=Late Signer") &&
                 certs.issue("late", "lapsed", "ca", "20000101000000Z", "20010101000000Z"));
+    // and one it issued whose certificate holds, for a signer that no domain names
+    ASSERT_TRUE(certs.makeRequest("stray", "/CN=Stray Signer/C=JP") &&
+                certs.issue("stray", "stray", "ca", "20200101000000Z", "20991231000000Z"));
     ASSERT_TRUE(TestCerts::run("mkdir -p '" + trusted + "/root' '" + trusted + "/personal' && cp '" +
                                certs.path("ca.pem") + "' '" + trusted + "/root/' && cp '" + certs.path("lapsed.pem") +
-                               "' '" + trusted + "/personal/'"));
+                               "' '" + certs.path("stray.pem") + "' '" + trusted + "/personal/'"));
     auto signedBy = [&](Suite& s, const std::string& key, const std::string& cert) {
         std::string jar = s.jar();
         s.jadExtra = "MIDlet-Certificate-1-1: " + certs.certificateBase64(cert) +
@@ -590,6 +593,10 @@ TEST_F(AmsInstall, ARefusalSaysWhatTheCheckFound) {
          "ask 16 Installation failed, errno=256 Internal Error (@): the signer's certificate expired on Jan  1 "
          "00:00:00 2001 GMT; the certificate chain of \"CN=Old Signer; C=JP\" does not verify: self-signed "
          "certificate\n"},
+        {"a valid signer's certificate that a trusted root issued, of a signer in no protection domain",
+         [&](Suite& s) { return signedBy(s, "stray", "stray"); }, confirmThen,
+         "ask 16 Installation failed, errno=909 Application authentication failure (@): the signer \"CN=Stray "
+         "Signer; C=JP\" belongs to no protection domain\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
