@@ -559,6 +559,10 @@ void DisplayPump(void) {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     DisplayPresent();
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                           e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    // the keyboard went to another program of the desktop, or came back
+                    WindowDesktopFocus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                 }
                 break;
             case SDL_QUIT: {
@@ -630,6 +634,14 @@ void DisplayInjectMotion(int32_t windowX, int32_t windowY) {
     e.motion.x = windowX;
     e.motion.y = windowY;
     e.motion.windowID = window ? SDL_GetWindowID(window) : 0;
+    SDL_PushEvent(&e);
+}
+
+void DisplayInjectFocus(int gained) {
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.windowID = window ? SDL_GetWindowID(window) : 0;
     SDL_PushEvent(&e);
 }
 

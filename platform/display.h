@@ -1,6 +1,7 @@
 // The desktop display on SDL2: the device's 16-bit screen image shown in a resizable
-// window at an integer scale (nearest-neighbour, letterboxed), and the keyboard and the
-// mouse turned into the window system's key and pointer input through a key table.
+// window at an integer scale (nearest-neighbour, letterboxed), the keyboard and the
+// mouse turned into the window system's key and pointer input through a key table, and
+// the desktop's focus into the window system's.
 // Without a desktop (no DISPLAY) SDL's offscreen or dummy driver is chosen, and the
 // same calls work; the test hooks feed scripted input and read the presented frame back.
 #pragma once
@@ -68,6 +69,8 @@ void DisplayInjectMouse(int32_t windowX, int32_t windowY, int button, int down);
 void DisplayInjectMotion(int32_t windowX, int32_t windowY);
 // Pushes the desktop's close of the window.
 void DisplayInjectClose(void);
+// Pushes the desktop's focus leaving the window for another program (0) or coming back.
+void DisplayInjectFocus(int gained);
 // Pushes committed text (at most 31 bytes of UTF-8, SDL_TEXTINPUT) or a composition
 // (SDL_TEXTEDITING, the cursor's unit) through SDL's queue.
 void DisplayInjectText(const char* utf8);

@@ -435,6 +435,7 @@ void destroyLocked(std::unique_lock<std::mutex>& g, Window* w) {
         }
     }
     dropHotKeys(h);
+    forgetDesktopKept(h);
     if (focus == h) focus = 0;
     if (active == h) active = 0;
     repaintUnder(w);
@@ -786,6 +787,67 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetActiveWindow(void) {
     std::lock_guard<std::mutex> g(lock);
     return active;
+}
+
+namespace {
+// While another program of the desktop has the focus, the windows that had the focus
+// and the activation here wait for its return. Guarded by the window lock.
+bool desktopAway = false;
+HWND keptFocus = 0, keptActive = 0;
+}  // namespace
+
+namespace window_internal {
+
+void forgetDesktopKept(HWND hwnd) {
+    if (keptFocus == hwnd) keptFocus = 0;
+    if (keptActive == hwnd) keptActive = 0;
+}
+
+// As the desktop's focus leaves: the active window hears of its deactivation, then the
+// focus window of its loss, neither with a window of ours in its place. As it returns:
+// the same windows are activated and get the focus again, unless the program has put
+// them elsewhere meanwhile.
+void applyDesktopFocus(bool gained) {
+    std::unique_lock<std::mutex> g(lock);
+    if (gained == !desktopAway) return;
+    desktopAway = !gained;
+    if (!gained) {
+        keptActive = active;
+        keptFocus = focus;
+        active = 0;
+        focus = 0;
+        HWND deactivated = keptActive, lost = keptFocus;
+        g.unlock();
+        if (deactivated != 0) SendMessageW(deactivated, WM_ACTIVATE, WA_INACTIVE, 0);
+        if (lost != 0) SendMessageW(lost, WM_KILLFOCUS, 0, 0);
+        return;
+    }
+    HWND activated = active == 0 && findWindow(keptActive) != nullptr ? keptActive : 0;
+    keptActive = 0;
+    if (activated != 0) {
+        active = activated;
+        g.unlock();
+        SendMessageW(activated, WM_ACTIVATE, WA_ACTIVE, 0);
+        g.lock();
+    }
+    HWND focused = focus == 0 && findWindow(keptFocus) != nullptr ? keptFocus : 0;
+    keptFocus = 0;
+    if (focused == 0) return;
+    focus = focused;
+    g.unlock();
+    SendMessageW(focused, WM_SETFOCUS, 0, 0);
+}
+
+}  // namespace window_internal
+
+void WindowDesktopFocus(BOOL gained) {
+    std::lock_guard<std::mutex> g(lock);
+    // taken from the queue of the display's thread like any message: never handled in
+    // the middle of the display's pump, which may run inside a modal loop's wait
+    ThreadQueue* q = displayQueue != nullptr ? displayQueue : myQueue();
+    MSG m = {0, WM_INTERNAL_DESKTOP_FOCUS, (WPARAM)(gained != 0), 0, (DWORD)nowMs(), {0, 0}};
+    q->posted.push_back({m, false});
+    q->cv.notify_all();
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {

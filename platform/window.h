@@ -337,6 +337,14 @@ struct WindowDisplayHooks {
     // Asks for the desktop's text input (1) or its end (0); called on any thread.
     void (*textInput)(int on);
 };
+// The desktop's focus left this program for another one (0) or came back (1), as the
+// display hears it: carried out when the display's thread next takes a message. As it
+// leaves, the active window gets WM_ACTIVATE (WA_INACTIVE) and the focus window
+// WM_KILLFOCUS, both naming no window; as it comes back, the same windows get
+// WM_ACTIVATE (WA_ACTIVE) and WM_SETFOCUS (naming none) and hold the activation and the
+// focus again, unless the program gave them to a window meanwhile. A second leave
+// before a return, or a return without a leave, changes nothing.
+void WindowDesktopFocus(BOOL gained);
 // Starts or stops the desktop's text input through the display's hook (EDIT controls
 // call it as they gain and lose the focus); nothing without a display.
 void WindowRequestTextInput(BOOL on);

@@ -117,8 +117,9 @@ extern HWND active;
 extern WindowDisplayHooks displayHooks;
 extern ThreadQueue* displayQueue;  // the queue of the thread that set the display's hooks
 
-// Posted to a window to bring it to the front on its own thread.
-enum : UINT { WM_INTERNAL_FOREGROUND = 0xFFFF };
+// Posted to a window to bring it to the front on its own thread; posted (to no window)
+// to the display's thread as the desktop's focus leaves (wParam 0) or returns (1).
+enum : UINT { WM_INTERNAL_FOREGROUND = 0xFFFF, WM_INTERNAL_DESKTOP_FOCUS = 0xFFFE };
 
 // Owned by the transport.
 extern uint32_t processSlot;
@@ -140,6 +141,14 @@ void foregroundLocal(HWND hwnd);
 
 // The hot keys' side: forgets a window's keys as it goes. Called with the lock held.
 void dropHotKeys(HWND hwnd);
+
+// The desktop's focus: forgets a window that goes (lock held); carries out a change of
+// it taken from the queue (lock not held).
+void forgetDesktopKept(HWND hwnd);
+void applyDesktopFocus(bool gained);
+// Carries out an internal message taken from the queue; false for any other (lock not
+// held).
+bool runInternal(const MSG& msg);
 
 // The transport's side, lent to the window system. Called with the lock held.
 bool sendPacket(int fd, const PacketHeader& header, const void* data);

@@ -94,16 +94,30 @@ void awaitMessage(std::unique_lock<std::mutex>& g, ThreadQueue* q, MSG* msg, boo
 }
 }  // namespace
 
+namespace window_internal {
+bool runInternal(const MSG& msg) {
+    if (msg.message == WM_INTERNAL_FOREGROUND) {
+        SetForegroundWindow(msg.hwnd);
+    } else if (msg.message == WM_INTERNAL_DESKTOP_FOCUS) {
+        applyDesktopFocus(msg.wParam != 0);
+    } else {
+        return false;
+    }
+    return true;
+}
+}  // namespace window_internal
+
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (msg == nullptr) return -1;
     std::unique_lock<std::mutex> g(lock);
     ThreadQueue* q = myQueue();
     for (;;) {
         awaitMessage(g, q, msg, true);
-        if (msg->message != WM_INTERNAL_FOREGROUND) return msg->message != WM_QUIT;
-        HWND h = msg->hwnd;
+        if (msg->message != WM_INTERNAL_FOREGROUND && msg->message != WM_INTERNAL_DESKTOP_FOCUS)
+            return msg->message != WM_QUIT;
+        MSG internal = *msg;
         g.unlock();
-        SetForegroundWindow(h);
+        runInternal(internal);
         g.lock();
     }
 }
@@ -135,6 +149,8 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessageW(const MSG* msg) {
     if (msg == nullptr) return 0;
+    // one that a loop of its own took with PeekMessageW
+    if (runInternal(*msg)) return 0;
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         TIMERPROC proc = (TIMERPROC)msg->lParam;
         proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -419,6 +420,116 @@ TEST(WindowFocus, MovesSendKillThenSetWithTheOtherWindow) {
     DestroyWindow(a);
     EXPECT_EQ(GetFocus(), 0u) << "the focus window was destroyed";
     DestroyWindow(b);
+}
+
+std::vector<std::string> desktopLog;
+LRESULT desktopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::string h = std::to_string(hwnd);
+    if (message == WM_SETFOCUS) desktopLog.push_back(h + " set from " + std::to_string(wParam));
+    if (message == WM_KILLFOCUS) desktopLog.push_back(h + " kill to " + std::to_string(wParam));
+    if (message == WM_ACTIVATE) {
+        desktopLog.push_back(h + (wParam == WA_ACTIVE ? " activated" : " deactivated") + " with " +
+                             std::to_string(lParam));
+    }
+    return message == WM_CREATE ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The desktop's focus going to another program and coming back: the active window and
+// the focus window hear of it, naming no window of ours, when the thread takes it from
+// its queue (through GetMessageW, and through PeekMessageW and DispatchMessageW).
+TEST(WindowFocus, TheDesktopsFocusLeavesAndComesBack) {
+    HWND a = makeWindow(L"DesktopFocusClass", desktopProc);
+    HWND b = CreateWindowExW(0, L"DesktopFocusClass", L"", WS_CHILD, 0, 0, 1, 1, a, nullptr, nullptr, nullptr);
+    SetActiveWindow(a);
+    SetFocus(b);
+    auto s = [](HWND h) { return std::to_string(h); };
+    auto takeAll = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    };
+    // as the program's own loop takes it: the message after it shows it was handled
+    auto takeInLoop = [a] {
+        PostMessageW(a, WM_USER, 0, 0);
+        MSG msg;
+        while (GetMessageW(&msg, 0, 0, 0) > 0 && msg.message != WM_USER) DispatchMessageW(&msg);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> action;
+        std::vector<std::string> expected;
+        HWND activeAfter, focusAfter;
+    };
+    const Step steps[] = {
+        {"it leaves: deactivation, then the focus lost",
+         [&] {
+             WindowDesktopFocus(0);
+             EXPECT_EQ(GetFocus(), b) << "nothing before the queue is read";
+             takeInLoop();
+         },
+         {s(a) + " deactivated with 0", s(b) + " kill to 0"},
+         0,
+         0},
+        {"it leaves again: nothing",
+         [&] {
+             WindowDesktopFocus(0);
+             takeAll();
+         },
+         {},
+         0,
+         0},
+        {"it comes back: activation, then the focus",
+         [&] {
+             WindowDesktopFocus(1);
+             takeAll();
+         },
+         {s(a) + " activated with 0", s(b) + " set from 0"},
+         a,
+         b},
+        {"it comes back again: nothing",
+         [&] {
+             WindowDesktopFocus(1);
+             takeInLoop();
+         },
+         {},
+         a,
+         b},
+        {"the program puts the focus elsewhere while it is away: that stays",
+         [&] {
+             WindowDesktopFocus(0);
+             takeAll();
+             SetFocus(a);
+             desktopLog.clear();
+             WindowDesktopFocus(1);
+             takeAll();
+         },
+         {s(a) + " activated with 0"},
+         a,
+         a},
+        {"the window that had the focus went meanwhile: nothing for it",
+         [&] {
+             HWND c = CreateWindowExW(0, L"DesktopFocusClass", L"", WS_CHILD, 0, 0, 1, 1, a, nullptr, nullptr, nullptr);
+             SetFocus(c);
+             WindowDesktopFocus(0);
+             takeAll();
+             DestroyWindow(c);
+             desktopLog.clear();
+             WindowDesktopFocus(1);
+             takeAll();
+         },
+         {s(a) + " activated with 0"},
+         a,
+         0},
+    };
+    for (const Step& step : steps) {
+        desktopLog.clear();
+        step.action();
+        EXPECT_EQ(desktopLog, step.expected) << step.name;
+        EXPECT_EQ(GetActiveWindow(), step.activeAfter) << step.name;
+        EXPECT_EQ(GetFocus(), step.focusAfter) << step.name;
+    }
+    SetFocus(0);
+    SetActiveWindow(0);
+    DestroyWindow(a);
 }
 
 TEST(WindowMessages, QuitCarriesItsCodeAndMessagesToDeadWindowsFail) {
