@@ -267,6 +267,9 @@ LRESULT OnStartMidlet(UINT, WPARAM wParam, LPARAM) {
 }
 
 LRESULT OnMidletStarted(UINT, WPARAM, LPARAM) {
+    // the glue reports the start with the first frame, which may come while startApp
+    // still runs: from here the focus steps take the MIDlet as started
+    atomicStore(&hostState.started, 1);
     hostState.HostState = HOST_RUNNING;
     hostState.waitCursorShown = 0;
     if (hostState.focused) {
@@ -354,6 +357,7 @@ bool sendStopReason(const char* reason) {
 }
 
 LRESULT OnMidletStopped(UINT, WPARAM, LPARAM) {
+    atomicStore(&hostState.started, 0);
     if (hostState.pendingStart) {
         hostState.pendingStart = 0;
         hostState.HostState = HOST_NONE;

@@ -1,7 +1,7 @@
 // Movane_VM: opens the desktop display (the device screen at its scale, the key table
 // of the settings) and runs the host shell on the command line. Headless, a message box
-// that nobody can see takes its first button at once (its text goes to standard error),
-// and the test aid plays its input script and writes frames.
+// that nobody can see takes its first button at once (its text goes to standard error)
+// unless the input script answers it, and the test aid plays its script and writes frames.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -23,8 +23,6 @@ uint32_t settingOr(const char* name, uint32_t fallback, uint32_t min, uint32_t m
     uint32_t v = ReadSettingDword(name);
     return v >= min && v <= max ? v : fallback;
 }
-
-void answerUnseenBox(HWND box, const wchar_t*, const wchar_t*) { PostMessageW(box, WM_KEYUP, VK_RETURN, 0); }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
     }
     ScreenSetDeviceSize(width, height, 0);
     if (!DisplayOpen(width, height, scale, "Movane", keys, count)) return 1;
-    if (DisplayIsHeadless()) WindowSetMessageBoxObserver(answerUnseenBox);
+    if (DisplayIsHeadless() || TestAidAnswersBoxes()) WindowSetMessageBoxObserver(TestAidAnswerBox);
     // a signal stops the MIDlet as the manager's kill does; one that does not end within
     // the life-cycle watchdog's time, or a second signal, ends the program there and then
     DisplaySetCloseDeadline(5000);

@@ -42,6 +42,7 @@ enum Kind {
     CLOSE,
     PAUSE,
     RESUME,
+    ANSWER,
     TEXT,
     COMPOSE,
     WAIT_EDITOR,
@@ -84,6 +85,8 @@ uint32_t pumpsSinceInput;         // pumps since the last input step was given
 int64_t copiesAtHandled = -1;     // the window's frame copies when all was seen handled
 int32_t drawnAtShowing;           // frames drawn when the window was last seen shown
 std::vector<uint16_t> lastFrame;  // the pixels of the frame last written
+bool anyAnswer;                   // the script answers message boxes
+int32_t nextAnswer;               // the answer of the next box: IDYES, IDNO, or 0 for none
 
 // The properties the script has set: written by the window thread's pump, read by the VM
 // thread's property lookup.
@@ -184,6 +187,12 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         step->kind = PAUSE;
     } else if (what == "resume") {
         step->kind = RESUME;
+    } else if (what == "answer") {
+        std::string answer;
+        in >> answer;
+        if (answer != "yes" && answer != "no") return refuse(file, number, line, "a box is answered yes or no");
+        step->kind = ANSWER;
+        step->x = answer == "yes" ? IDYES : IDNO;
     } else if (what == "wait") {
         std::string on;
         in >> on;
@@ -208,7 +217,7 @@ bool parse(const char* file, int number, const std::string& line, Step* step) {
         }
     } else {
         return refuse(file, number, line,
-                      "not key, pen, text, compose, frame, pause, resume, wait, property, stop or close");
+                      "not key, pen, text, compose, frame, pause, resume, answer, wait, property, stop or close");
     }
     std::string rest;
     if (in >> rest) return refuse(file, number, line, "more than the line takes");
@@ -330,12 +339,16 @@ void play(const Step& s) {
         case CLOSE:
             DisplayInjectClose();
             break;
-        // as when the window loses and regains the foreground
+        // the desktop's focus going to another program and coming back, the way the
+        // display hears it
         case PAUSE:
-            PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, 0);
+            DisplayInjectFocus(0);
             break;
         case RESUME:
-            PostToMainWindow(VM_CMD_RESUME_MIDLET, 0, 0);
+            DisplayInjectFocus(1);
+            break;
+        case ANSWER:
+            nextAnswer = s.x;
             break;
         case TEXT:
             injectText(s.name);
@@ -526,6 +539,8 @@ bool TestAidLoad(void) {
     }
     steps.clear();
     lastFrame.clear();
+    anyAnswer = false;
+    nextAnswer = 0;
     next = 0;
     started = false;
     if (file == nullptr || *file == 0) return true;
@@ -541,6 +556,7 @@ bool TestAidLoad(void) {
         if (hash != std::string::npos) line.erase(hash);
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         if (!parse(file, number, line, &step)) return false;
+        if (step.kind == ANSWER) anyAnswer = true;
         steps.push_back(step);
         step.name.clear();
         step.value.clear();
@@ -555,6 +571,15 @@ void TestAidStart(void) {
     for (const Step& s : steps) {
         if (s.kind == PROPERTY) ServiceHooks.MkPropertyGetString = scriptProperty;
     }
+}
+
+bool TestAidAnswersBoxes(void) { return anyAnswer; }
+
+void TestAidAnswerBox(HWND box, const wchar_t*, const wchar_t*) {
+    // the script's answer, else headless the first button: nobody else would answer
+    int32_t answer = nextAnswer != 0 ? nextAnswer : DisplayIsHeadless() ? IDYES : 0;
+    nextAnswer = 0;
+    if (answer != 0) PostMessageW(box, WM_KEYUP, answer == IDNO ? VK_ESCAPE : VK_RETURN, 0);
 }
 
 void TestAidFinish(void) {

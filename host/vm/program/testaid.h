@@ -40,6 +40,10 @@
 //                                                 reaches a MIDlet while a screen of the
 //                                                 VM's own, such as the date editor, takes
 //                                                 every key
+//                           <ms> pause, <ms> resume   the desktop's focus goes to
+//                                                 another program, and comes back
+//                           <ms> answer yes|no    the answer of the next message box
+//                                                 (else, headless, its first button)
 //                           <ms> stop             stops the MIDlet; the program ends
 //   MOVANE_WAIT_LIMIT=<ms> a wait's limit instead of 20 s (no more than that): for a
 //                         script whose wait is meant to run out
@@ -49,11 +53,18 @@
 
 #include <stdint.h>
 
+#include "platform/window.h"
+
 // Reads the environment and the script; false (with a message on standard error) when
 // the script cannot be read or has a line that is not understood.
 bool TestAidLoad(void);
 // Once the display is open: plays the script from the display's input pump.
 void TestAidStart(void);
+// Whether the script answers message boxes: its observer is then wanted on a desktop too.
+bool TestAidAnswersBoxes(void);
+// The message-box observer: the script's answer for the box, else headless its first
+// button at once; on a desktop a box without an answer waits for the person.
+void TestAidAnswerBox(HWND box, const wchar_t* caption, const wchar_t* text);
 // At the end, before the display closes: the end frame.
 void TestAidFinish(void);
 // Writes 16-bit pixels (red 5, green 6, blue 5) as an 8-bit RGB PNG; false on failure.

@@ -529,6 +529,99 @@ TEST_F(Shell, StateMachine) {
     }
 }
 
+// The desktop's focus going to another program and coming back, as the window system
+// hands it on: each case the focus steps tell apart keeps its own way.
+void (*duringBox)() = nullptr;  // done while a box is up, before its answer
+
+TEST_F(Shell, TheDesktopsFocusReachesTheFocusSteps) {
+    auto desktop = [](BOOL gained) {
+        WindowDesktopFocus(gained);
+        pump();
+    };
+    auto start = [](Shell* s) {
+        s->post(VM_CMD_START_MIDLET, 0);
+        s->vm(20);
+    };
+    const char* question = "Movane Resume or Stop:The application Alpha is paused. Do you want to resume?";
+    struct Case {
+        const char* name;
+        std::function<void(Shell*)> script;
+        int32_t state;
+        const char* manager;
+        std::string boxes;
+    };
+    const Case cases[] = {
+        {"a running MIDlet is suspended as the focus leaves; on its return Yes resumes it",
+         [&](Shell* s) {
+             start(s);
+             desktop(0);
+             EXPECT_EQ(hostState.HostState, HOST_SUSPENDING);
+             EXPECT_EQ(join(boxLog), "") << "nothing is asked while the other program has the focus";
+             s->vm(2);
+             boxAnswer = IDYES;
+             desktop(1);
+             EXPECT_EQ(hostState.HostState, HOST_RESUMING);
+             s->vm(3);
+         },
+         HOST_RUNNING, "VM_NOTIFY_START_MIDLET(0) VM_NOTIFY_SUSPEND_MIDLET(0) VM_NOTIFY_RESUME_MIDLET(0)", question},
+        {"any other answer stops it, and the manager shows its list",
+         [&](Shell* s) {
+             start(s);
+             desktop(0);
+             s->vm(2);
+             boxAnswer = IDNO;
+             desktop(1);
+             EXPECT_EQ(hostState.HostState, HOST_STOPPING);
+             s->vm(4);
+         },
+         HOST_NONE, "VM_NOTIFY_START_MIDLET(0) VM_NOTIFY_SUSPEND_MIDLET(0) VM_NOTIFY_STOP_MIDLET(4)", question},
+        {"a MIDlet not yet started is suspended as its start comes without the focus, and asked on the return",
+         [&](Shell* s) {
+             s->post(VM_CMD_START_MIDLET, 0);
+             desktop(0);
+             EXPECT_EQ(hostState.HostState, HOST_STARTING);
+             s->vm(20);
+             EXPECT_EQ(hostState.HostState, HOST_SUSPENDING);
+             s->vm(2);
+             boxAnswer = IDYES;
+             desktop(1);
+             s->vm(3);
+         },
+         HOST_RUNNING, "VM_NOTIFY_SUSPEND_MIDLET(0) VM_NOTIFY_RESUME_MIDLET(0)", question},
+        {"while a message box is up the box has the focus: the MIDlet runs on",
+         [&](Shell* s) {
+             start(s);
+             duringBox = [] {
+                 WindowDesktopFocus(0);
+                 WindowDesktopFocus(1);
+             };
+             ShowMessageBox(GetMainWindow(), MSGBOX_ERROR, L"Low memory");
+             duringBox = nullptr;
+             pump();
+         },
+         HOST_RUNNING, "VM_NOTIFY_START_MIDLET(0)", "Movane :Low memory"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        WindowSetMessageBoxObserver([](HWND box, const wchar_t* caption, const wchar_t* text) {
+            std::string s;
+            for (const wchar_t* p = caption; *p; p++) s += (char)*p;
+            s += ":";
+            for (const wchar_t* p = text; *p; p++) s += (char)*p;
+            boxLog.push_back(s);
+            if (duringBox) duringBox();
+            PostMessageW(box, WM_COMMAND, (WPARAM)boxAnswer, 0);
+        });
+        SetFocus(GetMainWindow());
+        pump();
+        c.script(this);
+        EXPECT_EQ(hostState.HostState, c.state) << c.name;
+        EXPECT_EQ(join(managerLog), c.manager) << c.name;
+        EXPECT_EQ(join(boxLog), c.boxes) << c.name;
+    }
+}
+
 TEST_F(Shell, KeysAndStylusReachTheVm) {
     struct Case {
         const char* name;
