@@ -509,6 +509,44 @@ TEST_F(AmsWindow, AVmProgramLostWhileAMidletRunsBringsTheListBack) {
     EXPECT_EQ(boxes[0].caption, L"Movane") << "the product's name, not a window's";
 }
 
+// The desktop's focus coming back to the manager: with the list up the manager is simply
+// active again; while a MIDlet runs its window stays hidden and the VM program's window
+// is brought to the front.
+TEST_F(AmsWindow, TheDesktopsFocusComingBackActivatesAsTheStateSays) {
+    installSuite(suite("Alpha"));
+    HWND vm = startVm();
+    showList();
+    SetForegroundWindow(main_);
+    pump();
+    ASSERT_EQ(GetActiveWindow(), main_);
+    struct Case {
+        const char* name;
+        bool run;  // a MIDlet started while another program had the focus
+        HWND activeAfter;
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"the list", false, main_, true},
+        {"a MIDlet running", true, vm, false},
+    };
+    for (const Case& c : cases) {
+        WindowDesktopFocus(0);
+        pump();
+        EXPECT_EQ(GetActiveWindow(), 0u) << c.name;
+        if (c.run) {
+            PostMessageW(main_, AMS_LIST_RUN_MIDLET, 0, 0);
+            ASSERT_TRUE(pumpUntil([&] { return !vmMessages(VM_CMD_START_MIDLET).empty(); }));
+            SendMessageW(main_, VM_NOTIFY_START_MIDLET, 0, 0);
+            ASSERT_EQ(ams.AmsState, AMS_STATE_RUNNING);
+        }
+        WindowDesktopFocus(1);
+        pump();
+        pump();  // the VM window's raise is taken on its own
+        EXPECT_EQ(GetActiveWindow(), c.activeAfter) << c.name;
+        EXPECT_EQ(IsWindowVisible(main_) != 0, c.shownAfter) << c.name;
+    }
+}
+
 TEST_F(AmsWindow, StopNoticeFlags) {
     installSuite(suite("Alpha"));
     startVm();

@@ -417,6 +417,35 @@ TEST_F(TextBoxPeerTest, FocusLostToAnotherProgramWaitsForTheResume) {
     UnregisterClassW(L"MS_SymMenu", nullptr);
 }
 
+// The desktop's focus leaving while a text box is edited reaches the control itself, as a
+// loss to no window of ours: it asks for the pause; when the focus comes back the control
+// passes it to the main window until the resume.
+TEST_F(TextBoxPeerTest, TheDesktopsFocusLeavingWhileEditingAsksForThePause) {
+    auto takeQueue = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    };
+    int32_t c = make();
+    HWND control = TextBoxPeerWindow(c);
+    startEditing(c);
+    ASSERT_EQ(control, GetFocus());
+    textInputNotices().clear();
+    WindowDesktopFocus(0);
+    takeQueue();
+    EXPECT_EQ(std::vector<WPARAM>{2}, textInputNotices());
+    EXPECT_EQ(1, TextBoxGetInputFlags().focusReturnPending);
+    EXPECT_EQ(1, TextBoxGetInputFlags().focusLostToOtherApp);
+    WindowDesktopFocus(1);
+    takeQueue();
+    EXPECT_EQ(main, GetFocus()) << "the control passes the focus on until the resume";
+    EXPECT_EQ(0, SendMessageW(control, VM_TEXT_BOX_SET_VM_STATE, 1, 0));
+    EXPECT_EQ(0, TextBoxGetInputFlags().focusReturnPending) << "the resume clears it";
+    TextBoxPeerReset();
+    TextBoxPeerSetMainWindow(main);
+    PeerWindowMapAdd(control, c);
+    endEditing(c);
+}
+
 TEST_F(TextBoxPeerTest, SoftKeyLeavesTheTextBox) {
     int32_t c = make();
     HWND control = TextBoxPeerWindow(c);
