@@ -294,4 +294,49 @@ TEST(DisplayShown, FollowsTheProgramsWindows) {
     }
 }
 
+// SDL's focus events of the desktop window reach the window system: the focus window
+// loses the focus as another program takes it, and has it again as it comes back.
+std::vector<UINT> focusMessages;
+LRESULT focusSpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) focusMessages.push_back(message);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(DisplayFocus, TheDesktopsFocusReachesTheWindows) {
+    int32_t count = 0;
+    const DisplayKeyBinding* keys = DisplayDefaultKeys(&count);
+    {
+        [[maybe_unused]] DisplayLibraries loading;
+        ASSERT_EQ(DisplayOpen(16, 8, 1, "focus", keys, count), 1);
+    }
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = focusSpy;
+    wc.lpszClassName = L"FocusFollower";
+    RegisterClassW(&wc);
+    HWND main = CreateWindowExW(0, L"FocusFollower", L"", WS_VISIBLE, 0, 0, 16, 8, 0, nullptr, nullptr, nullptr);
+    SetFocus(main);
+    auto takeQueue = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    };
+    takeQueue();
+    focusMessages.clear();
+    DisplayInjectFocus(0);
+    DisplayPump();
+    takeQueue();
+    EXPECT_EQ(GetFocus(), 0u);
+    DisplayInjectFocus(1);
+    DisplayPump();
+    takeQueue();
+    EXPECT_EQ(GetFocus(), main);
+    EXPECT_EQ(focusMessages, (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS}));
+    SetFocus(0);
+    DestroyWindow(main);
+    UnregisterClassW(L"FocusFollower", nullptr);
+    {
+        [[maybe_unused]] DisplayLibraries unloading;
+        DisplayClose();
+    }
+}
+
 }  // namespace
