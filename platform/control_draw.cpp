@@ -14,12 +14,15 @@ bool ControlCanvasOpen(ControlCanvas* c, int32_t width, int32_t height) {
     c->surface.alphaMode = 0;
     c->surface.writable = 1;
     c->clip = {0, 0, (int16_t)width, (int16_t)height};
+    // a box can be painted while a run's end releases the fonts on the VM thread
+    FontLayerHold();
     return true;
 }
 
 void ControlCanvasClose(ControlCanvas* c) {
     lowFree(c->surface.pixels);
     c->surface.pixels = nullptr;
+    FontLayerUnhold();
 }
 
 void ControlCanvasClip(ControlCanvas* c, const RECT& r) {

@@ -49,16 +49,19 @@ pthread_mutex_t widthLock = PTHREAD_MUTEX_INITIALIZER;
 // The start asked for on first use; null once made (or when none was asked).
 const FontRenderer* (*pendingRenderer)(void);
 void (*pendingFailure)(void);
-pthread_mutex_t pendingLock = PTHREAD_MUTEX_INITIALIZER;
+// Held while the layer is built or released, and by FontLayerHold: a thread that paints
+// between runs never meets a half-released layer (recursive: a start within a hold).
+pthread_mutex_t layerLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+int32_t startLayer(const FontRenderer* renderer);
 
 void startPending() {
     if (__atomic_load_n(&pendingRenderer, __ATOMIC_ACQUIRE) == nullptr) return;
-    pthread_mutex_lock(&pendingLock);
-    if (pendingRenderer != nullptr) {
-        if (FontLayerStart(pendingRenderer()) != 0 && pendingFailure != nullptr) pendingFailure();
-        __atomic_store_n(&pendingRenderer, (const FontRenderer* (*)(void)) nullptr, __ATOMIC_RELEASE);
-    }
-    pthread_mutex_unlock(&pendingLock);
+    pthread_mutex_lock(&layerLock);
+    const FontRenderer* (*getRenderer)(void) = pendingRenderer;
+    __atomic_store_n(&pendingRenderer, (const FontRenderer* (*)(void)) nullptr, __ATOMIC_RELEASE);
+    if (getRenderer != nullptr && startLayer(getRenderer()) != 0 && pendingFailure != nullptr) pendingFailure();
+    pthread_mutex_unlock(&layerLock);
 }
 
 struct Box {
@@ -147,9 +150,7 @@ void releaseLayer() {
     memset(&layer, 0, sizeof layer);
 }
 
-}  // namespace
-
-int32_t FontLayerStart(const FontRenderer* renderer) {
+int32_t startLayer(const FontRenderer* renderer) {
     releaseLayer();
     if (renderer == nullptr) return -1;
     layer.renderer = renderer;
@@ -198,20 +199,34 @@ int32_t FontLayerStart(const FontRenderer* renderer) {
     return 0;
 }
 
-void FontLayerStop(void) {
-    pthread_mutex_lock(&pendingLock);
+}  // namespace
+
+int32_t FontLayerStart(const FontRenderer* renderer) {
+    pthread_mutex_lock(&layerLock);
+    // a start made replaces one asked for on first use
     __atomic_store_n(&pendingRenderer, (const FontRenderer* (*)(void)) nullptr, __ATOMIC_RELEASE);
-    pthread_mutex_unlock(&pendingLock);
+    int32_t result = startLayer(renderer);
+    pthread_mutex_unlock(&layerLock);
+    return result;
+}
+
+void FontLayerStop(void) {
+    pthread_mutex_lock(&layerLock);
+    __atomic_store_n(&pendingRenderer, (const FontRenderer* (*)(void)) nullptr, __ATOMIC_RELEASE);
     releaseLayer();
+    pthread_mutex_unlock(&layerLock);
 }
 
 void FontLayerStartOnUse(const FontRenderer* (*getRenderer)(void), void (*onFailure)(void)) {
+    pthread_mutex_lock(&layerLock);
     releaseLayer();
-    pthread_mutex_lock(&pendingLock);
     pendingFailure = onFailure;
     __atomic_store_n(&pendingRenderer, getRenderer, __ATOMIC_RELEASE);
-    pthread_mutex_unlock(&pendingLock);
+    pthread_mutex_unlock(&layerLock);
 }
+
+void FontLayerHold(void) { pthread_mutex_lock(&layerLock); }
+void FontLayerUnhold(void) { pthread_mutex_unlock(&layerLock); }
 
 MkFont* FontGetDefaultRecord(int32_t, int32_t, int32_t, int32_t) {
     startPending();

@@ -53,6 +53,11 @@ void FontLayerStop(void);
 // then: a program that draws no text opens no font file. onFailure (may be null) is told
 // once if the layer cannot be built.
 void FontLayerStartOnUse(const FontRenderer* (*getRenderer)(void), void (*onFailure)(void));
+// Keeps the layer from being started, stopped or replaced by another thread until the
+// matching unhold: for painting that may meet a run's start or end on another thread.
+// A hold may be taken again by its thread.
+void FontLayerHold(void);
+void FontLayerUnhold(void);
 
 // The layer's one record, whatever is asked; null before the start.
 MkFont* FontGetDefaultRecord(int32_t face, int32_t style, int32_t sizeBits, int32_t unused);
