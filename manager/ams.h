@@ -267,5 +267,4 @@ void AmsSetProgramPath(const char* path);
 // The manager's full-screen box with its own soft keys: MB_YESNO ("Yes" IDYES, "No"
 // IDNO), MB_OKCANCEL ("OK" IDOK, "Cancel" IDCANCEL), else a notice ("OK" IDOK). Told to
 // close, it answers as its right soft key.
-enum : UINT { MB_OKCANCEL = 1 };
 int32_t MovaneMsgBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -1,6 +1,7 @@
 #include "platform/control_draw.h"
 
 #include "platform/lowmem.h"
+#include "platform/textwrap.h"
 
 #include <algorithm>
 
@@ -69,4 +70,40 @@ LRESULT ControlPaint(HWND hwnd, void (*paint)(HWND hwnd, HDC dc)) {
     paint(hwnd, dc);
     EndPaint(hwnd, &ps);
     return 0;
+}
+
+namespace {
+const MkFont* boxBodyFont() { return FontGetDefaultRecord(0, 0, 0, 0); }
+const MkFont* boxTitleFont() {
+    const MkFont* bold = FontLookup(0, 1, 0);
+    return bold != nullptr ? bold : boxBodyFont();
+}
+}  // namespace
+
+int32_t ControlBoxTitleHeight(void) {
+    const MkFont* font = boxTitleFont();
+    return (font ? font->height : 14) + 8;
+}
+
+void ControlDrawBoxTitle(ControlCanvas* c, const std::wstring& caption, int32_t width) {
+    int32_t title = ControlBoxTitleHeight();
+    ControlFill(c, 0, 0, width, title, CONTROL_PIXEL_BOX_TITLE);
+    const MkFont* font = boxTitleFont();
+    int32_t x = 6, y = (title - (font ? font->height : 14)) / 2;
+    MkClip whole = c->clip;
+    ControlCanvasClip(c, {0, 0, width - 4, title});
+    for (wchar_t u : caption) x += ControlDrawUnit(c, font, (uint16_t)u, x, y, CONTROL_PIXEL_BOX_TITLE_TEXT);
+    c->clip = whole;
+}
+
+void ControlDrawBoxText(ControlCanvas* c, const std::wstring& text, int32_t left, int32_t top, int32_t width,
+                        int32_t height) {
+    const MkFont* font = boxBodyFont();
+    int32_t y = top, h = font ? font->height : 14;
+    for (const std::wstring& line : TextWrapLines(font, text, width)) {
+        if (y + h > top + height) break;
+        int32_t x = left;
+        for (wchar_t u : line) x += ControlDrawUnit(c, font, (uint16_t)u, x, y, CONTROL_PIXEL_BOX_TEXT);
+        y += h;
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "platform/font.h"
 #include "platform/window.h"
 
@@ -25,3 +27,19 @@ int32_t ControlUnitWidth(const MkFont* font, uint16_t unit);
 void ControlCanvasCopy(const ControlCanvas* c, HDC dc);
 // WM_PAINT for a control: paint runs between BeginPaint and EndPaint; the message's answer.
 LRESULT ControlPaint(HWND hwnd, void (*paint)(HWND hwnd, HDC dc));
+
+// The programs' full-screen boxes (the system message box, the manager's own): a title
+// line with the caption in bold over the body, the text wrapped at words below it.
+enum : uint16_t {
+    CONTROL_PIXEL_BOX_TITLE = 0x0010,
+    CONTROL_PIXEL_BOX_TITLE_TEXT = 0xFFFF,
+    CONTROL_PIXEL_BOX_BODY = 0xFFFF,
+    CONTROL_PIXEL_BOX_TEXT = 0x0000,
+};
+int32_t ControlBoxTitleHeight(void);
+// The title line across width at the canvas's top.
+void ControlDrawBoxTitle(ControlCanvas* c, const std::wstring& caption, int32_t width);
+// The text wrapped within width at (left, top); lines that do not fit in height whole
+// are left out.
+void ControlDrawBoxText(ControlCanvas* c, const std::wstring& text, int32_t left, int32_t top, int32_t width,
+                        int32_t height);

@@ -190,7 +190,7 @@ enum { WA_INACTIVE = 0, WA_ACTIVE = 1 };
 enum { GW_HWNDNEXT = 2, GW_CHILD = 5 };
 enum { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 enum { MOD_ALT = 1, MOD_CONTROL = 2, MOD_SHIFT = 4, MOD_KEYUP = 0x1000 };
-enum { MB_OK = 0, MB_YESNO = 4, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30 };
+enum { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30 };
 enum { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 enum : LRESULT {
     DLGC_WANTARROWS = 0x0001,
@@ -305,8 +305,11 @@ void FillRectPixel(HDC dc, const RECT* rect, uint16_t pixel);
 BOOL RegisterHotKey(HWND hwnd, int32_t id, UINT modifiers, UINT virtualKey);
 BOOL UnregisterHotKey(HWND hwnd, int32_t id);
 
-// A modal box of class "Dialog" captioned caption; the thread keeps serving messages
-// until a button is chosen (Return: the first, Escape: the last). The answer.
+// A modal box of class "Dialog" captioned caption, over the screen: the caption, the
+// text wrapped at words, and the buttons of the style (OK; Yes and No; OK and Cancel) on
+// a soft-key bar of its own. The thread keeps serving messages until a button is chosen
+// (Return and the first soft key: the first; Escape: the last; the second soft key: the
+// bar's last; a tap on a button; closing the box: the last). The answer.
 int32_t MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // ---- for the display and the tests ----

@@ -567,6 +567,11 @@ TEST(WindowMessageBox, AnswersWithTheChosenButtonWhileServingMessages) {
         {"Escape takes No", MB_YESNO, 27, 0, IDNO},
         {"Return takes OK", MB_OK, 13, 0, IDOK},
         {"a command chooses", MB_YESNO, 0, IDNO, IDNO},
+        {"Return takes OK of OK and Cancel", MB_OKCANCEL, 13, 0, IDOK},
+        {"Escape takes Cancel", MB_OKCANCEL, 27, 0, IDCANCEL},
+        {"the first soft key takes Yes", MB_YESNO, VK_SOFT1, 0, IDYES},
+        {"the second soft key takes Cancel", MB_OKCANCEL, VK_SOFT2, 0, IDCANCEL},
+        {"either soft key takes the one OK", MB_OK, VK_SOFT2, 0, IDOK},
     };
     static const Case* current;
     static HWND seenBox;
