@@ -12,12 +12,10 @@
 #include "platform/control_draw.h"
 #include "platform/menubar.h"
 #include "platform/static.h"
-#include "platform/textwrap.h"
 
 namespace {
 
 const wchar_t kClass[] = L"MovaneMsgBox";
-enum : uint16_t { PIXEL_TITLE = 0x0010, PIXEL_TITLE_TEXT = 0xFFFF, PIXEL_BODY = 0xFFFF, PIXEL_TEXT = 0x0000 };
 
 std::map<HWND, MovaneMsgBoxRecord*>& boxes = *new std::map<HWND, MovaneMsgBoxRecord*>;
 MovaneMsgBoxRecord* creating;
@@ -27,24 +25,6 @@ void (*observer)(HWND, const wchar_t*, const wchar_t*);
 MovaneMsgBoxRecord* recordOf(HWND hwnd) {
     auto it = boxes.find(hwnd);
     return it == boxes.end() ? nullptr : it->second;
-}
-
-const MkFont* bodyFont() { return FontGetDefaultRecord(0, 0, 0, 0); }
-const MkFont* titleFont() {
-    const MkFont* bold = FontLookup(0, 1, 0);
-    return bold != nullptr ? bold : bodyFont();
-}
-
-// The wrapped text into the canvas at (left, top), within width x height.
-void drawText(ControlCanvas* c, const std::wstring& text, int32_t left, int32_t top, int32_t width, int32_t height) {
-    const MkFont* font = bodyFont();
-    int32_t y = top, h = font ? font->height : 14;
-    for (const std::wstring& line : TextWrapLines(font, text, width)) {
-        if (y + h > top + height) break;
-        int32_t x = left;
-        for (wchar_t u : line) x += ControlDrawUnit(c, font, (uint16_t)u, x, y, PIXEL_TEXT);
-        y += h;
-    }
 }
 
 HWND textControl(HWND dialog) {
@@ -58,9 +38,9 @@ void paintText(HWND hwnd, HDC dc) {
     GetClientRect(hwnd, &r);
     ControlCanvas c;
     if (!ControlCanvasOpen(&c, r.right, r.bottom)) return;
-    ControlFill(&c, 0, 0, r.right, r.bottom, PIXEL_BODY);
+    ControlFill(&c, 0, 0, r.right, r.bottom, CONTROL_PIXEL_BOX_BODY);
     const MovaneMsgBoxRecord* box = recordOf(GetParent(hwnd));
-    if (box != nullptr) drawText(&c, box->text, 0, 0, r.right, r.bottom);
+    if (box != nullptr) ControlDrawBoxText(&c, box->text, 0, 0, r.right, r.bottom);
     ControlCanvasCopy(&c, dc);
     ControlCanvasClose(&c);
 }
@@ -82,22 +62,16 @@ void paintTitle(HWND hwnd, const MovaneMsgBoxRecord* box, HDC dc) {
     GetClientRect(hwnd, &r);
     ControlCanvas c;
     if (!ControlCanvasOpen(&c, r.right, r.bottom)) return;
-    int32_t title = MovaneMsgBoxTitleHeight();
-    ControlFill(&c, 0, 0, r.right, r.bottom, PIXEL_BODY);
-    ControlFill(&c, 0, 0, r.right, title, PIXEL_TITLE);
-    const MkFont* font = titleFont();
-    int32_t x = 6, y = (title - (font ? font->height : 14)) / 2;
-    ControlCanvasClip(&c, {0, 0, r.right - 4, title});
-    for (wchar_t u : box->caption) x += ControlDrawUnit(&c, font, (uint16_t)u, x, y, PIXEL_TITLE_TEXT);
+    ControlFill(&c, 0, 0, r.right, r.bottom, CONTROL_PIXEL_BOX_BODY);
+    ControlDrawBoxTitle(&c, box->caption, r.right);
     // The text control's text too: a pop-up painted again over what lies under it does
     // not repaint its children.
-    ControlCanvasClip(&c, {0, 0, r.right, r.bottom});
     HWND text = textControl(hwnd);
     RECT t;
     if (text != 0 && GetWindowRect(text, &t)) {
         RECT me;
         GetWindowRect(hwnd, &me);
-        drawText(&c, box->text, t.left - me.left, t.top - me.top, t.right - t.left, t.bottom - t.top);
+        ControlDrawBoxText(&c, box->text, t.left - me.left, t.top - me.top, t.right - t.left, t.bottom - t.top);
     }
     ControlCanvasCopy(&c, dc);
     ControlCanvasClose(&c);
@@ -141,10 +115,7 @@ bool registerClass() {
 
 }  // namespace
 
-int32_t MovaneMsgBoxTitleHeight(void) {
-    const MkFont* font = titleFont();
-    return (font ? font->height : 14) + 8;
-}
+int32_t MovaneMsgBoxTitleHeight(void) { return ControlBoxTitleHeight(); }
 
 void MovaneMsgBoxSetObserver(void (*f)(HWND, const wchar_t*, const wchar_t*)) { observer = f; }
 
