@@ -18,6 +18,7 @@
 #include "platform/listview.h"
 #include "platform/menubar.h"
 #include "storage/qmms_ams.h"
+#include "support/menubar_label.h"
 
 using namespace amstest;
 
@@ -39,21 +40,11 @@ struct Box {
 };
 std::vector<Box> boxes;
 std::vector<bool> boxAnswers;  // true yes, false no; the first button when empty
-std::wstring buttonText(HWND bar, int32_t id) {
-    wchar_t label[32] = {};
-    TBBUTTONINFOW info = {};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_TEXT;
-    info.pszText = label;
-    info.cchText = 32;
-    SendMessageW(bar, TB_GETBUTTONINFOW, (WPARAM)id, (LPARAM)&info);
-    return label;
-}
 
 void answerBox(HWND box, const wchar_t* caption, const wchar_t* text, UINT yesKey) {
     HWND bar = MenuBarFind(box);
-    boxes.push_back({caption, text, AmsList_View().modalDialog == box && box != 0, bar ? buttonText(bar, IDOK) : L"",
-                     bar ? buttonText(bar, IDCANCEL) : L""});
+    boxes.push_back({caption, text, AmsList_View().modalDialog == box && box != 0, bar ? MenuBarLabel(bar, IDOK) : L"",
+                     bar ? MenuBarLabel(bar, IDCANCEL) : L""});
     bool yes = true;
     if (!boxAnswers.empty()) {
         yes = boxAnswers.front();

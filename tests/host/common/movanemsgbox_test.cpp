@@ -14,6 +14,7 @@
 #include "platform/bitmap_font.h"
 #include "platform/font.h"
 #include "platform/menubar.h"
+#include "support/menubar_label.h"
 
 namespace {
 
@@ -156,16 +157,8 @@ TEST_F(MovaneMsgBoxTest, TheOwnerKnowsTheBoxWhileItIsUpAndItCoversTheScreenAbove
                               GetWindowTextW(openBox, buffer, 64);
                               caption = buffer;
                               bar = MenuBarFind(openBox);
-                              for (int32_t id : {IDOK, IDCANCEL}) {
-                                  wchar_t label[16] = {};
-                                  TBBUTTONINFOW info = {};
-                                  info.cbSize = sizeof info;
-                                  info.dwMask = TBIF_TEXT;
-                                  info.pszText = label;
-                                  info.cchText = 16;
-                                  SendMessageW(bar, TB_GETBUTTONINFOW, (WPARAM)id, (LPARAM)&info);
-                                  (id == IDOK ? left : right) = label;
-                              }
+                              left = MenuBarLabel(bar, IDOK);
+                              right = MenuBarLabel(bar, IDCANCEL);
                           },
                           [] { key(VK_SOFT2); }});
     EXPECT_EQ(IDNO, answer);

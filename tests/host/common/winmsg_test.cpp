@@ -1,12 +1,21 @@
-// Message names for trace lines, and the plain message boxes with their captions.
+// Message names for trace lines, and the plain message boxes with their captions, their
+// text and their buttons drawn.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/common/msgbox.h"
 #include "host/common/winmsg.h"
+#include "platform/bitmap_font.h"
+#include "platform/control_draw.h"
+#include "platform/font.h"
+#include "platform/menubar.h"
+#include "platform/textwrap.h"
+#include "support/menubar_label.h"
 
 namespace {
 
@@ -80,6 +89,116 @@ TEST(HostMessageBox, RotationAnswersTheResumePromptOnly) {
         EXPECT_EQ(GetHookedMessageBox(), 0u);
     }
     WindowSetMessageBoxObserver(nullptr);
+}
+
+// The resume question as the person sees it: the caption on the title line, the question
+// wrapped over the body, Yes and No on its soft-key bar; Return, the soft keys, a tap on
+// a button and the desktop's close button each answer it.
+TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
+    std::string dir = "/tmp/movane-msgbox-test-" + std::to_string(getpid());
+    setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
+    constexpr int32_t kW = 120, kH = 160;
+    ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
+    static std::vector<uint16_t> screen;
+    screen.assign((size_t)kW * kH, 0x1234);
+    WindowSetScreen(screen.data(), kW, kH);
+    static const std::wstring question = L"The application Tetra Blocks is paused. Do you want to resume?";
+    struct Case {
+        const char* name;
+        void (*input)(HWND box);
+        int32_t expected;
+    };
+    static auto key = [](UINT vk) {
+        WindowPostKey(vk, 1, 0);
+        WindowPostKey(vk, 0, 0);
+    };
+    static auto tap = [](int32_t x) {
+        WindowPostPointer(WM_LBUTTONDOWN, x, kH - MenuBarHeight() / 2);
+        WindowPostPointer(WM_LBUTTONUP, x, kH - MenuBarHeight() / 2);
+    };
+    const Case cases[] = {
+        {"Return", [](HWND) { key(VK_RETURN); }, IDYES},
+        {"Escape", [](HWND) { key(VK_ESCAPE); }, IDNO},
+        {"first soft key", [](HWND) { key(VK_SOFT1); }, IDYES},
+        {"second soft key", [](HWND) { key(VK_SOFT2); }, IDNO},
+        {"tap on Yes", [](HWND) { tap(10); }, IDYES},
+        {"tap on No", [](HWND) { tap(kW - 10); }, IDNO},
+        {"the desktop's close button", [](HWND box) { PostMessageW(box, WM_CLOSE, 0, 0); }, IDNO},
+    };
+    struct Seen {
+        int32_t titleInk, textLines, textOutside, leftLabelInk, rightLabelInk;
+        std::wstring left, right;
+    };
+    static Seen seen;
+    static const Case* current;
+    // the program's screen under the box, painted again when the box goes
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r = {0, 0, kW, kH};
+        FillRectPixel(dc, &r, 0x1234);
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    wc.lpszClassName = L"ResumeOwner";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowExW(0, L"ResumeOwner", L"", WS_VISIBLE, 0, 0, kW, kH, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, 0u);
+    for (const Case& c : cases) {
+        current = &c;
+        seen = {};
+        std::fill(screen.begin(), screen.end(), (uint16_t)0x1234);
+        WindowSetMessageBoxObserver([](HWND box, const wchar_t*, const wchar_t*) {
+            HWND bar = MenuBarFind(box);
+            UpdateWindow(box);
+            UpdateWindow(bar);
+            int32_t title = ControlBoxTitleHeight(), barTop = kH - MenuBarHeight();
+            std::vector<bool> inkRow(kH, false);
+            for (int32_t y = 0; y < kH; y++) {
+                for (int32_t x = 0; x < kW; x++) {
+                    uint16_t p = screen[(size_t)y * kW + x];
+                    if (y < title && p == CONTROL_PIXEL_BOX_TITLE_TEXT) seen.titleInk++;
+                    if (y >= title && y < barTop && p == CONTROL_PIXEL_BOX_TEXT) {
+                        inkRow[y] = true;
+                        if (x < 8 || x >= kW - 8) seen.textOutside++;
+                    }
+                    if (y >= barTop && p == MENUBAR_PIXEL_TEXT) (x < kW / 2 ? seen.leftLabelInk : seen.rightLabelInk)++;
+                }
+            }
+            // the lines the inked rows span, the first starting below the title
+            int32_t first = -1, last = -1, line = FontGetDefaultRecord(0, 0, 0, 0)->height;
+            for (int32_t y = 0; y < kH; y++) {
+                if (!inkRow[y]) continue;
+                if (first < 0) first = y;
+                last = y;
+            }
+            if (first >= title + 8 && first < title + 8 + line) seen.textLines = (last - first) / line + 1;
+            seen.left = MenuBarLabel(bar, IDYES);
+            seen.right = MenuBarLabel(bar, IDNO);
+            current->input(box);
+        });
+        EXPECT_EQ(ShowMessageBox(owner, MSGBOX_RESUME, question.c_str()), c.expected) << c.name;
+        EXPECT_GT(seen.titleInk, 0) << c.name << ": the caption is drawn";
+        size_t wrapped = TextWrapLines(FontGetDefaultRecord(0, 0, 0, 0), question, kW - 16).size();
+        EXPECT_GE(wrapped, 3u) << "the question is wider than the box";
+        EXPECT_EQ((size_t)seen.textLines, wrapped) << c.name << ": the question over its wrapped lines";
+        EXPECT_EQ(seen.textOutside, 0) << c.name << ": no text beyond the margins";
+        EXPECT_EQ(seen.left, L"Yes") << c.name;
+        EXPECT_EQ(seen.right, L"No") << c.name;
+        EXPECT_GT(seen.leftLabelInk, 0) << c.name << ": Yes is drawn on the left";
+        EXPECT_GT(seen.rightLabelInk, 0) << c.name << ": No is drawn on the right";
+        EXPECT_EQ(FindWindowW(L"Dialog", nullptr), 0u) << c.name << ": the box went";
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        EXPECT_EQ(std::count(screen.begin(), screen.end(), (uint16_t)0x1234), kW * kH)
+            << c.name << ": the screen under the box is painted again";
+    }
+    DestroyWindow(owner);
+    WindowSetMessageBoxObserver(nullptr);
+    WindowSetScreen(nullptr, 0, 0);
+    FontLayerStop();
 }
 
 }  // namespace
