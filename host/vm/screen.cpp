@@ -138,10 +138,16 @@ int32_t ScreenFontInit(void) {
 }
 
 void ScreenFontTerm(void) {
+    // a box painted on the window thread meanwhile (a start that failed) sees the run's
+    // fonts or none, never half of them
+    FontLayerHold();
     FontLayerStop();
     // with the run's fonts closed nothing draws text until the next run makes its own: the
     // font files and FreeType's caches need not stay mapped in between
     FontFreeTypeRelease();
+    // but for a message box shown between runs, which opens them for its text
+    FontLayerStartOnUse(FontFreeTypeRenderer, nullptr);
+    FontLayerUnhold();
     std::lock_guard<std::mutex> g(bufferLock);
     if (screen.surface.pixels) {
         VALGRIND_DO_CLIENT_REQUEST_STMT(VG_USERREQ__DRD_FINISH_SUPPRESSION, screen.surface.pixels, screen.bytes, 0, 0,

@@ -15,6 +15,8 @@
 #include "host/vm/program/wiring.h"
 #include "host/vm/vmshell.h"
 #include "platform/display.h"
+#include "platform/font.h"
+#include "platform/font_freetype.h"
 #include "platform/fs.h"
 #include "vm/services/glue/mwe.h"
 
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
     ScreenSetDeviceSize(width, height, 0);
     if (!DisplayOpen(width, height, scale, "Movane", keys, count)) return 1;
     if (DisplayIsHeadless() || TestAidAnswersBoxes()) WindowSetMessageBoxObserver(TestAidAnswerBox);
+    // a message box before the first run (a suite that is not there) opens the fonts for
+    // its text; each run makes its own
+    FontLayerStartOnUse(FontFreeTypeRenderer, nullptr);
     // a signal stops the MIDlet as the manager's kill does; one that does not end within
     // the life-cycle watchdog's time, or a second signal, ends the program there and then
     DisplaySetCloseDeadline(5000);
