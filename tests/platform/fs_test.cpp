@@ -362,7 +362,9 @@ TEST_F(FsTest, LockFileRemovedByItsHolderStillExcludes) {
         ASSERT_NE(holder, nullptr);
         ASSERT_NE(early, nullptr);
         ASSERT_EQ(FsLockTry(holder, 1), 0);
-        if (removedWhileHeld) EXPECT_EQ(FsLockTry(early, 1), 1) << "held by the holder";
+        if (removedWhileHeld) {
+            EXPECT_EQ(FsLockTry(early, 1), 1) << "held by the holder";
+        }
         ASSERT_EQ(FsLockRemove(holder), 0);
         EXPECT_EQ(namesIn(root_ + "/dev"), std::set<std::string>{}) << "the file is gone";
         ASSERT_EQ(FsLockRelease(holder), 0);

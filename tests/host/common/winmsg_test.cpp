@@ -97,11 +97,11 @@ TEST(HostMessageBox, RotationAnswersTheResumePromptOnly) {
 TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
     std::string dir = "/tmp/movane-msgbox-test-" + std::to_string(getpid());
     setenv("MOVANE_RUNTIME_DIR", dir.c_str(), 1);
-    constexpr int32_t kW = 120, kH = 160;
+    constexpr int32_t kScreenW = 120, kScreenH = 160;
     ASSERT_EQ(0, FontLayerStart(bitmap_font::renderer()));
     static std::vector<uint16_t> screen;
-    screen.assign((size_t)kW * kH, 0x1234);
-    WindowSetScreen(screen.data(), kW, kH);
+    screen.assign((size_t)kScreenW * kScreenH, 0x1234);
+    WindowSetScreen(screen.data(), kScreenW, kScreenH);
     static const std::wstring question = L"The application Tetra Blocks is paused. Do you want to resume?";
     struct Case {
         const char* name;
@@ -113,8 +113,8 @@ TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
         WindowPostKey(vk, 0, 0);
     };
     static auto tap = [](int32_t x) {
-        WindowPostPointer(WM_LBUTTONDOWN, x, kH - MenuBarHeight() / 2);
-        WindowPostPointer(WM_LBUTTONUP, x, kH - MenuBarHeight() / 2);
+        WindowPostPointer(WM_LBUTTONDOWN, x, kScreenH - MenuBarHeight() / 2);
+        WindowPostPointer(WM_LBUTTONUP, x, kScreenH - MenuBarHeight() / 2);
     };
     const Case cases[] = {
         {"Return", [](HWND) { key(VK_RETURN); }, IDYES},
@@ -122,7 +122,7 @@ TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
         {"first soft key", [](HWND) { key(VK_SOFT1); }, IDYES},
         {"second soft key", [](HWND) { key(VK_SOFT2); }, IDNO},
         {"tap on Yes", [](HWND) { tap(10); }, IDYES},
-        {"tap on No", [](HWND) { tap(kW - 10); }, IDNO},
+        {"tap on No", [](HWND) { tap(kScreenW - 10); }, IDNO},
         {"the desktop's close button", [](HWND box) { PostMessageW(box, WM_CLOSE, 0, 0); }, IDNO},
     };
     struct Seen {
@@ -137,14 +137,15 @@ TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
         if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        RECT r = {0, 0, kW, kH};
+        RECT r = {0, 0, kScreenW, kScreenH};
         FillRectPixel(dc, &r, 0x1234);
         EndPaint(hwnd, &ps);
         return 0;
     };
     wc.lpszClassName = L"ResumeOwner";
     RegisterClassW(&wc);
-    HWND owner = CreateWindowExW(0, L"ResumeOwner", L"", WS_VISIBLE, 0, 0, kW, kH, 0, nullptr, nullptr, nullptr);
+    HWND owner =
+        CreateWindowExW(0, L"ResumeOwner", L"", WS_VISIBLE, 0, 0, kScreenW, kScreenH, 0, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, 0u);
     for (const Case& c : cases) {
         current = &c;
@@ -154,22 +155,23 @@ TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
             HWND bar = MenuBarFind(box);
             UpdateWindow(box);
             UpdateWindow(bar);
-            int32_t title = ControlBoxTitleHeight(), barTop = kH - MenuBarHeight();
-            std::vector<bool> inkRow(kH, false);
-            for (int32_t y = 0; y < kH; y++) {
-                for (int32_t x = 0; x < kW; x++) {
-                    uint16_t p = screen[(size_t)y * kW + x];
+            int32_t title = ControlBoxTitleHeight(), barTop = kScreenH - MenuBarHeight();
+            std::vector<bool> inkRow(kScreenH, false);
+            for (int32_t y = 0; y < kScreenH; y++) {
+                for (int32_t x = 0; x < kScreenW; x++) {
+                    uint16_t p = screen[(size_t)y * kScreenW + x];
                     if (y < title && p == CONTROL_PIXEL_BOX_TITLE_TEXT) seen.titleInk++;
                     if (y >= title && y < barTop && p == CONTROL_PIXEL_BOX_TEXT) {
                         inkRow[y] = true;
-                        if (x < 8 || x >= kW - 8) seen.textOutside++;
+                        if (x < 8 || x >= kScreenW - 8) seen.textOutside++;
                     }
-                    if (y >= barTop && p == MENUBAR_PIXEL_TEXT) (x < kW / 2 ? seen.leftLabelInk : seen.rightLabelInk)++;
+                    if (y >= barTop && p == MENUBAR_PIXEL_TEXT)
+                        (x < kScreenW / 2 ? seen.leftLabelInk : seen.rightLabelInk)++;
                 }
             }
             // the lines the inked rows span, the first starting below the title
             int32_t first = -1, last = -1, line = FontGetDefaultRecord(0, 0, 0, 0)->height;
-            for (int32_t y = 0; y < kH; y++) {
+            for (int32_t y = 0; y < kScreenH; y++) {
                 if (!inkRow[y]) continue;
                 if (first < 0) first = y;
                 last = y;
@@ -181,7 +183,7 @@ TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
         });
         EXPECT_EQ(ShowMessageBox(owner, MSGBOX_RESUME, question.c_str()), c.expected) << c.name;
         EXPECT_GT(seen.titleInk, 0) << c.name << ": the caption is drawn";
-        size_t wrapped = TextWrapLines(FontGetDefaultRecord(0, 0, 0, 0), question, kW - 16).size();
+        size_t wrapped = TextWrapLines(FontGetDefaultRecord(0, 0, 0, 0), question, kScreenW - 16).size();
         EXPECT_GE(wrapped, 3u) << "the question is wider than the box";
         EXPECT_EQ((size_t)seen.textLines, wrapped) << c.name << ": the question over its wrapped lines";
         EXPECT_EQ(seen.textOutside, 0) << c.name << ": no text beyond the margins";
@@ -192,7 +194,7 @@ TEST(HostMessageBox, TheResumeQuestionIsDrawnAndEachInputAnswersIt) {
         EXPECT_EQ(FindWindowW(L"Dialog", nullptr), 0u) << c.name << ": the box went";
         MSG msg;
         while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        EXPECT_EQ(std::count(screen.begin(), screen.end(), (uint16_t)0x1234), kW * kH)
+        EXPECT_EQ(std::count(screen.begin(), screen.end(), (uint16_t)0x1234), kScreenW * kScreenH)
             << c.name << ": the screen under the box is painted again";
     }
     DestroyWindow(owner);

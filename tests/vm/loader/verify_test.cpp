@@ -693,7 +693,9 @@ TEST(Verifier, AnArrayOfAnInternalClassEndsTheRun) {
         EXPECT_EQ(k.internal, out.trace.find("ALERT: Cannot use class in Movane internal package") != std::string::npos)
             << k.element << "\n"
             << out.trace;
-        if (!k.internal) EXPECT_EQ(CLASS_VERIFIED, seen.status) << k.element;
+        if (!k.internal) {
+            EXPECT_EQ(CLASS_VERIFIED, seen.status) << k.element;
+        }
     }
 }
 
