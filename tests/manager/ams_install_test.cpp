@@ -422,7 +422,9 @@ TEST_F(AmsInstall, ALongJarUrlGetsOneAnswerFromEveryProgram) {
     auto installedOnce = [&]() {
         bool once = installed() == std::vector<std::string>{"Tulip 1.0"};
         QmmsSuiteInfo r;
-        if (once && QmmsList_GetSuite(0, &r)) EXPECT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+        if (once && QmmsList_GetSuite(0, &r)) {
+            EXPECT_EQ(qmms_deleteSuite((int)r.suiteId), 0);
+        }
         return once;
     };
     struct Row {
