@@ -33,6 +33,12 @@ std::vector<QmmsSuiteInfo> suiteList;
 
 enum { FRAME_TIMER_ID = 1 };
 
+// Why a suspend was posted, in its lParam. The focus can come back before a suspend that
+// its loss posted is taken (the desktop hands the focus back and forth as a window
+// shows): the return then found the MIDlet running and asked nothing, and the late
+// suspend paused it with the focus here and no question to resume it.
+enum { SUSPEND_ASKED = 0, SUSPEND_FOCUS_LOST = 1, SUSPEND_STARTED_UNFOCUSED = 2 };
+
 void destroyChildren() {
     HWND main = GetMainWindow();
     for (HWND child = GetWindow(main, GW_CHILD); child != 0; child = GetWindow(main, GW_CHILD)) DestroyWindow(child);
@@ -112,7 +118,7 @@ LRESULT OnKillFocus(UINT, WPARAM wParam, LPARAM) {
     hostState.focusCase = hostState.textInputMode == 1 ? 0 : GetMessageBoxKind() == MSGBOX_NONE ? 3 : 2;
     if (hostState.focusCase == 3) {
         if (atomicLoad(&hostState.started) && hostState.HostState == HOST_RUNNING)
-            PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, 0);
+            PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, SUSPEND_FOCUS_LOST);
     } else if (hostState.focusCase == 2) {
         HookMessageBox(GetMainWindow(), (HWND)wParam);
     }
@@ -266,6 +272,18 @@ LRESULT OnStartMidlet(UINT, WPARAM wParam, LPARAM) {
     return 1;
 }
 
+// A start seen with the focus: the manager hears of it and the screen goes live.
+void AnnounceStart() {
+    BackLightOn();
+    // sent, as the stop notice is: the manager takes sent messages before posted
+    // ones, and a posted start that a quick stop overtook hid its list for good
+    SendToManager(VM_NOTIFY_START_MIDLET, 0, 0);
+    ShowSoftKeyBar(1);
+    RestartFrameTimer();
+    ScreenSetActive(1);
+    InvalidateRect(GetMainWindow(), nullptr, 0);
+}
+
 LRESULT OnMidletStarted(UINT, WPARAM, LPARAM) {
     // the glue reports the start with the first frame, which may come while startApp
     // still runs: from here the focus steps take the MIDlet as started
@@ -273,17 +291,10 @@ LRESULT OnMidletStarted(UINT, WPARAM, LPARAM) {
     hostState.HostState = HOST_RUNNING;
     hostState.waitCursorShown = 0;
     if (hostState.focused) {
-        BackLightOn();
-        // sent, as the stop notice is: the manager takes sent messages before posted
-        // ones, and a posted start that a quick stop overtook hid its list for good
-        SendToManager(VM_NOTIFY_START_MIDLET, 0, 0);
-        ShowSoftKeyBar(1);
-        RestartFrameTimer();
-        ScreenSetActive(1);
-        InvalidateRect(GetMainWindow(), nullptr, 0);
+        AnnounceStart();
     } else {
         ShowSoftKeyBar(1);
-        PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, 0);
+        PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, SUSPEND_STARTED_UNFOCUSED);
     }
     int32_t now = GetScreenOrientation();
     if (now != hostState.orientation) {
@@ -295,8 +306,21 @@ LRESULT OnMidletStarted(UINT, WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT OnSuspendMidlet(UINT, WPARAM, LPARAM) {
+LRESULT OnSuspendMidlet(UINT, WPARAM, LPARAM lParam) {
     if (atomicLoad(&hostState.suspendGate) == 0) return 1;
+    if (lParam != SUSPEND_ASKED && hostState.focused) {
+        // the focus came back before this suspend was taken: the MIDlet runs on
+        if (hostState.HostState == HOST_RUNNING) {
+            if (lParam == SUSPEND_STARTED_UNFOCUSED) AnnounceStart();
+            if (hostState.textInputMode == 2 && hostState.textBox != 0) {
+                // as a resume gives the text box back its focus
+                hostState.textInputMode = 1;
+                SendMessageW(hostState.textBox, VM_TEXT_BOX_SET_VM_STATE, 1, 0);
+                SetFocus(hostState.textBox);
+            }
+        }
+        return 1;
+    }
     hostState.HostState = HOST_SUSPENDING;
     hostGlue.setKveThreadPriority(3);
     hostGlue.requestPause();
@@ -455,7 +479,7 @@ LRESULT OnMainEventGui(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT OnMainEventTextInput(UINT, WPARAM wParam, LPARAM lParam) {
     hostState.textInputMode = (int32_t)wParam;
     if (wParam == 2) {
-        if (hostState.HostState == HOST_RUNNING) PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, 0);
+        if (hostState.HostState == HOST_RUNNING) PostToMainWindow(VM_CMD_SUSPEND_MIDLET, 0, SUSPEND_FOCUS_LOST);
     } else if (wParam == 1) {
         hostState.textBox = (HWND)lParam;
     } else if (wParam == 0) {

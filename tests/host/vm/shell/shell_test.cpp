@@ -588,6 +588,24 @@ TEST_F(Shell, TheDesktopsFocusReachesTheFocusSteps) {
              s->vm(3);
          },
          HOST_RUNNING, "VM_NOTIFY_SUSPEND_MIDLET(0) VM_NOTIFY_RESUME_MIDLET(0)", question},
+        // the desktop hands the focus back before the suspend its loss posted is taken
+        {"the focus back before the suspend is taken: the MIDlet runs on and nothing is asked",
+         [&](Shell* s) {
+             start(s);
+             WindowDesktopFocus(0);
+             WindowDesktopFocus(1);
+             pump();
+         },
+         HOST_RUNNING, "VM_NOTIFY_START_MIDLET(0)", ""},
+        {"a start without the focus, the focus back before its suspend is taken: the start is told",
+         [&](Shell* s) {
+             s->post(VM_CMD_START_MIDLET, 0);
+             desktop(0);
+             HostVmStateCallback(1, 20, 0);
+             WindowDesktopFocus(1);
+             pump();
+         },
+         HOST_RUNNING, "VM_NOTIFY_START_MIDLET(0)", ""},
         {"while a message box is up the box has the focus: the MIDlet runs on",
          [&](Shell* s) {
              start(s);
