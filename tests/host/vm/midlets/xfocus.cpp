@@ -10,28 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
-namespace {
-
-// The first mapped top-level window big enough to be the program's, 0 when none yet
-// (the window "take" maps is smaller).
-Window findProgramWindow(Display* d) {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < n && found == 0; i++) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width >= 100 && a.height >= 100)
-            found = children[i];
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
-}  // namespace
+#include "xwindow.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || (strcmp(argv[2], "give") != 0 && strcmp(argv[2], "take") != 0)) {
@@ -43,10 +22,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "movane-xfocus: no X display\n");
         return 1;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(atoi(argv[1]));
-    Window program = 0;
-    while ((program = findProgramWindow(d)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Window program = xwindow::waitForProgramWindow(d, atoi(argv[1]));
     if (program == 0) {
         fprintf(stderr, "movane-xfocus: no window appeared\n");
         XCloseDisplay(d);

@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <thread>
 
+#include "xwindow.h"
+
 namespace {
 
 // A window can go between finding it and sending to it (a program's short-lived window
@@ -20,21 +22,6 @@ bool sendFailed;
 int noteError(Display*, XErrorEvent*) {
     sendFailed = true;
     return 0;
-}
-
-// The first mapped top-level window big enough to be the program's, 0 when none yet.
-Window findWindow(Display* d) {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < n && found == 0; i++) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width >= 100 && a.height >= 100)
-            found = children[i];
-    }
-    if (children != nullptr) XFree(children);
-    return found;
 }
 
 bool sendKeyTo(Display* d, Window w, KeySym sym) {
@@ -72,7 +59,7 @@ bool sendKey(Display* d, Window* w, KeySym sym) {
         if (!sendKeyTo(d, *w, sym)) return false;
         if (!sendFailed) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Window again = findWindow(d);
+        Window again = xwindow::findProgramWindow(d);
         if (again != 0) {
             *w = again;
             XSetInputFocus(d, again, RevertToParent, CurrentTime);
@@ -95,10 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     XSetErrorHandler(noteError);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(atoi(argv[1]));
-    Window w = 0;
-    while ((w = findWindow(d)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Window w = xwindow::waitForProgramWindow(d, atoi(argv[1]));
     if (w == 0) {
         fprintf(stderr, "movane-xtype: no window appeared\n");
         XCloseDisplay(d);
