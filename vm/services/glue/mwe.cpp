@@ -76,6 +76,8 @@ static pthread_cond_t ReadyCond = PTHREAD_COND_INITIALIZER;
 static int32_t ScreenReady, ResumePending;
 // whether the run reached the MIDlet's entry, and whether someone asked it to stop (atomic)
 static int32_t RunStarted, StopAsked;
+// the suite a start from files ran, kept past the run (under LaunchLock)
+static char LaunchedName[256];
 
 int32_t mwe_isScreenReady(void) { return atomicLoad(&ScreenReady); }
 int32_t mwe_isResumePending(void) { return atomicLoad(&ResumePending); }
@@ -556,6 +558,8 @@ static int32_t startFromFilesLocked(const char* jadPath, const char* jarPath, in
     L.jad = jad;
     L.jar = jar;
     L.launched = 1;
+    if (QamsGetAttribute((const char*)jad, jadSize, "MIDlet-Name", LaunchedName, (int)sizeof LaunchedName, 1) != 0)
+        LaunchedName[0] = 0;
     if (qmms_registerMemorySuite((const char*)jad, jadSize, jar, jarSize, midlet, (uintptr_t)mwe_stateCallback) != 0) {
         // nothing was posted: the launch's threads go at once
         mwe_trace(2, "mwe", "mwe_startVmFromFiles", "the descriptor names no MIDlet\n");
@@ -571,6 +575,18 @@ int32_t mwe_startVmFromFiles(const char* jadPath, const char* jarPath, int32_t m
     pthread_mutex_unlock(&LaunchLock);
     if (result != 0) mwe_noteExitStatus(MWE_EXIT_NOT_STARTED);
     return result;
+}
+
+int32_t mwe_launchedSuiteName(char* out, int32_t size) {
+    pthread_mutex_lock(&LaunchLock);
+    int32_t length = (int32_t)strlen(LaunchedName);
+    if (out != nullptr && size > 0) {
+        if (length > size - 1) length = size - 1;
+        memcpy(out, LaunchedName, (size_t)length);
+        out[length] = 0;
+    }
+    pthread_mutex_unlock(&LaunchLock);
+    return length;
 }
 
 static char* copyText(const char* text) { return text != nullptr ? strdup(text) : nullptr; }

@@ -167,6 +167,9 @@ int32_t mwe_init(void);
 int32_t mwe_startVmBySuite(int32_t suiteId, int32_t midlet);
 // The same for a JAD and JAR file pair, run as the temporary suite.
 int32_t mwe_startVmFromFiles(const char* jadPath, const char* jarPath, int32_t midlet);
+// The MIDlet-Name of the suite the last start from files ran (cut to size, NUL-ended), for
+// the window's title; its length, 0 before such a start.
+int32_t mwe_launchedSuiteName(char* out, int32_t size);
 
 // Starts the VM control thread and hands the test server's URL to the test client;
 // 0, or -1 when nothing was started (no test client, or it refused the URL).
