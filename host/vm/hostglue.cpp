@@ -32,5 +32,5 @@ int32_t noFailure(char* out, int32_t size) {
 const HostGlue hostGlueDefaults = {none,          noFiles,       noPath,      noSuite,   nothing,    nothing,
                                    nothing,       noEvent,       noEvent,     noKeyMap,  noPriority, storageInit,
                                    storageFini,   categoryCount, countSuites, suiteList, ScreenBlit, displayOpened,
-                                   displayClosed, ScreenClear,   noFailure};
+                                   displayClosed, ScreenClear,   noFailure,   noFailure};
 HostGlue hostGlue = hostGlueDefaults;

@@ -39,6 +39,8 @@ struct HostGlue {
     void (*clearScreenBuffer)(void);
     // why the ended run failed, copied and forgotten; its length, 0 for none
     int32_t (*takeStartFailure)(char* out, int32_t size);  // mwe_takeStartFailure
+    // the name of the suite "-launch" ran, as takeStartFailure copies; 0 for none
+    int32_t (*launchedSuiteName)(char* out, int32_t size);  // mwe_launchedSuiteName
 };
 
 extern HostGlue hostGlue;

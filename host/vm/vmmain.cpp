@@ -218,6 +218,14 @@ void ParseCommandLine(const wchar_t* commandLine) {
             hostGlue.startVmFromFiles(bareJar ? nullptr : jad.c_str(), jar.c_str(), number) != 0) {
             fprintf(stderr, "Movane_VM: %s%s%s could not be started\n", jad.c_str(), bareJar ? "" : " ", jar.c_str());
             PostToMainWindow(VM_NOTIFY_STOP_MIDLET, 0, 0);
+        } else {
+            // the suite's name titles the window, as for a start from the store: the
+            // resume question names the application by it
+            char name[256];
+            int32_t length = hostGlue.launchedSuiteName(name, (int32_t)sizeof name);
+            hostState.title = Utf8ToWide(name, (size_t)length);
+            SetWindowTextW(mainWindow, hostState.title.c_str());
+            DisplaySetTitle(WideToSystemText(hostState.title).c_str());
         }
     } else if (option == L"-launch") {
         // nothing to run: without a word the program would wait for ever

@@ -236,6 +236,7 @@ void MovaneVmWire(void) {
     glue.closeDisplay = mwe_closeDisplay;
     glue.clearScreenBuffer = mwe_clearScreenBuffer;
     glue.takeStartFailure = mwe_takeStartFailure;
+    glue.launchedSuiteName = mwe_launchedSuiteName;
     hostGlue = glue;
 
     MkHostHooks graphics = {};

@@ -105,6 +105,7 @@ const HostGlue fakeGlue = {
         glueFailure.clear();
         return n;
     },
+    [](char* out, int32_t size) { return (int32_t)snprintf(out, (size_t)size, "%s", "Launched"); },
 };
 
 LRESULT managerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
