@@ -481,6 +481,16 @@ int runCheck(CheckRun* r, bool jarCheck) {
             return jarCheck ? QMMS_OTA_BAD_JAR : QMMS_OTA_BAD_DESCRIPTOR;
         }
     }
+    // the check's record keeps the JAR size in a field of 256 bytes: a longer value (a
+    // size led by zeros) is the descriptor's fault, not the store's
+    std::string declaredSize;
+    if (!jarCheck && textOf(w, d, "MIDlet-Jar-Size", &declaredSize) &&
+        declaredSize.size() >= sizeof(QmmsCheckResult::jarSize)) {
+        std::string bytes = std::to_string(declaredSize.size());
+        sayWhy("\"%s\" is longer than 255 bytes (it has %s)", "MIDlet-Jar-Size", bytes.c_str());
+        trace(function, "%s", lastReason);
+        return QMMS_OTA_BAD_DESCRIPTOR;
+    }
     QmmsCheckResult* res = r->result;
     memset(res, 0, sizeof *res);
     if (!valueOf(w, d, "MIDlet-Name", res->name, sizeof res->name) ||

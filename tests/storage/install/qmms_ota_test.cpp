@@ -724,6 +724,35 @@ TEST_F(InstallTest, LongNameOrVendorRefusedAtTheCheck) {
     }
 }
 
+// A JAR size longer than the check's record keeps (a size led by zeros) is the
+// descriptor's fault (906), said with its limit, not an internal error; the JAR's own
+// check takes its size from the JAR.
+TEST_F(InstallTest, ALongJarSizeIsRefusedAtTheCheck) {
+    struct Case {
+        size_t length;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {255, QMMS_OTA_SUCCESS, ""},
+        {256, QMMS_OTA_BAD_DESCRIPTOR, "\"MIDlet-Jar-Size\" is longer than 255 bytes (it has 256)"},
+        {300, QMMS_OTA_BAD_DESCRIPTOR, "\"MIDlet-Jar-Size\" is longer than 255 bytes (it has 300)"},
+    };
+    for (const Case& c : cases) {
+        TestSuite s;
+        std::vector<uint8_t> jar = s.jar();
+        std::string size = std::to_string(jar.size());
+        s.jadDrop = {"MIDlet-Jar-Size"};
+        s.jadExtra = "MIDlet-Jar-Size: " + std::string(c.length - size.size(), '0') + size + "\n";
+        EXPECT_EQ(check(s), c.status) << c.length;
+        EXPECT_STREQ(qmms_ota_lastReason(), c.reason) << c.length;
+        LowBytes jarBytes(jar);
+        QmmsSource none = noSource(), jarSource = jarBytes.source();
+        qmms_setDownloadInfo(0, &none, "", &jarSource, 0, &result_, recordCall, recordCall);
+        EXPECT_EQ(qmms_ota_checkJar(), QMMS_OTA_SUCCESS) << c.length;
+    }
+}
+
 // A refusal of the descriptor check names what it found; a descriptor without MIDlet-1
 // whose JAR is given has it looked up in the manifest, which may hold it.
 TEST_F(InstallTest, ACheckRefusalNamesWhatItFound) {
