@@ -579,12 +579,7 @@ int32_t mwe_startVmFromFiles(const char* jadPath, const char* jarPath, int32_t m
 
 int32_t mwe_launchedSuiteName(char* out, int32_t size) {
     pthread_mutex_lock(&LaunchLock);
-    int32_t length = (int32_t)strlen(LaunchedName);
-    if (out != nullptr && size > 0) {
-        if (length > size - 1) length = size - 1;
-        memcpy(out, LaunchedName, (size_t)length);
-        out[length] = 0;
-    }
+    int32_t length = mweCopyText(LaunchedName, out, size);
     pthread_mutex_unlock(&LaunchLock);
     return length;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/atomicword.h"
 #include "vm/services/glue/mwe.h"
+#include "vm/services/glue/mwe_internal.h"
 #include "vm/services/hooks.h"
 
 static int32_t ExitStatus;
@@ -39,14 +40,19 @@ static void noteFailure(const char* reason, bool replace) {
 void mwe_noteStartFailure(const char* reason) { noteFailure(reason, false); }
 void mwe_noteFatalStartFailure(const char* reason) { noteFailure(reason, true); }
 
-int32_t mwe_takeStartFailure(char* out, int32_t size) {
-    pthread_mutex_lock(&FailureLock);
-    int32_t length = (int32_t)strlen(StartFailure);
+int32_t mweCopyText(const char* text, char* out, int32_t size) {
+    int32_t length = (int32_t)strlen(text);
     if (out != nullptr && size > 0) {
         if (length > size - 1) length = size - 1;
-        memcpy(out, StartFailure, (size_t)length);
+        memcpy(out, text, (size_t)length);
         out[length] = 0;
     }
+    return length;
+}
+
+int32_t mwe_takeStartFailure(char* out, int32_t size) {
+    pthread_mutex_lock(&FailureLock);
+    int32_t length = mweCopyText(StartFailure, out, size);
     StartFailure[0] = 0;
     pthread_mutex_unlock(&FailureLock);
     return length;

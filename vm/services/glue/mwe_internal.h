@@ -6,6 +6,10 @@
 
 #include "vm/services/glue/mwe.h"
 
+// Copies text into out (cut to size, NUL-ended) and returns the length copied; with no
+// room it copies nothing and returns the text's length.
+int32_t mweCopyText(const char* text, char* out, int32_t size);
+
 // Empty queues and no timers for a launch.
 void mweQueues_make(void);
 // Frees every queued message and timer; the readers have ended.
