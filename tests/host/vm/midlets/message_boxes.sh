@@ -70,7 +70,7 @@ xfocus_away_and_back() {
 }
 
 # name | program | how the box comes (start: by itself; xfocus: the X focus away and
-# back) | key | expected exit | text expected in the output | reference frame | the
+# back; script: the script's pause and resume, which take the desktop's path) | key | expected exit | text expected in the output | reference frame | the
 # program's arguments ("<game>" stands for the game installed in the store)
 box() {
   name=$1 program=$2 reach=$3 key=$4 want=$5 text=$6 frame=$7
@@ -83,10 +83,12 @@ box() {
       { echo "case $name: the game could not be installed"; failures=$((failures + 1)); return; }
     set -- -R "${id}_0"
   fi
-  events=0
+  events=0 input=
   [ "$reach" = xfocus ] && events=1
+  [ "$reach" = script ] && input="$work/pause_resume.input"
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_EVENT_LOGGING=$events MOVANE_RUNTIME_DIR="$work/run" \
-    MOVANE_DEVICE_ROOT="$work/device" MOVANE_REGISTRY="$work/registry" "$program" "$@" >"$work/$name.log" 2>&1 &
+    MOVANE_DEVICE_ROOT="$work/device" MOVANE_REGISTRY="$work/registry" MOVANE_INPUT=$input \
+    "$program" "$@" >"$work/$name.log" 2>&1 &
   ppid_=$!
   if [ "$reach" = xfocus ] && ! xfocus_away_and_back; then
     grep -v '^INFO: SDL EVENT' "$work/$name.log"
@@ -143,4 +145,8 @@ box resume_xfocus_return "$vm" xfocus Return 0 "the game goes on" resume_questio
 box resume_xfocus_soft2 "$vm" xfocus F2 0 "destroyApp true" resume_question -R "<game>"
 box resume_xfocus_soft1 "$vm" xfocus F1 0 "the game goes on" resume_question -R "<game>"
 box resume_xfocus_escape "$vm" xfocus Escape 0 "destroyApp true" resume_question -R "<game>"
+# no answer in the script: the drawn question waits for the key
+printf '0 wait shown\n0 pause\n0 wait paused\n0 resume\n' >"$work/pause_resume.input"
+box resume_script_return "$vm" script Return 0 "the game goes on" resume_question -R "<game>"
+box resume_script_escape "$vm" script Escape 0 "destroyApp true" resume_question -R "<game>"
 exit $failures
