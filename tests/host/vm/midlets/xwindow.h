@@ -3,9 +3,9 @@
 #define MOVANE_TESTS_HOST_VM_MIDLETS_XWINDOW_H
 
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <chrono>
-#include <thread>
 
 namespace xwindow {
 
@@ -25,12 +25,26 @@ inline Window findProgramWindow(Display* d) {
     return found;
 }
 
-// The program's window once it maps within the given seconds, 0 when it does not.
+// The program's window once it maps within the given seconds, 0 when it does not. Each
+// look follows what the server reports of the root's children (a map, a size), so the
+// wait is on the server's events, not on the clock.
 inline Window waitForProgramWindow(Display* d, int seconds) {
+    Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, False);  // selected before the first look: whatever maps after it is reported
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     Window w = 0;
-    while ((w = findProgramWindow(d)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while ((w = findProgramWindow(d)) == 0) {
+        if (XPending(d) == 0) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd ready = {ConnectionNumber(d), POLLIN, 0};
+            poll(&ready, 1, (int)left.count());
+        }
+        for (XEvent e; XPending(d) > 0;) XNextEvent(d, &e);
+    }
+    XSelectInput(d, root, NoEventMask);
     return w;
 }
 
