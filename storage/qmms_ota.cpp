@@ -481,16 +481,6 @@ int runCheck(CheckRun* r, bool jarCheck) {
             return jarCheck ? QMMS_OTA_BAD_JAR : QMMS_OTA_BAD_DESCRIPTOR;
         }
     }
-    // the check's record keeps the JAR size in a field of 256 bytes: a longer value (a
-    // size led by zeros) is the descriptor's fault, not the store's
-    std::string declaredSize;
-    if (!jarCheck && textOf(w, d, "MIDlet-Jar-Size", &declaredSize) &&
-        declaredSize.size() >= sizeof(QmmsCheckResult::jarSize)) {
-        std::string bytes = std::to_string(declaredSize.size());
-        sayWhy("\"%s\" is longer than 255 bytes (it has %s)", "MIDlet-Jar-Size", bytes.c_str());
-        trace(function, "%s", lastReason);
-        return QMMS_OTA_BAD_DESCRIPTOR;
-    }
     QmmsCheckResult* res = r->result;
     memset(res, 0, sizeof *res);
     if (!valueOf(w, d, "MIDlet-Name", res->name, sizeof res->name) ||
@@ -510,7 +500,17 @@ int runCheck(CheckRun* r, bool jarCheck) {
         std::string absolute = absoluteJarUrl(jarUrl, download.url);
         if (absolute.size() < sizeof res->jarUrl) memcpy(res->jarUrl, absolute.c_str(), absolute.size() + 1);
         trace(function, "jar URL = (%s)", absolute.c_str());
-        if (!valueOf(w, d, "MIDlet-Jar-Size", res->jarSize, sizeof res->jarSize)) return QMMS_OTA_INTERNAL;
+        // the record keeps the size in a field of 256 bytes: a longer value (a size led by
+        // zeros) is the descriptor's fault, not the store's
+        std::string declaredSize;
+        if (!textOf(w, d, "MIDlet-Jar-Size", &declaredSize)) return QMMS_OTA_INTERNAL;
+        if (declaredSize.size() >= sizeof res->jarSize) {
+            std::string bytes = std::to_string(declaredSize.size());
+            sayWhy("\"%s\" is longer than 255 bytes (it has %s)", "MIDlet-Jar-Size", bytes.c_str());
+            trace(function, "%s", lastReason);
+            return QMMS_OTA_BAD_DESCRIPTOR;
+        }
+        memcpy(res->jarSize, declaredSize.c_str(), declaredSize.size() + 1);
         char* end = nullptr;
         jarSize = strtoll(res->jarSize, &end, 10);
         if (end == res->jarSize || *end != 0 || jarSize < 0) return QMMS_OTA_BAD_DESCRIPTOR;
