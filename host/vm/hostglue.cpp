@@ -23,7 +23,7 @@ int32_t suiteList(int32_t category, QmmsSuiteInfo* array, int32_t max) {
 }
 int32_t displayOpened(void) { return 1; }
 int32_t displayClosed(void) { return 1; }
-int32_t noFailure(char* out, int32_t size) {
+int32_t noText(char* out, int32_t size) {
     if (out != nullptr && size > 0) out[0] = 0;
     return 0;
 }
@@ -32,5 +32,5 @@ int32_t noFailure(char* out, int32_t size) {
 const HostGlue hostGlueDefaults = {none,          noFiles,       noPath,      noSuite,   nothing,    nothing,
                                    nothing,       noEvent,       noEvent,     noKeyMap,  noPriority, storageInit,
                                    storageFini,   categoryCount, countSuites, suiteList, ScreenBlit, displayOpened,
-                                   displayClosed, ScreenClear,   noFailure,   noFailure};
+                                   displayClosed, ScreenClear,   noText,      noText};
 HostGlue hostGlue = hostGlueDefaults;
