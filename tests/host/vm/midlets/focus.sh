@@ -29,12 +29,9 @@ fail() {
 
 # await <file> <pattern> <what>: until a line of the file matches, within 20 s
 await() {
-  i=0
-  while ! grep -q "$2" "$1"; do
-    i=$((i + 1)); [ $i -gt 200 ] && fail "$3 did not come"
-    kill -0 $vpid 2>/dev/null || grep -q "$2" "$1" || fail "Movane_VM ended before $3"
-    sleep 0.1
-  done
+  found=0
+  xvfb_await "$1" "$2" $vpid || found=$?
+  [ $found = 0 ] || { [ $found = 1 ] && fail "$3 did not come"; fail "Movane_VM ended before $3"; }
 }
 
 await "$work/out.txt" '^startApp$' "the game's start"

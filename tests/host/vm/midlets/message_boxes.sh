@@ -37,16 +37,14 @@ cat >"$work/registry-without-volume" <<REG
 "ConnMgr_DestNet"=""
 REG
 
-# await <pattern> <what>: until a line of the file matches, within 20 s, while the
-# program runs; says what did not come otherwise
+# await <pattern> <what>: until a line of the case's output matches, within 20 s, while
+# the program runs; says what did not come otherwise
 await() {
-  i=0
-  while ! grep -q "$1" "$work/$name.log"; do
-    i=$((i + 1))
-    [ $i -le 200 ] || { echo "case $name: $2 did not come"; return 1; }
-    kill -0 $ppid_ 2>/dev/null || grep -q "$1" "$work/$name.log" || { echo "case $name: ended before $2"; return 1; }
-    sleep 0.1
-  done
+  found=0
+  xvfb_await "$work/$name.log" "$1" $ppid_ || found=$?
+  [ $found = 0 ] && return 0
+  [ $found = 1 ] && echo "case $name: $2 did not come" || echo "case $name: ended before $2"
+  return 1
 }
 
 # The game loses the X focus to another X window once it runs and gets it back once it

@@ -4,6 +4,9 @@
 #   xvfb_take <pid> <xwd2png> <output png>: takes the screen while the program runs until
 #     something is on it (the first frame may take a while on a busy machine),
 #     then once more a little later; waits for the program; fails when nothing was shown.
+#   xvfb_await <file> <pattern> <pid>: until a line of the file matches, within 20 s,
+#     while the process runs; status 1 when it did not come, 2 when the process ended
+#     before it.
 
 xvfb_start() {
   # the server takes a free display number itself and writes it once it is ready: two
@@ -36,4 +39,13 @@ xvfb_take() {
   wait "$1"
   [ $shown = yes ] || { echo "the window showed nothing while the program ran"; exit 1; }
   echo "screenshot: $3"
+}
+
+xvfb_await() {
+  i=0
+  while ! grep -q "$2" "$1"; do
+    i=$((i + 1)); [ $i -le 200 ] || return 1
+    kill -0 "$3" 2>/dev/null || grep -q "$2" "$1" || return 2
+    sleep 0.1
+  done
 }
